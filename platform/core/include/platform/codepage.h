@@ -1,0 +1,37 @@
+// The 8-bit code page is UTF-8 (65001). "Double-byte aware" operations step whole UTF-8
+// characters, so a cut or a step never splits a sequence.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/wintypes.h"
+
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+
+// The system's 8-bit code page: always UTF-8 here.
+UINT GetACP();
+
+// True when the byte starts a multi-byte UTF-8 character (the "lead byte" of that code page).
+bool IsDBCSLeadByte(BYTE byte);
+
+// Bytes of the character at text[0], at most `available`. A sequence that is invalid or cut
+// short counts as one byte, so every byte of the text is stepped exactly once.
+size_t Utf8CharLength(const char* text, size_t available);
+
+// CharNextA/CharPrevA: the next character (never past the terminator), the previous one
+// (never before start).
+const char* CharNext(const char* text);
+const char* CharPrev(const char* start, const char* current);
+
+// The longest prefix of text[0..length) of at most maxBytes that ends on a character boundary.
+size_t Utf8CutLength(const char* text, size_t length, size_t maxBytes);
+
+// Case-insensitive comparison (lstrcmpiA style): ASCII letters fold, other bytes compare as
+// unsigned values. Null sorts before any text.
+int CompareNoCase(const char* a, const char* b);
+int CompareNoCaseN(const char* a, const char* b, size_t count);
+
+// ASCII-only case mapping; multi-byte characters are left as they are.
+char ToUpperAscii(char c);
+char ToLowerAscii(char c);

@@ -1,0 +1,29 @@
+// The Windows scalar types the system's records and interfaces are written in, with the
+// widths the system fixes. The only place they are defined.
+#pragma once
+
+#include <cstdint>
+
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using ULONG = uint32_t;
+using LONG = int32_t;
+using BOOL = int32_t;
+using INT = int32_t;
+using HRESULT = int32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using WCHAR = char16_t;
+
+struct HWND__;
+using HWND = HWND__*;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif

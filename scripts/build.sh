@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures and builds one variant: debug (default), release,
+# asan, tsan or fuzz.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+variant=${1:-debug}
+bash scripts/setup.sh
+cmake --preset "$variant" >/dev/null
+cmake --build --preset "$variant"
