@@ -21,6 +21,16 @@ using WCHAR = char16_t;
 struct HWND__;
 using HWND = HWND__*;
 
+// A 128-bit identifier laid out as the system's GUID: compared as 16 raw bytes.
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+using IID = GUID;
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -1,0 +1,27 @@
+#include "qzxunkimpl.h"
+
+ULONG CUnknownRefImpl::AddRef() { return static_cast<ULONG>(m_refCount.fetch_add(1) + 1); }
+
+ULONG CUnknownRefImpl::Release() {
+  const int32_t count = m_refCount.fetch_sub(1) - 1;
+  if (count == 0) delete this;
+  return static_cast<ULONG>(count);
+}
+
+HRESULT QueryInterfaceFrom(CUnknownRefImpl& object, const IID& iid, void** out,
+                           std::initializer_list<QZ_INTERFACE_ENTRY> entries) {
+  if (out == nullptr) return E_INVALIDARG;
+  void* found = nullptr;
+  for (const QZ_INTERFACE_ENTRY& entry : entries) {
+    if (IsEqualGUID(*entry.iid, iid)) {
+      found = entry.pointer;
+      break;
+    }
+  }
+  if (found == nullptr && entries.size() > 0 && IsEqualGUID(iid, IID_IUnknown))
+    found = entries.begin()->pointer;
+  if (found == nullptr) return E_NOINTERFACE;
+  object.AddRef();
+  *out = found;
+  return S_OK;
+}
