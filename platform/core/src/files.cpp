@@ -115,3 +115,23 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents) {
   SyncFolder(folder);
   return true;
 }
+
+bool MoveFileOver(const std::string& source, const std::string& target) {
+  std::string resolved;
+  if (source.empty() || target.empty() || !ResolveTarget(target, &resolved)) {
+    SetLastError(source.empty() || target.empty() ? ERROR_INVALID_PARAMETER : Win32ErrorFromErrno(errno));
+    return false;
+  }
+  if (rename(source.c_str(), resolved.c_str()) == 0) {
+    SyncFolder(FolderOf(resolved));
+    return true;
+  }
+  if (errno != EXDEV) {
+    FailWithErrno();
+    return false;
+  }
+  std::string contents;
+  if (!ReadWholeFile(source, &contents) || !ReplaceFileContents(resolved, contents)) return false;
+  unlink(source.c_str());
+  return true;
+}

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 #include "TestFolder.h"
 #include "platform/errors.h"
@@ -36,6 +39,37 @@ TEST(FilesTest, ReplaceFailsWithoutTheFolder) {
   const std::filesystem::path file = MakeTestFolder() / "none" / "a";
   EXPECT_FALSE(ReplaceFileContents(file.string(), "x"));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MoveFileOverTest, ReplacesTheTargetAndRemovesTheSource) {
+  const std::filesystem::path folder = MakeTestFolder();
+  WriteTextFile(folder / "new.tmp", "new");
+  WriteTextFile(folder / "a.xml", "old");
+  ASSERT_TRUE(MoveFileOver((folder / "new.tmp").string(), (folder / "a.xml").string()));
+  EXPECT_EQ(ReadTextFile(folder / "a.xml"), "new");
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.tmp"));
+  EXPECT_FALSE(MoveFileOver((folder / "new.tmp").string(), (folder / "a.xml").string()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadTextFile(folder / "a.xml"), "new");
+}
+
+TEST(MoveFileOverTest, CopiesAcrossFileSystems) {
+  const std::filesystem::path folder = MakeTestFolder();
+  struct stat here {
+  }, shm{};
+  if (stat("/dev/shm", &shm) != 0 || stat(folder.c_str(), &here) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "needs /dev/shm on another file system";
+  }
+  const std::filesystem::path source =
+      std::filesystem::path("/dev/shm") / ("velmora-move-" + std::to_string(getpid()));
+  WriteTextFile(source, "moved");
+  ASSERT_TRUE(MoveFileOver(source.string(), (folder / "a.xml").string()));
+  EXPECT_EQ(ReadTextFile(folder / "a.xml"), "moved");
+  EXPECT_FALSE(std::filesystem::exists(source));
 }
 
 }  // namespace

@@ -13,3 +13,8 @@ bool ReadWholeFile(const std::string& path, std::string* contents);
 // the new file. An existing file keeps its permissions (a symbolic link keeps pointing at
 // the replaced file); a new one gets the usual permissions of the process.
 bool ReplaceFileContents(const std::string& path, std::string_view contents);
+
+// Moves the file over the target in one step (rename). Across file systems the contents are
+// copied beside the target (in memory, then as ReplaceFileContents does) and the source
+// removed. A symbolic link as target keeps pointing at the replaced file.
+bool MoveFileOver(const std::string& source, const std::string& target);

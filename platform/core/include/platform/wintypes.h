@@ -20,6 +20,10 @@ using WCHAR = char16_t;
 
 struct HWND__;
 using HWND = HWND__*;
+// A loaded library.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
 
 // A 128-bit identifier laid out as the system's GUID: compared as 16 raw bytes.
 struct GUID {
