@@ -35,6 +35,21 @@ struct GUID {
 static_assert(sizeof(GUID) == 16);
 using IID = GUID;
 
+// An open file: a file descriptor.
+using HFILE = int;
+constexpr HFILE INVALID_HFILE = -1;
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+
 #ifndef TRUE
 #define TRUE 1
 #endif
