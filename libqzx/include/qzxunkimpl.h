@@ -41,3 +41,6 @@ struct QZ_INTERFACE_ENTRY {
 // adds a reference on success. E_NOINTERFACE leaves *out untouched; a null out is E_INVALIDARG.
 HRESULT QueryInterfaceFrom(CUnknownRefImpl& object, const IID& iid, void** out,
                            std::initializer_list<QZ_INTERFACE_ENTRY> entries);
+
+// 1 when both are null or both lead to the same object (their IUnknown pointers match).
+int IsSameComObject(IUnknown* a, IUnknown* b);

@@ -25,3 +25,14 @@ HRESULT QueryInterfaceFrom(CUnknownRefImpl& object, const IID& iid, void** out,
   *out = found;
   return S_OK;
 }
+
+int IsSameComObject(IUnknown* a, IUnknown* b) {
+  if (a == nullptr || b == nullptr) return a == b ? 1 : 0;
+  void* identityA = nullptr;
+  void* identityB = nullptr;
+  const bool answered = SUCCEEDED(a->QueryInterface(IID_IUnknown, &identityA)) &&
+                        SUCCEEDED(b->QueryInterface(IID_IUnknown, &identityB));
+  if (identityA != nullptr) static_cast<IUnknown*>(identityA)->Release();
+  if (identityB != nullptr) static_cast<IUnknown*>(identityB)->Release();
+  return answered && identityA == identityB ? 1 : 0;
+}

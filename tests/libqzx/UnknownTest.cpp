@@ -68,6 +68,19 @@ TEST(UnknownTest, UnknownIdentifierLeavesTheOutPointer) {
   EXPECT_EQ(object->Release(), 0u);
 }
 
+TEST(UnknownTest, SameObjectIsRecognisedThroughAnyInterface) {
+  int destroyed = 0;
+  auto* object = new CTwoFaced(&destroyed);
+  auto* other = new CTwoFaced(&destroyed);
+  EXPECT_EQ(IsSameComObject(static_cast<IFirst*>(object), static_cast<ISecond*>(object)), 1);
+  EXPECT_EQ(IsSameComObject(static_cast<IFirst*>(object), static_cast<IFirst*>(other)), 0);
+  EXPECT_EQ(IsSameComObject(nullptr, nullptr), 1);
+  EXPECT_EQ(IsSameComObject(static_cast<IFirst*>(object), nullptr), 0);
+  EXPECT_EQ(object->Release(), 0u);
+  EXPECT_EQ(other->Release(), 0u);
+  EXPECT_EQ(destroyed, 2);
+}
+
 TEST(UnknownTest, IdentifiersCompareAsRawBytes) {
   EXPECT_TRUE(IsEqualGUID(IID_IQZFileArchive, IID_IQZFileArchive));
   EXPECT_FALSE(IsEqualGUID(IID_IQZXmlNode, IID_IQZXmlNodeImpl));

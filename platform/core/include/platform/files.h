@@ -5,6 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/wintypes.h"
+
+// Origins of a move of the file pointer.
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+
 // Reads the whole file. False when it cannot be read (ERROR_FILE_NOT_FOUND when missing).
 bool ReadWholeFile(const std::string& path, std::string* contents);
 
