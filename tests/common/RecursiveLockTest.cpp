@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -44,15 +45,20 @@ class Contender {
   std::thread thread_;
 };
 
+// The contender stays out until `release` has run, then gets in.
+void ExpectKeptOutUntil(const Contender& contender, const std::function<void()>& release) {
+  EXPECT_FALSE(contender.HoldsWithin(50ms));
+  release();
+  EXPECT_TRUE(contender.HoldsWithin(5s));
+}
+
 TEST(RecursiveLockTest, OwnerNestsAndOnlyItsLastUnlockLetsAWaiterIn) {
   CRecursiveLock lock;
   lock.Lock();
   lock.Lock();
   lock.Unlock();
   Contender other(lock);
-  EXPECT_FALSE(other.HoldsWithin(50ms));
-  lock.Unlock();
-  EXPECT_TRUE(other.HoldsWithin(5s));
+  ExpectKeptOutUntil(other, [&] { lock.Unlock(); });
 }
 
 TEST(RecursiveLockTest, UnlockByAThreadThatDoesNotHoldItChangesNothing) {
@@ -63,9 +69,7 @@ TEST(RecursiveLockTest, UnlockByAThreadThatDoesNotHoldItChangesNothing) {
     lock.Unlock();
   }).join();
   Contender other(lock);
-  EXPECT_FALSE(other.HoldsWithin(50ms));
-  lock.Unlock();
-  EXPECT_TRUE(other.HoldsWithin(5s));
+  ExpectKeptOutUntil(other, [&] { lock.Unlock(); });
 }
 
 TEST(RecursiveLockTest, ExtraUnlockOfTheFormerOwnerDoesNotFreeTheNextOwner) {
@@ -76,9 +80,7 @@ TEST(RecursiveLockTest, ExtraUnlockOfTheFormerOwnerDoesNotFreeTheNextOwner) {
   ASSERT_TRUE(next.HoldsWithin(5s));
   lock.Unlock();
   Contender third(lock);
-  EXPECT_FALSE(third.HoldsWithin(50ms));
-  next.Release();
-  EXPECT_TRUE(third.HoldsWithin(5s));
+  ExpectKeptOutUntil(third, [&] { next.Release(); });
 }
 
 TEST(RecursiveLockTest, NestedHoldsFromSeveralThreadsExcludeEachOther) {
@@ -103,9 +105,7 @@ TEST(RecursiveLockTest, GuardHoldsForItsScopeAndANullGuardDoesNothing) {
   CRecursiveLockGuard none(nullptr);
   auto guard = std::make_unique<CRecursiveLockGuard>(&lock);
   Contender other(lock);
-  EXPECT_FALSE(other.HoldsWithin(20ms));
-  guard.reset();
-  EXPECT_TRUE(other.HoldsWithin(5s));
+  ExpectKeptOutUntil(other, [&] { guard.reset(); });
 }
 
 TEST(RecursiveLockTest, LockOnTheUiThreadKeepsPumpingWhileAWorkerHoldsIt) {
