@@ -326,6 +326,11 @@ TEST_F(CmdQueueTest, StopFlagEndsTheWorkerAfterTheCycleThatSeesIt) {
   EXPECT_EQ(queue.IsIdle(), 0);
 }
 
+TEST_F(CmdQueueTest, StopWithoutAStopSignalStillEndsTheWorker) {
+  ASSERT_EQ(queue.Start(), 1);
+  EXPECT_EQ(queue.Stop(), 1);
+}
+
 TEST_F(CmdQueueTest, StopCalledOnItsOwnWorkerIsRefused) {
   std::atomic<int> stopOnWorker{-1};
   std::atomic<DWORD> error{0};

@@ -25,8 +25,9 @@ class CCmdQueue {
   virtual int Wait(uint32_t milliseconds);
   // 1 when the worker runs (also when it already did), 0 when it could not be created.
   virtual int Start();
-  // Waits for the worker without a time limit and drops the waiting commands. The worker must
-  // already be leaving (stop event or stop flag set). Refused with 0 on the worker itself.
+  // Waits for the worker without a time limit and drops the waiting commands. The worker leaves
+  // at the stop event or its stop flag, or else after its current pause, since Stop takes back
+  // its record first. Refused with 0 on the worker itself.
   virtual int Stop();
   virtual void OnIdle();
   // Does not stop the worker: the owner calls Stop first.
