@@ -1,0 +1,44 @@
+#include "writer/HidChannel.h"
+
+#include "platform/codepage.h"
+#include "writer/Devices.h"
+
+namespace velmora {
+
+namespace {
+
+std::string UpperPath(const char* path) {
+  std::string upper(path != nullptr ? path : "");
+  if (upper.size() > kMaxDevicePath) upper.resize(kMaxDevicePath);
+  for (char& c : upper) c = ToUpperAscii(c);
+  return upper;
+}
+
+}  // namespace
+
+HID_CHANNEL::HID_CHANNEL(uint32_t deviceId, const char* path,
+                         std::shared_ptr<const devices::IHidBackend> backend)
+    : deviceId_(deviceId), path_(UpperPath(path)), backend_(std::move(backend)) {}
+
+bool HID_CHANNEL::Open() {
+  if (IsOpen()) return true;
+  DWORD error = 0;
+  std::unique_ptr<devices::IDeviceLink> link = backend_->Open(path_, &error);
+  if (!link) {
+    RecordError(error);
+    return false;
+  }
+  return Attach(std::move(link));
+}
+
+int HID_CHANNEL::Write(const uint8_t* report, uint32_t timeoutMs) {
+  if (!Open()) return -1;
+  return Send(report, devices::kHidReportSize, timeoutMs);
+}
+
+int HID_CHANNEL::Read(uint8_t* report, uint32_t timeoutMs) {
+  if (!Open()) return -1;
+  return Receive(report, devices::kHidReportSize, devices::kHidReportSize, timeoutMs);
+}
+
+}  // namespace velmora
