@@ -161,6 +161,17 @@ TEST_F(DeviceManagerTest, ArrivalsAndRemovalsOfWritersReachTheSink) {
   EXPECT_EQ(sink_.Events().size(), 2u) << "nothing after Stop";
 }
 
+TEST_F(DeviceManagerTest, StartForAnotherModuleRestartsWatchingForTheNewSink) {
+  NewManager();
+  CRecordingSink other;
+  ASSERT_EQ(manager_->Start(kModule, &other), 1);
+  ASSERT_EQ(manager_->Start(reinterpret_cast<HINSTANCE>(0x2000), &sink_), 1);
+  AddHidWriter("w1");
+  ASSERT_TRUE(sink_.WaitForEvents(1));
+  EXPECT_EQ(sink_.Events(), (std::vector<DEVICE_EVENT>{{0, HidPath("w1"), velmora::DEVICE_ARRIVED}}));
+  EXPECT_TRUE(other.Events().empty());
+}
+
 TEST_F(DeviceManagerTest, StartFailsWhenChangesCannotBeWatched) {
   std::filesystem::permissions(simFolder_, std::filesystem::perms::group_write,
                                std::filesystem::perm_options::add);

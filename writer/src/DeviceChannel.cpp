@@ -60,9 +60,12 @@ int CDeviceChannel::Send(const uint8_t* bytes, size_t count, uint32_t timeoutMs)
   return sent;
 }
 
-bool CDeviceChannel::WaitQueued(std::unique_lock<std::mutex>& lock, size_t needed, uint32_t timeoutMs) {
+void CDeviceChannel::WaitQueued(std::unique_lock<std::mutex>& lock, size_t needed, uint32_t timeoutMs) {
   const auto ready = [&] { return queue_.size() >= needed || readerError_ != 0; };
-  if (!IsUiThread()) return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+  if (!IsUiThread()) {
+    arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    return;
+  }
   // The UI thread keeps serving the bridge while it waits.
   lock.unlock();
   WaitPumping(
@@ -72,7 +75,6 @@ bool CDeviceChannel::WaitQueued(std::unique_lock<std::mutex>& lock, size_t neede
       },
       static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
   lock.lock();
-  return ready();
 }
 
 int CDeviceChannel::Receive(uint8_t* buffer, size_t size, size_t minimum, uint32_t timeoutMs) {
@@ -94,27 +96,29 @@ int CDeviceChannel::Receive(uint8_t* buffer, size_t size, size_t minimum, uint32
 }
 
 void CDeviceChannel::ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal* stop) {
-  uint8_t buffer[devices::kReceiveChunk];
-  DWORD error = 0;
   for (;;) {
     const int waited = devices::WaitForInputOrStop(link->Descriptor(), *stop);
     if (waited == 0) break;
-    int received = waited < 0 ? -1 : 0;
-    if (waited < 0) error = Win32ErrorFromErrno(errno);
-    // Take everything that waits before polling again.
-    while (waited > 0 && (received = link->Receive(buffer, &error)) > 0) {
-      std::lock_guard lock(mutex_);
-      queue_.insert(queue_.end(), buffer, buffer + received);
-      arrived_.notify_all();
-    }
-    if (received < 0) {
-      std::lock_guard lock(mutex_);
-      readerError_ = error != 0 ? error : ERROR_GEN_FAILURE;
-      arrived_.notify_all();
-      break;
-    }
+    DWORD error = waited < 0 ? Win32ErrorFromErrno(errno) : 0;
+    if (waited > 0 && QueueWhatWaits(link, &error)) continue;
+    // Readers waiting now, and every read after, learn of the failure at once.
+    std::lock_guard lock(mutex_);
+    readerError_ = error != 0 ? error : ERROR_GEN_FAILURE;
+    arrived_.notify_all();
+    break;
   }
   readerDone_.store(true);
+}
+
+bool CDeviceChannel::QueueWhatWaits(devices::IDeviceLink* link, DWORD* error) {
+  uint8_t buffer[devices::kReceiveChunk];
+  int received;
+  while ((received = link->Receive(buffer, error)) > 0) {
+    std::lock_guard lock(mutex_);
+    queue_.insert(queue_.end(), buffer, buffer + received);
+    arrived_.notify_all();
+  }
+  return received == 0;
 }
 
 }  // namespace velmora

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/uithread.h"
 #include "writer/ComDeviceObjImpl.h"
@@ -11,27 +10,6 @@
 #include "writer/HidDeviceObjImpl.h"
 
 namespace velmora {
-
-namespace {
-
-std::string UpperCut(const std::string& path) {
-  std::string upper = path.substr(0, kMaxDevicePath);
-  for (char& c : upper) c = ToUpperAscii(c);
-  return upper;
-}
-
-}  // namespace
-
-int CreateDeviceManager(const DEVICE_CONFIG* config, IDeviceMangager** manager) {
-  if (config == nullptr || manager == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
-  *manager = nullptr;
-  if (config->kind != DEVICE_KIND_HID && config->kind != DEVICE_KIND_COM) return 0;
-  *manager = new CDeviceMangagerImpl(*config);
-  return 1;
-}
 
 CDeviceMangagerImpl::CDeviceMangagerImpl(const DEVICE_CONFIG& config)
     : config_(config), backend_(devices::SelectHidBackend()) {}
@@ -43,7 +21,7 @@ int CDeviceMangagerImpl::Kind() { return std::atomic_ref<int32_t>(config_.kind).
 int CDeviceMangagerImpl::IsWriterPath(const std::string& path) {
   const int kind = Kind();
   if ((kind != DEVICE_KIND_HID && kind != DEVICE_KIND_COM) || config_.recognizer == nullptr) return 0;
-  return config_.recognizer->IsWriterDevice(UpperCut(path).c_str());
+  return config_.recognizer->IsWriterDevice(UpperDevicePath(path).c_str());
 }
 
 int CDeviceMangagerImpl::Start(HINSTANCE module, IDeviceChangeNotify* sink) {

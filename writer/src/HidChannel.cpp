@@ -1,24 +1,14 @@
 #include "writer/HidChannel.h"
 
-#include "platform/codepage.h"
 #include "writer/Devices.h"
 
 namespace velmora {
 
-namespace {
-
-std::string UpperPath(const char* path) {
-  std::string upper(path != nullptr ? path : "");
-  if (upper.size() > kMaxDevicePath) upper.resize(kMaxDevicePath);
-  for (char& c : upper) c = ToUpperAscii(c);
-  return upper;
-}
-
-}  // namespace
-
 HID_CHANNEL::HID_CHANNEL(uint32_t deviceId, const char* path,
                          std::shared_ptr<const devices::IHidBackend> backend)
-    : deviceId_(deviceId), path_(UpperPath(path)), backend_(std::move(backend)) {}
+    : deviceId_(deviceId),
+      path_(UpperDevicePath(path != nullptr ? path : "")),
+      backend_(std::move(backend)) {}
 
 bool HID_CHANNEL::Open() {
   if (IsOpen()) return true;

@@ -46,7 +46,9 @@ class CDeviceChannel {
 
  private:
   void ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal* stop);
-  bool WaitQueued(std::unique_lock<std::mutex>& lock, size_t needed, uint32_t timeoutMs);
+  // True while the link stays usable; false with the error that ended it.
+  bool QueueWhatWaits(devices::IDeviceLink* link, DWORD* error);
+  void WaitQueued(std::unique_lock<std::mutex>& lock, size_t needed, uint32_t timeoutMs);
 
   std::unique_ptr<devices::IDeviceLink> link_;
   std::unique_ptr<devices::CStopSignal> stop_;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/wintypes.h"
 #include "velmora/WriterCommander.h"
@@ -19,6 +21,9 @@ constexpr int DEVICE_FRAME_SIZE = 65;
 
 // Paths are cut to this many characters before they are upper-cased and compared.
 constexpr size_t kMaxDevicePath = 499;
+
+// The path as writers are recognised and compared by: cut to kMaxDevicePath, upper-cased.
+std::string UpperDevicePath(std::string_view path);
 
 class IDeviceRecognizant {
  public:
