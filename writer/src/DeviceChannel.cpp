@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <system_error>
 
 #include "platform/errors.h"
 #include "platform/uithread.h"
@@ -20,30 +19,17 @@ bool CDeviceChannel::Attach(std::unique_ptr<devices::IDeviceLink> link) {
     queue_.clear();
     readerError_ = 0;
   }
-  stop_ = std::make_unique<devices::CStopSignal>();
   link_ = std::move(link);
-  readerDone_.store(false);
-  if (stop_->IsValid()) {
-    try {
-      reader_ = std::thread(&CDeviceChannel::ReaderLoop, this, link_.get(), stop_.get());
-      return true;
-    } catch (const std::system_error& failure) {
-      errno = failure.code().value();
-    }
-  }
+  devices::IDeviceLink* reading = link_.get();
+  if (reader_.Start([this, reading](const devices::CStopSignal& stop) { ReaderLoop(reading, stop); }))
+    return true;
   lastError_ = Win32ErrorFromErrno(errno);
-  stop_.reset();
   link_.reset();
   return false;
 }
 
 void CDeviceChannel::Close() {
-  if (reader_.joinable()) {
-    stop_->Set();
-    if (IsUiThread()) WaitPumping([this] { return readerDone_.load(); }, -1);
-    reader_.join();
-  }
-  stop_.reset();
+  reader_.Stop();
   link_.reset();
 }
 
@@ -95,9 +81,9 @@ int CDeviceChannel::Receive(uint8_t* buffer, size_t size, size_t minimum, uint32
   return 0;
 }
 
-void CDeviceChannel::ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal* stop) {
+void CDeviceChannel::ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal& stop) {
   for (;;) {
-    const int waited = devices::WaitForInputOrStop(link->Descriptor(), *stop);
+    const int waited = devices::WaitForInputOrStop(link->Descriptor(), stop);
     if (waited == 0) break;
     DWORD error = waited < 0 ? Win32ErrorFromErrno(errno) : 0;
     if (waited > 0 && QueueWhatWaits(link, &error)) continue;
@@ -107,7 +93,6 @@ void CDeviceChannel::ReaderLoop(devices::IDeviceLink* link, const devices::CStop
     arrived_.notify_all();
     break;
   }
-  readerDone_.store(true);
 }
 
 bool CDeviceChannel::QueueWhatWaits(devices::IDeviceLink* link, DWORD* error) {

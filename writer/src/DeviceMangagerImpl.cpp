@@ -1,10 +1,8 @@
 #include "writer/DeviceMangagerImpl.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "platform/errors.h"
-#include "platform/uithread.h"
 #include "writer/ComDeviceObjImpl.h"
 #include "writer/HidChannel.h"
 #include "writer/HidDeviceObjImpl.h"
@@ -28,19 +26,12 @@ int CDeviceMangagerImpl::Start(HINSTANCE module, IDeviceChangeNotify* sink) {
   if (sink == sink_.load()) return 1;
   if (module != module_) Stop();
   module_ = module;
-  if (!watcher_.joinable() && !StartWatching()) return 0;
+  if (!watcher_.IsRunning() && !StartWatching()) return 0;
   sink_.store(sink);
   return 1;
 }
 
 bool CDeviceMangagerImpl::StartWatching() {
-  if (!stop_) {
-    stop_ = std::make_unique<devices::CStopSignal>();
-    if (!stop_->IsValid()) {
-      SetLastError(Win32ErrorFromErrno(errno));
-      return false;
-    }
-  }
   if (!monitor_) {
     DWORD error = 0;
     monitor_ = backend_->CreateMonitor(&error);
@@ -49,31 +40,23 @@ bool CDeviceMangagerImpl::StartWatching() {
       return false;
     }
   }
-  watcherDone_.store(false);
-  try {
-    watcher_ = std::thread(&CDeviceMangagerImpl::WatchLoop, this, monitor_.get(), stop_.get());
-  } catch (const std::system_error& failure) {
-    SetLastError(Win32ErrorFromErrno(failure.code().value()));
-    return false;
-  }
-  return true;
+  devices::IHotplugMonitor* watched = monitor_.get();
+  if (watcher_.Start([this, watched](const devices::CStopSignal& stop) { WatchLoop(watched, stop); }))
+    return true;
+  SetLastError(Win32ErrorFromErrno(errno));
+  return false;
 }
 
 void CDeviceMangagerImpl::Stop() {
-  if (watcher_.joinable()) {
-    stop_->Set();
-    if (IsUiThread()) WaitPumping([this] { return watcherDone_.load(); }, -1);
-    watcher_.join();
-  }
+  watcher_.Stop();
   monitor_.reset();
-  stop_.reset();
   sink_.store(nullptr);
   module_ = nullptr;
 }
 
-void CDeviceMangagerImpl::WatchLoop(devices::IHotplugMonitor* monitor, const devices::CStopSignal* stop) {
+void CDeviceMangagerImpl::WatchLoop(devices::IHotplugMonitor* monitor, const devices::CStopSignal& stop) {
   std::vector<devices::HOTPLUG_CHANGE> changes;
-  while (devices::WaitForInputOrStop(monitor->Descriptor(), *stop) > 0) {
+  while (devices::WaitForInputOrStop(monitor->Descriptor(), stop) > 0) {
     changes.clear();
     monitor->TakeChanges(changes);
     for (const devices::HOTPLUG_CHANGE& change : changes) {
@@ -83,7 +66,6 @@ void CDeviceMangagerImpl::WatchLoop(devices::IHotplugMonitor* monitor, const dev
       }
     }
   }
-  watcherDone_.store(true);
 }
 
 int CDeviceMangagerImpl::Enumerate(DEVICE_FOUND_PROC proc, void* user) {

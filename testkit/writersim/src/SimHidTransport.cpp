@@ -51,7 +51,7 @@ CSimHidTransport::~CSimHidTransport() { Unplug(); }
 std::string CSimHidTransport::DevicePath() const { return devices::HidDevicePath(vendor_, product_, name_); }
 
 bool CSimHidTransport::Plug() {
-  if (server_.joinable()) return true;
+  if (server_.IsRunning()) return true;
   if (name_.empty()) return false;
   mkdir(folder_.c_str(), 0700);
   // Bound under a hidden name and renamed once listening, so the host never sees a socket
@@ -59,15 +59,16 @@ bool CSimHidTransport::Plug() {
   const std::string hidden = JoinPath(folder_, "." + name_);
   listener_ = Listen(hidden);
   if (listener_ < 0) return false;
-  stop_ = std::make_unique<devices::CStopSignal>();
-  if (rename(hidden.c_str(), JoinPath(folder_, name_).c_str()) != 0) {
-    unlink(hidden.c_str());
-    close(listener_);
-    listener_ = -1;
-    return false;
+  const int listener = listener_;
+  if (server_.Start([this, listener](const devices::CStopSignal& stop) { Serve(listener, stop); }) &&
+      rename(hidden.c_str(), JoinPath(folder_, name_).c_str()) == 0) {
+    return true;
   }
-  server_ = std::thread(&CSimHidTransport::Serve, this, listener_, stop_.get());
-  return true;
+  server_.Stop();
+  unlink(hidden.c_str());
+  close(listener_);
+  listener_ = -1;
+  return false;
 }
 
 void CSimHidTransport::HangUp() {
@@ -76,11 +77,10 @@ void CSimHidTransport::HangUp() {
 }
 
 void CSimHidTransport::Unplug() {
-  if (!server_.joinable()) return;
+  if (!server_.IsRunning()) return;
   unlink(JoinPath(folder_, name_).c_str());
   HangUp();
-  stop_->Set();
-  server_.join();
+  server_.Stop();
   DropSession();
   close(listener_);
   listener_ = -1;
@@ -92,13 +92,13 @@ void CSimHidTransport::DropSession() {
   session_ = -1;
 }
 
-void CSimHidTransport::Serve(int listener, const devices::CStopSignal* stop) {
+void CSimHidTransport::Serve(int listener, const devices::CStopSignal& stop) {
   for (;;) {
-    pollfd fds[3] = {{stop->Descriptor(), POLLIN, 0}, {listener, POLLIN, 0}, {session_, POLLIN, 0}};
+    pollfd fds[3] = {{stop.Descriptor(), POLLIN, 0}, {listener, POLLIN, 0}, {session_, POLLIN, 0}};
     if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
     if (fds[1].revents != 0) Accept(listener);
-    if (fds[2].revents != 0) ServeSession(*stop);
+    if (fds[2].revents != 0) ServeSession(stop);
   }
 }
 

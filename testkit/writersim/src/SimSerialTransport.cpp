@@ -45,7 +45,7 @@ CSimSerialTransport::CSimSerialTransport(CSimWriter& writer) : writer_(writer) {
 CSimSerialTransport::~CSimSerialTransport() { HangUp(); }
 
 bool CSimSerialTransport::Open() {
-  if (server_.joinable()) return true;
+  if (server_.IsRunning()) return true;
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char name[128];
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
@@ -54,26 +54,24 @@ bool CSimSerialTransport::Open() {
     return false;
   }
   devicePath_ = name;
-  stop_ = std::make_unique<devices::CStopSignal>();
-  server_ = std::thread(&CSimSerialTransport::Serve, this, master_, stop_.get());
-  return true;
+  const int master = master_;
+  if (server_.Start([this, master](const devices::CStopSignal& stop) { Serve(master, stop); })) return true;
+  HangUp();
+  return false;
 }
 
 void CSimSerialTransport::HangUp() {
-  if (server_.joinable()) {
-    stop_->Set();
-    server_.join();
-  }
+  server_.Stop();
   for (int* fd : {&master_, &keeper_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
 }
 
-void CSimSerialTransport::Serve(int master, const devices::CStopSignal* stop) {
+void CSimSerialTransport::Serve(int master, const devices::CStopSignal& stop) {
   uint8_t bytes[devices::kReceiveChunk];
   for (;;) {
-    pollfd fds[2] = {{stop->Descriptor(), POLLIN, 0}, {master, POLLIN, 0}};
+    pollfd fds[2] = {{stop.Descriptor(), POLLIN, 0}, {master, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
     if (fds[1].revents == 0) continue;
@@ -81,7 +79,7 @@ void CSimSerialTransport::Serve(int master, const devices::CStopSignal* stop) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return;
     for (const REPLY_PIECE& piece : writer_.Receive(bytes, static_cast<size_t>(n))) {
-      if (piece.pauseMs != 0 && !PauseUnlessStopped(*stop, piece.pauseMs)) return;
+      if (piece.pauseMs != 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return;
       WriteAll(master, piece.bytes);
     }
   }

@@ -2,16 +2,14 @@
 // queueing what arrives, and reads that wait until enough has arrived.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/devices/DeviceLink.h"
-#include "platform/devices/StopSignal.h"
+#include "platform/devices/DeviceThread.h"
 #include "platform/wintypes.h"
 
 namespace velmora {
@@ -45,15 +43,13 @@ class CDeviceChannel {
   int Receive(uint8_t* buffer, size_t size, size_t minimum, uint32_t timeoutMs);
 
  private:
-  void ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal* stop);
+  void ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal& stop);
   // True while the link stays usable; false with the error that ended it.
   bool QueueWhatWaits(devices::IDeviceLink* link, DWORD* error);
   void WaitQueued(std::unique_lock<std::mutex>& lock, size_t needed, uint32_t timeoutMs);
 
   std::unique_ptr<devices::IDeviceLink> link_;
-  std::unique_ptr<devices::CStopSignal> stop_;
-  std::thread reader_;
-  std::atomic<bool> readerDone_{false};
+  devices::CDeviceThread reader_;
   DWORD lastError_ = 0;
 
   // The queue and the reader's error, shared with the reader thread.

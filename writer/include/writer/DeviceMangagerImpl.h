@@ -5,10 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "platform/devices/DeviceThread.h"
 #include "platform/devices/HidBackend.h"
-#include "platform/devices/StopSignal.h"
 #include "writer/Devices.h"
 
 namespace velmora {
@@ -32,7 +31,7 @@ class CDeviceMangagerImpl final : public IDeviceMangager {
   // Nonzero when the recognizer takes the path (cut and upper-cased).
   int IsWriterPath(const std::string& path);
   bool StartWatching();
-  void WatchLoop(devices::IHotplugMonitor* monitor, const devices::CStopSignal* stop);
+  void WatchLoop(devices::IHotplugMonitor* monitor, const devices::CStopSignal& stop);
   uint32_t WalkHidDevices(DEVICE_FOUND_PROC proc, void* user);
   bool ScanSerialPorts(DEVICE_FOUND_PROC proc, void* user);
   IDeviceObj* OpenSerial(uint32_t port, IDeviceChangeNotify* sink);
@@ -43,9 +42,7 @@ class CDeviceMangagerImpl final : public IDeviceMangager {
   const std::shared_ptr<const devices::IHidBackend> backend_;
   HINSTANCE module_ = nullptr;
   std::unique_ptr<devices::IHotplugMonitor> monitor_;
-  std::unique_ptr<devices::CStopSignal> stop_;
-  std::thread watcher_;
-  std::atomic<bool> watcherDone_{false};
+  devices::CDeviceThread watcher_;
   std::atomic<IDeviceChangeNotify*> sink_{nullptr};
 };
 

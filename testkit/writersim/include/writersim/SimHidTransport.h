@@ -7,9 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include "platform/devices/StopSignal.h"
+#include "platform/devices/DeviceThread.h"
 #include "writersim/SimWriter.h"
 
 namespace writersim {
@@ -35,7 +34,7 @@ class CSimHidTransport {
   std::string DevicePath() const;
 
  private:
-  void Serve(int listener, const devices::CStopSignal* stop);
+  void Serve(int listener, const devices::CStopSignal& stop);
   void Accept(int listener);
   void ServeSession(const devices::CStopSignal& stop);
   void Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
@@ -47,8 +46,7 @@ class CSimHidTransport {
   const uint16_t product_;
   const std::string name_;
   int listener_ = -1;
-  std::unique_ptr<devices::CStopSignal> stop_;
-  std::thread server_;
+  devices::CDeviceThread server_;
   // The host's connection, broken by HangUp from any thread.
   std::mutex sessionMutex_;
   int session_ = -1;

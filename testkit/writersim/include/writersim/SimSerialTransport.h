@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "platform/devices/StopSignal.h"
+#include "platform/devices/DeviceThread.h"
 #include "writersim/SimWriter.h"
 
 namespace writersim {
@@ -29,15 +28,14 @@ class CSimSerialTransport {
   const std::string& DevicePath() const { return devicePath_; }
 
  private:
-  void Serve(int master, const devices::CStopSignal* stop);
+  void Serve(int master, const devices::CStopSignal& stop);
 
   CSimWriter& writer_;
   int master_ = -1;
   // Kept open so the terminal stays alive and raw while the host has it closed.
   int keeper_ = -1;
   std::string devicePath_;
-  std::unique_ptr<devices::CStopSignal> stop_;
-  std::thread server_;
+  devices::CDeviceThread server_;
 };
 
 // Maps "COM<port>" to the device in the "ComPorts" section of the program folder's
