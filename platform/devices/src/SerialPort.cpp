@@ -47,7 +47,7 @@ bool IsRealSerialDevice(const std::string& entry) {
   return AToI32(type.c_str()) != 0;
 }
 
-bool SetLine(int fd, const SERIAL_SETTINGS& settings) {
+bool SetLine(int fd, const SERIAL_LINE& settings) {
   const auto rate = std::find_if(std::begin(kBaudRates), std::end(kBaudRates),
                                  [&](const BaudRate& b) { return b.rate == settings.baudRate; });
   if (rate == std::end(kBaudRates) || settings.dataBits < 5 || settings.dataBits > 8 || settings.parity > 2) {
@@ -130,7 +130,7 @@ std::vector<std::string> SerialCandidates(const std::string& ttyClassFolder) {
   return names;
 }
 
-std::unique_ptr<IDeviceLink> OpenSerialPort(uint32_t port, const SERIAL_SETTINGS& settings, DWORD* error) {
+std::unique_ptr<IDeviceLink> OpenSerialPort(uint32_t port, const SERIAL_LINE& settings, DWORD* error) {
   const std::string device = ResolveSerialPort(port);
   if (device.empty()) {
     *error = ERROR_FILE_NOT_FOUND;

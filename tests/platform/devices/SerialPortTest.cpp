@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr devices::SERIAL_SETTINGS kWriterLine{115200, 8, 0, 0};
+constexpr devices::SERIAL_LINE kWriterLine{115200, 8, 0, 0};
 
 void FakeTty(const std::filesystem::path& root, const std::string& name, const char* type) {
   std::filesystem::create_directories(root / name / "device");

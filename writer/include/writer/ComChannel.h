@@ -9,7 +9,7 @@
 namespace velmora {
 
 // The line settings of every writer port: 115200 baud, 8 data bits, no parity, one stop bit.
-constexpr devices::SERIAL_SETTINGS SERIAL_SETTINGS{115200, 8, 0, 0};
+constexpr devices::SERIAL_LINE SERIAL_SETTINGS{115200, 8, 0, 0};
 
 class COM_CHANNEL : public CDeviceChannel {
  public:

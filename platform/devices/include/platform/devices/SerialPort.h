@@ -13,7 +13,7 @@ namespace devices {
 
 // Line settings with the Windows meanings: parity 0 none, 1 odd, 2 even; stop bits 0 one,
 // 2 two.
-struct SERIAL_SETTINGS {
+struct SERIAL_LINE {
   uint32_t baudRate;
   uint8_t dataBits;
   uint8_t parity;
@@ -36,6 +36,6 @@ std::vector<std::string> SerialCandidates(const std::string& ttyClassFolder);
 // Opens the port exclusively (no other opener while it is open), raw, with the settings, and
 // empties both directions. Null with the error; ERROR_FILE_NOT_FOUND at once for a port that
 // does not resolve.
-std::unique_ptr<IDeviceLink> OpenSerialPort(uint32_t port, const SERIAL_SETTINGS& settings, DWORD* error);
+std::unique_ptr<IDeviceLink> OpenSerialPort(uint32_t port, const SERIAL_LINE& settings, DWORD* error);
 
 }  // namespace devices
