@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <type_traits>
 
 #include "CharEncoder.h"
 #include "FileSteamImpl.h"
@@ -22,6 +23,16 @@ void SetLastResult(HRESULT result) { SetLastError(static_cast<DWORD>(result)); }
 bool IsRegularFile(HFILE file) {
   struct stat info {};
   return fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A new stream object over the archive, handed out as the asked interface.
+template <class Interface>
+HRESULT NewStream(IQZFileArchive* archive, Interface** stream) {
+  if (stream == nullptr) return E_INVALIDARG;
+  auto* object = new (std::nothrow) CFileSteamImpl(archive);
+  if (object == nullptr) return E_OUTOFMEMORY;
+  *stream = object;
+  return S_OK;
 }
 
 HRESULT WriteFailure() {
@@ -111,7 +122,12 @@ HRESULT CFileArchiveImpl::Write(WriteFn write) {
   if (!m_readWriter) return Record(E_INVALIDARG);
   if (m_writeMode == 0) return Record(QZ_E_READONLY);
   try {
-    return Record(write());
+    if constexpr (std::is_void_v<std::invoke_result_t<WriteFn>>) {
+      write();
+      return Record(S_OK);
+    } else {
+      return Record(write());
+    }
   } catch (const CQZXException&) {
     return Record(QZ_E_WRITEFAULT);
   }
@@ -139,21 +155,9 @@ HRESULT CFileArchiveImpl::GetEncoding(int32_t* encoding) {
   return S_OK;
 }
 
-HRESULT CFileArchiveImpl::GetStreamIn(IStreamIn** stream) {
-  if (stream == nullptr) return E_INVALIDARG;
-  auto* object = new (std::nothrow) CFileSteamImpl(this);
-  if (object == nullptr) return E_OUTOFMEMORY;
-  *stream = object;
-  return S_OK;
-}
+HRESULT CFileArchiveImpl::GetStreamIn(IStreamIn** stream) { return NewStream(this, stream); }
 
-HRESULT CFileArchiveImpl::GetStreamOut(IStreamOut** stream) {
-  if (stream == nullptr) return E_INVALIDARG;
-  auto* object = new (std::nothrow) CFileSteamImpl(this);
-  if (object == nullptr) return E_OUTOFMEMORY;
-  *stream = object;
-  return S_OK;
-}
+HRESULT CFileArchiveImpl::GetStreamOut(IStreamOut** stream) { return NewStream(this, stream); }
 
 HRESULT CFileArchiveImpl::SetKeepTail(int32_t keep) {
   m_keepTail = keep;
@@ -313,31 +317,19 @@ HRESULT CFileArchiveImpl::WriteBytes(const void* data, uint32_t count) {
 }
 
 HRESULT CFileArchiveImpl::WriteInt8(int8_t value) {
-  return Write([&] {
-    m_readWriter->WriteInt8(static_cast<uint8_t>(value));
-    return S_OK;
-  });
+  return Write([&] { m_readWriter->WriteInt8(static_cast<uint8_t>(value)); });
 }
 
 HRESULT CFileArchiveImpl::WriteInt16(int16_t value) {
-  return Write([&] {
-    m_readWriter->WriteInt16(value);
-    return S_OK;
-  });
+  return Write([&] { m_readWriter->WriteInt16(value); });
 }
 
 HRESULT CFileArchiveImpl::WriteInt32(int32_t value) {
-  return Write([&] {
-    m_readWriter->WriteInt32(value);
-    return S_OK;
-  });
+  return Write([&] { m_readWriter->WriteInt32(value); });
 }
 
 HRESULT CFileArchiveImpl::WriteInt64(int64_t value) {
-  return Write([&] {
-    WriteHalves(static_cast<uint64_t>(value));
-    return S_OK;
-  });
+  return Write([&] { WriteHalves(static_cast<uint64_t>(value)); });
 }
 
 HRESULT CFileArchiveImpl::WriteUInt8(uint8_t value) { return WriteInt8(static_cast<int8_t>(value)); }
@@ -349,24 +341,15 @@ HRESULT CFileArchiveImpl::WriteUInt32(uint32_t value) { return WriteInt32(static
 HRESULT CFileArchiveImpl::WriteUInt64(uint64_t value) { return WriteInt64(static_cast<int64_t>(value)); }
 
 HRESULT CFileArchiveImpl::WriteFloat(float value) {
-  return Write([&] {
-    m_readWriter->WriteFloat(value);
-    return S_OK;
-  });
+  return Write([&] { m_readWriter->WriteFloat(value); });
 }
 
 HRESULT CFileArchiveImpl::WriteDouble(double value) {
-  return Write([&] {
-    m_readWriter->WriteDouble(value);
-    return S_OK;
-  });
+  return Write([&] { m_readWriter->WriteDouble(value); });
 }
 
 HRESULT CFileArchiveImpl::WriteChar(char value) {
-  return Write([&] {
-    m_readWriter->WriteChar(value);
-    return S_OK;
-  });
+  return Write([&] { m_readWriter->WriteChar(value); });
 }
 
 HRESULT CFileArchiveImpl::WriteWideChar(char16_t value) {
@@ -376,7 +359,6 @@ HRESULT CFileArchiveImpl::WriteWideChar(char16_t value) {
     } else {
       m_readWriter->WriteInt16(static_cast<int16_t>(value));
     }
-    return S_OK;
   });
 }
 

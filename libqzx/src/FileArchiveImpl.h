@@ -64,7 +64,8 @@ class CFileArchiveImpl : public TUnknownImpl<IQZFileArchive> {
   // (the value then 0) and records the result.
   template <class T, class ReadFn>
   HRESULT Read(T* value, ReadFn read);
-  // Runs a write: checks the mode, turns a raised error into QZ_E_WRITEFAULT, records it.
+  // Runs a write (answering its result, or S_OK when it answers nothing): checks the mode,
+  // turns a raised error into QZ_E_WRITEFAULT and records the result.
   template <class WriteFn>
   HRESULT Write(WriteFn write);
   HRESULT Record(HRESULT result);
