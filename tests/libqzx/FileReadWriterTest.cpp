@@ -207,12 +207,14 @@ TEST_P(WriteStringNTest, WritesTheRequestedPart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WriteStringNTest,
-    testing::Values(
-        StringNCase{"WithZeroCharacter", "abc", 4, 1, std::string("abc\0", 4)},
-        StringNCase{"Whole", "abc", 3, 1, "abc"}, StringNCase{"WholeByMinusOne", "abc", -1, 1, "abc"},
-        StringNCase{"Part", "abc", 2, 1, "ab"}, StringNCase{"NeverACutCharacter", "a\xE4\xB8\xAD", 3, 1, "a"},
-        StringNCase{"Nothing", "abc", 0, 1, ""}, StringNCase{"TooLong", "abc", 5, 0, ""},
-        StringNCase{"BelowMinusOne", "abc", -2, 0, ""}, StringNCase{"NullText", nullptr, 1, 0, ""}),
+    testing::Values(StringNCase{"WithZeroCharacter", "abc", 4, 1, std::string("abc\0", 4)},
+                    StringNCase{"Whole", "abc", 3, 1, "abc"},
+                    StringNCase{"WholeByMinusOne", "abc", -1, 1, "abc"},
+                    StringNCase{"Prefix", "abc", 2, 1, "ab"},
+                    StringNCase{"NeverACutCharacter", "a\xE4\xB8\xAD", 3, 1, "a"},
+                    StringNCase{"Nothing", "abc", 0, 1, ""}, StringNCase{"TooLong", "abc", 5, 0, ""},
+                    StringNCase{"BelowMinusOne", "abc", -2, 0, ""},
+                    StringNCase{"NullText", nullptr, 1, 0, ""}),
     [](const testing::TestParamInfo<StringNCase>& info) { return info.param.name; });
 
 TEST_F(ReadWriterTest, ReadCharsCountsFileUnits) {
