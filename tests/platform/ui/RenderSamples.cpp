@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -191,6 +192,29 @@ TEST(RenderSampleTest, DISABLED_SampleDialogInThreeThemes) {
   box.show();
   QApplication::processEvents();
   EXPECT_TRUE(box.grab().save(dir.filePath(QStringLiteral("message-box.png"))));
+}
+
+// Every icon at 32 pixels on a light and on a dark band, with its number.
+TEST(RenderSampleTest, DISABLED_IconSheet) {
+  QList<std::pair<QString, QIcon>> icons;
+  for (int id = 100; id < 200; ++id) {
+    if (!ResourceIcon(id).isNull()) icons.append({QString::number(id), ResourceIcon(id)});
+  }
+  const QList<QIcon> strip = ResourceImageList(166);
+  for (int i = 0; i < strip.size(); ++i) icons.append({QStringLiteral("166/%1").arg(i), strip[i]});
+  QImage sheet(icons.size() * 56, 2 * 64, QImage::Format_RGB32);
+  QPainter painter(&sheet);
+  painter.fillRect(0, 0, sheet.width(), 64, QColor(0xF0F0F0));
+  painter.fillRect(0, 64, sheet.width(), 64, QColor(0x2D2D30));
+  for (int i = 0; i < icons.size(); ++i) {
+    for (int band = 0; band < 2; ++band) {
+      icons[i].second.paint(&painter, QRect(i * 56 + 12, band * 64 + 6, 32, 32));
+      painter.setPen(band == 0 ? Qt::black : Qt::white);
+      painter.drawText(QRect(i * 56, band * 64 + 42, 56, 18), Qt::AlignCenter, icons[i].first);
+    }
+  }
+  painter.end();
+  EXPECT_TRUE(sheet.save(QDir(RenderDir()).filePath(QStringLiteral("icons.png"))));
 }
 
 }  // namespace

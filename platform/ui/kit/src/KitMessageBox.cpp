@@ -75,7 +75,7 @@ CKitMessageBox::CKitMessageBox(const QString& text, const QString& caption, UINT
   auto* textLabel = new QLabel(text);
   textLabel->setTextFormat(Qt::PlainText);
   textLabel->setWordWrap(true);
-  textLabel->setMinimumWidth(180);
+  textLabel->setMinimumWidth(260);
   textLabel->setMaximumWidth(460);
   textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   body->addWidget(textLabel, 1);
