@@ -5,9 +5,14 @@
 
 #include <array>
 
+#include "platform/settings.h"
 #include "platform/ui/kit/KitVisualManager.h"
 
 namespace {
+
+// Where the application's settings keep the chosen theme index.
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kThemeKey = "VisualManager";
 
 // The kit's theme numbers in the order the program offers them.
 constexpr std::array<int, CVStyleDlg::kThemeCount> kThemeOfIndex = {0,  13, 14, 15, 12, 9,  11, 22, 23,
@@ -32,6 +37,7 @@ void CVStyleDlg::SetVisualStyle(int index) {
   m_nVisualStyle = index;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (KitThemeOfIndex(index) >= 0) CKitVisualManager::SetTheme(KitThemeOfIndex(index));
+  WriteSettingInt(kSettingsSection, kThemeKey, index);
   QApplication::restoreOverrideCursor();
 }
 

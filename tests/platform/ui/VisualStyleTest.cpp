@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings.h"
 #include "platform/ui/kit/KitVisualManager.h"
 
 namespace {
@@ -63,11 +64,26 @@ TEST(VisualStyleTest, SetVisualStyleSwitchesTheKitThemeOfTheIndex) {
   EXPECT_EQ(dialog.GetVisualStyle(), 16);
 }
 
-TEST(VisualStyleTest, AnIndexAbove16IsKeptButSwitchesNothing) {
+int StoredTheme() { return GetSettingInt("Settings", "VisualManager", -100); }
+
+TEST(VisualStyleTest, TheChosenIndexIsStoredOnceAndTheSameIndexAgainWritesNothing) {
+  CVStyleDlg dialog;
+  dialog.SetVisualStyle(7);
+  EXPECT_EQ(StoredTheme(), 7);
+  // Changed behind the dialog's back: the same index again must leave the setting alone.
+  ASSERT_TRUE(WriteSettingInt("Settings", "VisualManager", 3));
+  dialog.SetVisualStyle(7);
+  EXPECT_EQ(StoredTheme(), 3);
+  dialog.SetVisualStyle(8);
+  EXPECT_EQ(StoredTheme(), 8);
+}
+
+TEST(VisualStyleTest, AnIndexAbove16IsStoredButSwitchesNothing) {
   CVStyleDlg dialog;
   dialog.SetVisualStyle(2);
   dialog.SetVisualStyle(17);
   EXPECT_EQ(dialog.GetVisualStyle(), 17);
+  EXPECT_EQ(StoredTheme(), 17);
   EXPECT_EQ(CKitVisualManager::CurrentThemeNumber(), 14);
 }
 
