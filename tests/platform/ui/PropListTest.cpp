@@ -130,6 +130,11 @@ TEST_F(PropListTest, SpinRangeHoldsTheValueWithinItsLimits) {
   auto* spin = qobject_cast<QSpinBox*>(m_list.InPlaceEditor());
   ASSERT_NE(spin, nullptr);
   EXPECT_TRUE(spin->findChild<QLineEdit*>()->isReadOnly());
+  spin->setValue(7);
+  QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Escape);
+  EXPECT_EQ(level->GetValue(), QVariant(3));
+  ASSERT_TRUE(m_list.EditItem(level));
+  spin = qobject_cast<QSpinBox*>(m_list.InPlaceEditor());
   spin->setValue(11);
   m_list.EndEditItem(true);
   EXPECT_EQ(level->GetValue(), QVariant(10));

@@ -232,6 +232,7 @@ void CKitPropList::EndEditItem(bool commit) {
   m_pEditing = nullptr;
   if (m_editor) {
     m_editor->removeEventFilter(this);
+    for (QLineEdit* inner : m_editor->findChildren<QLineEdit*>()) inner->removeEventFilter(this);
     m_editor->hide();
     m_editor->deleteLater();
     m_editor = nullptr;
@@ -512,7 +513,10 @@ bool CKitPropList::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (watched == m_pHeader && event->type() == QEvent::MouseButtonRelease) m_bDraggingColumn = false;
-  if (watched == m_editor && event->type() == QEvent::KeyPress) {
+  const auto* watchedWidget = qobject_cast<const QWidget*>(watched);
+  const bool inEditor = m_editor && watchedWidget != nullptr &&
+                        (watchedWidget == m_editor || m_editor->isAncestorOf(watchedWidget));
+  if (inEditor && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape) {
       EndEditItem(false);
@@ -574,7 +578,9 @@ void CKitPropList::OpenEditor(CKitProp* prop, int row, bool dropDown) {
   m_pEditing = prop;
   m_editor = editor;
   editor->setGeometry(ValueRect(row));
+  // Spin boxes and editable combos type into an inner line edit: watch that one too.
   editor->installEventFilter(this);
+  for (QLineEdit* inner : editor->findChildren<QLineEdit*>()) inner->installEventFilter(this);
   editor->show();
   editor->setFocus();
   if (auto* combo = qobject_cast<QComboBox*>(editor); combo != nullptr && dropDown) combo->showPopup();

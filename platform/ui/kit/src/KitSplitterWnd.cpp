@@ -26,6 +26,21 @@ void DistributeSizes(std::vector<InfoT>& infos, int total) {
   }
 }
 
+template <class InfoT>
+void SetInfo(std::vector<InfoT>& infos, int index, int ideal, int min) {
+  if (index < 0 || index >= static_cast<int>(infos.size())) return;
+  infos[static_cast<size_t>(index)].ideal = ideal;
+  infos[static_cast<size_t>(index)].min = min;
+}
+
+// Zeros for an index outside the grid.
+template <class InfoT>
+void GetInfo(const std::vector<InfoT>& infos, int index, int& current, int& min) {
+  const bool inside = index >= 0 && index < static_cast<int>(infos.size());
+  current = inside ? infos[static_cast<size_t>(index)].current : 0;
+  min = inside ? infos[static_cast<size_t>(index)].min : 0;
+}
+
 }  // namespace
 
 CKitSplitterWnd::CKitSplitterWnd(QWidget* parent) : QWidget(parent) {}
@@ -63,28 +78,16 @@ QWidget* CKitSplitterWnd::GetActivePane() const {
   return nullptr;
 }
 
-void CKitSplitterWnd::SetRowInfo(int row, int ideal, int min) {
-  if (row < 0 || row >= GetRowCount()) return;
-  RowInfo(row).ideal = ideal;
-  RowInfo(row).min = min;
-}
+void CKitSplitterWnd::SetRowInfo(int row, int ideal, int min) { SetInfo(m_rows, row, ideal, min); }
 
 void CKitSplitterWnd::GetRowInfo(int row, int& current, int& min) const {
-  const Info& info = m_rows.at(static_cast<size_t>(row));
-  current = info.current;
-  min = info.min;
+  GetInfo(m_rows, row, current, min);
 }
 
-void CKitSplitterWnd::SetColumnInfo(int col, int ideal, int min) {
-  if (col < 0 || col >= GetColumnCount()) return;
-  ColumnInfo(col).ideal = ideal;
-  ColumnInfo(col).min = min;
-}
+void CKitSplitterWnd::SetColumnInfo(int col, int ideal, int min) { SetInfo(m_cols, col, ideal, min); }
 
 void CKitSplitterWnd::GetColumnInfo(int col, int& current, int& min) const {
-  const Info& info = m_cols.at(static_cast<size_t>(col));
-  current = info.current;
-  min = info.min;
+  GetInfo(m_cols, col, current, min);
 }
 
 void CKitSplitterWnd::RecalcLayout() {

@@ -90,7 +90,8 @@ QRect CKitTabWnd::TabRect(int index) const {
   int left = kStripIndent;
   for (int i = 0; i <= index; ++i) {
     const bool image = m_tabs[i].image >= 0 && m_tabs[i].image < m_images.size();
-    const int w = 2 * kTabPadding + metrics.horizontalAdvance(m_tabs[i].caption) + (image ? kImageSize + 4 : 0);
+    const int w =
+        2 * kTabPadding + metrics.horizontalAdvance(m_tabs[i].caption) + (image ? kImageSize + 4 : 0);
     if (i == index) return QRect(left, strip.top() + 2, w, strip.height() - 2);
     left += w;
   }
