@@ -1,5 +1,5 @@
 #include "platform/prompt.h"
-#include "platform/scriptedprompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/scriptedprompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <utility>
 
