@@ -8,27 +8,6 @@ namespace {
 
 constexpr int kMaxBackwardRepeats = 1000;
 
-int ControlByte(char c) {
-  switch (c) {
-    case 'a':
-      return 7;
-    case 'b':
-      return 8;
-    case 'f':
-      return 12;
-    case 'n':
-      return 10;
-    case 'r':
-      return 13;
-    case 't':
-      return 9;
-    case 'v':
-      return 11;
-    default:
-      return -1;
-  }
-}
-
 bool IsGroupDigit(char c) { return c >= '1' && c <= '9'; }
 
 }  // namespace
@@ -120,7 +99,7 @@ const char* CDefaultRegex::BuildMatchReplacement(CSEDocument* document, const ch
   for (int i = 0; i < templateLength; ++i) {
     if (text[i] == '\\' && i + 1 < templateLength && IsGroupDigit(text[i + 1])) {
       resultLength += GroupLength(text[++i] - '0');
-    } else if (text[i] == '\\' && i + 1 < templateLength && ControlByte(text[i + 1]) >= 0) {
+    } else if (text[i] == '\\' && i + 1 < templateLength && ControlEscapeValue(text[i + 1]) >= 0) {
       ++i;
       ++resultLength;
     } else {
@@ -135,8 +114,8 @@ const char* CDefaultRegex::BuildMatchReplacement(CSEDocument* document, const ch
       const int group = text[++i] - '0';
       if (GroupLength(group) > 0) std::memcpy(out, engine_->GroupText(group), GroupLength(group));
       out += GroupLength(group);
-    } else if (text[i] == '\\' && i + 1 < templateLength && ControlByte(text[i + 1]) >= 0) {
-      *out++ = static_cast<char>(ControlByte(text[++i]));
+    } else if (text[i] == '\\' && i + 1 < templateLength && ControlEscapeValue(text[i + 1]) >= 0) {
+      *out++ = static_cast<char>(ControlEscapeValue(text[++i]));
     } else {
       *out++ = text[i];
     }

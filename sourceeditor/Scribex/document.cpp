@@ -603,19 +603,23 @@ int CSEDocument::HomeSmartPosition(int position) const {
 
 // ---- Columns and indentation
 
+bool CSEDocument::StepColumn(int& position, int& column) const {
+  const char c = CharAt(position);
+  if (c == kCr || c == kLf) return false;
+  if (c == '\t') {
+    column = NextTabStop(column);
+    ++position;
+  } else {
+    ++column;
+    position = SnapOutOfChar(position + 1, 1, false, true);
+  }
+  return true;
+}
+
 int CSEDocument::ColumnOfPosition(int position) const {
   if (position < 0 || position > Length()) return 0;
   int column = 0;
-  for (int at = LineStart(LineFromPosition(position)); at < position;) {
-    const char c = CharAt(at);
-    if (c == kCr || c == kLf) break;
-    if (c == '\t') {
-      column = NextTabStop(column);
-      ++at;
-    } else {
-      ++column;
-      at = SnapOutOfChar(at + 1, 1, false, true);
-    }
+  for (int at = LineStart(LineFromPosition(position)); at < position && StepColumn(at, column);) {
   }
   return column;
 }
@@ -623,16 +627,7 @@ int CSEDocument::ColumnOfPosition(int position) const {
 int CSEDocument::PositionOfColumn(int line, int column) const {
   if (line < 0 || line >= NumberOfLines()) return LineStart(line);
   int position = LineStart(line);
-  for (int reached = 0; reached < column && position < Length();) {
-    const char c = CharAt(position);
-    if (c == kCr || c == kLf) break;
-    if (c == '\t') {
-      reached = NextTabStop(reached);
-      ++position;
-    } else {
-      ++reached;
-      position = SnapOutOfChar(position + 1, 1, false, true);
-    }
+  for (int reached = 0; reached < column && position < Length() && StepColumn(position, reached);) {
   }
   return position;
 }
@@ -808,6 +803,7 @@ int CSEDocument::SearchPlain(int rangeFrom, int rangeTo, const char* text, int p
   const int rangeEnd = startPos > endPos ? startPos : endPos;
   auto fold = [caseSensitive](char c) { return caseSensitive ? c : ToUpperAscii(c); };
   const char first = fold(text[0]);
+  const bool utf8 = codePage_ == SE_CP_UTF8;
   for (int pos = step > 0 ? startPos : startPos - 1; step > 0 ? pos < limit : pos >= limit;) {
     if (fold(CharAt(pos)) == first && pos + patternLength <= rangeEnd) {
       bool found = true;
@@ -818,7 +814,11 @@ int CSEDocument::SearchPlain(int rangeFrom, int rangeTo, const char* text, int p
       if (found && wordsFit && StartsCharacter(pos)) return pos;
     }
     pos += step;
-    if (codePage_ != 0 && pos >= 0) pos = SnapOutOfChar(pos, step, false, false);
+    // Only a UTF-8 trail byte can lie inside a character here: the double-byte scan does
+    // not start from the line.
+    if (utf8 && pos >= 0 && IsUtf8Continuation(static_cast<unsigned char>(CharAt(pos)))) {
+      pos = SnapOutOfChar(pos, step, false, false);
+    }
   }
   return -1;
 }

@@ -261,6 +261,9 @@ class CSEDocument {
   }
   int ClassAt(int position) const { return ClassForWordScan(static_cast<unsigned char>(CharAt(position))); }
   int NextTabStop(int column) const { return tabColumns_ * (column / tabColumns_ + 1); }
+  // One character of a walk along a line: position moves past it and column to after it;
+  // false at the line's end.
+  bool StepColumn(int& position, int& column) const;
 
   int lineEndMode_ = SE_EOL_CRLF;
   int codePage_;

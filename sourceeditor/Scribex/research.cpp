@@ -26,8 +26,19 @@ constexpr int kProgramLimit = 2006;
 
 bool InSet(const unsigned char* set, unsigned char byte) { return (set[byte >> 3] & (1 << (byte & 7))) != 0; }
 
-int ControlEscapeValue(char c) {
-  switch (c) {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+int ControlEscapeValue(char letter) {
+  switch (letter) {
     case 'a':
       return 7;
     case 'b':
@@ -46,17 +57,6 @@ int ControlEscapeValue(char c) {
       return -1;
   }
 }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-}  // namespace
 
 // One compilation: the pattern is read byte by byte into items of the program.
 class CRegexEngine::Compiler {

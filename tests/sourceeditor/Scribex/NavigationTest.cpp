@@ -9,50 +9,42 @@
 
 namespace {
 
-struct MoveCase {
+struct SubwordCase {
   const char* name;
   const char* text;
   int from;
+  int direction;
   int expected;
 };
 
-std::string CaseName(const testing::TestParamInfo<MoveCase>& info) { return info.param.name; }
+class SubwordTest : public testing::TestWithParam<SubwordCase> {};
 
-class NextSubwordTest : public testing::TestWithParam<MoveCase> {};
-
-TEST_P(NextSubwordTest, StopsAtTheStartOfTheNextPart) {
+TEST_P(SubwordTest, StopsAtTheStartOfAPart) {
   WatchedDocument watched;
   watched.Insert(0, GetParam().text);
-  EXPECT_EQ(watched.document->NextSubword(GetParam().from), GetParam().expected);
+  CSEDocument& doc = *watched.document;
+  const int from = GetParam().from;
+  EXPECT_EQ(GetParam().direction > 0 ? doc.NextSubword(from) : doc.PreviousSubword(from),
+            GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NextSubwordTest,
-                         testing::Values(MoveCase{"CapitalisedWord", "FileOpen_Dialog2", 0, 4},
-                                         MoveCase{"SecondWord", "FileOpen_Dialog2", 4, 8},
-                                         MoveCase{"OverTheUnderscore", "FileOpen_Dialog2", 8, 15},
-                                         MoveCase{"Digits", "FileOpen_Dialog2", 15, 16},
-                                         MoveCase{"AcronymLeavesTheLastCapital", "HTMLParser", 0, 4},
-                                         MoveCase{"Punctuation", "a+=b", 1, 3},
-                                         MoveCase{"HighBytes", "\xE4\xB8\xAD\xE6\x96\x87x", 0, 6},
-                                         MoveCase{"AtTheEnd", "ab", 2, 2}),
-                         CaseName);
-
-class PreviousSubwordTest : public testing::TestWithParam<MoveCase> {};
-
-TEST_P(PreviousSubwordTest, StopsAtTheStartOfThePart) {
-  WatchedDocument watched;
-  watched.Insert(0, GetParam().text);
-  EXPECT_EQ(watched.document->PreviousSubword(GetParam().from), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, PreviousSubwordTest,
-                         testing::Values(MoveCase{"CapitalisedPart", "fooBar", 6, 3},
-                                         MoveCase{"FirstPart", "fooBar", 3, 0},
-                                         MoveCase{"Acronym", "xHTML", 5, 1},
-                                         MoveCase{"OverTheUnderscore", "ab_cd", 3, 0},
-                                         MoveCase{"Digits", "ab12", 4, 2}, MoveCase{"Spaces", "ab  ", 4, 2},
-                                         MoveCase{"AtTheStart", "ab", 0, 0}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, SubwordTest,
+                         testing::Values(SubwordCase{"CapitalisedWord", "FileOpen_Dialog2", 0, 1, 4},
+                                         SubwordCase{"SecondWord", "FileOpen_Dialog2", 4, 1, 8},
+                                         SubwordCase{"OverTheUnderscore", "FileOpen_Dialog2", 8, 1, 15},
+                                         SubwordCase{"Digits", "FileOpen_Dialog2", 15, 1, 16},
+                                         SubwordCase{"AcronymLeavesTheLastCapital", "HTMLParser", 0, 1, 4},
+                                         SubwordCase{"Punctuation", "a+=b", 1, 1, 3},
+                                         SubwordCase{"HighBytes", "\xE4\xB8\xAD\xE6\x96\x87x", 0, 1, 6},
+                                         SubwordCase{"AtTheEnd", "ab", 2, 1, 2},
+                                         SubwordCase{"BackToTheCapital", "fooBar", 6, -1, 3},
+                                         SubwordCase{"BackToTheFirstPart", "fooBar", 3, -1, 0},
+                                         SubwordCase{"BackOverAnAcronym", "xHTML", 5, -1, 1},
+                                         SubwordCase{"BackOverTheUnderscore", "ab_cd", 3, -1, 0},
+                                         SubwordCase{"BackOverDigits", "ab12", 4, -1, 2},
+                                         SubwordCase{"BackOverSpaces", "ab  ", 4, -1, 2},
+                                         SubwordCase{"BackAtTheStart", "ab", 0, -1, 0}),
+                         [](const testing::TestParamInfo<SubwordCase>& info) { return info.param.name; });
 
 class WordTest : public testing::Test {
  protected:

@@ -104,6 +104,24 @@ TEST(TextBufferModel, UndoAndRedoRestoreTextStylesAndLines) {
         styles.erase(styles.begin() + action.position, styles.begin() + action.position + action.length);
       }
     };
+    // Undoes (redoes) one group: the text becomes the one before (after) the group.
+    auto replayGroup = [&](bool undo, const std::string& before) {
+      std::vector<std::string>& from = undo ? undoTexts : redoTexts;
+      std::vector<std::string>& to = undo ? redoTexts : undoTexts;
+      ASSERT_FALSE(from.empty());
+      for (int steps = undo ? buffer.UndoStepCount() : buffer.RedoStepCount(); steps > 0; --steps) {
+        replay(undo ? buffer.NextUndoAction() : buffer.NextRedoAction(), !undo);
+        if (undo) {
+          buffer.ApplyUndoStep();
+        } else {
+          buffer.ApplyRedoStep();
+        }
+      }
+      ASSERT_EQ(std::string(buffer.ContiguousBytes(), buffer.Length()), from.back());
+      text = from.back();
+      from.pop_back();
+      to.push_back(before);
+    };
     for (int step = 0; step < 2000; ++step) {
       const int length = static_cast<int>(text.size());
       const int position = random.Pick(0, length);
@@ -150,28 +168,12 @@ TEST(TextBufferModel, UndoAndRedoRestoreTextStylesAndLines) {
         case 7:
         case 8:
           if (depth == 0 && buffer.CanUndo()) {
-            ASSERT_FALSE(undoTexts.empty());
-            for (int steps = buffer.UndoStepCount(); steps > 0; --steps) {
-              replay(buffer.NextUndoAction(), false);
-              buffer.ApplyUndoStep();
-            }
-            ASSERT_EQ(std::string(buffer.ContiguousBytes(), buffer.Length()), undoTexts.back());
-            text = undoTexts.back();
-            undoTexts.pop_back();
-            redoTexts.push_back(before);
+            ASSERT_NO_FATAL_FAILURE(replayGroup(true, before));
           }
           break;
         case 9:
           if (depth == 0 && buffer.CanRedo()) {
-            ASSERT_FALSE(redoTexts.empty());
-            for (int steps = buffer.RedoStepCount(); steps > 0; --steps) {
-              replay(buffer.NextRedoAction(), true);
-              buffer.ApplyRedoStep();
-            }
-            ASSERT_EQ(std::string(buffer.ContiguousBytes(), buffer.Length()), redoTexts.back());
-            text = redoTexts.back();
-            redoTexts.pop_back();
-            undoTexts.push_back(before);
+            ASSERT_NO_FATAL_FAILURE(replayGroup(false, before));
           }
           break;
       }
