@@ -20,6 +20,35 @@ using WCHAR = char16_t;
 
 struct HWND__;
 using HWND = HWND__*;
+// A loaded library.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+
+// A 128-bit identifier laid out as the system's GUID: compared as 16 raw bytes.
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+using IID = GUID;
+
+// An open file: a file descriptor.
+using HFILE = int;
+constexpr HFILE INVALID_HFILE = -1;
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
 
 #ifndef TRUE
 #define TRUE 1

@@ -1,0 +1,123 @@
+#include "common/JsonHelpers.h"
+
+#include <json/writer.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/codepage.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
+
+// Copies at most size - 1 bytes, never splitting a character, and terminates.
+void CopyCut(const char* text, size_t length, char* buffer, size_t size) {
+  const size_t cut = Utf8CutLength(text, length, size - 1);
+  memcpy(buffer, text, cut);
+  buffer[cut] = '\0';
+}
+
+void FormatReal(double value, char* buffer, size_t size) {
+  // Wide enough for the fixed form of any double.
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
+  CopyCut(text, static_cast<size_t>(result.ptr - text), buffer, size);
+}
+
+// Writes a number into the buffer; false for any other kind of value.
+bool FormatNumber(const Json::Value& value, char* buffer, size_t size) {
+  switch (value.type()) {
+    case Json::intValue:
+      snprintf(buffer, size, "%lld", static_cast<long long>(value.asLargestInt()));
+      return true;
+    case Json::uintValue:
+      snprintf(buffer, size, "%llu", static_cast<unsigned long long>(value.asLargestUInt()));
+      return true;
+    case Json::realValue:
+      FormatReal(value.asDouble(), buffer, size);
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string ReplaceInvalidUtf8(const char* begin, const char* end) {
+  std::string text;
+  text.reserve(static_cast<size_t>(end - begin));
+  for (const char* p = begin; p < end;) {
+    const size_t length = Utf8CharLength(p, static_cast<size_t>(end - p));
+    if (length == 1 && static_cast<unsigned char>(*p) >= 0x80) {
+      text += kReplacementCharacter;
+    } else {
+      text.append(p, length);
+    }
+    p += length;
+  }
+  return text;
+}
+
+}  // namespace
+
+const char* JsonToText(const Json::Value& value, char (&buffer)[64]) {
+  if (value.isString()) return value.asCString();
+  if (value.isBool()) return value.asBool() ? "1" : "0";
+  if (FormatNumber(value, buffer, sizeof(buffer))) return buffer;
+  return "";
+}
+
+char* JsonToTextBuffer(const Json::Value& value, char (&buffer)[33]) {
+  buffer[0] = '\0';
+  if (value.isString()) {
+    const char* text = value.asCString();
+    CopyCut(text, strlen(text), buffer, sizeof(buffer));
+  } else if (value.isBool()) {
+    strcpy(buffer, value.asBool() ? "1" : "0");
+  } else {
+    FormatNumber(value, buffer, sizeof(buffer));
+  }
+  return buffer;
+}
+
+std::string JsonToString(const Json::Value& value) {
+  if (value.isString()) return value.asString();
+  char buffer[64];
+  return JsonToText(value, buffer);
+}
+
+void JsonUtf8ToAnsi(Json::Value& value) {
+  if (value.isString()) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    value.getString(&begin, &end);
+    value = ReplaceInvalidUtf8(begin, end);
+  } else if (value.isArray() || value.isObject()) {
+    for (Json::Value& member : value) JsonUtf8ToAnsi(member);
+  }
+}
+
+const Json::Value& GetProgramConfig(const Json::Value& value) {
+  static const Json::Value fallback = [] {
+    Json::Value config(Json::objectValue);
+    config["xxxx"] = "";
+    return config;
+  }();
+  if (value.isObject() && value.isMember("ProgramConfig")) return value["ProgramConfig"];
+  return fallback;
+}
+
+std::string JsonToCompactText(const Json::Value& value) {
+  static const Json::StreamWriterBuilder writer = [] {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["commentStyle"] = "None";
+    builder["emitUTF8"] = true;
+    return builder;
+  }();
+  return Json::writeString(writer, value) + "\n";
+}
+
+}  // namespace velmora

@@ -1,0 +1,7 @@
+// New random identifiers.
+#pragma once
+
+#include "platform/wintypes.h"
+
+// A random (version 4) GUID: S_OK, or the failure with the all-zero GUID.
+HRESULT CoCreateGuid(GUID* guid);

@@ -1,0 +1,31 @@
+// INI files with the meaning of the system's profile-string functions: sections and keys match
+// without regard to case, names and values are trimmed of blanks, a value in matching quotes
+// loses them, the first occurrence of a key wins, lines starting with ';' are comments, and
+// a write changes one line and keeps every other byte of the file. Each call reads the file
+// afresh; writes replace the file through a temporary file (see ReplaceFileContents).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/wintypes.h"
+
+// Copies the value (or the default, trailing blanks removed; null counts as empty) into the
+// buffer, cut to size - 1 bytes, and returns the bytes copied. A null section or key copies
+// nothing and leaves ERROR_INVALID_PARAMETER.
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                              DWORD size, const char* file);
+
+// The value read as a decimal integer (0 when it holds no number), or the default when the
+// key is absent.
+UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue, const char* file);
+
+// Sets key=value in the section, adding the key after the section's last entry or a new
+// section at the end of the file; creates the file but not its folder. Names and values
+// that would break the file's lines (line breaks, '=' in a key, ']' in a section) are
+// refused with ERROR_INVALID_PARAMETER.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+
+// The value as stored (trimmed, quotes removed); nothing when the file, section or key is
+// absent.
+std::optional<std::string> ReadProfileValue(const char* section, const char* key, const std::string& file);

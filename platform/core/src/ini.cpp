@@ -1,0 +1,212 @@
+#include "platform/ini.h"
+
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Read-modify-write of a profile file is one step for every thread of the process.
+std::mutex g_writeMutex;
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CompareNoCaseN(a.data(), b.data(), a.size()) == 0;
+}
+
+enum class LineKind { kOther, kSection, kEntry };
+
+struct Line {
+  std::string text;  // without its line break
+  std::string lineBreak;
+  LineKind kind = LineKind::kOther;
+  std::string name;   // section name or key, trimmed
+  std::string value;  // entry value, trimmed
+};
+
+void Classify(Line& line) {
+  const std::string_view content = Trim(line.text);
+  if (content.empty() || content.front() == ';') return;
+  if (content.front() == '[') {
+    const size_t close = content.find(']');
+    line.kind = LineKind::kSection;
+    line.name = Trim(content.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    return;
+  }
+  const size_t equals = content.find('=');
+  if (equals == std::string_view::npos) return;
+  line.kind = LineKind::kEntry;
+  line.name = Trim(content.substr(0, equals));
+  line.value = Trim(content.substr(equals + 1));
+}
+
+struct IniFile {
+  std::string bom;
+  std::vector<Line> lines;
+  std::string lineBreak = "\n";  // what new lines end with: the file's own style
+};
+
+IniFile Parse(std::string_view bytes) {
+  IniFile file;
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    file.bom = kUtf8Bom;
+    bytes.remove_prefix(kUtf8Bom.size());
+  }
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    Line line;
+    std::string_view text = bytes.substr(0, end);
+    if (end != std::string_view::npos) {
+      const bool crlf = !text.empty() && text.back() == '\r';
+      if (crlf) text.remove_suffix(1);
+      line.lineBreak = crlf ? "\r\n" : "\n";
+      bytes.remove_prefix(end + 1);
+    } else {
+      bytes = {};
+    }
+    line.text = text;
+    file.lines.push_back(std::move(line));
+  }
+  for (Line& line : file.lines) Classify(line);
+  if (!file.lines.empty() && !file.lines.front().lineBreak.empty())
+    file.lineBreak = file.lines.front().lineBreak;
+  return file;
+}
+
+// Index of the first entry of the key in a section of that name; -1 when absent.
+// `sectionEnd` receives the index behind the last entry (or header) of the first such section.
+long FindEntry(const IniFile& file, std::string_view section, std::string_view key, long* sectionEnd) {
+  bool inSection = false;
+  bool seenSection = false;
+  *sectionEnd = -1;
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    const Line& line = file.lines[i];
+    if (line.kind == LineKind::kSection) {
+      seenSection = seenSection || inSection;
+      inSection = SameName(line.name, section);
+      if (inSection && !seenSection) *sectionEnd = static_cast<long>(i) + 1;
+    } else if (line.kind == LineKind::kEntry && inSection) {
+      if (SameName(line.name, key)) return static_cast<long>(i);
+      if (!seenSection) *sectionEnd = static_cast<long>(i) + 1;
+    }
+  }
+  return -1;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+std::string Serialize(const IniFile& file) {
+  std::string bytes = file.bom;
+  for (const Line& line : file.lines) bytes += line.text + line.lineBreak;
+  return bytes;
+}
+
+void InsertLine(IniFile& file, size_t at, std::string text) {
+  if (at > 0 && file.lines[at - 1].lineBreak.empty()) file.lines[at - 1].lineBreak = file.lineBreak;
+  Line line;
+  line.text = std::move(text);
+  line.lineBreak = file.lineBreak;
+  file.lines.insert(file.lines.begin() + static_cast<long>(at), std::move(line));
+}
+
+void SetEntry(IniFile& file, std::string_view section, std::string_view key, std::string_view value) {
+  long sectionEnd = -1;
+  const long entry = FindEntry(file, section, key, &sectionEnd);
+  if (entry >= 0) {
+    Line& line = file.lines[static_cast<size_t>(entry)];
+    line.text = line.name + "=" + std::string(value);
+    return;
+  }
+  const std::string text = std::string(key) + "=" + std::string(value);
+  if (sectionEnd >= 0) {
+    InsertLine(file, static_cast<size_t>(sectionEnd), text);
+    return;
+  }
+  if (!file.lines.empty() && !Trim(file.lines.back().text).empty()) InsertLine(file, file.lines.size(), "");
+  InsertLine(file, file.lines.size(), "[" + std::string(section) + "]");
+  InsertLine(file, file.lines.size(), text);
+}
+
+bool BreaksLines(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+
+bool IsWritable(const char* section, const char* key, const char* value) {
+  if (section == nullptr || key == nullptr || value == nullptr) return false;
+  if (BreaksLines(section) || BreaksLines(key) || BreaksLines(value)) return false;
+  if (std::strchr(section, ']') != nullptr || std::strchr(key, '=') != nullptr) return false;
+  const std::string_view trimmedKey = Trim(key);
+  return !trimmedKey.empty() && trimmedKey.front() != '[' && trimmedKey.front() != ';';
+}
+
+}  // namespace
+
+std::optional<std::string> ReadProfileValue(const char* section, const char* key, const std::string& file) {
+  if (section == nullptr || key == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(file, &bytes)) return std::nullopt;
+  const IniFile ini = Parse(bytes);
+  long sectionEnd = -1;
+  const long entry = FindEntry(ini, Trim(section), Trim(key), &sectionEnd);
+  if (entry < 0) return std::nullopt;
+  return std::string(Unquote(ini.lines[static_cast<size_t>(entry)].value));
+}
+
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                              DWORD size, const char* file) {
+  if (buffer == nullptr || size == 0) return 0;
+  buffer[0] = '\0';
+  if (section == nullptr || key == nullptr || file == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::optional<std::string> value = ReadProfileValue(section, key, file);
+  std::string_view text =
+      value ? std::string_view(*value) : std::string_view(defaultValue ? defaultValue : "");
+  if (!value) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  }
+  const size_t copied = text.size() < size - 1 ? text.size() : size - 1;
+  std::memcpy(buffer, text.data(), copied);
+  buffer[copied] = '\0';
+  SetLastError(value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+  return static_cast<DWORD>(copied);
+}
+
+UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue, const char* file) {
+  if (file == nullptr) return static_cast<UINT>(defaultValue);
+  const std::optional<std::string> value = ReadProfileValue(section, key, file);
+  return static_cast<UINT>(value ? AToI32(value->c_str()) : defaultValue);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
+  if (file == nullptr || *file == '\0' || !IsWritable(section, key, value)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard lock(g_writeMutex);
+  std::string bytes;
+  if (!ReadWholeFile(file, &bytes) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+  IniFile ini = Parse(bytes);
+  SetEntry(ini, Trim(section), Trim(key), value);
+  return ReplaceFileContents(file, Serialize(ini)) ? TRUE : FALSE;
+}

@@ -1,0 +1,2 @@
+// A library the loader tests load by name.
+extern "C" __attribute__((visibility("default"))) int CoreProbeAnswer() { return 42; }

@@ -1,0 +1,117 @@
+#include "platform/folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TestFolder.h"
+#include "platform/errors.h"
+
+namespace {
+
+// Sets an environment variable for one scope and restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (m_had) {
+      setenv(m_name, m_old.c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+
+ private:
+  const char* m_name;
+  bool m_had = false;
+  std::string m_old;
+};
+
+TEST(FoldersTest, ProgramFolderIsTavistoHomeOrTheExecutablesFolder) {
+  {
+    ScopedEnv home("TAVISTO_HOME", "/opt/station/");
+    EXPECT_EQ(ProgramFolder(), "/opt/station");
+  }
+  ScopedEnv home("TAVISTO_HOME", nullptr);
+  EXPECT_EQ(ProgramFolder(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
+}
+
+TEST(FoldersTest, BinaryFolderIsTheLibraryDirOrWhereThePlatformLibraryIs) {
+  {
+    ScopedEnv libdir("TAVISTO_LIBDIR", "/opt/lib/");
+    EXPECT_EQ(BinaryFolder(), "/opt/lib");
+  }
+  ScopedEnv libdir("TAVISTO_LIBDIR", nullptr);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(BinaryFolder()) / "libvelmora_core.so"));
+}
+
+TEST(FoldersTest, PrivateTempFolderIsCreatedPrivateAndReused) {
+  const std::filesystem::path state = MakeTestFolder();
+  ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  const std::string folder = PrivateTempFolder();
+  EXPECT_EQ(folder, (state / "Velmora" / "tmp").string());
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  WriteTextFile(std::filesystem::path(folder) / "tavistlog.dx", "log");
+  EXPECT_EQ(PrivateTempFolder(), folder);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "tavistlog.dx"));
+}
+
+TEST(FoldersTest, PrivateTempFolderRefusesALinkInItsPlace) {
+  const std::filesystem::path state = MakeTestFolder();
+  std::filesystem::create_directories(state / "Velmora");
+  std::filesystem::create_directories(state / "elsewhere");
+  std::filesystem::create_directory_symlink(state / "elsewhere", state / "Velmora" / "tmp");
+  ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  EXPECT_EQ(PrivateTempFolder(), "");
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(FoldersTest, PrivateTempFolderRefusesAnotherUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the folder to another user";
+  const std::filesystem::path state = MakeTestFolder();
+  std::filesystem::create_directories(state / "Velmora" / "tmp");
+  ASSERT_EQ(chown((state / "Velmora" / "tmp").c_str(), 4242, 4242), 0);
+  ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  EXPECT_EQ(PrivateTempFolder(), "");
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+struct JoinCase {
+  const char* name;
+  const char* folder;
+  const char* file;
+  const char* expected;
+};
+
+class JoinPathTest : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinPathTest, WritesSlashes) {
+  EXPECT_EQ(JoinPath(GetParam().folder, GetParam().file), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JoinPathTest,
+    testing::Values(JoinCase{"Plain", "/opt/a", "config.txt", "/opt/a/config.txt"},
+                    JoinCase{"BackslashesInTheName", "/opt/a", "config\\config.txt",
+                             "/opt/a/config/config.txt"},
+                    JoinCase{"NoDoubledSeparators", "/opt/a/", "\\MCU8\\body", "/opt/a/MCU8/body"},
+                    JoinCase{"Root", "/", "x", "/x"}, JoinCase{"EmptyFolder", "", "x", "x"},
+                    JoinCase{"EmptyName", "/opt/a/", "", "/opt/a"}),
+    [](const testing::TestParamInfo<JoinCase>& info) { return info.param.name; });
+
+}  // namespace

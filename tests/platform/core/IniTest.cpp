@@ -1,0 +1,188 @@
+#include "platform/ini.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestFolder.h"
+#include "platform/errors.h"
+
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  const char* section;
+  const char* key;
+  const char* expected;  // "DEF" is the default
+};
+
+class IniReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, FindsTheValue) {
+  const ReadCase& c = GetParam();
+  const std::filesystem::path file = MakeTestFolder() / "config.txt";
+  WriteTextFile(file, c.file);
+  char buffer[256];
+  const DWORD copied = GetPrivateProfileString(c.section, c.key, "DEF", buffer, sizeof buffer, file.c_str());
+  EXPECT_STREQ(buffer, c.expected);
+  EXPECT_EQ(copied, std::string(c.expected).size());
+}
+
+const std::string kConfig =
+    "; program configuration\r\n"
+    "[Global]\r\n"
+    "AppTitle = \xE7\x83\xA7\xE5\xBD\x95 \r\n"
+    "HomeURL=http://example.test/writer/?a=b\r\n"
+    "ComPortNum=\r\n"
+    "  ; OpenComPort=1\r\n"
+    "\r\n"
+    "[ScriptList]\r\n"
+    "Run = \"  quoted  \"\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniReadTest,
+    testing::Values(
+        ReadCase{"TrimmedValueWithCrLf", kConfig, "Global", "AppTitle", "\xE7\x83\xA7\xE5\xBD\x95"},
+        ReadCase{"EqualsInsideTheValue", kConfig, "Global", "HomeURL", "http://example.test/writer/?a=b"},
+        ReadCase{"NamesIgnoreCase", kConfig, "GLOBAL", "apptitle", "\xE7\x83\xA7\xE5\xBD\x95"},
+        ReadCase{"EmptyValueIsPresent", kConfig, "Global", "ComPortNum", ""},
+        ReadCase{"CommentIsNoEntry", kConfig, "Global", "OpenComPort", "DEF"},
+        ReadCase{"QuotesAreRemoved", kConfig, "ScriptList", "Run", "  quoted  "},
+        ReadCase{"MissingSection", kConfig, "About", "Caption", "DEF"},
+        ReadCase{"KeyOfAnotherSection", kConfig, "ScriptList", "AppTitle", "DEF"},
+        ReadCase{"FirstDuplicateKeyWins", "[A]\nk=1\nk=2\n", "A", "k", "1"},
+        ReadCase{"RepeatedSectionIsSearchedToo", "[A]\nx=1\n[B]\n[A]\nk=3\n", "A", "k", "3"},
+        ReadCase{"EntryBeforeAnySection", "k=1\n[A]\n", "A", "k", "DEF"},
+        ReadCase{"LineWithoutEquals", "[A]\nk\n", "A", "k", "DEF"},
+        ReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[A]\nk=v", "A", "k", "v"},
+        ReadCase{"PaddedSectionHeader", "  [ A ]  \nk=v\n", "A", "k", "v"},
+        ReadCase{"EmptyFile", "", "A", "k", "DEF"}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(IniTest, ValuesAreCutToTheBufferAndDefaultsTrimmed) {
+  const std::filesystem::path file = MakeTestFolder() / "a.ini";
+  const std::string longValue(1000, 'v');
+  WriteTextFile(file, "[A]\nk=" + longValue + "\n");
+  char buffer[8];
+  EXPECT_EQ(GetPrivateProfileString("A", "k", nullptr, buffer, sizeof buffer, file.c_str()), 7u);
+  EXPECT_STREQ(buffer, "vvvvvvv");
+  EXPECT_EQ(ReadProfileValue("A", "k", file.string()), longValue);
+  EXPECT_EQ(GetPrivateProfileString("A", "none", "x  ", buffer, sizeof buffer, file.c_str()), 1u);
+  EXPECT_STREQ(buffer, "x");
+  EXPECT_EQ(GetPrivateProfileString("A", "none", nullptr, buffer, sizeof buffer, file.c_str()), 0u);
+  EXPECT_EQ(
+      GetPrivateProfileString("A", "k", "d", buffer, sizeof buffer, (file.string() + ".missing").c_str()),
+      1u);
+  EXPECT_EQ(GetPrivateProfileString(nullptr, "k", "d", buffer, sizeof buffer, file.c_str()), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(IniTest, IntegersReadDecimalText) {
+  const std::filesystem::path file = MakeTestFolder() / "a.ini";
+  WriteTextFile(file, "[A]\nn=12abc\nneg= -5\nword=abc\n");
+  EXPECT_EQ(GetPrivateProfileInt("A", "n", 7, file.c_str()), 12u);
+  EXPECT_EQ(static_cast<INT>(GetPrivateProfileInt("A", "neg", 7, file.c_str())), -5);
+  EXPECT_EQ(GetPrivateProfileInt("A", "word", 7, file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileInt("A", "none", 7, file.c_str()), 7u);
+}
+
+struct WriteCase {
+  const char* name;
+  std::string before;  // "<none>": no file
+  const char* section;
+  const char* key;
+  const char* value;
+  std::string after;
+};
+
+class IniWriteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWriteTest, ChangesOneLineAndKeepsTheRest) {
+  const WriteCase& c = GetParam();
+  const std::filesystem::path file = MakeTestFolder() / "a.ini";
+  if (c.before != "<none>") WriteTextFile(file, c.before);
+  EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), TRUE);
+  EXPECT_EQ(ReadTextFile(file), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniWriteTest,
+    testing::Values(WriteCase{"ReplacesTheValue", "; c\n[A]\nx=1\ny=2\n\n[B]\nx=3\n", "A", "x", "9",
+                              "; c\n[A]\nx=9\ny=2\n\n[B]\nx=3\n"},
+                    WriteCase{"KeepsTheStoredKeySpelling", "[Global]\n  AppTitle = old \n", "global",
+                              "APPTITLE", "new", "[Global]\nAppTitle=new\n"},
+                    WriteCase{"AddsAfterTheSectionsLastEntry", "[A]\nx=1\n; note\n\n[B]\n", "A", "y", "2",
+                              "[A]\nx=1\ny=2\n; note\n\n[B]\n"},
+                    WriteCase{"AddsToAnEmptySection", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
+                    WriteCase{"AddsASectionAtTheEnd", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
+                    WriteCase{"KeepsCrLf", "[A]\r\nx=1\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+                    WriteCase{"EndsAnUnterminatedLastLine", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n"},
+                    WriteCase{"KeepsTheByteOrderMark", "\xEF\xBB\xBF[A]\nx=1\n", "A", "x", "2",
+                              "\xEF\xBB\xBF[A]\nx=2\n"},
+                    WriteCase{"UpdatesTheKeyInARepeatedSection", "[A]\nx=1\n[A]\nk=2\n", "A", "k", "3",
+                              "[A]\nx=1\n[A]\nk=3\n"},
+                    WriteCase{"CreatesTheFile", "<none>", "A", "k", "v", "[A]\nk=v\n"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+struct BadWrite {
+  const char* name;
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+class IniBadWriteTest : public testing::TestWithParam<BadWrite> {};
+
+TEST_P(IniBadWriteTest, IsRefusedAndChangesNothing) {
+  const BadWrite& c = GetParam();
+  const std::filesystem::path file = MakeTestFolder() / "a.ini";
+  WriteTextFile(file, "[A]\nk=1\n");
+  EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(ReadTextFile(file), "[A]\nk=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniBadWriteTest,
+                         testing::Values(BadWrite{"LineBreakInValue", "A", "k", "1\n[B]\nx=2"},
+                                         BadWrite{"CarriageReturnInKey", "A", "k\r", "1"},
+                                         BadWrite{"EqualsInKey", "A", "k=x", "1"},
+                                         BadWrite{"BracketInSection", "A]", "k", "1"},
+                                         BadWrite{"EmptyKey", "A", " ", "1"},
+                                         BadWrite{"NullValue", "A", "k", nullptr},
+                                         BadWrite{"NullSection", nullptr, "k", "1"}),
+                         [](const testing::TestParamInfo<BadWrite>& info) { return info.param.name; });
+
+TEST(IniTest, WriteIntoAMissingFolderFails) {
+  const std::filesystem::path file = MakeTestFolder() / "none" / "a.ini";
+  EXPECT_EQ(WritePrivateProfileString("A", "k", "v", file.c_str()), FALSE);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A writer killed while it writes the new contents (here by exceeding its file-size limit)
+// must leave the old file as it was.
+TEST(IniTest, SaveInterruptedBeforeTheRenameKeepsTheOldFile) {
+  const std::filesystem::path file = MakeTestFolder() / "a.ini";
+  const std::string before = "[A]\nk=old\n";
+  WriteTextFile(file, before);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    WritePrivateProfileString("A", "k", std::string(4096, 'n').c_str(), file.c_str());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(ReadTextFile(file), before);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "writer/CmdQueue.h"
+
+#include <string>
+#include <system_error>
+
+#include "common/JsonHelpers.h"
+#include "common/WriterErrors.h"
+#include "platform/errors.h"
+#include "platform/uithread.h"
+
+namespace velmora {
+
+namespace {
+
+// The worker's pause between two cycles, busy or not.
+constexpr uint32_t kCycleWaitMs = 50;
+
+const Json::Value& Field(const Json::Value& command, const char* name) {
+  static const Json::Value missing;
+  return command.isObject() ? command[name] : missing;
+}
+
+int ReplyErrorCode(int code) {
+  if (code > 0) return 0;
+  return code == 0 ? WRITER_E_FAILED : code;
+}
+
+int NoUser() {
+  SetLastError(static_cast<DWORD>(E_INVALIDARG));
+  return 0;
+}
+
+}  // namespace
+
+CCmdQueue::CCmdQueue(IWriterManager* owner, uint32_t writerId) : owner_(owner), writerId_(writerId) {}
+
+CCmdQueue::~CCmdQueue() = default;
+
+int CCmdQueue::Wait(uint32_t milliseconds) { return owner_->WaitStop(milliseconds); }
+
+int CCmdQueue::Start() {
+  CRecursiveLockGuard guard(&queueLock_);
+  if (workerRecorded_) return 1;
+  executingThread_.store(std::thread::id{});
+  workerDone_.store(false);
+  try {
+    // The worker takes the queue lock before its first cycle, so it sees itself recorded.
+    worker_ = std::thread(&CCmdQueue::ThreadProc, this);
+  } catch (const std::system_error&) {
+    return 0;
+  }
+  workerRecorded_ = true;
+  return 1;
+}
+
+int CCmdQueue::Stop() {
+  std::thread worker;
+  {
+    CRecursiveLockGuard guard(&queueLock_);
+    if (worker_.get_id() == std::this_thread::get_id()) {
+      // A thread cannot wait for its own end.
+      SetLastError(ERROR_INVALID_FUNCTION);
+      return 0;
+    }
+    worker = std::move(worker_);
+    workerRecorded_ = false;
+  }
+  if (worker.joinable()) JoinWorker(worker);
+  CRecursiveLockGuard guard(&queueLock_);
+  waiting_.clear();
+  executingThread_.store(std::thread::id{});
+  return 1;
+}
+
+void CCmdQueue::JoinWorker(std::thread& worker) {
+  if (IsUiThread()) WaitPumping([this] { return workerDone_.load(); }, -1);
+  worker.join();
+}
+
+void CCmdQueue::OnIdle() {}
+
+void CCmdQueue::SetLoginInfo(LOGIN_INFO* loginInfo) { loginInfo_.store(loginInfo); }
+
+void CCmdQueue::ThreadProc() {
+  Run();
+  workerDone_.store(true);
+}
+
+void CCmdQueue::Run() {
+  for (;;) {
+    Json::Value command;
+    bool taken = false;
+    {
+      CRecursiveLockGuard guard(&queueLock_);
+      if (!workerRecorded_) return;
+      if (!waiting_.empty()) {
+        command = std::move(waiting_.front());
+        waiting_.pop_front();
+        taken = true;
+      }
+    }
+    if (taken) {
+      Json::Value result;
+      ExecuteLocked(command, result);
+    }
+    OnIdle();
+    if (stopFlag_.load() != 0 || Wait(kCycleWaitMs) != 0) return;
+  }
+}
+
+int CCmdQueue::ExecuteLocked(const Json::Value& command, Json::Value& result) {
+  CRecursiveLockGuard guard(&executionLock_);
+  // A command that posts a synchronous command to its own queue is still executing after it.
+  const std::thread::id previous = executingThread_.exchange(std::this_thread::get_id());
+  const int code = Execute(0, command, result);
+  OnCommandDone(code, command, result);
+  executingThread_.store(previous);
+  return code;
+}
+
+int CCmdQueue::PostCommand(const Json::Value& command, Json::Value& result, int async) {
+  const int code = Execute(1, command, result);
+  if (code < 1) return code;
+  if (async != 0) {
+    CRecursiveLockGuard guard(&queueLock_);
+    waiting_.push_back(command);
+    return 1;
+  }
+  return ExecuteLocked(command, result);
+}
+
+int CCmdQueue::OnCommandDone(int code, const Json::Value& command, Json::Value& result) {
+  IWComUser* user = owner_->GetUser();
+  if (user == nullptr) return NoUser();
+  result["errorCode"] = ReplyErrorCode(code);
+  const std::string reply = JsonToCompactText(result);
+  char caller[64];
+  char cmd[64];
+  return user->OnCommandResult(writerId_, JsonToText(Field(command, "caller"), caller),
+                               JsonToText(Field(command, "cmd"), cmd), reply.c_str());
+}
+
+int CCmdQueue::IsIdle() {
+  if (stopFlag_.load() != 0) return 0;
+  const std::thread::id executing = executingThread_.load();
+  return executing == std::thread::id{} || executing == std::this_thread::get_id() ? 1 : 0;
+}
+
+int CCmdQueue::Notify(int kind, const char* text) { return NotifyValue(kind, text, 0); }
+
+int CCmdQueue::NotifyValue(int kind, const char* text, intptr_t value) {
+  IWComUser* user = owner_->GetUser();
+  if (user == nullptr) return NoUser();
+  const int answer = user->OnEvent(writerId_, kind, reinterpret_cast<intptr_t>(text), value);
+  return answer != 0 && stopFlag_.load() == 0 ? 1 : 0;
+}
+
+}  // namespace velmora
