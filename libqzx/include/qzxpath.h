@@ -45,7 +45,7 @@ int CreateFolderPath(const char* path);
 int DeleteFolderTree(const char* folder);
 // As DeleteFolderTree, but the folder itself stays.
 int EmptyFolder(const char* folder);
-// Loads the library named by the path's file part (see platform/library.h) from the path's
+// Loads the library named by the path's file name (see platform/library.h) from the path's
 // folder, or from the library folder when the path has no folder or names the program
 // folder. The current directory is never changed.
 HMODULE LoadLibraryFromFolder(const char* path);

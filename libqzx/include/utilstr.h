@@ -113,7 +113,7 @@ void StrFree(char* text);
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Cuts the text at *cursor in place at the first such character and moves the cursor behind
-// it (to the terminator when there is none). The piece, or null for a null or empty text.
+// it (to the terminator when there is none). The cut text, or null for a null or empty text.
 char* CutAtChar(char** cursor, char character);
 char* CutAtAnyChar(char** cursor, const char* separators);
 

@@ -83,15 +83,15 @@ int32_t FindInItems(const char* list, const char* name, const char* set, char si
 
 char* CutAt(char** cursor, const char* set, char single) {
   if (cursor == nullptr || IsBadText(*cursor)) return nullptr;
-  char* piece = *cursor;
-  char* separator = const_cast<char*>(FindSeparator(piece, set, single));
+  char* start = *cursor;
+  char* separator = const_cast<char*>(FindSeparator(start, set, single));
   if (separator == nullptr) {
-    *cursor = piece + std::strlen(piece);
+    *cursor = start + std::strlen(start);
   } else {
     *separator = '\0';
     *cursor = separator + 1;
   }
-  return piece;
+  return start;
 }
 
 // Copies up to n of the source's length bytes (stopping at its terminator), never splitting

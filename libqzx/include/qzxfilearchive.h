@@ -1,0 +1,115 @@
+// The library's file object: a binary or text file opened for reading or for writing, with
+// typed reads and writes, positioning and text conversion, and thin streams over it.
+// Operations return result codes (qzxresult.h); failures inside never escape as exceptions.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/unknown.h"
+#include "platform/wintypes.h"
+
+class IStreamIn;
+class IStreamOut;
+
+// Options of CreateFileArchive.
+constexpr int32_t kArchiveRaw = 0x2;
+// Formats GetFormat answers.
+constexpr int32_t kArchiveFormatRaw = 1;
+constexpr int32_t kArchiveFormatText = 2;
+// Origins of Seek.
+constexpr int32_t kSeekBegin = 0;
+constexpr int32_t kSeekCurrent = 1;
+constexpr int32_t kSeekEnd = 2;
+
+// Numbers are stored most significant byte first in raw archives and UTF-16 big-endian text,
+// least significant first in other text; 64-bit integers as two 32-bit halves, high first.
+// Reads of a write-mode archive answer QZ_E_WRITEONLY, writes of a read-mode one
+// QZ_E_READONLY; after a read met the end of the file every read answers QZ_E_ENDOFFILE
+// until a successful Seek.
+class IQZFileArchive : public IUnknown {
+ public:
+  // The size on disk (bytes still buffered not counted).
+  virtual HRESULT GetSize(uint64_t* size) = 0;
+  virtual HRESULT GetPosition(uint64_t* position) = 0;
+  virtual HRESULT GetFormat(int32_t* format) = 0;
+  // The encoding code in use (after detection).
+  virtual HRESULT GetEncoding(int32_t* encoding) = 0;
+  virtual HRESULT GetStreamIn(IStreamIn** stream) = 0;
+  virtual HRESULT GetStreamOut(IStreamOut** stream) = 0;
+  // Keep tail: a rewritten file is not cut at the write position when the archive closes.
+  virtual HRESULT SetKeepTail(int32_t keep) = 0;
+  virtual HRESULT GetKeepTail(int32_t* keep) = 0;
+  virtual HRESULT Seek(int64_t offset, int32_t origin) = 0;
+  // Ends the file at the current position.
+  virtual HRESULT Truncate() = 0;
+  virtual HRESULT Flush() = 0;
+  virtual HRESULT IsEof(int32_t* eof) = 0;
+  // Text into the buffer; *size: in the buffer size, out the bytes read.
+  virtual HRESULT ReadChars(char* buffer, int32_t* size) = 0;
+  // *count: in the bytes wanted, out the bytes read; 0 when at least one came.
+  virtual HRESULT ReadBytes(void* buffer, uint32_t* count) = 0;
+  virtual HRESULT ReadInt8(int8_t* value) = 0;
+  virtual HRESULT ReadInt16(int16_t* value) = 0;
+  virtual HRESULT ReadInt32(int32_t* value) = 0;
+  virtual HRESULT ReadInt64(int64_t* value) = 0;
+  virtual HRESULT ReadUInt8(uint8_t* value) = 0;
+  virtual HRESULT ReadUInt16(uint16_t* value) = 0;
+  virtual HRESULT ReadUInt32(uint32_t* value) = 0;
+  virtual HRESULT ReadUInt64(uint64_t* value) = 0;
+  virtual HRESULT ReadFloat(float* value) = 0;
+  virtual HRESULT ReadDouble(double* value) = 0;
+  // One code-page byte of text.
+  virtual HRESULT ReadChar(char* value) = 0;
+  virtual HRESULT ReadWideChar(char16_t* value) = 0;
+  virtual HRESULT WriteString(const char* text) = 0;
+  // length -1: the whole text (see CFileReadWriter::WriteStringN).
+  virtual HRESULT WriteStringN(const char* text, int32_t length) = 0;
+  virtual HRESULT WriteBytes(const void* data, uint32_t count) = 0;
+  virtual HRESULT WriteInt8(int8_t value) = 0;
+  virtual HRESULT WriteInt16(int16_t value) = 0;
+  virtual HRESULT WriteInt32(int32_t value) = 0;
+  virtual HRESULT WriteInt64(int64_t value) = 0;
+  virtual HRESULT WriteUInt8(uint8_t value) = 0;
+  virtual HRESULT WriteUInt16(uint16_t value) = 0;
+  virtual HRESULT WriteUInt32(uint32_t value) = 0;
+  virtual HRESULT WriteUInt64(uint64_t value) = 0;
+  virtual HRESULT WriteFloat(float value) = 0;
+  virtual HRESULT WriteDouble(double value) = 0;
+  // One code-page character of text.
+  virtual HRESULT WriteChar(char value) = 0;
+  virtual HRESULT WriteWideChar(char16_t value) = 0;
+
+ protected:
+  ~IQZFileArchive() = default;
+};
+
+class IStreamIn : public IUnknown {
+ public:
+  // The archive's ReadChars and ReadBytes.
+  virtual HRESULT Read(char* buffer, int32_t* size) = 0;
+  virtual HRESULT ReadBytes(void* buffer, uint32_t* count) = 0;
+
+ protected:
+  ~IStreamIn() = default;
+};
+
+class IStreamOut : public IUnknown {
+ public:
+  // The archive's WriteString and WriteBytes.
+  virtual HRESULT Write(const char* text) = 0;
+  virtual HRESULT WriteBytes(const void* data, uint32_t count) = 0;
+
+ protected:
+  ~IStreamOut() = default;
+};
+
+// Opens the file for reading (it must exist) or for writing (created when missing; written
+// from its start, behind a byte-order mark it has). Options: kArchiveRaw for binary files,
+// else text in the encoding (0: detected when reading, code page for a new file). Null with
+// the reason as last error: E_INVALIDARG, E_OUTOFMEMORY or QZ_E_OPENFAILED.
+IQZFileArchive* CreateFileArchive(const char* path, int32_t writeMode, int32_t options, int32_t encoding);
+// A text archive for writing in the encoding: 0 and the archive, or the failure.
+HRESULT CreateFileArchiveWriter(const char* path, int32_t encoding, IQZFileArchive** archive);
+// A stream object over the archive (holding a reference to it), answering IStreamIn and
+// IStreamOut; null with E_INVALIDARG for a null archive.
+IStreamIn* CreateFileStream(IQZFileArchive* archive);

@@ -1,0 +1,84 @@
+// The file archive behind IQZFileArchive.
+#pragma once
+
+#include <memory>
+
+#include "FileReadWriter.h"
+#include "qzxfilearchive.h"
+#include "qzxunkimpl.h"
+
+class CFileArchiveImpl : public TUnknownImpl<IQZFileArchive> {
+ public:
+  CFileArchiveImpl(int32_t writeMode, int32_t raw, int32_t encoding)
+      : m_encoding(encoding), m_writeMode(writeMode), m_raw(raw) {}
+  ~CFileArchiveImpl() override;
+
+  // Opens the file; false with the reason as last error.
+  bool Open(const char* path);
+
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  HRESULT GetSize(uint64_t* size) override;
+  HRESULT GetPosition(uint64_t* position) override;
+  HRESULT GetFormat(int32_t* format) override;
+  HRESULT GetEncoding(int32_t* encoding) override;
+  HRESULT GetStreamIn(IStreamIn** stream) override;
+  HRESULT GetStreamOut(IStreamOut** stream) override;
+  HRESULT SetKeepTail(int32_t keep) override;
+  HRESULT GetKeepTail(int32_t* keep) override;
+  HRESULT Seek(int64_t offset, int32_t origin) override;
+  HRESULT Truncate() override;
+  HRESULT Flush() override;
+  HRESULT IsEof(int32_t* eof) override;
+  HRESULT ReadChars(char* buffer, int32_t* size) override;
+  HRESULT ReadBytes(void* buffer, uint32_t* count) override;
+  HRESULT ReadInt8(int8_t* value) override;
+  HRESULT ReadInt16(int16_t* value) override;
+  HRESULT ReadInt32(int32_t* value) override;
+  HRESULT ReadInt64(int64_t* value) override;
+  HRESULT ReadUInt8(uint8_t* value) override;
+  HRESULT ReadUInt16(uint16_t* value) override;
+  HRESULT ReadUInt32(uint32_t* value) override;
+  HRESULT ReadUInt64(uint64_t* value) override;
+  HRESULT ReadFloat(float* value) override;
+  HRESULT ReadDouble(double* value) override;
+  HRESULT ReadChar(char* value) override;
+  HRESULT ReadWideChar(char16_t* value) override;
+  HRESULT WriteString(const char* text) override;
+  HRESULT WriteStringN(const char* text, int32_t length) override;
+  HRESULT WriteBytes(const void* data, uint32_t count) override;
+  HRESULT WriteInt8(int8_t value) override;
+  HRESULT WriteInt16(int16_t value) override;
+  HRESULT WriteInt32(int32_t value) override;
+  HRESULT WriteInt64(int64_t value) override;
+  HRESULT WriteUInt8(uint8_t value) override;
+  HRESULT WriteUInt16(uint16_t value) override;
+  HRESULT WriteUInt32(uint32_t value) override;
+  HRESULT WriteUInt64(uint64_t value) override;
+  HRESULT WriteFloat(float value) override;
+  HRESULT WriteDouble(double value) override;
+  HRESULT WriteChar(char value) override;
+  HRESULT WriteWideChar(char16_t value) override;
+
+ private:
+  // Runs a read: checks the mode and the end-of-file flag, turns a raised error into a code
+  // (the value then 0) and records the result.
+  template <class T, class ReadFn>
+  HRESULT Read(T* value, ReadFn read);
+  // Runs a write (answering its result, or S_OK when it answers nothing): checks the mode,
+  // turns a raised error into QZ_E_WRITEFAULT and records the result.
+  template <class WriteFn>
+  HRESULT Write(WriteFn write);
+  HRESULT Record(HRESULT result);
+  HRESULT ReadFailure();
+  int64_t ReadHalves();
+  void WriteHalves(uint64_t value);
+
+  HFILE m_file = INVALID_HFILE;
+  std::unique_ptr<CFileReadWriter> m_readWriter;
+  int32_t m_encoding;
+  int32_t m_writeMode;
+  int32_t m_raw;
+  int32_t m_keepTail = 0;
+  int32_t m_endOfFile = 0;
+  HRESULT m_lastResult = S_OK;
+};
