@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -132,6 +133,22 @@ std::vector<std::string> CRecordingUser::EventTexts(int kind) const {
 bool CRecordingUser::WaitForResults(size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return results_.size() >= count; });
+}
+
+std::vector<WCOM_RESULT_RECORD> CRecordingUser::ResultsOf(const std::string& cmd) const {
+  std::vector<WCOM_RESULT_RECORD> results;
+  std::lock_guard lock(mutex_);
+  std::copy_if(results_.begin(), results_.end(), std::back_inserter(results),
+               [&](const WCOM_RESULT_RECORD& result) { return result.cmd == cmd; });
+  return results;
+}
+
+bool CRecordingUser::WaitForResultsOf(const std::string& cmd, size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    return static_cast<size_t>(std::count_if(results_.begin(), results_.end(),
+                                             [&](const WCOM_RESULT_RECORD& result) { return result.cmd == cmd; })) >= count;
+  });
 }
 
 bool CRecordingUser::WaitForEvent(const std::function<bool(const WCOM_EVENT_RECORD&)>& predicate,
