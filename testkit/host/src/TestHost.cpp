@@ -21,9 +21,9 @@ CTestHost::~CTestHost() { Release(); }
 bool CTestHost::Start() {
   HMODULE library = LoadLibraryByName("Portavix");
   if (library == nullptr) return false;
-  auto create = reinterpret_cast<velmora::CreateWriterCommanderProc>(GetProcAddress(library, "CreateWriterCommander"));
+  create_ = reinterpret_cast<velmora::CreateWriterCommanderProc>(GetProcAddress(library, "CreateWriterCommander"));
   parseProgram_ = reinterpret_cast<velmora::CreateParseProgramProc>(GetProcAddress(library, "CreateParseProgram"));
-  return create != nullptr && create(nullptr, this, &commander_) != 0 && commander_ != nullptr;
+  return create_ != nullptr && create_(nullptr, this, &commander_) != 0 && commander_ != nullptr;
 }
 
 HOST_REPLY CTestHost::RequestText(const char* text, bool async) {

@@ -35,10 +35,12 @@ class CTestHost : public CRecordingUser {
   void Release();
 
   velmora::IWriterCommander* Commander() const { return commander_; }
+  velmora::CreateWriterCommanderProc CreateCommander() const { return create_; }
   velmora::CreateParseProgramProc ParseProgram() const { return parseProgram_; }
 
  private:
   velmora::IWriterCommander* commander_ = nullptr;
+  velmora::CreateWriterCommanderProc create_ = nullptr;
   velmora::CreateParseProgramProc parseProgram_ = nullptr;
 };
 
