@@ -49,7 +49,8 @@ struct DEVICE_LOG {
 
 class CFakeDevice : public velmora::IDeviceObj {
  public:
-  CFakeDevice(std::shared_ptr<DEVICE_LOG> log, std::string lastError = {}) : log_(std::move(log)), lastError_(std::move(lastError)) {}
+  CFakeDevice(std::shared_ptr<DEVICE_LOG> log, std::string lastError = {})
+      : log_(std::move(log)), lastError_(std::move(lastError)) {}
   int GetKind() override { return velmora::DEVICE_KIND_HID; }
   int GetFlags() override { return 0; }
   const char* GetPath() override { return "\\\\?\\HID#VID_0483&PID_5751#FAKE"; }

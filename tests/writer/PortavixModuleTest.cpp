@@ -85,8 +85,10 @@ TEST_F(ModuleTest, RequestFrameRefusesWhatItCannotRoute) {
       {"NotAnObject", "[1,2]", 0, true, "null\n"},
       {"EmptyCommandName", "{\"cmd\":\"\"}", 0, true, "null\n"},
       {"WriterCommandWithoutTarget", "{\"cmd\":\"chip.write\"}", velmora::WRITER_E_NO_TARGET, true, "null\n"},
-      {"TargetNobodyHolds", "{\"cmd\":\"chip.write\",\"target\":[4,5]}", velmora::WRITER_E_NO_TARGET, true, "null\n"},
-      {"SupportQueryRunsNothing", "{\"cmd\":\"dev.search\",\"type\":1,\"issupport\":\"1\"}", 1, true, "null\n"},
+      {"TargetNobodyHolds", "{\"cmd\":\"chip.write\",\"target\":[4,5]}", velmora::WRITER_E_NO_TARGET, true,
+       "null\n"},
+      {"SupportQueryRunsNothing", "{\"cmd\":\"dev.search\",\"type\":1,\"issupport\":\"1\"}", 1, true,
+       "null\n"},
       {"RefusedByItsCheck", "{\"cmd\":\"login\",\"user_id\":\"op\"}", 0, true,
        "{\"errorCode\":3,\"errorMsg\":\"请提供登录用户名和密码!\"}\n"},
   };
@@ -144,8 +146,10 @@ TEST_F(ModuleTest, WritersAreFoundOpenedRoutedClosedAndDeleted) {
   EXPECT_EQ(host_.Request(difference).code, velmora::WRITER_E_NO_TARGET);
 
   tick_ += 1001;
-  EXPECT_TRUE(host_.WaitForEvent([](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_CLOSED); }));
-  EXPECT_TRUE(host_.WaitForEvent([](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 2, velmora::DEVICE_CLOSED); }));
+  EXPECT_TRUE(host_.WaitForEvent(
+      [](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_CLOSED); }));
+  EXPECT_TRUE(host_.WaitForEvent(
+      [](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 2, velmora::DEVICE_CLOSED); }));
   // The closed writers' devices are found again as new writers.
   Json::Value search = Command("dev.search");
   search["type"] = 1;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,8 +179,9 @@ TEST_F(ExecutorTest, BufferNamesMapToIdsWithinTheChipChannels) {
   struct Row {
     const char* name;
     int id;
-  } rows[] = {{"writer", 1}, {"WRITER", 1}, {"file", 0}, {"Program", 0}, {"chip1", 2},   {"CHIP3", 4},
-              {"chip8", 9},  {"chip0", 2},  {"chip99", 2}, {"dev", 2},    {"dev2", 3},    {"memory", -1}, {"", -1}};
+  } rows[] = {{"writer", 1}, {"WRITER", 1},  {"file", 0},  {"Program", 0}, {"chip1", 2},
+              {"CHIP3", 4},  {"chip8", 9},   {"chip0", 2}, {"chip99", 2},  {"dev", 2},
+              {"dev2", 3},   {"memory", -1}, {"", -1}};
   for (const Row& row : rows) EXPECT_EQ(executor_->BufferIdFromName(row.name), row.id) << row.name;
   EXPECT_EQ(executor_->BufferIdFromName(nullptr), -1);
   EXPECT_EQ(velmora::BufferIdToName(0), "program");

@@ -110,8 +110,9 @@ TEST_F(ManagerTest, SearchListsTheWritersAndOpenStartsThem) {
   EXPECT_EQ(found["devs"][0]["name"].asString(), station_.ListedPath(0));
   EXPECT_EQ(found["devs"][0]["state"].asInt(), 0);
   const std::vector<std::string> progress = user_.EventTexts(velmora::WCOM_EVENT_PROGRESS);
-  EXPECT_EQ(progress, (std::vector<std::string>{"开始搜索设备...", "找到设备1: " + station_.ListedPath(0) + " [未打开]",
-                                                "找到设备2: " + station_.ListedPath(1) + " [未打开]", ""}));
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"开始搜索设备...", "找到设备1: " + station_.ListedPath(0) + " [未打开]",
+                                      "找到设备2: " + station_.ListedPath(1) + " [未打开]", ""}));
 
   EXPECT_EQ(Exec(Targeted("dev.open", Ids({1, 2})), true).code, 1);
   ASSERT_TRUE(user_.WaitForResultsOf("dev.open", 1));
@@ -121,14 +122,16 @@ TEST_F(ManagerTest, SearchListsTheWritersAndOpenStartsThem) {
   EXPECT_NE(opened.thread, std::this_thread::get_id());
   EXPECT_EQ(opened.json["dev_num"].asInt(), 2);
   EXPECT_EQ(opened.json["errorCode"].asInt(), 0);
-  EXPECT_TRUE(user_.WaitForEvent([](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 2, velmora::DEVICE_OPENED); }));
+  EXPECT_TRUE(user_.WaitForEvent(
+      [](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 2, velmora::DEVICE_OPENED); }));
   EXPECT_EQ(List()["devs"][1]["state"].asInt(), 1);
 
   // A second search keeps the writers it finds again, open as they are.
   user_.Clear();
   const Json::Value again = Search();
   EXPECT_EQ(again["devs"][0]["id"].asUInt(), 1u);
-  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_PROGRESS)[1], "找到设备1: " + station_.ListedPath(0) + " [已打开]");
+  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_PROGRESS)[1],
+            "找到设备1: " + station_.ListedPath(0) + " [已打开]");
   // Opening an open writer counts nothing.
   EXPECT_EQ(Exec(Targeted("dev.open", 1)).json["dev_num"].asInt(), 0);
 }
@@ -157,11 +160,14 @@ TEST_F(ManagerTest, ArrivalsAndRemovalsAreReportedAndRemovedWritersGoAfterASecon
   Open({static_cast<int>(id)});
 
   station_.Hid(index).Unplug();
-  ASSERT_TRUE(user_.WaitForEvent([id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, velmora::DEVICE_REMOVED); }));
+  ASSERT_TRUE(user_.WaitForEvent(
+      [id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, velmora::DEVICE_REMOVED); }));
   EXPECT_EQ(List()["dev_num"].asInt(), 0);
   EXPECT_EQ(Exec(Targeted("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
 
-  const auto closed = [id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, velmora::DEVICE_CLOSED); };
+  const auto closed = [id](const WCOM_EVENT_RECORD& e) {
+    return IsDeviceEvent(e, id, velmora::DEVICE_CLOSED);
+  };
   AgeRemovedWriters(velmora::kRemovedWriterLifetimeMs);
   EXPECT_FALSE(user_.WaitForEvent(closed, 300ms));
   AgeRemovedWriters(1);
@@ -171,7 +177,8 @@ TEST_F(ManagerTest, ArrivalsAndRemovalsAreReportedAndRemovedWritersGoAfterASecon
 TEST_F(ManagerTest, SearchNeverGivesANewWriterTheIdOfALiveOne) {
   Search({"a", "b"});
   station_.Hid(0).Unplug();
-  ASSERT_TRUE(user_.WaitForEvent([](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_REMOVED); }));
+  ASSERT_TRUE(user_.WaitForEvent(
+      [](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_REMOVED); }));
   // "b" is now the first writer found and "c" the second, whose number 2 "b" holds.
   station_.PlugHid("c");
   const Json::Value found = Search();
@@ -231,7 +238,8 @@ TEST_F(ManagerTest, BusyOnlyForOtherThreadsWhileACommandRuns) {
   steps["steps"] = 20;
   steps["pauseMs"] = 20;
   EXPECT_EQ(Exec(steps, true).code, 1);
-  ASSERT_TRUE(user_.WaitForEvent([](const WCOM_EVENT_RECORD& e) { return e.kind == velmora::WCOM_EVENT_PROGRESS && e.deviceId == 1; }));
+  ASSERT_TRUE(user_.WaitForEvent(
+      [](const WCOM_EVENT_RECORD& e) { return e.kind == velmora::WCOM_EVENT_PROGRESS && e.deviceId == 1; }));
   EXPECT_EQ(manager_->IsIdle(1), 0);
   EXPECT_EQ(manager_->IsIdle(0), 0);
   EXPECT_EQ(manager_->IsNotBusy(1), 0);
@@ -253,7 +261,8 @@ TEST_F(ManagerTest, RemovalCancelsTheRunningCommandAndDropsTheWaitingOnes) {
   steps["pauseMs"] = 10;
   EXPECT_EQ(Exec(steps, true).code, 1);
   EXPECT_EQ(Exec(steps, true).code, 1);
-  ASSERT_TRUE(user_.WaitForEvent([](const WCOM_EVENT_RECORD& e) { return e.kind == velmora::WCOM_EVENT_PROGRESS && e.deviceId == 1; }));
+  ASSERT_TRUE(user_.WaitForEvent(
+      [](const WCOM_EVENT_RECORD& e) { return e.kind == velmora::WCOM_EVENT_PROGRESS && e.deviceId == 1; }));
   EXPECT_EQ(Exec(Targeted("dev.close", 1)).json["dev_num"].asInt(), 1);
   ASSERT_TRUE(user_.WaitForResultsOf("test.steps", 1));
   EXPECT_EQ(user_.ResultsOf("test.steps")[0].json["errorCode"].asInt(), velmora::WRITER_E_CANCELLED);
@@ -286,11 +295,13 @@ TEST_F(ManagerTest, IdleStepShutsRemovedWritersDownOutsideTheManagersLock) {
   AgeRemovedWriters(velmora::kRemovedWriterLifetimeMs + 1);
   // Time for the idle step to start waiting for the writer's worker.
   std::this_thread::sleep_for(200ms);
-  auto query = std::async(std::launch::async, [this] { return manager_->IsIdle(0) + manager_->IsNotBusy(0); });
+  auto query =
+      std::async(std::launch::async, [this] { return manager_->IsIdle(0) + manager_->IsNotBusy(0); });
   const bool answered = query.wait_for(2s) == std::future_status::ready;
   release.set_value();
   EXPECT_TRUE(answered);
-  EXPECT_TRUE(user_.WaitForEvent([](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_CLOSED); }));
+  EXPECT_TRUE(user_.WaitForEvent(
+      [](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_CLOSED); }));
 }
 
 TEST_F(ManagerTest, MemoryAccessStaysSafeAfterTheWriterIsDeleted) {
@@ -303,7 +314,8 @@ TEST_F(ManagerTest, MemoryAccessStaysSafeAfterTheWriterIsDeleted) {
   EXPECT_EQ(manager_->GetMemoryAccess(1), access);
   Exec(Targeted("dev.close", 1));
   AgeRemovedWriters(velmora::kRemovedWriterLifetimeMs + 1);
-  ASSERT_TRUE(user_.WaitForEvent([](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_CLOSED); }));
+  ASSERT_TRUE(user_.WaitForEvent(
+      [](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_CLOSED); }));
   uint8_t bytes[4] = {};
   EXPECT_EQ(access->GetAddressState(1, 0), 4);
   EXPECT_EQ(access->ReadMemory(1, 0, bytes, 4), 4);
@@ -329,7 +341,8 @@ TEST_F(ManagerTest, LoginNeedsBothFieldsAndFailsCleanlyWithoutTheServer) {
   EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_ERROR),
             std::vector<std::string>{std::string("登录失败, ") + velmora::kServerUnavailableText});
   EXPECT_TRUE(manager_->GetLoginInfo()->token.empty());
-  for (const WCOM_EVENT_RECORD& event : user_.Events()) EXPECT_EQ(event.text.find("secret"), std::string::npos);
+  for (const WCOM_EVENT_RECORD& event : user_.Events())
+    EXPECT_EQ(event.text.find("secret"), std::string::npos);
 }
 
 TEST_F(ManagerTest, LoginRecordStaysReadableWhileLoginsReplaceIt) {

@@ -38,9 +38,8 @@ int MergeBootFile(const std::vector<uint8_t>&, const std::string&, const std::st
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(void* hostInstance,
-                                                                              velmora::IWComUser* user,
-                                                                              velmora::IWriterCommander** commander) {
+extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(
+    void* hostInstance, velmora::IWComUser* user, velmora::IWriterCommander** commander) {
   if (user == nullptr || commander == nullptr) {
     SetLastError(static_cast<DWORD>(E_INVALIDARG));
     return 0;

@@ -178,7 +178,7 @@ int CProtocolExecutor::GetScriptVariable(const char* name, std::string& value) {
   const PROGRAM_INFO* program = context_ != nullptr ? &context_->program : nullptr;
   const auto described = [program](const char* key) {
     return program != nullptr && program->description.isObject() ? JsonToString(program->description[key])
-                                                                   : std::string();
+                                                                 : std::string();
   };
   if (is("BinPath") || is("ExePath")) {
     value = ProgramFolder();
@@ -303,18 +303,23 @@ int CProtocolExecutor::GetAddressState(int bufferId, uint32_t offset) {
   return offset < size ? 0 : 4;
 }
 
+const CProtocolExecutor::DISPLAY_STATE* CProtocolExecutor::MaskOf(int bufferId) const {
+  if (bufferId < 0 || bufferId >= static_cast<int>(displayStates_.size())) return nullptr;
+  const DISPLAY_STATE& state = displayStates_[static_cast<size_t>(bufferId)];
+  return state.masked != 0 ? &state : nullptr;
+}
+
 int CProtocolExecutor::ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) {
   if (destination == nullptr && count != 0) return InvalidArgument();
   auto lock = BufferLock();
   uint32_t size = 0;
   const std::vector<uint8_t>* buffer = GetBuffer(bufferId, size);
-  const bool masked = bufferId >= 0 && bufferId < static_cast<int>(displayStates_.size()) &&
-                      displayStates_[static_cast<size_t>(bufferId)].masked != 0;
-  const uint8_t fill = masked ? displayStates_[static_cast<size_t>(bufferId)].fill : 0xFF;
+  const DISPLAY_STATE* mask = MaskOf(bufferId);
+  const uint8_t fill = mask != nullptr ? mask->fill : 0xFF;
   uint32_t copied = 0;
   if (buffer != nullptr && offset < buffer->size()) {
     copied = std::min(static_cast<uint32_t>(buffer->size() - offset), count);
-    if (masked) {
+    if (mask != nullptr) {
       std::memset(destination, fill, copied);
     } else {
       std::memcpy(destination, buffer->data() + offset, copied);
@@ -418,9 +423,9 @@ int CProtocolExecutor::FamilyIndex() const {
   if (context_ == nullptr) return -1;
   const std::string& bodyName = context_->program.bodyName;
   const Json::Value& properties = context_->body.bodyFile.json;
-  const std::string baseName =
-      properties.isObject() && properties["Properties"].isObject() ? JsonToString(properties["Properties"]["BaseBodyName"])
-                                                                    : std::string();
+  const std::string baseName = properties.isObject() && properties["Properties"].isObject()
+                                   ? JsonToString(properties["Properties"]["BaseBodyName"])
+                                   : std::string();
   for (size_t family = 0; family < std::size(kChipFamilies); ++family) {
     for (const char* model : kChipFamilies[family].models) {
       if (model != nullptr && (bodyName == model || baseName == model)) return static_cast<int>(family);
@@ -500,8 +505,9 @@ int CProtocolExecutor::NextDifference(int checkOnly, const Json::Value& command,
   const size_t position = start >= length ? 0 : start;
   const auto differs = [&](size_t offset) {
     if (IsReservedAddress(static_cast<uint32_t>(offset)) != 0) return false;
-    return std::any_of(taken.begin() + 1, taken.end(),
-                       [&](const std::vector<uint8_t>* other) { return (*other)[offset] != (*taken[0])[offset]; });
+    return std::any_of(taken.begin() + 1, taken.end(), [&](const std::vector<uint8_t>* other) {
+      return (*other)[offset] != (*taken[0])[offset];
+    });
   };
   // Forward from the start to the end, then round from the beginning up to the start.
   for (size_t step = 0; step < length; ++step) {
@@ -533,9 +539,8 @@ int CProtocolExecutor::SaveBufferToFile(int checkOnly, const Json::Value& comman
       uint32_t size = 0;
       const std::vector<uint8_t>* buffer = GetBuffer(id, size);
       if (buffer == nullptr) continue;
-      const bool masked =
-          id >= 0 && id < static_cast<int>(displayStates_.size()) && displayStates_[static_cast<size_t>(id)].masked != 0;
-      bytes = masked ? std::vector<uint8_t>(buffer->size(), displayStates_[static_cast<size_t>(id)].fill) : *buffer;
+      const DISPLAY_STATE* mask = MaskOf(id);
+      bytes = mask != nullptr ? std::vector<uint8_t>(buffer->size(), mask->fill) : *buffer;
     }
     const std::string name = FormatText("memorydata_%lld_%s.bin", stamp, BufferIdToName(id).c_str());
     WriteFileBytes(JoinPath(folder, name).c_str(), bytes);

@@ -15,12 +15,16 @@ int ServerLogin(IWriterManager*, const char*, const char*, LOGIN_INFO&, std::str
   return Unavailable(error);
 }
 
-int ServerListFirmwareVersions(const EXECUTOR_INFO&, Json::Value&, std::string& error) { return Unavailable(error); }
+int ServerListFirmwareVersions(const EXECUTOR_INFO&, Json::Value&, std::string& error) {
+  return Unavailable(error);
+}
 
 int ServerListPrograms(const EXECUTOR_INFO&, Json::Value&, Json::Value&, std::string& error) {
   return Unavailable(error);
 }
 
-int ServerUploadLog(const EXECUTOR_INFO&, const char*, const char*, std::string& error) { return Unavailable(error); }
+int ServerUploadLog(const EXECUTOR_INFO&, const char*, const char*, std::string& error) {
+  return Unavailable(error);
+}
 
 }  // namespace velmora

@@ -18,8 +18,7 @@ namespace {
 
 constexpr uint32_t kDefaultTimeoutMs = 1000;
 
-constexpr char kBadHexText[] =
-    "将写入的文本数据不能被转换为16进制数据，文本长度不是偶数或者不是16进制字符！";
+constexpr char kBadHexText[] = "将写入的文本数据不能被转换为16进制数据，文本长度不是偶数或者不是16进制字符！";
 
 int InvalidArgument() {
   SetLastError(static_cast<DWORD>(E_INVALIDARG));

@@ -25,7 +25,8 @@ int IsMcu8V1DevicePath(const char* path) { return Contains(path, "VID_0484&PID_5
 int IsWifiDevicePath(const char* path) { return Contains(path, "VID_0484&PID_5752"); }
 
 int IsWriterDevicePath(const char* path) {
-  return IsWifiDevicePath(path) != 0 || IsMcu8V0DevicePath(path) != 0 || IsMcu8V1DevicePath(path) != 0 ? 1 : 0;
+  return IsWifiDevicePath(path) != 0 || IsMcu8V0DevicePath(path) != 0 || IsMcu8V1DevicePath(path) != 0 ? 1
+                                                                                                       : 0;
 }
 
 }  // namespace velmora

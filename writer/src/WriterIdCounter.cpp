@@ -8,7 +8,8 @@ namespace velmora {
 namespace {
 
 std::atomic<uint32_t>& Counter() {
-  static std::atomic<uint32_t> counter{static_cast<uint32_t>(static_cast<int64_t>(std::time(nullptr)) % 100000)};
+  static std::atomic<uint32_t> counter{
+      static_cast<uint32_t>(static_cast<int64_t>(std::time(nullptr)) % 100000)};
   return counter;
 }
 

@@ -132,7 +132,9 @@ void CWriterManager::OnIdle() {
 
 // ---- the owner interface
 
-int CWriterManager::WaitStop(uint32_t milliseconds) { return stopEvent_.Wait(static_cast<int>(milliseconds)) ? 1 : 0; }
+int CWriterManager::WaitStop(uint32_t milliseconds) {
+  return stopEvent_.Wait(static_cast<int>(milliseconds)) ? 1 : 0;
+}
 
 IWComUser* CWriterManager::GetUser() { return user_.load(); }
 
@@ -175,7 +177,8 @@ CWriterManager::WriterPtr CWriterManager::FindWriterLocked(uint32_t writerId, co
 
 uint32_t CWriterManager::FreeWriterIdLocked(uint32_t wanted) const {
   const auto held = [this](uint32_t id) {
-    return std::any_of(writers_.begin(), writers_.end(), [id](const WriterPtr& writer) { return writer->GetWriterId() == id; });
+    return std::any_of(writers_.begin(), writers_.end(),
+                       [id](const WriterPtr& writer) { return writer->GetWriterId() == id; });
   };
   uint32_t id = wanted;
   while (id == 0 || held(id)) id = NextWriterId();
@@ -256,7 +259,8 @@ int CWriterManager::DispatchCommand(const Json::Value& command, Json::Value& res
   // Pinned under the lock and posted without it, so a long synchronous command holds up
   // neither device changes nor the host's queries.
   const std::vector<WriterPtr> targets = TargetsOf(command["target"], several);
-  if (issupport != 0) return targets.empty() ? WRITER_E_NO_TARGET : targets.front()->IsSupported(name.c_str());
+  if (issupport != 0)
+    return targets.empty() ? WRITER_E_NO_TARGET : targets.front()->IsSupported(name.c_str());
   int code = WRITER_E_NO_TARGET;
   for (const WriterPtr& writer : targets) {
     code = writer->PostCommand(command, result, async);
@@ -273,7 +277,8 @@ std::vector<CWriterManager::WriterPtr> CWriterManager::TargetsOf(const Json::Val
   };
   if (target.isArray()) {
     several = true;
-    for (const Json::Value& element : target) addLive(FindWriterLocked(static_cast<uint32_t>(JsonToInt64(element)), {}));
+    for (const Json::Value& element : target)
+      addLive(FindWriterLocked(static_cast<uint32_t>(JsonToInt64(element)), {}));
   } else if (target.isString() && CompareNoCase(target.asCString(), "all") == 0) {
     several = true;
     for (const WriterPtr& writer : writers_) addLive(writer);
@@ -383,7 +388,8 @@ int CWriterManager::OnDeviceFound(uint32_t index, const char* path, void* contex
   }
   IWComUser* user = manager.GetUser();
   if (user == nullptr) return InvalidArgument();
-  const std::string text = FormatText("找到设备%u: %s [%s]", search.found, upper.c_str(), open ? "已打开" : "未打开");
+  const std::string text =
+      FormatText("找到设备%u: %s [%s]", search.found, upper.c_str(), open ? "已打开" : "未打开");
   const int answer = user->OnEvent(0, WCOM_EVENT_PROGRESS, reinterpret_cast<intptr_t>(text.c_str()),
                                    kSearchProgress + static_cast<intptr_t>(search.found & 0xFFFF));
   return answer != 0 && manager.stopFlag_.load() == 0 ? 1 : 0;
@@ -396,7 +402,8 @@ int CWriterManager::ListDevices(int checkOnly, Json::Value& result) {
   return 1;
 }
 
-int CWriterManager::OpenCloseDevices(int checkOnly, const Json::Value& command, Json::Value& result, bool close) {
+int CWriterManager::OpenCloseDevices(int checkOnly, const Json::Value& command, Json::Value& result,
+                                     bool close) {
   if (checkOnly != 0) return deviceManager_.load() != nullptr && command.isMember("target") ? 1 : 0;
   const Json::Value& target = command["target"];
   std::vector<Json::Value> ids;

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool ArgumentIsNumber(int kind) { return kind == velmora::WCOM_EVENT_DEVICE || kind == velmora::WCOM_EVENT_BUFFER_CHANGED; }
+bool ArgumentIsNumber(int kind) {
+  return kind == velmora::WCOM_EVENT_DEVICE || kind == velmora::WCOM_EVENT_BUFFER_CHANGED;
+}
 
 Json::Value ParseReply(const std::string& text) {
   Json::Value json;
@@ -45,7 +47,8 @@ int CRecordingUser::OnEvent(uint32_t deviceId, int kind, intptr_t argument, intp
     record.text = reinterpret_cast<const char*>(argument);
     record.hasText = true;
   }
-  if (kind == velmora::WCOM_EVENT_VIEW_DATA && value != 0) record.valueText = reinterpret_cast<const char*>(value);
+  if (kind == velmora::WCOM_EVENT_VIEW_DATA && value != 0)
+    record.valueText = reinterpret_cast<const char*>(value);
   {
     std::lock_guard lock(mutex_);
     events_.push_back(record);
@@ -54,7 +57,8 @@ int CRecordingUser::OnEvent(uint32_t deviceId, int kind, intptr_t argument, intp
   return onEvent ? onEvent(record) : eventAnswer.load();
 }
 
-int CRecordingUser::OnCommandResult(uint32_t deviceId, const char* caller, const char* cmd, const char* reply) {
+int CRecordingUser::OnCommandResult(uint32_t deviceId, const char* caller, const char* cmd,
+                                    const char* reply) {
   WCOM_RESULT_RECORD record;
   record.deviceId = deviceId;
   record.caller = caller != nullptr ? caller : "";
@@ -87,7 +91,8 @@ int CRecordingUser::GetVariable(uint32_t, const char* name, char* buffer, int bu
 int CRecordingUser::GetViewItem(uint32_t, const char* view, const char* key, int column, char* buffer,
                                 int bufferSize) {
   std::lock_guard lock(mutex_);
-  const auto found = viewItems_.find(ViewItemKey(view != nullptr ? view : "", key != nullptr ? key : "", column));
+  const auto found =
+      viewItems_.find(ViewItemKey(view != nullptr ? view : "", key != nullptr ? key : "", column));
   if (found == viewItems_.end() || buffer == nullptr || bufferSize <= 0) return 0;
   const size_t count = std::min(found->second.size(), static_cast<size_t>(bufferSize));
   std::memcpy(buffer, found->second.data(), count);
@@ -143,18 +148,21 @@ std::vector<WCOM_RESULT_RECORD> CRecordingUser::ResultsOf(const std::string& cmd
   return results;
 }
 
-bool CRecordingUser::WaitForResultsOf(const std::string& cmd, size_t count, std::chrono::milliseconds timeout) const {
+bool CRecordingUser::WaitForResultsOf(const std::string& cmd, size_t count,
+                                      std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] {
-    return static_cast<size_t>(std::count_if(results_.begin(), results_.end(),
-                                             [&](const WCOM_RESULT_RECORD& result) { return result.cmd == cmd; })) >= count;
+    return static_cast<size_t>(
+               std::count_if(results_.begin(), results_.end(),
+                             [&](const WCOM_RESULT_RECORD& result) { return result.cmd == cmd; })) >= count;
   });
 }
 
 bool CRecordingUser::WaitForEvent(const std::function<bool(const WCOM_EVENT_RECORD&)>& predicate,
                                   std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return std::any_of(events_.begin(), events_.end(), predicate); });
+  return changed_.wait_for(lock, timeout,
+                           [&] { return std::any_of(events_.begin(), events_.end(), predicate); });
 }
 
 void CRecordingUser::Clear() {

@@ -44,7 +44,8 @@ size_t CSimStation::PlugHid(const std::string& tag, uint16_t vendor, uint16_t pr
   SIM_WRITER& station = writers_.emplace_back();
   station.writer = std::make_unique<writersim::CSimWriter>();
   station.writer->SetIdentifyAnswer(answer);
-  station.hid = std::make_unique<writersim::CSimHidTransport>(*station.writer, simFolder_.string(), vendor, product, tag);
+  station.hid = std::make_unique<writersim::CSimHidTransport>(*station.writer, simFolder_.string(), vendor,
+                                                              product, tag);
   station.hid->Plug();
   return writers_.size() - 1;
 }

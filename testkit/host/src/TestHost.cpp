@@ -21,8 +21,10 @@ CTestHost::~CTestHost() { Release(); }
 bool CTestHost::Start() {
   HMODULE library = LoadLibraryByName("Portavix");
   if (library == nullptr) return false;
-  create_ = reinterpret_cast<velmora::CreateWriterCommanderProc>(GetProcAddress(library, "CreateWriterCommander"));
-  parseProgram_ = reinterpret_cast<velmora::CreateParseProgramProc>(GetProcAddress(library, "CreateParseProgram"));
+  create_ =
+      reinterpret_cast<velmora::CreateWriterCommanderProc>(GetProcAddress(library, "CreateWriterCommander"));
+  parseProgram_ =
+      reinterpret_cast<velmora::CreateParseProgramProc>(GetProcAddress(library, "CreateParseProgram"));
   return create_ != nullptr && create_(nullptr, this, &commander_) != 0 && commander_ != nullptr;
 }
 

@@ -38,7 +38,8 @@ std::string BufferIdToName(int bufferId);
 class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWDataSocket {
  public:
   // None of the four is owned here but the device, which Release closes.
-  CProtocolExecutor(CCmdQueue* writer, IDeviceObj* device, CWriterProtocol* protocol, BASE_DOWNLOAD_CTX* context);
+  CProtocolExecutor(CCmdQueue* writer, IDeviceObj* device, CWriterProtocol* protocol,
+                    BASE_DOWNLOAD_CTX* context);
   CProtocolExecutor(const CProtocolExecutor&) = delete;
   CProtocolExecutor& operator=(const CProtocolExecutor&) = delete;
 
@@ -120,6 +121,8 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
 
  private:
   int Report(int kind, const char* text, intptr_t value);
+  // The display state of buffers 0 to 17 while it masks the data; else null.
+  const DISPLAY_STATE* MaskOf(int bufferId) const;
   std::vector<uint8_t>* ReceivingBuffer();
   int FamilyIndex() const;
   int NextDifference(int checkOnly, const Json::Value& command, Json::Value& result);

@@ -20,7 +20,9 @@ inline constexpr char kServerUnavailableText[] = "服务器访问不可用";
 int ServerLogin(IWriterManager* owner, const char* user, const char* password, LOGIN_INFO& login,
                 std::string& error);
 int ServerListFirmwareVersions(const EXECUTOR_INFO& writer, Json::Value& versions, std::string& error);
-int ServerListPrograms(const EXECUTOR_INFO& writer, Json::Value& bodies, Json::Value& programs, std::string& error);
-int ServerUploadLog(const EXECUTOR_INFO& writer, const char* programGuid, const char* localFile, std::string& error);
+int ServerListPrograms(const EXECUTOR_INFO& writer, Json::Value& bodies, Json::Value& programs,
+                       std::string& error);
+int ServerUploadLog(const EXECUTOR_INFO& writer, const char* programGuid, const char* localFile,
+                    std::string& error);
 
 }  // namespace velmora

@@ -20,7 +20,8 @@ namespace velmora {
 class CWriterCom final : public CCmdQueue {
  public:
   // The path is kept as given (the manager upper-cases it); the creators must outlive the writer.
-  CWriterCom(IWriterManager* owner, uint32_t writerId, std::string devicePath, const EXECUTOR_CREATORS& creators);
+  CWriterCom(IWriterManager* owner, uint32_t writerId, std::string devicePath,
+             const EXECUTOR_CREATORS& creators);
   // Also safe when Shutdown did not run: joins a worker that is left and releases the executor.
   ~CWriterCom() override;
 
@@ -62,7 +63,8 @@ class CWriterCom final : public CCmdQueue {
   };
 
   int DeviceRead(int checkOnly, CProtocolExecutor& executor, const Json::Value& command, Json::Value& result);
-  int DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Json::Value& command, Json::Value& result);
+  int DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Json::Value& command,
+                  Json::Value& result);
   int ListFirmwareVersions(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
   int ListPrograms(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
   int NotifyFormat(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -30,14 +30,15 @@ class CWriterProtocol : public CErrorSupport {
   // Set from the thread that removes the writer; never cleared.
   void SetCancel() { cancel_.store(1); }
   int IsCancelled() const { return cancel_.load(); }
-  int GetChipCount() const { return chipCount_; }
-  void SetChipCount(int count) { chipCount_ = count; }
+  // Read by the host's memory viewer while the executing thread may learn it.
+  int GetChipCount() const { return chipCount_.load(); }
+  void SetChipCount(int count) { chipCount_.store(count); }
 
  private:
   IWriterManager* const owner_;
   IDeviceObj* const device_;
   std::atomic<int> cancel_{0};
-  int chipCount_ = 0;
+  std::atomic<int> chipCount_{0};
 };
 
 }  // namespace velmora
