@@ -42,10 +42,6 @@ Json::Value Command(const char* name, const Json::Value& target = Json::Value())
   return command;
 }
 
-bool IsDeviceEvent(const WCOM_EVENT_RECORD& event, intptr_t id, int change) {
-  return event.kind == velmora::WCOM_EVENT_DEVICE && event.number == id && event.value == change;
-}
-
 class ModuleTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -49,10 +49,6 @@ Json::Value Ids(std::initializer_list<int> ids) {
   return list;
 }
 
-bool IsDeviceEvent(const WCOM_EVENT_RECORD& event, intptr_t id, int change) {
-  return event.kind == velmora::WCOM_EVENT_DEVICE && event.number == id && event.value == change;
-}
-
 class ManagerTest : public testing::Test {
  protected:
   void SetUp() override {

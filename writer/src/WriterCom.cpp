@@ -20,6 +20,11 @@ constexpr uint32_t kDefaultTimeoutMs = 1000;
 
 constexpr char kBadHexText[] = "将写入的文本数据不能被转换为16进制数据，文本长度不是偶数或者不是16进制字符！";
 
+constexpr CWriterCom::SERVER_LIST_TEXTS kFirmwareListTexts{
+    "获取固件程序版本列表...", "获取固件程序版本列表成功！", "获取固件程序版本列表失败, "};
+constexpr CWriterCom::SERVER_LIST_TEXTS kProgramListTexts{"获取可烧录程序列表...", "获取程序列表成功！",
+                                                          "获取程序列表失败, "};
+
 int InvalidArgument() {
   SetLastError(static_cast<DWORD>(E_INVALIDARG));
   return 0;
@@ -205,38 +210,41 @@ int CWriterCom::DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Js
   return written < 0 || written != count ? WRITER_E_IO_FAILED : count;
 }
 
-int CWriterCom::ListFirmwareVersions(int checkOnly, CProtocolExecutor& executor, Json::Value& result) {
+int CWriterCom::ListFromServer(int checkOnly, CProtocolExecutor& executor, const SERVER_LIST_TEXTS& texts,
+                               const std::function<int(const EXECUTOR_INFO&, std::string&)>& fetch) {
   if (checkOnly != 0) return 1;
   EXECUTOR_INFO info;
   executor.GetInfo(info);
-  Notify(WCOM_EVENT_MESSAGE, "获取固件程序版本列表...");
-  Json::Value versions;
+  Notify(WCOM_EVENT_MESSAGE, texts.start);
   std::string error;
-  if (ServerListFirmwareVersions(info, versions, error) > 0) {
-    Notify(WCOM_EVENT_MESSAGE, "获取固件程序版本列表成功！");
-    result["VerList"] = versions;
+  if (fetch(info, error) > 0) {
+    Notify(WCOM_EVENT_MESSAGE, texts.done);
     return 1;
   }
-  NotifyFormat(WCOM_EVENT_ERROR, "获取固件程序版本列表失败, %s", error.c_str());
+  Notify(WCOM_EVENT_ERROR, (std::string(texts.failed) + error).c_str());
   return 0;
 }
 
+int CWriterCom::ListFirmwareVersions(int checkOnly, CProtocolExecutor& executor, Json::Value& result) {
+  return ListFromServer(checkOnly, executor, kFirmwareListTexts,
+                        [&](const EXECUTOR_INFO& info, std::string& error) {
+                          Json::Value versions;
+                          if (ServerListFirmwareVersions(info, versions, error) <= 0) return 0;
+                          result["VerList"] = versions;
+                          return 1;
+                        });
+}
+
 int CWriterCom::ListPrograms(int checkOnly, CProtocolExecutor& executor, Json::Value& result) {
-  if (checkOnly != 0) return 1;
-  EXECUTOR_INFO info;
-  executor.GetInfo(info);
-  Notify(WCOM_EVENT_MESSAGE, "获取可烧录程序列表...");
-  Json::Value bodies;
-  Json::Value programs;
-  std::string error;
-  if (ServerListPrograms(info, bodies, programs, error) > 0) {
-    Notify(WCOM_EVENT_MESSAGE, "获取程序列表成功！");
-    result["BodyList"] = bodies;
-    result["ProductList"] = programs;
-    return 1;
-  }
-  NotifyFormat(WCOM_EVENT_ERROR, "获取程序列表失败, %s", error.c_str());
-  return 0;
+  return ListFromServer(checkOnly, executor, kProgramListTexts,
+                        [&](const EXECUTOR_INFO& info, std::string& error) {
+                          Json::Value bodies;
+                          Json::Value programs;
+                          if (ServerListPrograms(info, bodies, programs, error) <= 0) return 0;
+                          result["BodyList"] = bodies;
+                          result["ProductList"] = programs;
+                          return 1;
+                        });
 }
 
 }  // namespace velmora

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "writer/CmdQueue.h"
 #include "writer/ExecutorFactory.h"
@@ -45,6 +47,13 @@ class CWriterCom final : public CCmdQueue {
   // The memory viewer's view of this writer; it outlives the writer when the holder keeps it.
   const std::shared_ptr<CMemoryAccessProxy>& MemoryAccess() const { return memoryAccess_; }
 
+  // The progress, success and failure texts (the server's reason follows) of a server list.
+  struct SERVER_LIST_TEXTS {
+    const char* start;
+    const char* done;
+    std::string_view failed;
+  };
+
  private:
   // Keeps the executor from being released while a command uses it.
   class CExecutorUse {
@@ -65,6 +74,8 @@ class CWriterCom final : public CCmdQueue {
   int DeviceRead(int checkOnly, CProtocolExecutor& executor, const Json::Value& command, Json::Value& result);
   int DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Json::Value& command,
                   Json::Value& result);
+  int ListFromServer(int checkOnly, CProtocolExecutor& executor, const SERVER_LIST_TEXTS& texts,
+                     const std::function<int(const EXECUTOR_INFO&, std::string&)>& fetch);
   int ListFirmwareVersions(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
   int ListPrograms(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
   int NotifyFormat(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));

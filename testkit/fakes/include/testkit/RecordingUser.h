@@ -40,6 +40,11 @@ struct WCOM_RESULT_RECORD {
   std::thread::id thread;
 };
 
+// A WCOM_EVENT_DEVICE event of that writer and change (DEVICE_*).
+inline bool IsDeviceEvent(const WCOM_EVENT_RECORD& event, intptr_t writerId, int change) {
+  return event.kind == velmora::WCOM_EVENT_DEVICE && event.number == writerId && event.value == change;
+}
+
 class CRecordingUser : public velmora::IWComUser {
  public:
   int OnEvent(uint32_t deviceId, int kind, intptr_t argument, intptr_t value) override;
