@@ -1,0 +1,262 @@
+#include "writer/WriterWebAPI.h"
+
+#include <json/reader.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/FileHelpers.h"
+#include "common/JsonHelpers.h"
+#include "common/TextHelpers.h"
+#include "common/WriterErrors.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "qzxfilearchive.h"
+#include "utilstr.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr char kApiPath[] = "controls/api_pm.php";
+constexpr char kUploadPath[] = "controls/uploadlog.php";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr size_t kLineGroups = 19;  // 76 characters
+constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+constexpr char kNoReplyText[] = "服务器无应答";
+constexpr char kServerCodeText[] = "错误代码: %lld";
+constexpr char kPlainLoginWarning[] =
+    "警告: 登录信息未加密, 将以明文发送到 %s; 请将 HomeURL 设为 https 地址!";
+constexpr char kNoFileText[] = "File dont exist!";
+constexpr char kNoMemoryText[] = "Not enough memory!";
+constexpr char kReadFaultText[] = "File read fault!";
+
+void InvalidArgument() { SetLastError(static_cast<DWORD>(E_INVALIDARG)); }
+
+// Releases a foundation object at the end of a scope.
+struct Releaser {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+
+}  // namespace
+
+std::string Base64Encode(const uint8_t* bytes, size_t count) {
+  std::string text;
+  text.reserve(count / 3 * 4 + count / 57 * 2 + 4);
+  size_t groupsOnLine = 0;
+  size_t i = 0;
+  for (; i + 3 <= count; i += 3) {
+    const uint32_t bits = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) text += kAlphabet[(bits >> shift) & 0x3F];
+    if (++groupsOnLine == kLineGroups) {
+      text += "\r\n";
+      groupsOnLine = 0;
+    }
+  }
+  if (i < count) {
+    const bool two = i + 1 < count;
+    const uint32_t bits = bytes[i] << 16 | (two ? bytes[i + 1] << 8 : 0);
+    text += kAlphabet[(bits >> 18) & 0x3F];
+    text += kAlphabet[(bits >> 12) & 0x3F];
+    text += two ? kAlphabet[(bits >> 6) & 0x3F] : '=';
+    text += '=';
+  }
+  return text;
+}
+
+std::string MakeRequestEnvelope(const Json::Value& request) {
+  const std::string text = JsonToCompactText(request);
+  std::string encoded = Base64Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (encoded.empty()) return {};
+  if (encoded.back() == '\r' || encoded.back() == '\n') encoded.back() = ' ';
+  std::replace(encoded.begin(), encoded.end(), '=', '#');
+  Json::Value envelope;
+  envelope["data"] = kRequestEnvelopeMarker + encoded;
+  return JsonToCompactText(envelope);
+}
+
+CWriterWebAPI::CWriterWebAPI(IWriterManager* owner) : owner_(owner) {}
+
+const LOGIN_INFO* CWriterWebAPI::LoginRecord() const {
+  return owner_ != nullptr ? owner_->GetLoginInfo() : nullptr;
+}
+
+bool CWriterWebAPI::HasLogin() const {
+  const LOGIN_INFO* login = LoginRecord();
+  return login != nullptr && !login->token.empty();
+}
+
+Json::Value CWriterWebAPI::NewRequest(const char* method) const {
+  Json::Value request(Json::objectValue);
+  request["Qnum"] = kServerClientNumber;
+  request["method"] = method;
+  return request;
+}
+
+void CWriterWebAPI::AddCommonFields(Json::Value& request) const {
+  const LOGIN_INFO* login = LoginRecord();
+  request["login_token"] = login != nullptr ? login->token : std::string();
+  request["writer_id"] = writerId_;
+  request["tool_ver"] = toolVersion_;
+  request["firm_ver"] = firmwareVersion_;
+  request["com_prot"] = protocolName_;
+  request["data_catalog"] = dataCatalog_;
+}
+
+int CWriterWebAPI::Post(const Json::Value& request, std::vector<uint8_t>& reply) {
+  const std::string envelope = MakeRequestEnvelope(request);
+  if (envelope.empty()) return 0;
+  const std::string url = GetHomeUrl(kApiPath);
+  CHttpClient client;
+  if (client.Request(url.c_str(), envelope.c_str(), reply, progress_, user_) != HTTP_RESULT_OK) {
+    CopyError(client);
+    return 0;
+  }
+  if (reply.empty()) {
+    SetErrorText(WRITER_E_BAD_REPLY, kNoReplyText);
+    return 0;
+  }
+  if (reply.size() > 2 && std::equal(std::begin(kByteOrderMark), std::end(kByteOrderMark), reply.begin())) {
+    reply.erase(reply.begin(), reply.begin() + 3);
+  }
+  return 1;
+}
+
+void CWriterWebAPI::WarnOfPlainLogin(const std::string& url) const {
+  if (CompareNoCaseN(url.c_str(), "http://", 7) != 0 || owner_ == nullptr || owner_->GetUser() == nullptr)
+    return;
+  const std::string text = FormatText(kPlainLoginWarning, url.c_str());
+  owner_->GetUser()->OnEvent(0, WCOM_EVENT_MESSAGE, reinterpret_cast<intptr_t>(text.c_str()), 0);
+}
+
+int CWriterWebAPI::ParseReply(const char* begin, const char* end, Json::Value& reply) {
+  Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(begin, end, &reply, nullptr) || !reply.isObject()) {
+    SetErrorCode(WRITER_E_BAD_REPLY);
+    return 0;
+  }
+  return 1;
+}
+
+int CWriterWebAPI::CheckReply(Json::Value& reply) {
+  JsonUtf8ToAnsi(reply);
+  const Json::Value& fields = reply;
+  const int64_t code = JsonToInt64(fields["errorCode"]);
+  if (code == 0) return 1;
+  const Json::Value& message = fields["errorMsg"];
+  if (message.isString() && !message.asString().empty()) {
+    SetErrorText(WRITER_E_SERVER_ERROR, message.asString());
+  } else {
+    SetError(WRITER_E_SERVER_ERROR, kServerCodeText, static_cast<long long>(code));
+  }
+  return 0;
+}
+
+int CWriterWebAPI::Call(const Json::Value& request, Json::Value& reply) {
+  std::vector<uint8_t> bytes;
+  if (!Post(request, bytes)) return 0;
+  const auto* text = reinterpret_cast<const char*>(bytes.data());
+  return ParseReply(text, text + bytes.size(), reply) && CheckReply(reply);
+}
+
+int CWriterWebAPI::Login(const char* user, const char* password, LOGIN_INFO& login) {
+  ResetError();
+  if (IsBadText(user) || IsBadText(password)) {
+    InvalidArgument();
+    return 0;
+  }
+  Json::Value request = NewRequest("ts_login_ex");
+  request["user_id"] = user;
+  request["user_pwd"] = password;
+  WarnOfPlainLogin(GetHomeUrl(kApiPath));
+  Json::Value reply;
+  if (!Call(request, reply)) return 0;
+  login.token = JsonToString(reply["login_token"]);
+  login.userId = user;
+  login.customer = reply["customer"];
+  return 1;
+}
+
+int CWriterWebAPI::ListFirmwareVersions(Json::Value& items) {
+  ResetError();
+  if (!HasLogin()) {
+    InvalidArgument();
+    return 0;
+  }
+  Json::Value request = NewRequest("ts_list_firm_ver");
+  AddCommonFields(request);
+  Json::Value reply;
+  if (!Call(request, reply)) return 0;
+  items = reply["items"];
+  return 1;
+}
+
+int CWriterWebAPI::ListPrograms(Json::Value& bodies, Json::Value& programs) {
+  ResetError();
+  if (!HasLogin()) {
+    InvalidArgument();
+    return 0;
+  }
+  Json::Value request = NewRequest("ts_list_program");
+  AddCommonFields(request);
+  Json::Value reply;
+  if (!Call(request, reply)) return 0;
+  bodies = reply["bodys"];
+  programs = reply["programs"];
+  return 1;
+}
+
+int CWriterWebAPI::WriterReport(const Json::Value& records) {
+  ResetError();
+  Json::Value request = NewRequest("ts_writer_report");
+  request["type"] = 1;
+  request["content"] = records;
+  Json::Value reply;
+  return Call(request, reply);
+}
+
+int CWriterWebAPI::UploadLogFile(const char* header, const char* path) {
+  ResetError();
+  if (path == nullptr) {
+    InvalidArgument();
+    SetErrorText(ERROR_FILE_NOT_FOUND, kNoFileText);
+    return 0;
+  }
+  const std::unique_ptr<IQZFileArchive, Releaser> file(CreateFileArchive(path, 0, kArchiveRaw, 0));
+  uint64_t size = 0;
+  if (!file || FAILED(file->GetSize(&size))) {
+    SetErrorText(ERROR_FILE_NOT_FOUND, kNoFileText);
+    return 0;
+  }
+  if (size == 0) return 1;
+  std::vector<uint8_t> body;
+  try {
+    if (size > UINT32_MAX) throw std::bad_alloc();
+    body.resize(kUploadHeaderSize + size);
+  } catch (const std::bad_alloc&) {
+    SetErrorText(ERROR_NOT_ENOUGH_MEMORY, kNoMemoryText);
+    return 0;
+  }
+  if (header != nullptr) std::memcpy(body.data(), header, strnlen(header, kUploadHeaderSize));
+  for (uint64_t done = 0; done < size;) {
+    uint32_t count = static_cast<uint32_t>(size - done);
+    if (FAILED(file->ReadBytes(body.data() + kUploadHeaderSize + done, &count)) || count == 0) {
+      SetErrorText(ERROR_READ_FAULT, kReadFaultText);
+      return 0;
+    }
+    done += count;
+  }
+  const std::string url = GetHomeUrl(kUploadPath);
+  std::vector<uint8_t> reply;
+  CHttpClient client;
+  if (client.Request(url.c_str(), body, reply, progress_, user_) != HTTP_RESULT_OK) {
+    CopyError(client);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace velmora
