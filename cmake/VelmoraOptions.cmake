@@ -10,6 +10,14 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# A fuzzing build is an ASan+UBSan build whose code also carries libFuzzer's coverage.
+if(VELMORA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  if(VELMORA_SANITIZE STREQUAL "")
+    set(VELMORA_SANITIZE address)
+  endif()
+endif()
+
 if(VELMORA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

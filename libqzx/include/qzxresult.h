@@ -27,3 +27,9 @@ constexpr HRESULT QZ_E_WRITEONLY = ToHResult(0xA0010524u);
 constexpr HRESULT QZ_E_READONLY = ToHResult(0xA0010525u);
 constexpr HRESULT QZ_E_NOLINES = ToHResult(0xA0010526u);
 constexpr HRESULT QZ_E_LINETOOLONG = ToHResult(0xA0010527u);
+
+// Sets the result as the thread's last error and answers it.
+inline HRESULT SetLastResult(HRESULT result) {
+  SetLastError(static_cast<DWORD>(result));
+  return result;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/wintypes.h"
@@ -111,6 +112,9 @@ char* StrDuplicate(const char* text, int nullIfEmpty);
 void StrFree(char* text);
 // printf-style; empty for a null or empty format.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text without the spaces and TABs at both ends.
+std::string_view TrimBlanks(std::string_view text);
 
 // Cuts the text at *cursor in place at the first such character and moves the cursor behind
 // it (to the terminator when there is none). The cut text, or null for a null or empty text.

@@ -18,8 +18,6 @@
 
 namespace {
 
-void SetLastResult(HRESULT result) { SetLastError(static_cast<DWORD>(result)); }
-
 bool IsRegularFile(HFILE file) {
   struct stat info {};
   return fstat(file, &info) == 0 && S_ISREG(info.st_mode);

@@ -483,6 +483,12 @@ std::string FormatString(const char* format, ...) {
   return text;
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 char* CutAtChar(char** cursor, char character) { return CutAt(cursor, nullptr, character); }
 
 char* CutAtAnyChar(char** cursor, const char* separators) {

@@ -1,0 +1,47 @@
+// The parser of the library's XML dialect. It looks like XML but is not: elements have no
+// attributes and no empty form, leaf values are value items (name="value" inside an element,
+// or an element holding only text), values use back-slash escapes, and the first element of
+// the document is its root (anything else at the top level is dropped).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "XmlElementData.h"
+#include "qzxfilearchive.h"
+
+class CXmlTagParser {
+ public:
+  // The tree's root, or null with the last error: E_INVALIDARG for a null or empty path, the
+  // archive's error when the file cannot be opened or read, QZ_E_XMLSYNTAX for any fault of
+  // the text. The encoding comes from the byte-order mark (else code page).
+  std::unique_ptr<CXmlElementData> ParseFile(const char* path);
+  // The same for a zero-terminated text.
+  std::unique_ptr<CXmlElementData> ParseText(const char* text);
+
+ private:
+  std::unique_ptr<CXmlElementData> ParseDocument();
+  // 1 and a character, 0 at the end of the input, -1 on a read error (the last error set).
+  int GetChar(char* c);
+  void UngetChar(char c);
+  // A character, where the end of the input is a syntax error.
+  bool NeedChar(char* c);
+  bool NeedNonBlank(char* c);
+  bool ParseElement(CXmlElementData& element, int32_t depth, bool isDocument);
+  bool ParseMarkup(CXmlElementData& element, char first, int32_t depth);
+  bool ReadTagName(std::string& name);
+  // A text run; *end receives the '=' or '<' that ended it.
+  bool ReadValueName(std::string& run, char* end);
+  bool ReadQuotedValue(std::string& value);
+  bool ReadQuotedString(char quote, std::string& value);
+  bool ReadComment();
+  bool ReadProcessingInstruction();
+  bool SkipDeclaration();
+
+  IQZFileArchive* m_archive = nullptr;
+  const char* m_text = nullptr;
+  size_t m_index = 0;
+  bool m_atEnd = false;
+  bool m_hasPushback = false;
+  char m_pushback = '\0';
+};

@@ -1,0 +1,41 @@
+// Random access to the lines of a text file: one pass indexes where every line starts, then
+// any line is reached by number and read as code-page text, whatever the file's encoding.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/unknown.h"
+#include "platform/wintypes.h"
+
+class IQZFileArchive;
+
+// Lines end at LF only; a CR right before the LF (or at the very end of the file) is not part
+// of the line. A file ending in LF has an empty last line; an empty file has one empty line.
+// Every E_INVALIDARG is also set as the thread's last error.
+class IQZLineReader : public IUnknown {
+ public:
+  virtual HRESULT MoveFirst() = 0;
+  // From before the first line, this is line 0.
+  virtual HRESULT MoveNext() = 0;
+  // QZ_E_BEFORESTART before the first move; E_INVALIDARG on line 0.
+  virtual HRESULT MovePrev() = 0;
+  virtual HRESULT MoveLast() = 0;
+  // QZ_E_ENDOFFILE past the last line, E_INVALIDARG below 0; a failed move changes nothing.
+  virtual HRESULT GoTo(int32_t index) = 0;
+  // The current line, -1 before the first move.
+  virtual HRESULT GetIndex(int32_t* index) = 0;
+  // The current line's text, terminated, cut to *length - 1 bytes (on a character boundary);
+  // *length receives the bytes stored. A null buffer asks for the line's length.
+  virtual HRESULT ReadLine(char* buffer, uint32_t* length) = 0;
+  virtual HRESULT GetLineCount(uint32_t* count) = 0;
+
+ protected:
+  ~IQZLineReader() = default;
+};
+
+// Opens the file as text (encoding from its byte-order mark) and indexes it. Null with the
+// reason as last error: E_INVALIDARG, the archive's open error, or the scan's error.
+IQZLineReader* OpenLineReader(const char* path);
+// Indexes an archive that is already open for reading as text, from its current position;
+// the reader holds a reference to it. Null with the reason as last error.
+IQZLineReader* CreateLineReader(IQZFileArchive* archive);

@@ -1,0 +1,5 @@
+#include "XmlElementData.h"
+
+CXmlElementData::~CXmlElementData() {
+  while (!children.empty()) children.pop_back();
+}
