@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <tuple>
 
 #include "common/FileHelpers.h"
 #include "common/JsonHelpers.h"
@@ -34,6 +36,59 @@ constexpr char kNoMemoryText[] = "Not enough memory!";
 constexpr char kReadFaultText[] = "File read fault!";
 
 void InvalidArgument() { SetLastError(static_cast<DWORD>(E_INVALIDARG)); }
+
+bool IsFilledText(const Json::Value& value) { return value.isString() && !value.asString().empty(); }
+
+uint64_t StampOf(const Json::Value& value) {
+  return value.isUInt64() ? value.asUInt64() : static_cast<uint64_t>(JsonToInt64(value));
+}
+
+// A text of the reply cut to the field, which keeps its terminating zero.
+template <size_t N>
+void CopyCut(const Json::Value& value, char (&field)[N]) {
+  const std::string text = JsonToString(value);
+  const size_t length = Utf8CutLength(text.data(), strnlen(text.data(), text.size()), N - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+// The newer chip descriptions of a write reply.
+void TakeBodyData(const Json::Value& reply, BODY_XML& body) {
+  if (reply.isMember("body")) body.bodyName = JsonToString(reply["body"]["label"]);
+  if (!reply.isMember("BodyData")) return;
+  const Json::Value& data = reply["BodyData"];
+  for (auto [stamp, tree, file] : {std::tuple("ts_BodyInfo", "BodyInfo", &body.bodyFile),
+                                   std::tuple("ts_BodyPro", "BodyPro", &body.proFile)}) {
+    if (StampOf(data[stamp]) <= file->modifiedTime) continue;
+    file->modifiedTime = StampOf(data[stamp]);
+    file->json = data[tree];
+  }
+}
+
+// The program of a write reply and the buffers whose bytes follow its first line.
+void TakeProgram(const Json::Value& reply, std::string_view tail, PROGRAM_INFO& program) {
+  if (!reply.isMember("program")) return;
+  program.description = reply["program"];
+  program.programData = GetProgramConfig(reply);
+  program.guid = JsonToString(program.description["guid"]);
+  program.bodyName = JsonToString(program.description["body_name"]);
+  for (const Json::Value& item : reply["ProgramData"]) {
+    const std::string tag = JsonToString(item["tag"]);
+    if (tag.empty()) continue;
+    PROGRAM_BUFFER* buffer = program.FindBuffer(tag);
+    if (buffer == nullptr) {
+      buffer = program.buffers.emplace_back(std::make_unique<PROGRAM_BUFFER>()).get();
+      buffer->name = tag;
+    }
+    const int64_t bytes = JsonToInt64(item["bytes"]);
+    if (bytes <= 0 || static_cast<uint64_t>(bytes) > tail.size() || bytes > INT32_MAX) continue;
+    buffer->size = static_cast<uint32_t>(bytes);
+    buffer->stamp = JsonToInt64(item["timestamp"]);
+    buffer->sourceFile = JsonToString(item["file"]);
+    buffer->data.assign(tail.begin(), tail.begin() + bytes);
+    tail.remove_prefix(static_cast<size_t>(bytes));
+  }
+}
 
 // Releases a foundation object at the end of a scope.
 struct Releaser {
@@ -78,6 +133,16 @@ std::string MakeRequestEnvelope(const Json::Value& request) {
 }
 
 CWriterWebAPI::CWriterWebAPI(IWriterManager* owner) : owner_(owner) {}
+
+CWriterWebAPI::CWriterWebAPI(const EXECUTOR_INFO& writer, HTTP_PROGRESS_PROC progress, void* user)
+    : owner_(writer.owner),
+      writerId_(writer.writerId),
+      toolVersion_(writer.toolVersion),
+      firmwareVersion_(writer.firmwareVersion),
+      protocolName_(writer.protocolName),
+      dataCatalog_(writer.dataCatalog),
+      progress_(progress),
+      user_(user) {}
 
 const LOGIN_INFO* CWriterWebAPI::LoginRecord() const {
   return owner_ != nullptr ? owner_->GetLoginInfo() : nullptr;
@@ -216,6 +281,68 @@ int CWriterWebAPI::WriterReport(const Json::Value& records) {
   request["content"] = records;
   Json::Value reply;
   return Call(request, reply);
+}
+
+void CWriterWebAPI::AddStamps(Json::Value& request, const PROGRAM_INFO& program, const BODY_XML& body) const {
+  Json::Value& stamps = request["timestamp"] = Json::objectValue;
+  stamps["BodyInfo"] = Json::UInt64(body.bodyFile.modifiedTime);
+  stamps["BodyPro"] = Json::UInt64(body.proFile.modifiedTime);
+  for (const auto& buffer : program.buffers) stamps[buffer->name] = static_cast<Json::UInt64>(buffer->stamp);
+}
+
+std::unique_ptr<WRITE_TICKET> CWriterWebAPI::RequestWrite(Json::Value& request, PROGRAM_INFO& program,
+                                                          BODY_XML& body) {
+  ResetError();
+  const Json::Value& asked = request;
+  if (!HasLogin() || !request.isObject() ||
+      !(IsFilledText(asked["p_guid"]) || IsFilledText(asked["design_guid"])) ||
+      JsonToInt64(asked["write_num"]) < 0) {
+    InvalidArgument();
+    return nullptr;
+  }
+  Json::Value call = request;
+  call["Qnum"] = kServerClientNumber;
+  call["method"] = "ts_request_write";
+  AddCommonFields(call);
+  AddStamps(call, program, body);
+  std::vector<uint8_t> bytes;
+  if (!Post(call, bytes)) return nullptr;
+
+  const auto* text = reinterpret_cast<const char*>(bytes.data());
+  const auto* lineEnd = static_cast<const char*>(std::memchr(text, '\n', bytes.size()));
+  const std::string_view tail = lineEnd == nullptr
+                                    ? std::string_view()
+                                    : std::string_view(lineEnd + 1, text + bytes.size() - lineEnd - 1);
+  request.clear();
+  if (!ParseReply(text, lineEnd == nullptr ? text + bytes.size() : lineEnd, request) ||
+      !CheckReply(request) || !request.isMember("req_token")) {
+    return nullptr;
+  }
+  auto ticket = std::make_unique<WRITE_TICKET>();
+  CopyCut(request["req_token"], ticket->token);
+  ticket->writeNum =
+      static_cast<int32_t>(std::clamp<int64_t>(JsonToInt64(request["write_num"]), INT32_MIN, INT32_MAX));
+  TakeBodyData(request, body);
+  TakeProgram(request, tail, program);
+  return ticket;
+}
+
+int CWriterWebAPI::DownloadFinish(std::unique_ptr<WRITE_TICKET> ticket, int32_t result,
+                                  WRITE_FINISH_MACS& range) {
+  ResetError();
+  if (!HasLogin() || ticket == nullptr || ticket->token[0] == '\0') {
+    InvalidArgument();
+    return 0;
+  }
+  Json::Value request = NewRequest("ts_download_finish");
+  AddCommonFields(request);
+  request["req_token"] = std::string(ticket->token, strnlen(ticket->token, sizeof ticket->token));
+  request["result"] = result;
+  Json::Value reply;
+  if (!Call(request, reply)) return 0;
+  CopyCut(reply["mac_begin"], range.macBegin);
+  CopyCut(reply["mac_end"], range.macEnd);
+  return 1;
 }
 
 int CWriterWebAPI::UploadLogFile(const char* header, const char* path) {

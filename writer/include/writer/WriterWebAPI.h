@@ -9,11 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/ErrorSupport.h"
 #include "platform/net/HttpClient.h"
+#include "program/DownloadContext.h"
+#include "program/ProgramRecords.h"
 #include "velmora/WriterCommander.h"
 #include "writer/LoginInfo.h"
 
@@ -30,6 +33,9 @@ class CWriterWebAPI : public CErrorSupport {
  public:
   // For the login and the write-log report: no writer texts, no progress.
   explicit CWriterWebAPI(IWriterManager* owner);
+  // For a writer's requests: its owner and texts are copied; the progress callback (may be
+  // null) hears of the reply's download.
+  CWriterWebAPI(const EXECUTOR_INFO& writer, HTTP_PROGRESS_PROC progress, void* user);
 
   // 1 and the record filled (token, user id, "customer"), or 0. The password travels only
   // inside this request's envelope and is never logged. A login to a plain-http address
@@ -41,6 +47,15 @@ class CWriterWebAPI : public CErrorSupport {
   int ListPrograms(Json::Value& bodies, Json::Value& programs);
   // Reports write-log records (an array); no login needed. 1 when the server accepted them.
   int WriterReport(const Json::Value& records);
+  // Asks for a write of the program named in the request ("p_guid" and/or "design_guid",
+  // "write_num", maybe "b_name"), telling the server the stamps of what the records hold.
+  // The server's newer parts go into the two records, which the caller holds exclusively;
+  // the request receives the reply. The ticket, or null (E_INVALIDARG as the last error for
+  // a missing login or bad request, else the error set).
+  std::unique_ptr<WRITE_TICKET> RequestWrite(Json::Value& request, PROGRAM_INFO& program, BODY_XML& body);
+  // Tells the server how the ticket's writes ended and frees the ticket in every case. On
+  // success the server's "mac_begin" and "mac_end" fill the range.
+  int DownloadFinish(std::unique_ptr<WRITE_TICKET> ticket, int32_t result, WRITE_FINISH_MACS& range);
   // Posts the header text (cut or zero-padded to 32 bytes) followed by the whole file. An
   // empty file gives 1 and sends nothing; the reply is not examined.
   int UploadLogFile(const char* header, const char* path);
@@ -55,6 +70,7 @@ class CWriterWebAPI : public CErrorSupport {
   int CheckReply(Json::Value& reply);
   // Post, parse and check: 1 with the reply, or 0 with the error set.
   int Call(const Json::Value& request, Json::Value& reply);
+  void AddStamps(Json::Value& request, const PROGRAM_INFO& program, const BODY_XML& body) const;
   void WarnOfPlainLogin(const std::string& url) const;
 
   IWriterManager* owner_;
