@@ -35,8 +35,10 @@ constexpr size_t kBatchSize = 10;
 constexpr int kPassesBeforeSmallBatch = 60;
 
 // The log files that stores of this process hold open: no store deletes one another holds.
+// Stores open one at a time, so a file found free stays free while it is replaced.
 class HeldFiles {
  public:
+  std::unique_lock<std::mutex> LockOpening() { return std::unique_lock(opening_); }
   static HeldFiles& Instance() {
     // Made while the first store opens, so it outlives the process-wide store.
     static HeldFiles files;
@@ -57,6 +59,7 @@ class HeldFiles {
   }
 
  private:
+  std::mutex opening_;
   mutable std::mutex mutex_;
   std::multiset<std::string> paths_;
 };
@@ -152,6 +155,7 @@ std::string CWriteLogStore::FilePath() {
 bool CWriteLogStore::OpenWriteLog() {
   path_ = FilePath();
   if (path_.empty()) return false;
+  const std::unique_lock opening = HeldFiles::Instance().LockOpening();
   bool recreate;
   try {
     OpenFile();

@@ -245,30 +245,27 @@ int CWriterWebAPI::Login(const char* user, const char* password, LOGIN_INFO& log
   return 1;
 }
 
-int CWriterWebAPI::ListFirmwareVersions(Json::Value& items) {
+int CWriterWebAPI::CallWithLogin(const char* method, Json::Value& reply) {
   ResetError();
   if (!HasLogin()) {
     InvalidArgument();
     return 0;
   }
-  Json::Value request = NewRequest("ts_list_firm_ver");
+  Json::Value request = NewRequest(method);
   AddCommonFields(request);
+  return Call(request, reply);
+}
+
+int CWriterWebAPI::ListFirmwareVersions(Json::Value& items) {
   Json::Value reply;
-  if (!Call(request, reply)) return 0;
+  if (!CallWithLogin("ts_list_firm_ver", reply)) return 0;
   items = reply["items"];
   return 1;
 }
 
 int CWriterWebAPI::ListPrograms(Json::Value& bodies, Json::Value& programs) {
-  ResetError();
-  if (!HasLogin()) {
-    InvalidArgument();
-    return 0;
-  }
-  Json::Value request = NewRequest("ts_list_program");
-  AddCommonFields(request);
   Json::Value reply;
-  if (!Call(request, reply)) return 0;
+  if (!CallWithLogin("ts_list_program", reply)) return 0;
   bodies = reply["bodys"];
   programs = reply["programs"];
   return 1;

@@ -70,6 +70,8 @@ class CWriterWebAPI : public CErrorSupport {
   int CheckReply(Json::Value& reply);
   // Post, parse and check: 1 with the reply, or 0 with the error set.
   int Call(const Json::Value& request, Json::Value& reply);
+  // A request of the common fields alone, which needs a login.
+  int CallWithLogin(const char* method, Json::Value& reply);
   void AddStamps(Json::Value& request, const PROGRAM_INFO& program, const BODY_XML& body) const;
   void WarnOfPlainLogin(const std::string& url) const;
 
