@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libpcre2-dev zlib1g-dev libminizip-dev libtinyxml2-dev libsqlite3-dev
-  qt6-base-dev libudev-dev libcurl4-openssl-dev liblua5.4-dev
+  qt6-base-dev libqt6svg6 libudev-dev libcurl4-openssl-dev liblua5.4-dev
   fonts-wqy-microhei locales
 )
 

@@ -3,10 +3,13 @@
 #include <json/writer.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/codepage.h"
+#include "utilstr.h"
 
 namespace velmora {
 
@@ -14,18 +17,11 @@ namespace {
 
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 
-// Copies at most size - 1 bytes, never splitting a character, and terminates.
-void CopyCut(const char* text, size_t length, char* buffer, size_t size) {
-  const size_t cut = Utf8CutLength(text, length, size - 1);
-  memcpy(buffer, text, cut);
-  buffer[cut] = '\0';
-}
-
 void FormatReal(double value, char* buffer, size_t size) {
   // Wide enough for the fixed form of any double.
   char text[400];
   const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
-  CopyCut(text, static_cast<size_t>(result.ptr - text), buffer, size);
+  StrCopyN(buffer, static_cast<uint32_t>(size), text, static_cast<uint32_t>(result.ptr - text));
 }
 
 // Writes a number into the buffer; false for any other kind of value.
@@ -43,6 +39,15 @@ bool FormatNumber(const Json::Value& value, char* buffer, size_t size) {
     default:
       return false;
   }
+}
+
+// A plain cast of a real outside the 64-bit range is undefined.
+int64_t TruncateReal(double value) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (std::isnan(value)) return 0;
+  if (value >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (value < -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
 }
 
 std::string ReplaceInvalidUtf8(const char* begin, const char* end) {
@@ -72,8 +77,7 @@ const char* JsonToText(const Json::Value& value, char (&buffer)[64]) {
 char* JsonToTextBuffer(const Json::Value& value, char (&buffer)[33]) {
   buffer[0] = '\0';
   if (value.isString()) {
-    const char* text = value.asCString();
-    CopyCut(text, strlen(text), buffer, sizeof(buffer));
+    StrCopyN(buffer, sizeof(buffer), value.asCString(), kWholeText);
   } else if (value.isBool()) {
     strcpy(buffer, value.asBool() ? "1" : "0");
   } else {
@@ -86,6 +90,23 @@ std::string JsonToString(const Json::Value& value) {
   if (value.isString()) return value.asString();
   char buffer[64];
   return JsonToText(value, buffer);
+}
+
+int64_t JsonToInt64(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::intValue:
+      return value.asInt64();
+    case Json::uintValue:
+      return static_cast<int64_t>(value.asUInt64());
+    case Json::realValue:
+      return TruncateReal(value.asDouble());
+    case Json::booleanValue:
+      return value.asBool() ? 1 : 0;
+    case Json::stringValue:
+      return ParseInt64(value.asCString());
+    default:
+      return 0;
+  }
 }
 
 void JsonUtf8ToAnsi(Json::Value& value) {

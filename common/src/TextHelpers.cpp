@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "utilstr.h"
+
 namespace velmora {
 
 namespace {
@@ -86,6 +88,16 @@ void SplitString(const char* text, char separator, std::vector<std::string>& lis
        rest = NextToken(rest, separator, token)) {
     list.push_back(token);
   }
+}
+
+int ParseIntList(const char* text, int32_t (&values)[8]) {
+  int count = 0;
+  std::string item;
+  for (const char* rest = NextToken(text, ',', item); rest != nullptr && count < 8;
+       rest = NextToken(rest, ',', item)) {
+    values[count++] = ParseBool(item.c_str());
+  }
+  return count;
 }
 
 std::string FormatText(const char* format, ...) {

@@ -1,10 +1,9 @@
 #include "common/WriterErrors.h"
 
 #include <cstring>
-#include <iterator>
 
-#include "platform/codepage.h"
 #include "platform/errors.h"
+#include "utilstr.h"
 
 namespace velmora {
 
@@ -86,12 +85,10 @@ const char* Lookup(const CodeText (&table)[N], int64_t code) {
   return "";
 }
 
-// Copies the text whole characters at a time, so a cut never splits one.
+// Copies whole characters only, so a cut never splits one; the length of the copy.
 size_t CopyCut(const char* text, char (&buffer)[128]) {
-  const size_t length = Utf8CutLength(text, strlen(text), std::size(buffer) - 1);
-  memcpy(buffer, text, length);
-  buffer[length] = '\0';
-  return length;
+  StrCopyN(buffer, sizeof(buffer), text, kWholeText);
+  return strlen(buffer);
 }
 
 }  // namespace

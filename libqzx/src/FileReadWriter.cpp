@@ -220,6 +220,7 @@ uint32_t CFileReadWriter::ReadBytes(void* destination, uint32_t count) {
 
 int CFileReadWriter::WriteBytes(const void* data, uint32_t count) {
   if (IsReadMode() || m_file == INVALID_HFILE || (data == nullptr && count > 0)) return InvalidArgument();
+  if (count == 0) return 1;
   const auto* in = static_cast<const uint8_t*>(data);
   const uint32_t fits = std::min<uint32_t>(count, static_cast<uint32_t>(m_end - m_cur));
   std::memcpy(m_cur, in, fits);

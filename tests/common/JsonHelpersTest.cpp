@@ -37,6 +37,32 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonToTextTest,
                            return std::string(info.param.name);
                          });
 
+struct Int64Row {
+  const char* name;
+  Json::Value value;
+  int64_t number;
+};
+
+class JsonToInt64Test : public testing::TestWithParam<Int64Row> {};
+
+TEST_P(JsonToInt64Test, GivesTheValueAsA64BitInteger) {
+  EXPECT_EQ(JsonToInt64(GetParam().value), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonToInt64Test,
+    testing::Values(Int64Row{"HexText", "0x1F", 31}, Int64Row{"BlankThenNegativeText", " -12", -12},
+                    Int64Row{"TextStopsAtTheFirstNonDigit", "42kB", 42}, Int64Row{"EmptyText", "", 0},
+                    Int64Row{"True", true, 1}, Int64Row{"False", false, 0},
+                    Int64Row{"Beyond32Bits", Json::Int64(-1) << 40, -(int64_t{1} << 40)},
+                    Int64Row{"Unsigned", Json::UInt64(1) << 63, std::numeric_limits<int64_t>::min()},
+                    Int64Row{"RealTruncated", -2.9, -2},
+                    Int64Row{"RealBeyondTheRange", 1e300, std::numeric_limits<int64_t>::max()},
+                    Int64Row{"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0},
+                    Int64Row{"Null", Json::Value(), 0}, Int64Row{"Array", Json::Value(Json::arrayValue), 0},
+                    Int64Row{"Object", Json::Value(Json::objectValue), 0}),
+    [](const testing::TestParamInfo<Int64Row>& info) { return std::string(info.param.name); });
+
 TEST(JsonToTextTest, RealsIgnoreACommaLocale) {
   const std::string saved = setlocale(LC_NUMERIC, nullptr);
   if (setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no comma locale installed";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,29 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitStringTest,
                          [](const testing::TestParamInfo<SplitRow>& info) {
                            return std::string(info.param.name);
                          });
+
+struct IntListRow {
+  const char* name;
+  const char* text;
+  std::vector<int32_t> values;
+};
+
+class ParseIntListTest : public testing::TestWithParam<IntListRow> {};
+
+TEST_P(ParseIntListTest, ReadsUpToEightItems) {
+  int32_t values[8];
+  std::fill(std::begin(values), std::end(values), 99);
+  const int count = ParseIntList(GetParam().text, values);
+  EXPECT_EQ(std::vector<int32_t>(values, values + count), GetParam().values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseIntListTest,
+    testing::Values(IntListRow{"HexBlanksEmptyItemAndFinalComma", "1, 0x10 ,,7,", {1, 16, 0, 7}},
+                    IntListRow{"Words", "TRUE,yes,False", {1, 1, 0}}, IntListRow{"LoneComma", ",", {0}},
+                    IntListRow{"Empty", "", {}}, IntListRow{"Null", nullptr, {}},
+                    IntListRow{"NineItemsKeepEight", "1,2,3,4,5,6,7,8,9", {1, 2, 3, 4, 5, 6, 7, 8}}),
+    [](const testing::TestParamInfo<IntListRow>& info) { return std::string(info.param.name); });
 
 TEST(FormatTextTest, FormatsTextsLongerThanAnyFixedBuffer) {
   const std::string longText(5000, 'x');

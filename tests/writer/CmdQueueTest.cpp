@@ -15,6 +15,7 @@
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
 #include "platform/event.h"
+#include "platform/uithread.h"
 
 namespace velmora {
 namespace {
@@ -260,6 +261,30 @@ TEST_F(CmdQueueTest, SynchronousCommandWaitsForTheRunningOneThenRunsOnTheCaller)
   EXPECT_EQ(user.WaitForResults(2).size(), 2u);
 }
 
+TEST_F(CmdQueueTest, PostingWhileACommandRunsChecksOnTheCallerWithoutWaitingForIt) {
+  Event started(Event::Mode::ManualReset);
+  Event release(Event::Mode::ManualReset);
+  queue.body = [&](const Json::Value& command) {
+    if (command["cmd"] != "slow") return;
+    started.Set();
+    release.Wait(10000);
+  };
+  ASSERT_EQ(queue.Start(), 1);
+  ASSERT_EQ(Post(Command("slow"), 1), 1);
+  ASSERT_TRUE(started.Wait(10000));
+
+  Json::Value refusal = Command("refused");
+  refusal["check"] = WRITER_E_BAD_PARAM;
+  EXPECT_EQ(Post(refusal, 1), WRITER_E_BAD_PARAM);
+  EXPECT_EQ(Post(Command("queued"), 1), 1);
+  // Both posts returned while the slow command still held the execution lock.
+  EXPECT_TRUE(user.Results().empty());
+  release.Set();
+  const auto results = user.WaitForResults(2);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1].cmd, "queued");
+}
+
 TEST_F(CmdQueueTest, SynchronousPostFromTheExecutingThreadReentersWithoutDeadlock) {
   std::atomic<int> idleInside{-1};
   queue.body = [&](const Json::Value& command) {
@@ -346,6 +371,26 @@ TEST_F(CmdQueueTest, StopCalledOnItsOwnWorkerIsRefused) {
 
   manager.stop.Set();
   EXPECT_EQ(queue.Stop(), 1);
+}
+
+TEST_F(CmdQueueTest, StopOnTheUiThreadKeepsServingItWhileTheWorkerFinishes) {
+  // The running command needs the UI thread, as a dialog asked for by a writer would.
+  Event uiServed(Event::Mode::ManualReset);
+  std::atomic<bool> served{false};
+  Event started(Event::Mode::ManualReset);
+  queue.body = [&](const Json::Value&) {
+    started.Set();
+    served = uiServed.Wait(10000);
+  };
+  ASSERT_EQ(queue.Start(), 1);
+  ASSERT_EQ(Post(Command("needs-ui"), 1), 1);
+  ASSERT_TRUE(started.Wait(10000));
+
+  RegisterUiThread([&](int) { uiServed.Set(); });
+  manager.stop.Set();
+  EXPECT_EQ(queue.Stop(), 1);
+  UnregisterUiThread();
+  EXPECT_TRUE(served.load());
 }
 
 TEST_F(CmdQueueTest, StopOfAQueueNeverStartedDropsItsCommands) {

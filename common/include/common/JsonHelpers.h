@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include <cstdint>
 #include <string>
 
 namespace velmora {
@@ -16,6 +17,10 @@ const char* JsonToText(const Json::Value& value, char (&buffer)[64]);
 char* JsonToTextBuffer(const Json::Value& value, char (&buffer)[33]);
 // A text value whole (embedded zeros included); null the empty text; anything else JsonToText.
 std::string JsonToString(const Json::Value& value);
+// Numbers and bools as 64-bit integers (reals truncated, and held to the 64-bit range); a
+// text read as ParseInt64 reads it ("0x" hexadecimal, else signed decimal); null, arrays and
+// objects 0.
+int64_t JsonToInt64(const Json::Value& value);
 
 // Makes every text in the tree valid text of the system code page; byte sequences that are
 // not UTF-8 become the replacement character.

@@ -31,6 +31,11 @@ const char* NextToken(const char* text, char separator, std::string& token);
 // final separator.
 void SplitString(const char* text, char separator, std::vector<std::string>& list);
 
+// Reads up to 8 comma-separated items (leading blanks skipped) with ParseBool ("TRUE"/"YES"
+// 1, "FALSE" 0, "0x" hexadecimal or decimal): the number of items. An empty item counts as 0;
+// a comma at the end adds no item.
+int ParseIntList(const char* text, int32_t (&values)[8]);
+
 // printf-style formatting into a new text. The format must be the program's own literal.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);

@@ -210,3 +210,18 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   SetEntry(ini, Trim(section), Trim(key), value);
   return ReplaceFileContents(file, Serialize(ini)) ? TRUE : FALSE;
 }
+
+bool ProfileSectionExists(const char* section, const std::string& file) {
+  if (section == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(file, &bytes)) return false;
+  const IniFile ini = Parse(bytes);
+  const std::string_view name = Trim(section);
+  for (const Line& line : ini.lines) {
+    if (line.kind == LineKind::kSection && SameName(line.name, name)) return true;
+  }
+  return false;
+}

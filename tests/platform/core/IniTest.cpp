@@ -92,6 +92,15 @@ TEST(IniTest, IntegersReadDecimalText) {
   EXPECT_EQ(GetPrivateProfileInt("A", "none", 7, file.c_str()), 7u);
 }
 
+TEST(IniTest, SectionExistsWhetherOrNotItHasEntries) {
+  const std::filesystem::path file = MakeTestFolder() / "a.ini";
+  WriteTextFile(file, "[Global]\nk=v\n [ Empty ]\n; [Commented]\n");
+  EXPECT_TRUE(ProfileSectionExists("global", file));
+  EXPECT_TRUE(ProfileSectionExists("EMPTY", file));
+  EXPECT_FALSE(ProfileSectionExists("Commented", file));
+  EXPECT_FALSE(ProfileSectionExists("Global", file.string() + ".missing"));
+}
+
 struct WriteCase {
   const char* name;
   std::string before;  // "<none>": no file

@@ -29,3 +29,6 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 // The value as stored (trimmed, quotes removed); nothing when the file, section or key is
 // absent.
 std::optional<std::string> ReadProfileValue(const char* section, const char* key, const std::string& file);
+
+// True when the file has a section of that name (matched without regard to case).
+bool ProfileSectionExists(const char* section, const std::string& file);

@@ -1,0 +1,120 @@
+#include "common/FileHelpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/folders.h"
+#include "qzxfilearchive.h"
+#include "qzxini.h"
+#include "qzxpath.h"
+#include "utilstr.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr uint64_t kLargestFile = UINT32_MAX;
+
+// An open descriptor for reading that closes itself.
+class ReadDescriptor {
+ public:
+  explicit ReadDescriptor(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC)) {}
+  ReadDescriptor(const ReadDescriptor&) = delete;
+  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+  ~ReadDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool Stat(struct stat* info) const { return fd_ >= 0 && fstat(fd_, info) == 0; }
+  bool ReadExactly(uint8_t* buffer, size_t count) const {
+    while (count > 0) {
+      const ssize_t got = read(fd_, buffer, count);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      buffer += got;
+      count -= static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+bool FindFolderBelow(const std::string& folder, const char* name, std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code listing;
+  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
+    std::error_code ignored;
+    if (!it->is_directory(ignored)) continue;
+    const std::string entry = it->path().filename().string();
+    const std::string child = JoinPath(folder, entry);
+    if (CompareNoCase(entry.c_str(), name) == 0) {
+      path = child;
+      return true;
+    }
+    if (!it->is_symlink(ignored) && FindFolderBelow(child, name, path)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string GetHomeUrl(const char* suffix) {
+  std::string folder;
+  GetAppFolder(folder);
+  const std::string config = JoinPath(folder, "config/config.txt");
+  std::string url = GetIniString("Global", "HomeURL", kDefaultHomeUrl, config.c_str());
+  if (suffix != nullptr) url += suffix;
+  return url;
+}
+
+int FindFileRecursive(const char* folder, const char* name, std::string& path) {
+  if (IsBadText(folder) || IsBadText(name)) {
+    SetLastError(static_cast<DWORD>(E_INVALIDARG));
+    return 0;
+  }
+  return FindFolderBelow(folder, name, path) ? 1 : 0;
+}
+
+int64_t GetFileModifiedTime(const char* path) {
+  if (IsBadText(path)) return 0;
+  struct stat info {};
+  return ReadDescriptor(path).Stat(&info) ? static_cast<int64_t>(info.st_mtime) : 0;
+}
+
+int LoadFileBytes(const char* path, std::vector<uint8_t>& bytes, int32_t limit) {
+  if (IsBadText(path)) return 0;
+  const ReadDescriptor file(path);
+  struct stat info {};
+  if (!file.Stat(&info) || !S_ISREG(info.st_mode)) return 0;
+  const auto size = static_cast<uint64_t>(info.st_size);
+  if (size > kLargestFile) return 0;
+  const uint64_t wanted =
+      limit >= 0 && static_cast<uint64_t>(limit) < size ? static_cast<uint64_t>(limit) : size;
+  std::vector<uint8_t> data(wanted);
+  if (!file.ReadExactly(data.data(), data.size())) return 0;
+  bytes = std::move(data);
+  return 1;
+}
+
+int WriteFileBytes(const char* path, std::span<const uint8_t> bytes) {
+  if (IsBadText(path) || bytes.size() > kLargestFile) return 0;
+  IQZFileArchive* archive = CreateFileArchive(path, 1, kArchiveRaw, 0);
+  if (archive == nullptr) return 0;
+  const bool written =
+      SUCCEEDED(archive->Truncate()) &&
+      (bytes.empty() || SUCCEEDED(archive->WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size())))) &&
+      SUCCEEDED(archive->Flush());
+  archive->Release();
+  return written ? 1 : 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,39 @@
+#include "platform/devices/DeviceThread.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/uithread.h"
+
+namespace devices {
+
+bool CDeviceThread::Start(std::function<void(const CStopSignal&)> body) {
+  if (thread_.joinable()) {
+    errno = EBUSY;
+    return false;
+  }
+  auto stop = std::make_unique<CStopSignal>();
+  if (!stop->IsValid()) return false;
+  done_.store(false);
+  try {
+    thread_ = std::thread([this, signal = stop.get(), body = std::move(body)] {
+      body(*signal);
+      done_.store(true);
+    });
+  } catch (const std::system_error& failure) {
+    errno = failure.code().value();
+    return false;
+  }
+  stop_ = std::move(stop);
+  return true;
+}
+
+void CDeviceThread::Stop() {
+  if (!thread_.joinable()) return;
+  stop_->Set();
+  if (IsUiThread()) WaitPumping([this] { return done_.load(); }, -1);
+  thread_.join();
+  stop_.reset();
+}
+
+}  // namespace devices

@@ -1,0 +1,40 @@
+// The one road from other threads to the UI thread. A call made on the UI thread runs at once;
+// a call from any other thread is queued, served by the UI thread's event loop or by its
+// pumping waits (platform/uithread.h), and waited for. Without a started bridge, or after
+// shutdown, calls are refused and answer their cancel result at once, so a worker that asks
+// for a dialog can neither deadlock against the UI thread nor outlive it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <utility>
+
+class QDialog;
+
+// Starts the bridge on the calling thread, which becomes the UI thread; a QApplication must
+// exist. Starting again after a shutdown accepts calls again.
+void StartUiBridge();
+// Refuses new calls, cancels the queued ones and closes the open bridged dialogs with their
+// cancel result. UI thread only; the event loop may keep running.
+void ShutdownUiBridge();
+// Shuts down if needed and forgets the UI thread (last step before the QApplication goes).
+void StopUiBridge();
+
+// Runs work on the UI thread and returns true, or returns false without running it when the
+// call is refused or cancelled.
+bool RunOnUiThread(const std::function<void()>& work);
+
+// Calls f on the UI thread and returns its result, or cancelResult when refused or cancelled.
+template <class R, class F>
+R CallOnUiThread(F&& f, R cancelResult) {
+  R result = cancelResult;
+  RunOnUiThread([&] { result = std::forward<F>(f)(); });
+  return result;
+}
+
+// Runs dialog modally (UI thread only) and returns its result; at shutdown the dialog is
+// closed with cancelResult, and a dialog asked for after shutdown is not shown at all.
+int ExecBridgedModal(QDialog& dialog, int cancelResult);
+
+// Calls waiting in the queue, not yet served (diagnostics).
+size_t QueuedUiCalls();

@@ -1,0 +1,7 @@
+#include "platform/ui/MyMenuButton.h"
+
+#include "platform/ui/MyButton.h"
+
+void CMyMenuButton::OnFillBackground(QPainter& painter, const QRect& rect) {
+  FillStyledButton(*this, painter, rect);
+}

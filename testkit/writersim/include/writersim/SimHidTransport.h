@@ -1,0 +1,55 @@
+// A simulated HID writer as the host's virtual devices see it: a seqpacket socket in the
+// simulator folder that carries 65-byte reports. Plugging creates the socket (an arrival),
+// unplugging removes it (a removal), hanging up breaks the host's open connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/devices/DeviceThread.h"
+#include "writersim/SimWriter.h"
+
+namespace writersim {
+
+class CSimHidTransport {
+ public:
+  // The writer must outlive the transport.
+  CSimHidTransport(CSimWriter& writer, std::string folder, uint16_t vendor, uint16_t product,
+                   std::string tag);
+  ~CSimHidTransport();
+  CSimHidTransport(const CSimHidTransport&) = delete;
+  CSimHidTransport& operator=(const CSimHidTransport&) = delete;
+
+  // Makes the socket (and the folder, closed to others, when it is missing). True when
+  // plugged, also when it already was.
+  bool Plug();
+  // The host's connection breaks; the socket stays.
+  void HangUp();
+  // The socket goes and the connection breaks.
+  void Unplug();
+
+  // The path under which the host finds this writer.
+  std::string DevicePath() const;
+
+ private:
+  void Serve(int listener, const devices::CStopSignal& stop);
+  void Accept(int listener);
+  void ServeSession(const devices::CStopSignal& stop);
+  void Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
+  void DropSession();
+
+  CSimWriter& writer_;
+  const std::string folder_;
+  const uint16_t vendor_;
+  const uint16_t product_;
+  const std::string name_;
+  int listener_ = -1;
+  devices::CDeviceThread server_;
+  // The host's connection, broken by HangUp from any thread.
+  std::mutex sessionMutex_;
+  int session_ = -1;
+};
+
+}  // namespace writersim

@@ -1,0 +1,45 @@
+// A simulated serial writer behind a pseudo-terminal: the host opens the terminal's device
+// as its serial port, through the real termios code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/devices/DeviceThread.h"
+#include "writersim/SimWriter.h"
+
+namespace writersim {
+
+class CSimSerialTransport {
+ public:
+  // The writer must outlive the transport.
+  explicit CSimSerialTransport(CSimWriter& writer);
+  ~CSimSerialTransport();
+  CSimSerialTransport(const CSimSerialTransport&) = delete;
+  CSimSerialTransport& operator=(const CSimSerialTransport&) = delete;
+
+  // Makes the terminal and starts answering on it. True when open, also when it already was.
+  bool Open();
+  // Closes the writer's end: the host's port fails.
+  void HangUp();
+
+  // The device the host opens ("/dev/pts/<n>"); empty before Open.
+  const std::string& DevicePath() const { return devicePath_; }
+
+ private:
+  void Serve(int master, const devices::CStopSignal& stop);
+
+  CSimWriter& writer_;
+  int master_ = -1;
+  // Kept open so the terminal stays alive and raw while the host has it closed.
+  int keeper_ = -1;
+  std::string devicePath_;
+  devices::CDeviceThread server_;
+};
+
+// Maps "COM<port>" to the device in the "ComPorts" section of the program folder's
+// "config/config.txt" (the folder must exist).
+bool MapSerialPort(uint32_t port, const std::string& devicePath);
+
+}  // namespace writersim

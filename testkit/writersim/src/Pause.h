@@ -1,0 +1,13 @@
+// Pauses of the simulated writers that a stop cuts short.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/devices/StopSignal.h"
+
+namespace writersim {
+
+// Waits the pause out; false when the stop signal came first.
+bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs);
+
+}  // namespace writersim

@@ -1,0 +1,137 @@
+#include "writersim/SimHidTransport.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Pause.h"
+#include "platform/devices/DeviceLink.h"
+#include "platform/devices/HidBackend.h"
+#include "platform/devices/VirtualDevices.h"
+#include "platform/folders.h"
+
+namespace writersim {
+
+namespace {
+
+constexpr size_t kReportData = devices::kHidReportSize - 1;
+
+int Listen(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  unlink(path.c_str());
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+CSimHidTransport::CSimHidTransport(CSimWriter& writer, std::string folder, uint16_t vendor, uint16_t product,
+                                   std::string tag)
+    : writer_(writer),
+      folder_(std::move(folder)),
+      vendor_(vendor),
+      product_(product),
+      name_(devices::SimSocketName(vendor, product, tag)) {}
+
+CSimHidTransport::~CSimHidTransport() { Unplug(); }
+
+std::string CSimHidTransport::DevicePath() const { return devices::HidDevicePath(vendor_, product_, name_); }
+
+bool CSimHidTransport::Plug() {
+  if (server_.IsRunning()) return true;
+  if (name_.empty()) return false;
+  mkdir(folder_.c_str(), 0700);
+  // Bound under a hidden name and renamed once listening, so the host never sees a socket
+  // that refuses connections.
+  const std::string hidden = JoinPath(folder_, "." + name_);
+  listener_ = Listen(hidden);
+  if (listener_ < 0) return false;
+  const int listener = listener_;
+  if (server_.Start([this, listener](const devices::CStopSignal& stop) { Serve(listener, stop); }) &&
+      rename(hidden.c_str(), JoinPath(folder_, name_).c_str()) == 0) {
+    return true;
+  }
+  server_.Stop();
+  unlink(hidden.c_str());
+  close(listener_);
+  listener_ = -1;
+  return false;
+}
+
+void CSimHidTransport::HangUp() {
+  std::lock_guard lock(sessionMutex_);
+  if (session_ >= 0) shutdown(session_, SHUT_RDWR);
+}
+
+void CSimHidTransport::Unplug() {
+  if (!server_.IsRunning()) return;
+  unlink(JoinPath(folder_, name_).c_str());
+  HangUp();
+  server_.Stop();
+  DropSession();
+  close(listener_);
+  listener_ = -1;
+}
+
+void CSimHidTransport::DropSession() {
+  std::lock_guard lock(sessionMutex_);
+  if (session_ >= 0) close(session_);
+  session_ = -1;
+}
+
+void CSimHidTransport::Serve(int listener, const devices::CStopSignal& stop) {
+  for (;;) {
+    pollfd fds[3] = {{stop.Descriptor(), POLLIN, 0}, {listener, POLLIN, 0}, {session_, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
+    if (fds[0].revents != 0) return;
+    if (fds[1].revents != 0) Accept(listener);
+    if (fds[2].revents != 0) ServeSession(stop);
+  }
+}
+
+void CSimHidTransport::Accept(int listener) {
+  const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (accepted < 0) return;
+  // One host at a time: a new connection replaces the old one.
+  DropSession();
+  std::lock_guard lock(sessionMutex_);
+  session_ = accepted;
+}
+
+void CSimHidTransport::ServeSession(const devices::CStopSignal& stop) {
+  uint8_t report[devices::kReceiveChunk];
+  const ssize_t n = recv(session_, report, sizeof report, 0);
+  if (n <= 0) {
+    DropSession();
+    return;
+  }
+  const size_t data = std::min(static_cast<size_t>(n - 1), kReportData);
+  Deliver(writer_.Receive(report + 1, data), stop);
+}
+
+void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop) {
+  for (const REPLY_PIECE& piece : pieces) {
+    if (piece.pauseMs != 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return;
+    for (size_t at = 0; at < piece.bytes.size(); at += kReportData) {
+      uint8_t report[devices::kHidReportSize] = {};
+      std::copy_n(piece.bytes.begin() + static_cast<long>(at), std::min(kReportData, piece.bytes.size() - at),
+                  report + 1);
+      send(session_, report, sizeof report, MSG_NOSIGNAL);
+    }
+  }
+}
+
+}  // namespace writersim

@@ -1,0 +1,95 @@
+#include "writersim/SimSerialTransport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Pause.h"
+#include "platform/devices/SerialPort.h"
+#include "platform/folders.h"
+#include "platform/ini.h"
+
+namespace writersim {
+
+namespace {
+
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += static_cast<size_t>(n);
+  }
+}
+
+// The terminal's device, opened raw so nothing the host sends is echoed back to it.
+int OpenRawDevice(const std::string& device) {
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios line{};
+  if (fd >= 0 && tcgetattr(fd, &line) == 0) {
+    cfmakeraw(&line);
+    tcsetattr(fd, TCSANOW, &line);
+  }
+  return fd;
+}
+
+}  // namespace
+
+CSimSerialTransport::CSimSerialTransport(CSimWriter& writer) : writer_(writer) {}
+
+CSimSerialTransport::~CSimSerialTransport() { HangUp(); }
+
+bool CSimSerialTransport::Open() {
+  if (server_.IsRunning()) return true;
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  char name[128];
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+      ptsname_r(master_, name, sizeof name) != 0 || (keeper_ = OpenRawDevice(name)) < 0) {
+    HangUp();
+    return false;
+  }
+  devicePath_ = name;
+  const int master = master_;
+  if (server_.Start([this, master](const devices::CStopSignal& stop) { Serve(master, stop); })) return true;
+  HangUp();
+  return false;
+}
+
+void CSimSerialTransport::HangUp() {
+  server_.Stop();
+  for (int* fd : {&master_, &keeper_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+void CSimSerialTransport::Serve(int master, const devices::CStopSignal& stop) {
+  uint8_t bytes[devices::kReceiveChunk];
+  for (;;) {
+    pollfd fds[2] = {{stop.Descriptor(), POLLIN, 0}, {master, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    if (fds[0].revents != 0) return;
+    if (fds[1].revents == 0) continue;
+    const ssize_t n = read(master, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    for (const REPLY_PIECE& piece : writer_.Receive(bytes, static_cast<size_t>(n))) {
+      if (piece.pauseMs != 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return;
+      WriteAll(master, piece.bytes);
+    }
+  }
+}
+
+bool MapSerialPort(uint32_t port, const std::string& devicePath) {
+  const std::string config = JoinPath(ProgramFolder(), "config/config.txt");
+  const std::string key = "COM" + std::to_string(port);
+  return WritePrivateProfileString(devices::kSerialPortSection, key.c_str(), devicePath.c_str(),
+                                   config.c_str()) != 0;
+}
+
+}  // namespace writersim

@@ -1,0 +1,185 @@
+#include "platform/ui/QtPrompt.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "UiTestHelpers.h"
+#include "platform/ui/bridge.h"
+#include "platform/ui/kit/KitDialog.h"
+
+namespace {
+
+struct FilterRow {
+  const char* name;
+  const char* filter;
+  QStringList expected;
+};
+
+class NameFilterTest : public testing::TestWithParam<FilterRow> {};
+
+TEST_P(NameFilterTest, BecomesQtNameFilters) {
+  EXPECT_EQ(QtNameFilters(GetParam().filter), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, NameFilterTest,
+    testing::Values(FilterRow{"Scripts",
+                              "VL脚本文件(*.vls)|*.vls|lua 文件(*.lua)|*.lua|All Files(*.*)|*.*||",
+                              {"VL脚本文件(*.vls) (*.vls)", "lua 文件(*.lua) (*.lua)",
+                               "All Files(*.*) (*.*)"}},
+                    FilterRow{"WithoutClosingBars", "Hex File(*.hex)|*.hex", {"Hex File(*.hex) (*.hex)"}},
+                    FilterRow{"SeveralPatterns", "Programs|*.hex;*.bin||", {"Programs (*.hex *.bin)"}},
+                    FilterRow{"TextWithoutPatternEndsTheList", "Hex|*.hex|Dangling||", {"Hex (*.hex)"}},
+                    FilterRow{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class QtPromptTest : public testing::Test {
+ protected:
+  void SetUp() override { StartUiBridge(); }
+  void TearDown() override { StopUiBridge(); }
+
+  // Runs the question on a worker, as writer threads ask, and serves it here.
+  template <class F>
+  void AskFromWorker(F&& ask) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      ask();
+      done = true;
+    });
+    EXPECT_TRUE(RunEventsUntil([&] { return done.load(); }));
+    worker.join();
+  }
+
+  CQtPrompt m_prompt;
+};
+
+TEST_F(QtPromptTest, BoxShowsTheButtonSetAndTheApplicationTitleForAnEmptyCaption) {
+  QString title;
+  bool systemModal = false;
+  bool hasNo = false;
+  ModalBoxWatcher watcher([&](CKitMessageBox& box) {
+    title = box.windowTitle();
+    systemModal = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && box.parentWidget() == nullptr;
+    hasNo = box.Button(IDNO) != nullptr && box.Button(IDOK) == nullptr;
+    box.Button(IDNO)->click();
+  });
+  int answer = 0;
+  AskFromWorker([&] {
+    answer = m_prompt.MessageBox("当前固件版本过低,是否需要升级固件?", "", MB_YESNO | MB_SYSTEMMODAL);
+  });
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(title, QStringLiteral("TavistoUx"));
+  EXPECT_TRUE(systemModal);
+  EXPECT_TRUE(hasNo);
+}
+
+struct EscapeRow {
+  const char* name;
+  UINT type;
+  bool closes;
+  int result;
+};
+
+class BoxEscapeTest : public QtPromptTest, public testing::WithParamInterface<EscapeRow> {};
+
+TEST_P(BoxEscapeTest, EscapeAnswersTheCancelResultWhereTheSetCanBeDismissed) {
+  const EscapeRow& row = GetParam();
+  bool stillOpen = false;
+  ModalBoxWatcher watcher([&](CKitMessageBox& box) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&box, &escape);
+    stillOpen = box.isVisible();
+    if (stillOpen) box.Button(row.result)->click();
+  });
+  EXPECT_EQ(CKitMessageBox::Show("?", "Caption", row.type), row.result);
+  EXPECT_EQ(stillOpen, !row.closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonSets, BoxEscapeTest,
+                         testing::Values(EscapeRow{"Ok", MB_OK | MB_ICONWARNING, true, IDOK},
+                                         EscapeRow{"OkCancel", MB_OKCANCEL, true, IDCANCEL},
+                                         EscapeRow{"RetryCancel", MB_RETRYCANCEL | MB_ICONHAND, true,
+                                                   IDCANCEL},
+                                         EscapeRow{"YesNo", MB_YESNO, false, IDNO},
+                                         EscapeRow{"AbortRetryIgnore", MB_ABORTRETRYIGNORE, false, IDIGNORE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QtPromptTest, SaveDialogAppendsTheDefaultExtension) {
+  const QString folder = QDir::tempPath();
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    timer.stop();
+    dialog->setDirectory(folder);
+    dialog->selectFile(QStringLiteral("MergedFile"));
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it; it checks the name itself
+  });
+  timer.start(5);
+  FILE_DIALOG_REQUEST request;
+  request.mode = FileDialogMode::Save;
+  request.filter = "Hex File(*.hex)|*.hex||";
+  request.defaultExt = "hex";
+  request.fileName = "MergedFile.hex";
+  std::string path;
+  bool chosen = false;
+  AskFromWorker([&] { chosen = m_prompt.AskFile(request, path); });
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(QString::fromStdString(path), folder + QStringLiteral("/MergedFile.hex"));
+}
+
+TEST_F(QtPromptTest, CancelledFolderChoiceKeepsThePath) {
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      timer.stop();
+      dialog->reject();
+    }
+  });
+  timer.start(5);
+  std::string path = "/start";
+  bool chosen = true;
+  AskFromWorker([&] { chosen = m_prompt.AskFolder("导出数据", path); });
+  EXPECT_FALSE(chosen);
+  EXPECT_EQ(path, "/start");
+}
+
+TEST_F(QtPromptTest, NamedDialogsRunOnTheUiThreadWithTheirJson) {
+  const std::thread::id ui = std::this_thread::get_id();
+  bool onUi = false;
+  RegisterPromptDialog("CStationDlg", [&](const std::string& in, std::string& out) {
+    onUi = std::this_thread::get_id() == ui;
+    out = in + "!";
+    return IDOK;
+  });
+  int result = 0;
+  std::string out;
+  AskFromWorker([&] { result = m_prompt.RunDialog("CStationDlg", R"({"station":"A1"})", out); });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(out, R"({"station":"A1"}!)");
+  EXPECT_TRUE(onUi);
+
+  UnregisterPromptDialog("CStationDlg");
+  out = "stale";
+  EXPECT_EQ(m_prompt.RunDialog("CStationDlg", "{}", out), -1);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(QtPromptTest, KitDialogResultsAreTheWindowsResults) {
+  CKitDialog dialog;
+  QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  QTimer::singleShot(0, &dialog, [&] { dialog.EndDialog(IDRETRY); });
+  EXPECT_EQ(dialog.DoModal(), IDRETRY);
+}
+
+}  // namespace

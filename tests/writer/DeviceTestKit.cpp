@@ -1,0 +1,146 @@
+#include "DeviceTestKit.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/devices/HidBackend.h"
+#include "platform/devices/SerialPort.h"
+#include "platform/devices/VirtualDevices.h"
+#include "platform/ini.h"
+
+namespace devicetest {
+
+namespace {
+
+std::filesystem::path FreshFolder(const char* name) {
+  // Short: socket paths are limited to 107 bytes.
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("TMPDIR")) / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  chmod(folder.c_str(), 0700);
+  return folder;
+}
+
+bool Readable(int fd, int timeoutMs) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, timeoutMs) == 1;
+}
+
+}  // namespace
+
+void CRecordingSink::OnDeviceChange(uint32_t deviceId, const char* path, int event) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({deviceId, path != nullptr ? path : "", event});
+  changed_.notify_all();
+}
+
+std::vector<DEVICE_EVENT> CRecordingSink::Events() {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+bool CRecordingSink::WaitForEvents(size_t count, int timeoutMs) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return events_.size() >= count; });
+}
+
+int CWriterRecognizer::IsWriterDevice(const char* path) {
+  std::lock_guard lock(mutex_);
+  asked_.emplace_back(path);
+  return std::strstr(path, "HID#VID_0483&PID_5751") != nullptr || CompareNoCaseN(path, "\\\\.\\COM", 7) == 0;
+}
+
+std::vector<std::string> CWriterRecognizer::Asked() {
+  std::lock_guard lock(mutex_);
+  return asked_;
+}
+
+CReportPeer::CReportPeer(const std::filesystem::path& folder, const std::string& name)
+    : path_(folder / name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  EXPECT_LT(path_.native().size(), sizeof address.sun_path);
+  std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+  listener_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(listen(listener_, 4), 0);
+}
+
+CReportPeer::~CReportPeer() {
+  unlink(path_.c_str());
+  if (session_ >= 0) close(session_);
+  close(listener_);
+}
+
+bool CReportPeer::Accept(int timeoutMs) {
+  if (!Readable(listener_, timeoutMs)) return false;
+  if (session_ >= 0) close(session_);
+  session_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  return session_ >= 0;
+}
+
+std::vector<uint8_t> CReportPeer::NextReport(int timeoutMs) {
+  uint8_t report[256];
+  if (!Readable(session_, timeoutMs)) return {};
+  const ssize_t n = recv(session_, report, sizeof report, 0);
+  return n > 0 ? std::vector<uint8_t>(report, report + n) : std::vector<uint8_t>();
+}
+
+void CReportPeer::Send(const std::vector<uint8_t>& report) {
+  ASSERT_EQ(send(session_, report.data(), report.size(), MSG_NOSIGNAL), static_cast<ssize_t>(report.size()));
+}
+
+void CReportPeer::HangUp() { shutdown(session_, SHUT_RDWR); }
+
+void DeviceStationTest::SetUp() {
+  simFolder_ = FreshFolder("sim");
+  home_ = FreshFolder("home");
+  std::filesystem::create_directories(home_ / "config");
+  setenv(devices::kSimFolderVariable, simFolder_.c_str(), 1);
+  setenv("TAVISTO_HOME", home_.c_str(), 1);
+}
+
+void DeviceStationTest::TearDown() {
+  stations_.clear();
+  unsetenv(devices::kSimFolderVariable);
+  unsetenv("TAVISTO_HOME");
+}
+
+writersim::CSimWriter& DeviceStationTest::AddHidWriter(const std::string& tag, uint16_t vendor,
+                                                       uint16_t product) {
+  SIM_STATION& station = stations_.emplace_back();
+  station.writer = std::make_unique<writersim::CSimWriter>();
+  station.hid = std::make_unique<writersim::CSimHidTransport>(*station.writer, simFolder_.string(), vendor,
+                                                              product, tag);
+  EXPECT_TRUE(station.hid->Plug());
+  return *station.writer;
+}
+
+writersim::CSimWriter& DeviceStationTest::AddSerialWriter(uint32_t port, writersim::IdentifyAnswer answer,
+                                                          int writerType) {
+  SIM_STATION& station = stations_.emplace_back();
+  station.writer = std::make_unique<writersim::CSimWriter>(writerType);
+  station.writer->SetIdentifyAnswer(answer);
+  station.serial = std::make_unique<writersim::CSimSerialTransport>(*station.writer);
+  EXPECT_TRUE(station.serial->Open());
+  EXPECT_TRUE(writersim::MapSerialPort(port, station.serial->DevicePath()));
+  return *station.writer;
+}
+
+void DeviceStationTest::UseMappedPortsOnly() {
+  EXPECT_TRUE(WritePrivateProfileString(devices::kSerialPortSection, "Note", "mapped ports only",
+                                        (home_ / "config/config.txt").c_str()));
+}
+
+std::string DeviceStationTest::HidPath(const std::string& tag, uint16_t vendor, uint16_t product) {
+  return devices::HidDevicePath(vendor, product, devices::SimSocketName(vendor, product, tag));
+}
+
+}  // namespace devicetest

@@ -1,0 +1,105 @@
+// A simulated station for the device tests: its own simulator and program folders, simulated
+// writers on virtual HID devices and pseudo-terminals, a raw report peer, and recording
+// stand-ins for the device manager's owner.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "writer/Devices.h"
+#include "writersim/SimHidTransport.h"
+#include "writersim/SimSerialTransport.h"
+#include "writersim/SimWriter.h"
+
+namespace devicetest {
+
+struct DEVICE_EVENT {
+  uint32_t id;
+  std::string path;
+  int event;
+  bool operator==(const DEVICE_EVENT&) const = default;
+};
+
+class CRecordingSink : public velmora::IDeviceChangeNotify {
+ public:
+  void OnDeviceChange(uint32_t deviceId, const char* path, int event) override;
+  std::vector<DEVICE_EVENT> Events();
+  // True once at least `count` events have come, within the time.
+  bool WaitForEvents(size_t count, int timeoutMs = 5000);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<DEVICE_EVENT> events_;
+};
+
+// Takes the paths the writer manager takes: MCU8 version 0 HID writers and serial ports.
+class CWriterRecognizer : public velmora::IDeviceRecognizant {
+ public:
+  int IsWriterDevice(const char* path) override;
+  std::vector<std::string> Asked();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> asked_;
+};
+
+// The host's side of a virtual HID device, seen raw: every report as it went over the wire.
+class CReportPeer {
+ public:
+  CReportPeer(const std::filesystem::path& folder, const std::string& name);
+  // Unplugs: the socket goes.
+  ~CReportPeer();
+
+  // True when the host connected within the time.
+  bool Accept(int timeoutMs = 2000);
+  // The next report the host sent; empty when none came in time.
+  std::vector<uint8_t> NextReport(int timeoutMs = 2000);
+  void Send(const std::vector<uint8_t>& report);
+  void HangUp();
+
+ private:
+  std::filesystem::path path_;
+  int listener_ = -1;
+  int session_ = -1;
+};
+
+class DeviceStationTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A simulated writer on a virtual HID device, plugged in.
+  writersim::CSimWriter& AddHidWriter(const std::string& tag, uint16_t vendor = 0x0483,
+                                      uint16_t product = 0x5751);
+  writersim::CSimHidTransport& HidTransport(size_t index) { return *stations_.at(index).hid; }
+  // A simulated writer behind a pseudo-terminal mapped as COM<port>.
+  writersim::CSimWriter& AddSerialWriter(
+      uint32_t port, writersim::IdentifyAnswer answer = writersim::IdentifyAnswer::kCorrect,
+      int writerType = 0);
+  writersim::CSimSerialTransport& SerialTransport(size_t index) { return *stations_.at(index).serial; }
+  // Makes the port mapping the only source of ports, so no real port of this machine is used.
+  void UseMappedPortsOnly();
+
+  static std::string HidPath(const std::string& tag, uint16_t vendor = 0x0483, uint16_t product = 0x5751);
+
+  std::filesystem::path simFolder_;
+  std::filesystem::path home_;
+
+ private:
+  struct SIM_STATION {
+    std::unique_ptr<writersim::CSimWriter> writer;
+    std::unique_ptr<writersim::CSimHidTransport> hid;
+    std::unique_ptr<writersim::CSimSerialTransport> serial;
+  };
+  std::vector<SIM_STATION> stations_;
+};
+
+}  // namespace devicetest

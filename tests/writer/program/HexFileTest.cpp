@@ -1,0 +1,263 @@
+#include "program/HexFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../platform/core/TestFolder.h"
+#include "HexText.h"
+#include "platform/folders.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class HexFileTest : public testing::Test {
+ protected:
+  std::string Write(const std::string& text, const char* name = "program.hex") {
+    const fs::path path = folder / name;
+    WriteTextFile(path, text);
+    return path.string();
+  }
+
+  static Bytes FileBytes(const std::string& path) {
+    const std::string text = ReadTextFile(path);
+    return Bytes(text.begin(), text.end());
+  }
+
+  fs::path folder = MakeTestFolder();
+};
+
+TEST_F(HexFileTest, SeparateRunsBecomeBlocksAndTheBinaryFillsTheGapWithFF) {
+  HexFile hex;
+  ASSERT_TRUE(hex.Load(
+      Write(HexText({DataLine(0x0000, Counting(16)), DataLine(0x0020, Counting(16, 0x20)), kEndLine}))
+          .c_str()));
+  ASSERT_EQ(hex.blocks().size(), 2u);
+  EXPECT_EQ(hex.GetImageSize(), 0x30u);
+
+  const std::string bin = (folder / "program.bin").string();
+  ASSERT_TRUE(hex.SaveBinary(bin.c_str()));
+  Bytes expected = Counting(16);
+  expected.resize(0x20, 0xFF);
+  const Bytes upper = Counting(16, 0x20);
+  expected.insert(expected.end(), upper.begin(), upper.end());
+  EXPECT_EQ(FileBytes(bin), expected);
+}
+
+TEST_F(HexFileTest, ContiguousRecordsJoinOneBlockAndCarriageReturnsAreTolerated) {
+  HexFile hex;
+  std::string text = HexText({DataLine(0x0000, Counting(16)), DataLine(0x0010, Counting(16, 16)), kEndLine});
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+    text.insert(at, "\r");
+  ASSERT_TRUE(hex.Load(Write(text).c_str()));
+  ASSERT_EQ(hex.blocks().size(), 1u);
+  EXPECT_EQ(hex.blocks()[0].bytes, Counting(32));
+}
+
+TEST_F(HexFileTest, BaseRecordsPlaceTheDataThatFollows) {
+  struct Row {
+    const char* name;
+    std::string baseLine;
+    uint32_t address;
+  };
+  for (const Row& row : {Row{"segment 0x1000", SegmentBaseLine(0x1000), 0x10010},
+                         Row{"linear 0x0801", LinearBaseLine(0x0801), 0x08010010},
+                         Row{"segment without data digits", HexRecordLine(0x02, 0, {}), 0x10}}) {
+    HexFile hex;
+    ASSERT_TRUE(hex.Load(Write(HexText({row.baseLine, DataLine(0x0010, {1, 2, 3}), kEndLine})).c_str()))
+        << row.name;
+    ASSERT_EQ(hex.blocks().size(), 1u) << row.name;
+    EXPECT_EQ(hex.blocks()[0].address, row.address) << row.name;
+  }
+}
+
+TEST_F(HexFileTest, ReadingStopsAtTheEndRecordAndSkipsLinesThatAreNotRecords) {
+  HexFile hex;
+  ASSERT_TRUE(hex.Load(
+      Write(HexText({"; made by a tool", "", DataLine(0, {1, 2}), kEndLine, DataLine(0x100, {3, 4})}))
+          .c_str()));
+  ASSERT_EQ(hex.blocks().size(), 1u);
+  EXPECT_EQ(hex.blocks()[0].bytes, (Bytes{1, 2}));
+}
+
+TEST_F(HexFileTest, OutOfOrderAndOverlappingRecordsStaySeparateBlocksInStableAddressOrder) {
+  HexFile hex;
+  ASSERT_TRUE(hex.Load(Write(HexText({DataLine(0x0010, {0xA1, 0xA2}), DataLine(0x0000, {0xB1}),
+                                      DataLine(0x0010, {0xC1}), kEndLine}))
+                           .c_str()));
+  ASSERT_EQ(hex.blocks().size(), 3u);
+  EXPECT_EQ(hex.blocks()[0].address, 0x00u);
+  EXPECT_EQ(hex.blocks()[1].bytes, (Bytes{0xA1, 0xA2}));
+  EXPECT_EQ(hex.blocks()[2].bytes, (Bytes{0xC1}));
+  // The image ends with the last block in sorted order, not with the longest one.
+  EXPECT_EQ(hex.GetImageSize(), 0x11u);
+}
+
+TEST_F(HexFileTest, EmptyFileLoadsWithoutBlocksAndMissingFileFails) {
+  HexFile hex;
+  EXPECT_TRUE(hex.Load(Write("").c_str()));
+  EXPECT_TRUE(hex.blocks().empty());
+  EXPECT_EQ(hex.GetImageSize(), 0u);
+  EXPECT_FALSE(hex.Load((folder / "missing.hex").c_str()));
+}
+
+TEST_F(HexFileTest, DamagedRecordLinesRefuseTheWholeFile) {
+  const std::string good = DataLine(0, Counting(4));
+  struct Row {
+    const char* name;
+    std::string line;
+  };
+  for (const Row& row :
+       {Row{"data record shorter than its count", good.substr(0, 13)},
+        Row{"data digit that is not hexadecimal", good.substr(0, 9) + "0G" + good.substr(11)},
+        Row{"header digit that is not hexadecimal", ":0X000000"}, Row{"header cut short", ":0400"},
+        Row{"base record cut short", ":02000004080"},
+        Row{"line longer than the limit", ":" + std::string(kHexMaxLineLength, '0')}}) {
+    HexFile hex;
+    EXPECT_FALSE(hex.Load(Write(HexText({good, row.line, kEndLine})).c_str())) << row.name;
+    EXPECT_TRUE(hex.blocks().empty()) << row.name;
+  }
+}
+
+TEST_F(HexFileTest, PlacementAddressMovesItsBlocks) {
+  const Bytes low = Counting(16);
+  const Bytes boot = Counting(16, 0x80);
+  const std::string bin = (folder / "placed.bin").string();
+
+  HexFile atBoot(0x100000);
+  ASSERT_TRUE(atBoot.Load(
+      Write(HexText({DataLine(0, low), LinearBaseLine(0x0010), DataLine(0, boot), kEndLine})).c_str()));
+  ASSERT_TRUE(atBoot.SaveBinary(bin.c_str()));
+  Bytes image = FileBytes(bin);
+  ASSERT_EQ(image.size(), 0x100010u);
+  EXPECT_EQ(Bytes(image.begin() + 0xF000, image.begin() + 0xF010), boot);
+  EXPECT_EQ(image[0x100000], 0xFF);
+
+  // A placed block that is not at 0x100000 itself follows the block placed before it.
+  HexFile behind(0x100000);
+  ASSERT_TRUE(behind.Load(Write(HexText({LinearBaseLine(0x0800), DataLine(0, low), LinearBaseLine(0x0810),
+                                         DataLine(0, boot), kEndLine}))
+                              .c_str()));
+  ASSERT_TRUE(behind.SaveBinary(bin.c_str()));
+  image = FileBytes(bin);
+  ASSERT_EQ(image.size(), 0x100010u);
+  EXPECT_EQ(Bytes(image.begin() + 16, image.begin() + 32), boot);
+  EXPECT_EQ(image[0x100000], 0xFF);
+}
+
+TEST_F(HexFileTest, ConvertedBinaryIsAScratchFileRemovedAfterUse) {
+  const std::string hexPath =
+      Write(HexText({DataLine(0, {1, 2}), DataLine(0xF000, {3, 4}), kEndLine}), "app.v2.hex");
+  std::string binPath;
+  {
+    const CScratchFile bin = ConvertHexToBinBySize(hexPath.c_str(), 0x1F000);
+    binPath = bin.path();
+    ASSERT_FALSE(binPath.empty());
+    EXPECT_EQ(fs::path(binPath).parent_path(), fs::path(PrivateTempFolder()));
+    EXPECT_TRUE(fs::path(binPath).filename().string().starts_with("app.v2"));
+    EXPECT_EQ(fs::path(binPath).extension(), ".bin");
+    // The program size's low 16 bits (0xF000) name the placed block: it follows the first.
+    Bytes expected{1, 2, 3, 4};
+    expected.resize(0xF002, 0xFF);
+    EXPECT_EQ(FileBytes(binPath), expected);
+  }
+  EXPECT_FALSE(fs::exists(binPath));
+  EXPECT_TRUE(ConvertHexToBin((folder / "missing.hex").c_str(), 0).path().empty());
+  EXPECT_TRUE(ConvertHexToBin(Write(HexText({":0400"})).c_str(), 0).path().empty());
+}
+
+TEST_F(HexFileTest, ImageStopsAtRamOverlapOrTheSizeLimitAndFillsGaps) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;
+    Bytes image;
+  };
+  Bytes gapped{1, 2};
+  gapped.resize(0x10, 0xFF);
+  gapped.push_back(3);
+  const Row rows[] = {
+      {"gap filled with FF", {DataLine(0, {1, 2}), DataLine(0x10, {3})}, gapped},
+      {"RAM block ends the image", {DataLine(0, {1, 2}), LinearBaseLine(0x2000), DataLine(0, {9})}, {1, 2}},
+      {"overlapping block ends the image",
+       {DataLine(0, {1, 2, 3}), DataLine(2, {9}), DataLine(8, {9})},
+       {1, 2, 3}},
+      {"block past the size limit ends the image",
+       {DataLine(0, {1, 2}), LinearBaseLine(kMaxProgramImageSize >> 16), DataLine(0, {9})},
+       {1, 2}},
+      {"program in RAM gives nothing", {LinearBaseLine(0x2FFF), DataLine(0, {9})}, {}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> lines = row.lines;
+    lines.push_back(kEndLine);
+    HexFile hex;
+    ASSERT_TRUE(hex.Load(Write(HexText(lines)).c_str())) << row.name;
+    Bytes image{0xEE};
+    EXPECT_EQ(hex.ToImage(image), row.image.size()) << row.name;
+    EXPECT_EQ(image, row.image) << row.name;
+  }
+}
+
+TEST(HexLineChecksumTest, AcceptsRecordsWhoseBytesSumToZeroAndRejectsOthers) {
+  const std::string line = DataLine(0x0100, {0x21, 0x46, 0x01});
+  EXPECT_TRUE(CheckHexLineChecksum(line.c_str(), 17));
+  std::string changed = line;
+  changed.back() = changed.back() == '0' ? '1' : '0';
+  EXPECT_FALSE(CheckHexLineChecksum(changed.c_str(), 17));
+  // Records longer than 122 bytes are checked over their whole length.
+  const std::string longLine = DataLine(0, Counting(200));
+  EXPECT_TRUE(CheckHexLineChecksum(longLine.c_str(), 11 + 2 * 200));
+  EXPECT_FALSE(CheckHexLineChecksum(line.c_str(), 19));
+  EXPECT_FALSE(CheckHexLineChecksum(":0000", 11));
+}
+
+TEST_F(HexFileTest, ValidationChecksEveryRecordLine) {
+  const std::string good = DataLine(0, Counting(16));
+  std::string bad = DataLine(0x10, Counting(16));
+  bad[10] = bad[10] == 'F' ? 'E' : 'F';
+  struct Row {
+    const char* name;
+    std::string text;
+    bool valid;
+  };
+  const Row rows[] = {
+      {"clean file", HexText({LinearBaseLine(0x0800), good, kEndLine}), true},
+      {"CR LF lines", LinearBaseLine(0x0800) + "\r\n" + good + "\r\n" + kEndLine + "\r\n", true},
+      {"end record with a count is summed over its header", HexText({good, ":02000001FD"}), true},
+      {"bad checksum after the end record", HexText({good, kEndLine, bad}), false},
+      {"bad data record", HexText({good, bad, kEndLine}), false},
+      {"record cut short", HexText({good.substr(0, 20), kEndLine}), false},
+      {"overlong line", HexText({good, ":" + std::string(kHexMaxLineLength + 1, '0')}), false},
+      {"empty file", "", true},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ValidateHexFile(Write(row.text).c_str()), row.valid) << row.name;
+  EXPECT_FALSE(ValidateHexFile((folder / "missing.hex").c_str()));
+}
+
+TEST(ReadBufferLineTest, CopiesEachLineWithoutItsFeedAndEndsAtTheEndOrAnOverlongLine) {
+  const std::string text = "ab\n\nlast";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  char line[kHexMaxLineLength + 1];
+  size_t offset = ReadBufferLine(bytes, 0, line, text.size());
+  EXPECT_EQ(offset, 3u);
+  EXPECT_STREQ(line, "ab");
+  offset = ReadBufferLine(bytes, offset, line, text.size());
+  EXPECT_STREQ(line, "");
+  offset = ReadBufferLine(bytes, offset, line, text.size());
+  EXPECT_STREQ(line, "last");
+  EXPECT_EQ(offset, text.size());
+  EXPECT_EQ(ReadBufferLine(bytes, offset, line, text.size()), 0u);
+
+  const std::string longest(kHexMaxLineLength, 'x');
+  EXPECT_EQ(ReadBufferLine(reinterpret_cast<const uint8_t*>(longest.data()), 0, line, longest.size()),
+            longest.size());
+  const std::string overlong(kHexMaxLineLength + 1, 'x');
+  EXPECT_EQ(ReadBufferLine(reinterpret_cast<const uint8_t*>(overlong.data()), 0, line, overlong.size()), 0u);
+}
+
+}  // namespace
+}  // namespace velmora

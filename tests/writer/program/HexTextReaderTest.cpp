@@ -1,0 +1,110 @@
+#include "program/HexTextReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../platform/core/TestFolder.h"
+#include "HexText.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HexTextReaderTest : public testing::Test {
+ protected:
+  std::string Write(const std::string& text) {
+    const fs::path path = folder / "server.hex";
+    WriteTextFile(path, text);
+    return path.string();
+  }
+
+  fs::path folder = MakeTestFolder();
+};
+
+TEST_F(HexTextReaderTest, SegmentsFollowTheLinearBasesAndKeepTheirLines) {
+  const std::string path =
+      Write(HexText({LinearBaseLine(0x0001), DataLine(0x0010, Counting(16)), DataLine(0x0020, Counting(4)),
+                     LinearBaseLine(0x0000), DataLine(0x0100, Counting(2)),
+                     HexRecordLine(0x05, 0, {0, 0, 1, 0}), kEndLine}));
+  HexTextReader reader;
+  ASSERT_TRUE(reader.Load(path.c_str()));
+  ASSERT_TRUE(reader.hasSegments());
+  ASSERT_EQ(reader.segments().size(), 2u);
+  const HexSegment& first = reader.segments()[0];
+  EXPECT_EQ(first.startAddress, 0x10010u);
+  EXPECT_EQ(first.endAddress, 0x10023u);
+  EXPECT_EQ(first.fileName, path);
+  ASSERT_EQ(first.lines.size(), 3u);
+  EXPECT_EQ(first.lines[0], LinearBaseLine(0x0001));
+  EXPECT_EQ(reader.otherLines(), (std::vector<std::string>{HexRecordLine(0x05, 0, {0, 0, 1, 0}), kEndLine}));
+
+  EXPECT_EQ(reader.SortByAddress(), 0x100u);
+  EXPECT_EQ(reader.segments()[1].startAddress, 0x10010u);
+}
+
+TEST_F(HexTextReaderTest, DataBeforeAnyBaseOpensASegmentAndType10CountsAsData) {
+  HexTextReader reader;
+  ASSERT_TRUE(reader.Load(Write(HexText({DataLine(0x0200, Counting(2)), HexRecordLine(0x10, 0x0202, {7}),
+                                         HexRecordLine(0x00, 0x0300, {})}))
+                              .c_str()));
+  ASSERT_EQ(reader.segments().size(), 1u);
+  EXPECT_EQ(reader.segments()[0].startAddress, 0x200u);
+  EXPECT_EQ(reader.segments()[0].endAddress, 0x300u);
+  EXPECT_EQ(reader.segments()[0].lines.size(), 3u);
+}
+
+TEST_F(HexTextReaderTest, ReadingStopsAtTheFirstEmptyLine) {
+  HexTextReader reader;
+  ASSERT_TRUE(reader.Load(Write(HexText({DataLine(0, {1}), "", DataLine(0x100, {2})})).c_str()));
+  ASSERT_EQ(reader.segments().size(), 1u);
+  EXPECT_EQ(reader.segments()[0].lines.size(), 1u);
+}
+
+TEST_F(HexTextReaderTest, FileThatDoesNotStartWithARecordGivesNothing) {
+  HexTextReader reader;
+  EXPECT_TRUE(reader.Load(Write("binary data\n" + DataLine(0, {1}) + "\n").c_str()));
+  EXPECT_TRUE(reader.Load(Write(":00000001\n" + DataLine(0, {1}) + "\n").c_str()));
+  EXPECT_FALSE(reader.hasSegments());
+  EXPECT_EQ(reader.SortByAddress(), 0u);
+  EXPECT_FALSE(reader.Load(nullptr));
+  EXPECT_FALSE(reader.Load((folder / "missing.hex").c_str()));
+}
+
+TEST_F(HexTextReaderTest, RefusedFilesLeaveTheReaderUnchanged) {
+  struct Row {
+    const char* name;
+    std::string text;
+  };
+  const std::string data = DataLine(0, Counting(8));
+  const Row rows[] = {
+      {"linear base line ending in CR", HexText({data, LinearBaseLine(1) + "\r", data})},
+      {"linear base line too long", HexText({data, LinearBaseLine(1) + "00"})},
+      {"data record shorter than its count", HexText({data, data.substr(0, 20)})},
+      {"line longer than the limit", HexText({data, ":" + std::string(5000, '0')})},
+  };
+  for (const Row& row : rows) {
+    HexTextReader reader;
+    EXPECT_FALSE(reader.Load(Write(row.text).c_str())) << row.name;
+    EXPECT_TRUE(reader.segments().empty()) << row.name;
+    EXPECT_TRUE(reader.otherLines().empty()) << row.name;
+  }
+}
+
+TEST_F(HexTextReaderTest, OtherLinesAreKeptOnlyUntilALoadHasSegmentsAndClearForgetsAll) {
+  HexTextReader reader;
+  ASSERT_TRUE(reader.Load(Write(HexText({DataLine(0, {1}), kEndLine})).c_str()));
+  ASSERT_TRUE(reader.Load(Write(HexText({DataLine(0x40, {2}), SegmentBaseLine(0x10), kEndLine})).c_str()));
+  EXPECT_EQ(reader.segments().size(), 2u);
+  EXPECT_EQ(reader.otherLines(), std::vector<std::string>{kEndLine});
+  reader.Clear();
+  EXPECT_TRUE(reader.segments().empty());
+  EXPECT_TRUE(reader.otherLines().empty());
+  EXPECT_FALSE(reader.hasSegments());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,46 @@
+// A writer on a serial port as a device object: raw bytes both ways. Its probe tells whether
+// a writer answers on a port.
+#pragma once
+
+#include "writer/ComChannel.h"
+#include "writer/Devices.h"
+
+namespace velmora {
+
+// How long the probe waits for its request to go out and for the answer.
+constexpr uint32_t kProbeTimeoutMs = 3000;
+
+class CComDeviceObjImpl final : public IDeviceObj {
+ public:
+  // The sink (may be null) hears of the close.
+  explicit CComDeviceObjImpl(IDeviceChangeNotify* sink, uint32_t probeTimeoutMs = kProbeTimeoutMs);
+
+  // Opens the port afresh and sends the identify request: 1 when a writer answered. On
+  // failure the port may stay open until the next probe or Close, and the last error says
+  // why (ERROR_TIMEOUT: no whole answer; ERROR_INVALID_DATA: an answer of no writer).
+  int OpenAndProbe(uint32_t port);
+
+  int GetKind() override { return DEVICE_KIND_COM; }
+  int GetFlags() override { return 0; }
+  const char* GetPath() override { return channel_.GetName().c_str(); }
+  uint32_t GetDeviceId() override { return channel_.GetPort(); }
+  const char* GetLastErrorText() override;
+  int GetFrameSize() override { return DEVICE_FRAME_SIZE; }
+  int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) override;
+  int Read(uint8_t* buffer, uint32_t timeoutMs) override;
+  int Reopen() override;
+  void FlushInput() override { channel_.FlushInput(); }
+  void Close() override;
+
+  DWORD LastError() const { return channel_.LastError(); }
+
+ private:
+  ~CComDeviceObjImpl() override = default;
+
+  COM_CHANNEL channel_;
+  IDeviceChangeNotify* const sink_;
+  const uint32_t probeTimeoutMs_;
+  char errorText_[128] = {};
+};
+
+}  // namespace velmora

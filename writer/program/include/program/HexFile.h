@@ -1,0 +1,109 @@
+// Intel HEX program files: address-sorted blocks, the flat image and BIN file made from them,
+// and the record-checksum check. Record types: 00 data, 01 end of file, 02 extended segment
+// address, 03 start segment address, 04 extended linear address, 05 start linear address.
+// Failures are reported by the result alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+constexpr uint32_t kHexRecordData = 0x00;
+constexpr uint32_t kHexRecordEndOfFile = 0x01;
+constexpr uint32_t kHexRecordSegmentBase = 0x02;
+constexpr uint32_t kHexRecordStartSegment = 0x03;
+constexpr uint32_t kHexRecordLinearBase = 0x04;
+constexpr uint32_t kHexRecordStartLinear = 0x05;
+
+// Longest line the readers take; a longer one is not a HEX record line.
+constexpr size_t kHexMaxLineLength = 4096;
+// The largest flat image a program may have (10 MiB).
+constexpr uint32_t kMaxProgramImageSize = 0xA00000;
+// SaveBinary places none of the blocks specially.
+constexpr int32_t kNoPlacement = -1;
+
+// One contiguous run of bytes.
+struct HexBlock {
+  uint32_t address = 0;
+  std::vector<uint8_t> bytes;
+};
+
+class HexFile {
+ public:
+  // Blocks whose address has placementAddress as its low 24 bits are placed specially by
+  // SaveBinary (see there); kNoPlacement places none.
+  explicit HexFile(int32_t placementAddress = kNoPlacement) : placementAddress_(placementAddress) {}
+
+  void Clear();
+  // Reads the file's data records into blocks sorted by address (a stable sort: blocks at
+  // equal addresses keep their file order); records after the end-of-file record are not
+  // read and record checksums are not tested here. An empty file gives no blocks and true.
+  // False when the file cannot be read, or holds a record line that is cut short, has a
+  // field that is not hexadecimal, or is longer than kHexMaxLineLength.
+  bool Load(const char* path);
+  // From the first block's address to the end of the last block in sorted order; 0 without
+  // blocks or when that end lies below the first address.
+  uint64_t GetImageSize() const;
+  // Writes the flat image (gaps 0xFF) to the file, created or truncated; blocks that would run
+  // past the image are left out. A block of the placement address goes to offset 0xF000 when
+  // its address is exactly 0x100000, else behind the block placed before it.
+  bool SaveBinary(const char* path) const;
+  // Replaces image with the flat image from the first block up to the first block that lies
+  // in 0x20000000-0x2FFFFFFF, overlaps the image so far or would make it longer than
+  // kMaxProgramImageSize; returns its length.
+  size_t ToImage(std::vector<uint8_t>& image) const;
+
+  const std::string& path() const { return path_; }
+  const std::vector<HexBlock>& blocks() const { return blocks_; }
+
+ private:
+  bool ParseLines(const std::vector<uint8_t>& text);
+
+  int32_t placementAddress_;
+  std::string path_;
+  std::vector<HexBlock> blocks_;
+};
+
+// Copies the line at offset (without its line feed) into line, terminated, and returns the
+// offset behind it; 0 at the end of the buffer and for a line longer than kHexMaxLineLength.
+size_t ReadBufferLine(const uint8_t* buffer, size_t offset, char (&line)[kHexMaxLineLength + 1],
+                      size_t length);
+
+// Whether the two's complement of the low byte of the sum of the record's bytes equals its
+// last byte; recordLength is 11 plus twice the data byte count, in characters.
+bool CheckHexLineChecksum(const char* line, uint32_t recordLength);
+
+// Whether every record line of the file passes CheckHexLineChecksum (end-of-file records with
+// a byte count of 0). Empty lines and lines not beginning with ':' are not records. False when
+// the file cannot be read or a line is longer than kHexMaxLineLength.
+bool ValidateHexFile(const char* path);
+
+// A scratch file in the private temporary folder, removed when the object ends.
+class CScratchFile {
+ public:
+  CScratchFile() = default;
+  explicit CScratchFile(std::string path) : path_(std::move(path)) {}
+  CScratchFile(CScratchFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  CScratchFile& operator=(CScratchFile&& other) noexcept;
+  ~CScratchFile();
+
+  // Empty when the file could not be made.
+  const std::string& path() const { return path_; }
+
+ private:
+  void Remove();
+
+  std::string path_;
+};
+
+// The HEX file as a BIN file (SaveBinary with the placement address) named after it with
+// ".bin" in the private temporary folder; an empty path when the HEX file cannot be read or
+// the BIN file cannot be written.
+CScratchFile ConvertHexToBin(const char* path, int32_t placementAddress);
+// The same with the program size's low 16 bits as the placement address.
+CScratchFile ConvertHexToBinBySize(const char* path, uint32_t programSize);
+
+}  // namespace velmora

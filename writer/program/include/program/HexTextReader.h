@@ -1,0 +1,42 @@
+// A HEX reader that keeps the record lines as they are, grouped in segments of data records,
+// to find where a program delivered as HEX text begins.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// One run of data records with the extended-linear-address line that opened it.
+struct HexSegment {
+  uint32_t startAddress = 0;  // of the first data byte
+  uint32_t endAddress = 0;    // of the last data byte
+  std::vector<std::string> lines;
+  std::string fileName;  // the file read; empty until the segment's first data record
+};
+
+class HexTextReader {
+ public:
+  // Reads the file's record lines up to its end or its first empty line. A file whose first
+  // line is not a record line longer than 9 characters is taken as holding nothing (true).
+  // False without a path, for a file that cannot be read, an extended-linear-address line
+  // that is not exactly 15 characters long, a data record line cut short, a record field that
+  // is not hexadecimal, or a line longer than the line limit; nothing is taken then.
+  bool Load(const char* path);
+  // Sorts the segments by start address (stable); the first one's start, 0 without segments.
+  uint32_t SortByAddress();
+  void Clear();
+
+  const std::vector<HexSegment>& segments() const { return segments_; }
+  bool hasSegments() const { return hasSegments_; }
+  // Lines of types 01, 02, 03 and 05, kept only while no load has produced a segment.
+  const std::vector<std::string>& otherLines() const { return otherLines_; }
+
+ private:
+  std::vector<HexSegment> segments_;
+  bool hasSegments_ = false;
+  std::vector<std::string> otherLines_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,23 @@
+#include "program/DownloadContext.h"
+
+namespace velmora {
+
+void BASE_DOWNLOAD_CTX::Reset() {
+  isLocalProgram = 0;
+  programLoaded = 0;
+  writeLimit = 0;
+  dataSize = 0;
+  pendingFinishToken.reset();
+}
+
+bool BASE_DOWNLOAD_CTX::IsValid() const {
+  return programLoaded != 0 && writeLimit >= 0 && (!program.bodyName.empty() || !program.filePath.empty());
+}
+
+BASE_DOWNLOAD_CTX::NotifyWriteFinished::~NotifyWriteFinished() {
+  if (context_.pendingFinishToken) {
+    notifier_.NotifyWriteFinished(context_.writer, std::move(context_.pendingFinishToken), result_, macs_);
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+#include "writer/FileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/errors.h"
+#include "qzxhandle.h"
+#include "utilstr.h"
+
+namespace velmora {
+
+namespace {
+
+SYSTEMTIME ToLocalSystemTime(const timespec& time) {
+  SYSTEMTIME out{};
+  struct tm local {};
+  if (localtime_r(&time.tv_sec, &local) == nullptr) return out;
+  out.wYear = static_cast<WORD>(local.tm_year + 1900);
+  out.wMonth = static_cast<WORD>(local.tm_mon + 1);
+  out.wDayOfWeek = static_cast<WORD>(local.tm_wday);
+  out.wDay = static_cast<WORD>(local.tm_mday);
+  out.wHour = static_cast<WORD>(local.tm_hour);
+  out.wMinute = static_cast<WORD>(local.tm_min);
+  out.wSecond = static_cast<WORD>(local.tm_sec);
+  out.wMilliseconds = static_cast<WORD>(time.tv_nsec / 1000000);
+  return out;
+}
+
+}  // namespace
+
+int GetFileLocalTime(HFILE file, SYSTEMTIME* time) {
+  if (time != nullptr) *time = SYSTEMTIME{};
+  struct stat info {};
+  if (file < 0 || fstat(file, &info) != 0) return 0;
+  if (time != nullptr) *time = ToLocalSystemTime(info.st_mtim);
+  return 1;
+}
+
+const char* GetFileNamePart(const char* path) {
+  if (path == nullptr) return nullptr;
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  return name;
+}
+
+std::string GetFileNameFromPath(const char* path) {
+  if (IsBadText(path)) return {};
+  const char* name = GetFileNamePart(path);
+  // No byte of a multi-byte UTF-8 character is a '.', so a plain search cannot split one.
+  const char* dot = strrchr(name, '.');
+  return dot != nullptr ? std::string(name, dot) : std::string(name);
+}
+
+void BuildCrcTable(uint32_t polynomial, uint32_t (&table)[256]) {
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t reg = i << 24;
+    for (int bit = 0; bit < 8; ++bit) reg = (reg & 0x80000000u) != 0 ? (reg << 1) ^ polynomial : reg << 1;
+    table[i] = reg;
+  }
+}
+
+uint32_t CrcMsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial) {
+  uint32_t table[256];
+  BuildCrcTable(polynomial, table);
+  uint32_t reg = 0;
+  for (size_t i = 0; i < count; ++i) reg = (reg << 8) ^ table[(reg >> 24) ^ bytes[i]];
+  return reg;
+}
+
+int GetFileSizeByPath(const char* path, uint64_t* size) {
+  if (size != nullptr) *size = 0;
+  if (IsBadText(path) || size == nullptr) {
+    SetLastError(static_cast<DWORD>(E_INVALIDARG));
+    return 0;
+  }
+  const HFILE file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file == INVALID_HFILE) return 0;
+  const int known = GetFileSize64(file, size);
+  close(file);
+  return known;
+}
+
+}  // namespace velmora
