@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
 #include <string>
@@ -14,10 +16,11 @@
 #include "ExecutorTestKit.h"
 #include "common/JsonHelpers.h"
 #include "common/WriterErrors.h"
+#include "platform/ini.h"
 #include "platform/ticks.h"
 #include "testhost/SimStation.h"
+#include "testkit/PmServer.h"
 #include "testkit/RecordingUser.h"
-#include "writer/ServerAccess.h"
 
 namespace coretest {
 namespace {
@@ -318,47 +321,6 @@ TEST_F(ManagerTest, MemoryAccessStaysSafeAfterTheWriterIsDeleted) {
   EXPECT_EQ(bytes[3], 0xFF);
 }
 
-TEST_F(ManagerTest, LoginNeedsBothFieldsAndFailsCleanlyWithoutTheServer) {
-  Json::Value login = Command("login");
-  login["user_id"] = "op";
-  login["user_pwd"] = "";
-  REPLY reply = Exec(login);
-  EXPECT_EQ(reply.code, 0);
-  EXPECT_EQ(reply.json["errorCode"].asInt(), 3);
-  EXPECT_EQ(reply.json["errorMsg"].asString(), "请提供登录用户名和密码!");
-  EXPECT_TRUE(user_.Events().empty());
-
-  login["user_pwd"] = "secret";
-  reply = Exec(login);
-  EXPECT_EQ(reply.code, 0);
-  EXPECT_EQ(reply.json["errorCode"].asInt(), velmora::WRITER_E_FAILED);
-  EXPECT_EQ(reply.json["errorMsg"].asString(), velmora::kServerUnavailableText);
-  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_MESSAGE), std::vector<std::string>{"开始登录服务器..."});
-  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_ERROR),
-            std::vector<std::string>{std::string("登录失败, ") + velmora::kServerUnavailableText});
-  EXPECT_TRUE(manager_->GetLoginInfo()->token.empty());
-  for (const WCOM_EVENT_RECORD& event : user_.Events())
-    EXPECT_EQ(event.text.find("secret"), std::string::npos);
-}
-
-TEST_F(ManagerTest, LoginRecordStaysReadableWhileLoginsReplaceIt) {
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    size_t seen = 0;
-    while (!done.load()) {
-      const velmora::LOGIN_INFO* login = manager_->GetLoginInfo();
-      seen += login->token.size() + login->userId.size() + login->customer.size();
-    }
-    EXPECT_EQ(seen, 0u);
-  });
-  Json::Value login = Command("login");
-  login["user_id"] = "op";
-  login["user_pwd"] = "pw";
-  for (int i = 0; i < 20; ++i) Exec(login);
-  done = true;
-  reader.join();
-}
-
 TEST_F(ManagerTest, WriterThatDoesNotIdentifyStaysUnopened) {
   station_.PlugHid("s", 0x0483, 0x5751, writersim::IdentifyAnswer::kSilent);
   Search();
@@ -390,17 +352,117 @@ TEST_F(ManagerTest, RawDeviceWriteAndReadGoStraightToTheWriter) {
   EXPECT_EQ(user_.ResultsOf("dev.dwrite").size(), 2u);
 }
 
-TEST_F(ManagerTest, ServerListsFailCleanlyWithoutTheServer) {
+class ServerManagerTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    Json::Value customer;
+    customer["type"] = 2;
+    server_.Catalogue().AddAccount({"operator", "pw", customer});
+    Json::Value versions(Json::arrayValue);
+    versions.append("1.0.1");
+    server_.Catalogue().SetFirmwareList(versions);
+    const std::string config = (station_.Home() / "config/config.txt").string();
+    WritePrivateProfileString("Global", "HomeURL", server_.BaseUrl().c_str(), config.c_str());
+    ManagerTest::SetUp();
+  }
+
+  REPLY Login(const char* user, const char* password) {
+    Json::Value login = Command("login");
+    login["user_id"] = user;
+    login["user_pwd"] = password;
+    return Exec(login);
+  }
+
+  testkit::CPmServer server_;
+};
+
+TEST_F(ServerManagerTest, LoginNeedsBothFieldsBeforeAskingTheServer) {
+  const REPLY reply = Login("operator", "");
+  EXPECT_EQ(reply.code, 0);
+  EXPECT_EQ(reply.json["errorCode"].asInt(), 3);
+  EXPECT_EQ(reply.json["errorMsg"].asString(), "请提供登录用户名和密码!");
+  EXPECT_TRUE(user_.Events().empty());
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(ServerManagerTest, LoginKeepsTheServersRecordForTheWritersRequests) {
+  Search({"a"});
+  Open({1});
+  user_.Clear();
+  const REPLY reply = Login("operator", "pw");
+  EXPECT_EQ(reply.code, 1);
+  EXPECT_EQ(reply.json["errorCode"].asInt(), 0);
+  EXPECT_EQ(reply.json["customer"]["type"].asInt(), 2);
+  const std::vector<std::string> messages = user_.EventTexts(velmora::WCOM_EVENT_MESSAGE);
+  EXPECT_EQ(messages.front(), "开始登录服务器...");
+  EXPECT_EQ(messages.back(), "用户operator登录成功!");
+  EXPECT_FALSE(manager_->GetLoginInfo()->token.empty());
+  EXPECT_EQ(manager_->GetLoginInfo()->userId, "operator");
+
+  REPLY list = Exec(Targeted("ListFirmVer", 1));
+  EXPECT_EQ(list.code, 1);
+  EXPECT_EQ(list.json["VerList"][0].asString(), "1.0.1");
+  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_MESSAGE).back(), "获取固件程序版本列表成功！");
+  list = Exec(Targeted("program.list", 1));
+  EXPECT_EQ(list.code, 1);
+  EXPECT_TRUE(list.json["ProductList"].isArray());
+}
+
+TEST_F(ServerManagerTest, RefusedLoginLeavesTheManagerLoggedOut) {
+  ASSERT_EQ(Login("operator", "pw").code, 1);
+  const REPLY reply = Login("operator", "wrong");
+  EXPECT_EQ(reply.code, 0);
+  EXPECT_EQ(reply.json["errorCode"].asInt(), velmora::WRITER_E_FAILED);
+  const std::string reason = reply.json["errorMsg"].asString();
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_ERROR).back(), "登录失败, " + reason);
+  EXPECT_TRUE(manager_->GetLoginInfo()->token.empty());
+  for (const WCOM_EVENT_RECORD& event : user_.Events())
+    EXPECT_EQ(event.text.find("wrong"), std::string::npos);
+}
+
+TEST_F(ServerManagerTest, WriterListsNeedALogin) {
   Search({"a"});
   Open({1});
   const REPLY reply = Exec(Targeted("ListFirmVer", 1));
   EXPECT_EQ(reply.code, 0);
   EXPECT_EQ(reply.json["errorCode"].asInt(), velmora::WRITER_E_FAILED);
-  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_ERROR).back(),
-            std::string("获取固件程序版本列表失败, ") + velmora::kServerUnavailableText);
-  EXPECT_EQ(Exec(Targeted("program.list", 1)).code, 0);
-  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_ERROR).back(),
-            std::string("获取程序列表失败, ") + velmora::kServerUnavailableText);
+  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_ERROR).back().rfind("获取固件程序版本列表失败, ", 0), 0u);
+}
+
+TEST_F(ServerManagerTest, UploadLogSendsTheFileUnderItsProgram) {
+  Search({"a"});
+  Open({1});
+  const std::filesystem::path file = station_.Home() / "write.log";
+  std::ofstream(file) << "written 4";
+  Json::Value upload = Targeted("UploadLog", 1);
+  upload["program_guid"] = "{9A0C}";
+  EXPECT_EQ(Exec(upload).code, 0);
+  upload["local_file"] = file.string();
+  EXPECT_EQ(Exec(upload).code, 1);
+  const std::vector<std::string> uploads = server_.Catalogue().Uploads();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].rfind("{9A0C}", 0), 0u);
+  EXPECT_NE(uploads[0].find("written 4"), std::string::npos);
+}
+
+// Writer threads read the login record while "login" replaces it.
+TEST_F(ServerManagerTest, LoginRecordStaysReadableWhileLoginsReplaceIt) {
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    size_t seen = 0;
+    while (!done.load()) {
+      const velmora::LOGIN_INFO* login = manager_->GetLoginInfo();
+      seen += login->token.size() + login->userId.size() + login->customer.size();
+    }
+    EXPECT_GT(seen, 0u);
+  });
+  for (int i = 0; i < 10; ++i) Login("operator", i % 2 == 0 ? "pw" : "wrong");
+  Login("operator", "pw");
+  std::this_thread::sleep_for(20ms);
+  done = true;
+  reader.join();
 }
 
 }  // namespace

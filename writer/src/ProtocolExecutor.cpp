@@ -15,7 +15,7 @@
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "utilstr.h"
-#include "writer/ServerAccess.h"
+#include "writer/WriterWebAPI.h"
 
 namespace velmora {
 
@@ -554,9 +554,10 @@ int CProtocolExecutor::UploadLog(int checkOnly, const Json::Value& command) {
   if (checkOnly != 0) return guid.empty() || file.empty() ? 0 : 1;
   EXECUTOR_INFO info;
   GetInfo(info);
-  std::string error;
-  if (ServerUploadLog(info, guid.c_str(), file.c_str(), error) != 0) return 1;
-  SetErrorText(WRITER_E_FAILED, error);
+  CWriterWebAPI server(info, nullptr, nullptr);
+  if (server.UploadLogFile(guid.c_str(), file.c_str()) != 0) return 1;
+  SetErrorText(WRITER_E_FAILED, server.GetErrorText());
+  ReportFormat(WCOM_EVENT_ERROR, "上传日志文件失败, %s", server.GetErrorText());
   return 0;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/errors.h"
 #include "platform/ticks.h"
 #include "platform/uithread.h"
-#include "writer/ServerAccess.h"
+#include "writer/WriterWebAPI.h"
 
 namespace velmora {
 
@@ -211,40 +211,38 @@ int CWriterCom::DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Js
 }
 
 int CWriterCom::ListFromServer(int checkOnly, CProtocolExecutor& executor, const SERVER_LIST_TEXTS& texts,
-                               const std::function<int(const EXECUTOR_INFO&, std::string&)>& fetch) {
+                               const std::function<int(CWriterWebAPI&)>& fetch) {
   if (checkOnly != 0) return 1;
   EXECUTOR_INFO info;
   executor.GetInfo(info);
+  CWriterWebAPI server(info, nullptr, nullptr);
   Notify(WCOM_EVENT_MESSAGE, texts.start);
-  std::string error;
-  if (fetch(info, error) > 0) {
+  if (fetch(server) > 0) {
     Notify(WCOM_EVENT_MESSAGE, texts.done);
     return 1;
   }
-  Notify(WCOM_EVENT_ERROR, (std::string(texts.failed) + error).c_str());
+  Notify(WCOM_EVENT_ERROR, (std::string(texts.failed) + server.GetErrorText()).c_str());
   return 0;
 }
 
 int CWriterCom::ListFirmwareVersions(int checkOnly, CProtocolExecutor& executor, Json::Value& result) {
-  return ListFromServer(checkOnly, executor, kFirmwareListTexts,
-                        [&](const EXECUTOR_INFO& info, std::string& error) {
-                          Json::Value versions;
-                          if (ServerListFirmwareVersions(info, versions, error) <= 0) return 0;
-                          result["VerList"] = versions;
-                          return 1;
-                        });
+  return ListFromServer(checkOnly, executor, kFirmwareListTexts, [&](CWriterWebAPI& server) {
+    Json::Value versions;
+    if (server.ListFirmwareVersions(versions) <= 0) return 0;
+    result["VerList"] = versions;
+    return 1;
+  });
 }
 
 int CWriterCom::ListPrograms(int checkOnly, CProtocolExecutor& executor, Json::Value& result) {
-  return ListFromServer(checkOnly, executor, kProgramListTexts,
-                        [&](const EXECUTOR_INFO& info, std::string& error) {
-                          Json::Value bodies;
-                          Json::Value programs;
-                          if (ServerListPrograms(info, bodies, programs, error) <= 0) return 0;
-                          result["BodyList"] = bodies;
-                          result["ProductList"] = programs;
-                          return 1;
-                        });
+  return ListFromServer(checkOnly, executor, kProgramListTexts, [&](CWriterWebAPI& server) {
+    Json::Value bodies;
+    Json::Value programs;
+    if (server.ListPrograms(bodies, programs) <= 0) return 0;
+    result["BodyList"] = bodies;
+    result["ProductList"] = programs;
+    return 1;
+  });
 }
 
 }  // namespace velmora

@@ -18,9 +18,10 @@
 #include "platform/ticks.h"
 #include "utilstr.h"
 #include "writer/ComUser.h"
-#include "writer/ServerAccess.h"
+#include "writer/WriteLogStore.h"
 #include "writer/WriterGenerations.h"
 #include "writer/WriterIdCounter.h"
+#include "writer/WriterWebAPI.h"
 
 namespace velmora {
 
@@ -57,6 +58,8 @@ struct CWriterManager::SEARCH_CONTEXT {
 
 CWriterManager::CWriterManager(const EXECUTOR_CREATORS& creators) : CCmdQueue(this, 0), creators_(creators) {
   PublishLogin({});
+  // Each new manager restarts the one upload thread of the write log, under itself.
+  CWriteLogStore::Instance().StartUpload(this);
 }
 
 CWriterManager::~CWriterManager() = default;
@@ -109,6 +112,7 @@ int CWriterManager::Stop() {
 }
 
 void CWriterManager::Release() {
+  CWriteLogStore::Instance().StopUpload();
   Stop();
   delete this;
 }
@@ -447,9 +451,9 @@ int CWriterManager::Login(int checkOnly, const Json::Value& command, Json::Value
   loggedOut.token.clear();
   PublishLogin(std::move(loggedOut));
   Notify(WCOM_EVENT_MESSAGE, "开始登录服务器...");
+  CWriterWebAPI server(this);
   LOGIN_INFO login;
-  std::string error;
-  if (ServerLogin(this, user.asCString(), password.asCString(), login, error) > 0) {
+  if (server.Login(user.asCString(), password.asCString(), login) > 0) {
     const Json::Value customer = login.customer;
     PublishLogin(std::move(login));
     NotifyFormat(WCOM_EVENT_MESSAGE, "用户%s登录成功!", user.asCString());
@@ -458,6 +462,7 @@ int CWriterManager::Login(int checkOnly, const Json::Value& command, Json::Value
     return 1;
   }
   ApplyLoginInfo();
+  const std::string error = server.GetErrorText();
   result["errorMsg"] = error;
   NotifyFormat(WCOM_EVENT_ERROR, "登录失败, %s", error.c_str());
   return 0;

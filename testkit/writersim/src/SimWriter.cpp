@@ -11,8 +11,10 @@ constexpr size_t kHeaderSize = 4;
 constexpr size_t kSmallestFrame = 5;
 
 std::vector<uint8_t> Frame(uint8_t code, std::initializer_list<uint8_t> payload) {
-  std::vector<uint8_t> frame = {velmora::kReplySync, code, 0, static_cast<uint8_t>(payload.size() + 5)};
-  frame.insert(frame.end(), payload);
+  std::vector<uint8_t> frame;
+  frame.reserve(payload.size() + 5);
+  frame.assign({velmora::kReplySync, code, 0, static_cast<uint8_t>(payload.size() + 5)});
+  frame.insert(frame.end(), payload.begin(), payload.end());
   frame.push_back(velmora::FrameCheckByte(frame.data(), frame.size()));
   return frame;
 }

@@ -19,6 +19,8 @@
 
 namespace velmora {
 
+class CWriterWebAPI;
+
 class CWriterCom final : public CCmdQueue {
  public:
   // The path is kept as given (the manager upper-cases it); the creators must outlive the writer.
@@ -75,7 +77,7 @@ class CWriterCom final : public CCmdQueue {
   int DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Json::Value& command,
                   Json::Value& result);
   int ListFromServer(int checkOnly, CProtocolExecutor& executor, const SERVER_LIST_TEXTS& texts,
-                     const std::function<int(const EXECUTOR_INFO&, std::string&)>& fetch);
+                     const std::function<int(CWriterWebAPI&)>& fetch);
   int ListFirmwareVersions(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
   int ListPrograms(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
   int NotifyFormat(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
