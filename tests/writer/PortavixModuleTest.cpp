@@ -28,6 +28,13 @@ size_t ThreadCount() {
                                            std::filesystem::directory_iterator()));
 }
 
+// The threads before the library starts. A sanitizer's runtime starts a thread of its own
+// with the process's first one, so one is made and joined first.
+size_t ThreadsBefore() {
+  std::thread([] {}).join();
+  return ThreadCount();
+}
+
 // Threads end right after they are joined; give the system a moment to forget them.
 bool ThreadsBackTo(size_t count) {
   for (int wait = 0; wait < 100 && ThreadCount() != count; ++wait) std::this_thread::sleep_for(10ms);
@@ -176,7 +183,7 @@ TEST_F(ModuleTest, AHostThatAnswersNoEndsTheSearch) {
 }
 
 TEST(ModuleLifetime, ReleaseRightAfterCreationLeavesNoThread) {
-  const size_t before = ThreadCount();
+  const size_t before = ThreadsBefore();
   testhost::CTestHost host;
   ASSERT_TRUE(host.Start());
   EXPECT_GT(ThreadCount(), before);
@@ -187,7 +194,7 @@ TEST(ModuleLifetime, ReleaseRightAfterCreationLeavesNoThread) {
 TEST(ModuleLifetime, ReleaseDuringARunningCommandWaitsForItAndLeavesNoThread) {
   testhost::CSimStation station;
   station.PlugHid("a");
-  const size_t before = ThreadCount();
+  const size_t before = ThreadsBefore();
   testhost::CTestHost host;
   ASSERT_TRUE(host.Start());
   Json::Value search = Command("dev.search");
