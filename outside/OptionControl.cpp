@@ -25,7 +25,8 @@ std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* c
 void StoreCodeOptionWord(const OPTION_ANSWER& answer) {
   if (!answer.word) return;
   const std::string file = JoinPath(ProgramFolder(), "codeoption.ini");
-  WritePrivateProfileString("CODE_OP", answer.key.c_str(), std::to_string(*answer.word).c_str(), file.c_str());
+  WritePrivateProfileString("CODE_OP", answer.key.c_str(), std::to_string(*answer.word).c_str(),
+                            file.c_str());
 }
 
 }  // namespace outside

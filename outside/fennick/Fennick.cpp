@@ -2,9 +2,8 @@
 #include "OptionControl.h"
 #include "velmora/CodeOption.h"
 
-extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(const char* chipName,
-                                                                         const char* baseBodyName,
-                                                                         velmora::CODE_OPTION_BUFFER* buffer) {
+extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(
+    const char* chipName, const char* baseBodyName, velmora::CODE_OPTION_BUFFER* buffer) {
   if (buffer == nullptr) return -1;
   std::optional<outside::OPTION_ANSWER> answer = outside::ReadOptionAnswer("Fennick", chipName);
   if (!answer) answer = outside::ReadOptionAnswer("Fennick", baseBodyName);

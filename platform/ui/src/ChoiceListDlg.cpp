@@ -32,13 +32,15 @@ int SelectChip(const std::string& jsonIn, std::string& jsonOut) {
   CChoiceListDlg dialog({QStringLiteral("BIN文件配置"), QStringLiteral("请选择芯片类型："), bodies,
                          QStringLiteral("确定"), true});
   if (ExecBridgedModal(dialog, QDialog::Rejected) != QDialog::Accepted) return IDCANCEL;
-  jsonOut = ToJson({{QStringLiteral("body"), dialog.Choice()}, {QStringLiteral("start"), dialog.StartAddress()}});
+  jsonOut =
+      ToJson({{QStringLiteral("body"), dialog.Choice()}, {QStringLiteral("start"), dialog.StartAddress()}});
   return IDOK;
 }
 
 int SelectPackage(const std::string& jsonIn, std::string& jsonOut) {
   QStringList packages;
-  for (const QString& package : ParseObject(jsonIn).value(QStringLiteral("packages")).toString().split(u';')) {
+  for (const QString& package :
+       ParseObject(jsonIn).value(QStringLiteral("packages")).toString().split(u';')) {
     if (!package.trimmed().isEmpty()) packages << package.trimmed();
   }
   CChoiceListDlg dialog({QStringLiteral("选择封装"), QStringLiteral("请选择封装方法:"), packages,
@@ -63,7 +65,8 @@ CChoiceListDlg::CChoiceListDlg(const SETUP& setup, QWidget* parent) : QDialog(pa
     layout->addWidget(new QLabel(QStringLiteral("起始地址："), this));
     m_start = new QLineEdit(this);
     m_start->setMaxLength(kMaxAddressDigits);
-    m_start->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), m_start));
+    m_start->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), m_start));
     layout->addWidget(m_start);
     layout->addWidget(new QLabel(QStringLiteral("(该起始地址为十六进制绝对地址)"), this));
   }
@@ -87,7 +90,8 @@ void CChoiceListDlg::accept() {
       return;
     }
     if (text.toULongLong(nullptr, 16) % 4 != 0) {
-      CKitMessageBox::Show(QStringLiteral("起始地址为16进制，并且需要4字节对齐！"), QString(), MB_SYSTEMMODAL, this);
+      CKitMessageBox::Show(QStringLiteral("起始地址为16进制，并且需要4字节对齐！"), QString(), MB_SYSTEMMODAL,
+                           this);
       return;
     }
   }

@@ -84,14 +84,16 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
                                      uint32_t limit) {
   mergedText_.clear();
   highPart_.clear();
-  if (programText.empty() || bootText.empty()) return 0;
+  std::string bootLow;
+  if (programText.empty() || bootText.empty() || !SplitBootRecords(bootText, limit, bootLow)) return 0;
   uint32_t extended = 0;
   bool inserted = false;
   bool highEmitted = false;
   uint32_t configBytes = 0;
   const auto insert = [&] {
+    if (inserted) return;
+    mergedText_ += bootLow;
     inserted = true;
-    return SplitBootRecords(bootText, limit);
   };
   const auto emitHigh = [&] {
     if (highEmitted || highPart_.empty()) return;
@@ -111,7 +113,7 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
         if (InConfigRegion(extended)) configBytes += record.count;
         break;
       case kHexRecordEndOfFile:
-        if (!inserted && !insert()) return 0;
+        insert();
         emitHigh();
         ended = true;
         break;
@@ -127,7 +129,7 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
       default:
         return 0;
     }
-    if (!inserted && extended > limit && !insert()) return 0;
+    if (extended > limit) insert();
     if (InConfigRegion(extended)) {
       if (highPart_.empty()) continue;
       // The program's own configuration data replaces the boot's.
@@ -136,16 +138,15 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
     if (!CopyRecord(line, record.count, mergedText_)) return 0;
     endCopied = endCopied || record.type == kHexRecordEndOfFile;
   }
-  if (!ended) {
-    if (!inserted && !insert()) return 0;
-    emitHigh();
-  }
+  insert();
+  emitHigh();
   // An end record dropped with the configuration region still ends the merged text.
   if (!endCopied) mergedText_ += kEndOfFileRecord;
   return WriteMergedFile(outputPath) ? 1 : 0;
 }
 
-bool CProgramFileLoader::SplitBootRecords(const std::vector<uint8_t>& bootText, uint32_t limit) {
+bool CProgramFileLoader::SplitBootRecords(const std::vector<uint8_t>& bootText, uint32_t limit,
+                                          std::string& low) {
   highPart_.clear();
   uint32_t extended = 0;
   hexrecord::LineCursor lines(bootText);
@@ -158,7 +159,7 @@ bool CProgramFileLoader::SplitBootRecords(const std::vector<uint8_t>& bootText, 
     if (record.type == kHexRecordEndOfFile) continue;
     if (record.type == kHexRecordSegmentBase || record.type == kHexRecordLinearBase)
       extended = ExtendedAddress(record);
-    if (!CopyRecord(line, record.count, extended > limit ? highPart_ : mergedText_)) return false;
+    if (!CopyRecord(line, record.count, extended > limit ? highPart_ : low)) return false;
   }
   return true;
 }

@@ -72,8 +72,9 @@ bool CProgramFileLoader::Fail(const char* text) {
 }
 
 void CProgramFileLoader::ReadBaseNames(const BODY_XML& body) {
-  baseBodySeries = PropertyText(body, "BaseBodySeries");
-  baseBodyName = PropertyText(body, "BaseBodyName");
+  const BODY_INFO info = DescribeBody(body);
+  baseBodySeries = info.BaseBodySeries;
+  baseBodyName = info.BaseBodyName;
 }
 
 bool CProgramFileLoader::Load(const char* path, BODY_XML& body, PROGRAM_INFO& program, const char* bodyName) {
@@ -162,8 +163,10 @@ bool CProgramFileLoader::ReadHexForBody(const char* path, std::vector<uint8_t>& 
 }
 
 bool CProgramFileLoader::LoadBodyXml(const std::string& bodyName, BODY_XML& body) {
-  if (velmora::LoadBodyXml(bodyName, body)) return true;
-  return Fail(kNoBodyText);
+  if (!velmora::LoadBodyXml(bodyName, body)) return Fail(kNoBodyText);
+  // The editors of an old-format upgrade are asked with the base names of this body.
+  ReadBaseNames(body);
+  return true;
 }
 
 bool CProgramFileLoader::AskBinStart(std::string& bodyName, std::string& startAddress) {

@@ -86,7 +86,8 @@ class CProgramFileLoader {
   std::string baseBodyName;
 
  private:
-  bool SplitBootRecords(const std::vector<uint8_t>& bootText, uint32_t limit);
+  // The boot's records at or below the limit go to low, those above it to the high part.
+  bool SplitBootRecords(const std::vector<uint8_t>& bootText, uint32_t limit, std::string& low);
   bool WriteMergedFile(const char* outputPath);
   void ReadBaseNames(const BODY_XML& body);
   bool Fail(const char* text);
