@@ -9,16 +9,17 @@
 
 namespace outside {
 
-std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* chipName) {
-  if (chipName == nullptr || *chipName == '\0') return std::nullopt;
+std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* section,
+                                              const char* chipName) {
+  if (section == nullptr || *section == '\0' || chipName == nullptr) return std::nullopt;
   const std::string control = ProfileFilePath(library);
-  if (control.empty() || !ProfileSectionExists(chipName, control)) return std::nullopt;
+  if (control.empty() || !ProfileSectionExists(section, control)) return std::nullopt;
   OPTION_ANSWER answer;
-  answer.result = GetProfileSettingInt(library, chipName, "result", 1);
-  if (const std::optional<std::string> word = ReadProfileValue(chipName, "word", control)) {
+  answer.result = GetProfileSettingInt(library, section, "result", 1);
+  if (const std::optional<std::string> word = ReadProfileValue(section, "word", control)) {
     answer.word = static_cast<int32_t>(std::strtoll(word->c_str(), nullptr, 0));
   }
-  answer.key = ReadProfileValue(chipName, "key", control).value_or(chipName);
+  answer.key = ReadProfileValue(section, "key", control).value_or(chipName);
   return answer;
 }
 

@@ -17,8 +17,9 @@ struct OPTION_ANSWER {
   std::string key;
 };
 
-// The answer for the chip; nothing when the control file has no section for it.
-std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* chipName);
+// The answer of the section, for the chip whose word it stores by default; nothing when the
+// control file has no such section.
+std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* section, const char* chipName);
 
 // Leaves the answer's word (when it has one) in "codeoption.ini" of the program folder under its
 // key, where the callers take the chosen code-option word from.

@@ -5,8 +5,8 @@
 extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(
     const char* chipName, const char* baseBodyName, velmora::CODE_OPTION_BUFFER* buffer) {
   if (buffer == nullptr) return -1;
-  std::optional<outside::OPTION_ANSWER> answer = outside::ReadOptionAnswer("Fennick", chipName);
-  if (!answer) answer = outside::ReadOptionAnswer("Fennick", baseBodyName);
+  std::optional<outside::OPTION_ANSWER> answer = outside::ReadOptionAnswer("Fennick", chipName, chipName);
+  if (!answer) answer = outside::ReadOptionAnswer("Fennick", baseBodyName, chipName);
   if (!answer) return -1;
   // 0 leaves the words as they were.
   if (answer->result != -1 && answer->result != 0) outside::StoreCodeOptionWord(*answer);
