@@ -7,6 +7,7 @@
 #include "Checks.h"
 #include "HexText.h"
 #include "LoaderTest.h"
+#include "platform/errors.h"
 #include "program/HexFile.h"
 #include "program/ProgramFileLoader.h"
 
@@ -201,6 +202,11 @@ TEST_F(OfferBootMergeTest, EachWayOut) {
   prompt.Answer(IDOK, output.string());
   EXPECT_FALSE(OfferBootMerge((home / "empty.hex").c_str()));
   EXPECT_EQ(prompt.Asked().back().text, "合成文件失败,APP文件异常!");
+
+  const size_t asked = prompt.Asked().size();
+  EXPECT_FALSE(OfferBootMerge(""));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
+  EXPECT_EQ(prompt.Asked().size(), asked);
 
   fs::remove(home / "MCU8/Bootloader.hex");
   prompt.Answer(IDYES);

@@ -5,6 +5,7 @@
 
 #include "HexRecord.h"
 #include "common/FileHelpers.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/prompt.h"
@@ -188,6 +189,10 @@ int BuildBootImage(const std::vector<uint8_t>& image, const char* bootPath, cons
 }
 
 bool OfferBootMerge(const char* hexPath) {
+  if (hexPath == nullptr || *hexPath == '\0') {
+    SetLastError(E_INVALIDARG);
+    return false;
+  }
   std::vector<uint8_t> program;
   if (LoadFileBytes(hexPath, program) == 0) {
     Tell("打开文件失败!");

@@ -18,7 +18,8 @@ int BuildBootImage(const std::vector<uint8_t>& image, const char* bootPath, cons
 // Offers the operator to merge "MCU8/Bootloader.hex" of the program folder into the HEX file
 // and save the result under a name the operator picks; the file itself stays as it is. False
 // when the file cannot be read, the operator cancels the save, or the merge fails (each told
-// to the operator); true when merged or when the operator wants no merge.
+// to the operator); true when merged or when the operator wants no merge. An empty path is
+// refused with E_INVALIDARG and nothing shown.
 bool OfferBootMerge(const char* hexPath);
 
 }  // namespace velmora
