@@ -37,6 +37,16 @@ class Program32BitTest : public LoaderTest {
     WriteTextFile(home / name, text);
     return home / name;
   }
+
+  // Load32BitProgram of the file for the body, found as source says.
+  int Load32Bit(const fs::path& path, BODY_XML body, int32_t source, PROGRAM_INFO& into) {
+    body.source = source;
+    return loader.Load32BitProgram(path.c_str(), ReadBytes(path), header, body, into);
+  }
+
+  CProgramFileLoader loader;
+  PROGRAM_INFO program;
+  Json::Value header;
 };
 
 TEST_F(Program32BitTest, FirstFamilyApplicationGrowsToTheNextBlockOrTheDataFlashEnd) {
@@ -132,17 +142,12 @@ TEST_F(Program32BitTest, OptionWordsComeFromBlocksWhollyInsideTheArea) {
   const fs::path path = Hex({{LinearBaseLine(0x002F), DataLine(0xFFFC, {7, 7, 7, 7}), LinearBaseLine(0x0030),
                               DataLine(0x0000, {7, 7, 7, 7})},
                              {DataLine(0x0010, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0})}});
-  BODY_XML body = BodyWith("VLX32M128", {{"BodySeries", "VLX32M"},
-                                         {"OptionReadHexFile", "1"},
-                                         {"OptionMaxSize", "24"},
-                                         {"OptionMinAddress", "0x300000"},
-                                         {"OptionMaxAddress", "0x3001FF"}});
-  body.source = BODY_XML::kChosenWithStart;
-  CProgramFileLoader loader;
-  PROGRAM_INFO program;
-  Json::Value header;
-  const Bytes text = ReadBytes(path);
-  ASSERT_EQ(loader.Load32BitProgram(path.c_str(), text, header, body, program), 1);
+  const BODY_XML body = BodyWith("VLX32M128", {{"BodySeries", "VLX32M"},
+                                               {"OptionReadHexFile", "1"},
+                                               {"OptionMaxSize", "24"},
+                                               {"OptionMinAddress", "0x300000"},
+                                               {"OptionMaxAddress", "0x3001FF"}});
+  ASSERT_EQ(Load32Bit(path, body, BODY_XML::kChosenWithStart, program), 1);
   EXPECT_EQ(program.optionWords, (std::map<uint32_t, uint32_t>{{4, 1}, {5, 2}}));
   ASSERT_NE(program.FindBuffer("32bit_program"), nullptr);
   EXPECT_EQ(header["filesize"].asUInt(), program.FindBuffer("32bit_program")->size);
@@ -151,16 +156,12 @@ TEST_F(Program32BitTest, OptionWordsComeFromBlocksWhollyInsideTheArea) {
 TEST_F(Program32BitTest, HexTextIsA32BitProgramOnlyWithTheLowerCaseExtensionOrA32BitSeries) {
   const fs::path lower = Hex({{LinearBaseLine(0)}, DataRecords(0, 0x10)});
   const fs::path upper = Hex({{LinearBaseLine(0)}, DataRecords(0, 0x10)}, "program.HEX");
-  BODY_XML body = BodyWith("VLX8B16", {{"BodySeries", "VLX8B"}});
-  body.source = BODY_XML::kFromChipIdList;
-  CProgramFileLoader loader;
-  PROGRAM_INFO program;
-  Json::Value header;
-  ASSERT_EQ(loader.Load32BitProgram(lower.c_str(), ReadBytes(lower), header, body, program), 1);
+  const BODY_XML body = BodyWith("VLX8B16", {{"BodySeries", "VLX8B"}});
+  ASSERT_EQ(Load32Bit(lower, body, BODY_XML::kFromChipIdList, program), 1);
   EXPECT_NE(program.FindBuffer("32bit_program"), nullptr);
 
   PROGRAM_INFO other;
-  ASSERT_EQ(loader.Load32BitProgram(upper.c_str(), ReadBytes(upper), header, body, other), 1);
+  ASSERT_EQ(Load32Bit(upper, body, BODY_XML::kFromChipIdList, other), 1);
   EXPECT_EQ(other.FindBuffer("32bit_program"), nullptr);
 }
 
@@ -168,12 +169,9 @@ TEST_F(Program32BitTest, CallerNamedBodyNeedsValidRecordChecksums) {
   std::string line = DataLine(0, {1, 2, 3, 4});
   line.back() = line.back() == '0' ? '1' : '0';
   const fs::path path = Hex({{LinearBaseLine(0), line}});
-  BODY_XML body = BodyWith("VLX32M128", {{"BodySeries", "VLX32M"}});
-  body.source = BODY_XML::kFromChipIdList;
-  CProgramFileLoader loader;
-  PROGRAM_INFO program;
-  Json::Value header;
-  EXPECT_EQ(loader.Load32BitProgram(path.c_str(), ReadBytes(path), header, body, program), 0);
+  EXPECT_EQ(
+      Load32Bit(path, BodyWith("VLX32M128", {{"BodySeries", "VLX32M"}}), BODY_XML::kFromChipIdList, program),
+      0);
   EXPECT_EQ(loader.errorText, "不支持的Hex文件!");
 }
 
