@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/JsonHelpers.h"
 #include "program/ProgramRecords.h"
