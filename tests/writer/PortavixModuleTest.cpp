@@ -12,6 +12,7 @@
 #include "common/JsonHelpers.h"
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
+#include "platform/folders.h"
 #include "platform/prompt.h"
 #include "platform/ticks.h"
 #include "testhost/SimStation.h"
@@ -226,9 +227,15 @@ class ParseProgramTest : public testing::Test {
     ASSERT_TRUE(host_.Start());
     previous_ = SetCurrentPrompt(&prompt_);
     folder_ = std::filesystem::path(std::getenv("TMPDIR")) / "parse";
-    std::filesystem::create_directories(folder_);
+    std::filesystem::create_directories(folder_ / "MCU8");
+    std::filesystem::copy_file(std::filesystem::path(BinaryFolder()) / "MCU8/Bootloader.hex",
+                               folder_ / "MCU8/Bootloader.hex", std::filesystem::copy_options::overwrite_existing);
+    setenv("TAVISTO_HOME", folder_.c_str(), 1);
   }
-  void TearDown() override { SetCurrentPrompt(previous_); }
+  void TearDown() override {
+    SetCurrentPrompt(previous_);
+    unsetenv("TAVISTO_HOME");
+  }
 
   std::string File(const char* name, const std::string& content) {
     const std::filesystem::path path = folder_ / name;
@@ -266,6 +273,13 @@ TEST_F(ParseProgramTest, OffersTheMergeAndReportsEachOutcomeInABox) {
   EXPECT_EQ(host_.ParseProgram()(empty.c_str()), 0);
   EXPECT_EQ(LastBox(), "合成文件失败,APP文件异常!");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "out.hex"));
+
+  const std::string application = File("app4.hex", ":0400000001020304F2\n:00000001FF\n");
+  prompt_.Answer(IDYES);
+  prompt_.Answer(IDOK, (folder_ / "out.hex").string());
+  EXPECT_EQ(host_.ParseProgram()(application.c_str()), 1);
+  EXPECT_EQ(LastBox(), "合并完成！");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "out.hex"));
 }
 
 }  // namespace
