@@ -3,54 +3,35 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "testkit/PmServer.h"
+#include "testkit/RecordingUser.h"
 #include "velmora/WriterCommander.h"
 #include "writer/LoginInfo.h"
 
 namespace velmora {
 
-struct RecordedEvent {
-  uint32_t writer;
-  int kind;
-  std::string text;
-  intptr_t value;
-};
+// Bytes that differ from one offset to the next, so a shifted copy shows.
+inline std::string Bytes(size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 13);
+  return bytes;
+}
 
-class RecordingUser : public IWComUser {
- public:
-  int OnEvent(uint32_t deviceId, int kind, intptr_t argument, intptr_t value) override {
-    const char* text = kind == WCOM_EVENT_DEVICE ? nullptr : reinterpret_cast<const char*>(argument);
-    std::lock_guard lock(mutex_);
-    events_.push_back({deviceId, kind, text != nullptr ? text : "", value});
-    return answer;
-  }
-  int OnCommandResult(uint32_t, const char*, const char*, const char*) override { return 1; }
-  int IsAvailable(intptr_t, intptr_t, intptr_t, intptr_t) override { return 1; }
-  int RunScript(uint32_t, const char*, int) override { return 0; }
-  int GetVariable(uint32_t, const char*, char*, int) override { return 0; }
-  int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 0; }
-  int GetViewItem(uint32_t, const char*, const char*, int, char*, int) override { return 0; }
-  int SetViewItem(uint32_t, const char*, const char*, int, const char*) override { return 0; }
+inline std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-  std::vector<RecordedEvent> Events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
-  int answer = 1;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<RecordedEvent> events_;
-};
+inline Json::Value JsonOf(const char* text) {
+  Json::Value value;
+  EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
+  return value;
+}
 
 class FakeManager : public IWriterManager {
  public:
@@ -59,7 +40,7 @@ class FakeManager : public IWriterManager {
   IDeviceMangager* GetDeviceManager() override { return nullptr; }
   LOGIN_INFO* GetLoginInfo() override { return &login; }
 
-  RecordingUser user;
+  CRecordingUser user;
   LOGIN_INFO login;
 };
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <json/reader.h>
 
 #include <string>
 #include <utility>
@@ -14,20 +13,6 @@ namespace velmora {
 namespace {
 
 using testkit::PmReply;
-
-std::string Bytes(size_t size, char seed) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 13);
-  return bytes;
-}
-
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-Json::Value JsonOf(const char* text) {
-  Json::Value value;
-  EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
-  return value;
-}
 
 int CountProgress(uint32_t done, uint32_t total, void* user) {
   auto* calls = static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(user);

@@ -120,7 +120,7 @@ TEST_F(WriterWebAPITest, RefusedLoginCarriesTheServerMessage) {
 TEST_F(WriterWebAPITest, LoginOverPlainHttpWarnsTheOperatorWithoutThePassword) {
   LogIn();
 
-  const std::vector<RecordedEvent> events = manager_.user.Events();
+  const std::vector<WCOM_EVENT_RECORD> events = manager_.user.Events();
   ASSERT_EQ(1u, events.size());
   EXPECT_EQ(WCOM_EVENT_MESSAGE, events[0].kind);
   EXPECT_NE(std::string::npos, events[0].text.find(server_.BaseUrl()));
