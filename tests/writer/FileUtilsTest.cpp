@@ -69,6 +69,17 @@ TEST_P(CrcTest, NonReflectedFromZeroWithoutFinalXor) {
   EXPECT_EQ(CrcMsbFirst(bytes, strlen(GetParam().data), GetParam().polynomial), GetParam().crc);
 }
 
+TEST(CrcTableTest, EntryIsTheCrcOfItsByte) {
+  uint32_t table[256];
+  BuildCrcTable(0x04C11DB7, table);
+  EXPECT_EQ(table[0], 0u);
+  EXPECT_EQ(table[1], 0x04C11DB7u);
+  for (uint32_t i = 0; i < 256; ++i) {
+    const auto byte = static_cast<uint8_t>(i);
+    EXPECT_EQ(table[i], CrcMsbFirst(&byte, 1, 0x04C11DB7)) << i;
+  }
+}
+
 // "123456789" with 0x04C11DB7 is the cksum check value 0x765E7680 before its final XOR.
 INSTANTIATE_TEST_SUITE_P(
     Table, CrcTest,

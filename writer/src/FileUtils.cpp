@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/errors.h"
+#include "program/Checksums.h"
 #include "qzxhandle.h"
 #include "utilstr.h"
 
@@ -57,20 +58,10 @@ std::string GetFileNameFromPath(const char* path) {
   return dot != nullptr ? std::string(name, dot) : std::string(name);
 }
 
-void BuildCrcTable(uint32_t polynomial, uint32_t (&table)[256]) {
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t reg = i << 24;
-    for (int bit = 0; bit < 8; ++bit) reg = (reg & 0x80000000u) != 0 ? (reg << 1) ^ polynomial : reg << 1;
-    table[i] = reg;
-  }
-}
+void BuildCrcTable(uint32_t polynomial, uint32_t (&table)[256]) { Crc32MsbFirstTable(polynomial, table); }
 
 uint32_t CrcMsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial) {
-  uint32_t table[256];
-  BuildCrcTable(polynomial, table);
-  uint32_t reg = 0;
-  for (size_t i = 0; i < count; ++i) reg = (reg << 8) ^ table[(reg >> 24) ^ bytes[i]];
-  return reg;
+  return Crc32MsbFirst(bytes, count, polynomial, 0);
 }
 
 int GetFileSizeByPath(const char* path, uint64_t* size) {

@@ -41,13 +41,17 @@ uint16_t Crc64CheckValue(const uint8_t* bytes, size_t count) {
   return static_cast<uint16_t>(fold);
 }
 
-uint32_t Crc32MsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial, uint32_t start) {
-  uint32_t table[256];
+void Crc32MsbFirstTable(uint32_t polynomial, uint32_t (&table)[256]) {
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t crc = i << 24;
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000U) != 0 ? (crc << 1) ^ polynomial : crc << 1;
     table[i] = crc;
   }
+}
+
+uint32_t Crc32MsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial, uint32_t start) {
+  uint32_t table[256];
+  Crc32MsbFirstTable(polynomial, table);
   uint32_t crc = start;
   for (size_t i = 0; i < count; ++i) crc = (crc << 8) ^ table[(bytes[i] ^ (crc >> 24)) & 0xFF];
   return crc;

@@ -18,7 +18,9 @@ void Crc64Ecma(const uint8_t* bytes, size_t count, uint32_t* fold);
 uint16_t Crc64CheckValue(const uint8_t* bytes, size_t count);
 
 // The 32-bit CRC fed most significant bit first, without reflection or final XOR, from the
-// start value; a polynomial of 0 leaves the start value.
+// start value.
 uint32_t Crc32MsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial, uint32_t start);
+// Its table: entry i is the register after the byte i was fed into a zero register.
+void Crc32MsbFirstTable(uint32_t polynomial, uint32_t (&table)[256]);
 
 }  // namespace velmora
