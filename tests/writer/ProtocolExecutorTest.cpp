@@ -16,6 +16,7 @@
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
 #include "platform/ini.h"
+#include "testkit/PmServer.h"
 #include "writer/ExecutorFactory.h"
 #include "writer/MemoryAccessProxy.h"
 #include "writer/WriterGenerations.h"
@@ -315,6 +316,31 @@ TEST_F(ExecutorTest, SaveBufferToFileWritesEveryBufferWithOneStamp) {
   EXPECT_EQ(files["writer.bin"], (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(files["chip1.bin"], (std::vector<uint8_t>{0x2A}));
   EXPECT_TRUE(files["chip2.bin"].empty());
+}
+
+TEST_F(ExecutorTest, UploadLogSendsTheFileThroughTheDataAccessWhichReportsFailures) {
+  testkit::CPmServer server;
+  ASSERT_TRUE(server.Start());
+  std::ofstream(home_ / "config" / "config.txt") << "[Global]\nHomeURL=" << server.BaseUrl() << "\n";
+  const std::filesystem::path log = home_ / "writer.log";
+  std::ofstream(log) << "log";
+  Json::Value command;
+  command["cmd"] = "UploadLog";
+  command["program_guid"] = "G1";
+  command["local_file"] = log.string();
+  int code = 0;
+
+  Run(command, &code);
+
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(server.Catalogue().Uploads(), std::vector<std::string>{"G1" + std::string(30, '\0') + "log"});
+  command["local_file"] = log.string() + ".missing";
+  Run(command, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(executor_->GetErrorCode(), velmora::WRITER_E_FAILED);
+  EXPECT_EQ(owner_.user.EventTexts(velmora::WCOM_EVENT_ERROR),
+            std::vector<std::string>{"上传日志文件失败, File dont exist!"});
+  EXPECT_EQ(owner_.user.Events().back().deviceId, 7u);
 }
 
 TEST_F(ExecutorTest, ExpandScriptReplacesKnownTokensOnly) {

@@ -15,7 +15,8 @@
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "utilstr.h"
-#include "writer/WriterWebAPI.h"
+#include "writer/ProgressValue.h"
+#include "writer/WriterDataAccess.h"
 
 namespace velmora {
 
@@ -373,10 +374,7 @@ int CProtocolExecutor::Report(int kind, const char* text, intptr_t value) {
 }
 
 int CProtocolExecutor::ReportProgress(const char* text, int done, int total) {
-  if (total > 65535) done = static_cast<int>(done * (65535.0 / total));
-  const uint32_t high = total > 65535 ? 0xFFFFu : static_cast<uint32_t>(total) & 0xFFFFu;
-  const uint32_t low = done > 65535 ? 0xFFFFu : static_cast<uint32_t>(done) & 0xFFFFu;
-  return Report(WCOM_EVENT_PROGRESS, text, static_cast<intptr_t>((high << 16) | low));
+  return Report(WCOM_EVENT_PROGRESS, text, static_cast<intptr_t>(ProgressEventValue(done, total)));
 }
 
 int CProtocolExecutor::ReportFormat(int kind, const char* format, ...) {
@@ -554,10 +552,9 @@ int CProtocolExecutor::UploadLog(int checkOnly, const Json::Value& command) {
   if (checkOnly != 0) return guid.empty() || file.empty() ? 0 : 1;
   EXECUTOR_INFO info;
   GetInfo(info);
-  CWriterWebAPI server(info, nullptr, nullptr);
-  if (server.UploadLogFile(guid.c_str(), file.c_str()) != 0) return 1;
-  SetErrorText(WRITER_E_FAILED, server.GetErrorText());
-  ReportFormat(WCOM_EVENT_ERROR, "上传日志文件失败, %s", server.GetErrorText());
+  if (CWriterDataAccess::Instance().UploadLogFile(info, guid.c_str(), file.c_str()) != 0) return 1;
+  // The host already has the reason; the reply must not show an unrelated device text.
+  SetErrorCode(WRITER_E_FAILED);
   return 0;
 }
 
