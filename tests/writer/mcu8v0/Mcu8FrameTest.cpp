@@ -125,8 +125,11 @@ TEST(Mcu8RecordsTest, SummaryTakesTheNameTwiceAndTheNumbersBigEndian) {
   EXPECT_EQ(Bytes(summary.checksum, summary.checksum + 4), (Bytes{37, 38, 39, 40}));
   EXPECT_EQ(summary.details[7], 48);
   EXPECT_EQ(summary.word[0], 49);
-  EXPECT_EQ(summary.firstCount, 0x35363738u);
-  EXPECT_EQ(summary.secondCount, 0x393A3B3Cu);
+  // Packed fields are read by value.
+  const uint32_t firstCount = summary.firstCount;
+  const uint32_t secondCount = summary.secondCount;
+  EXPECT_EQ(firstCount, 0x35363738u);
+  EXPECT_EQ(secondCount, 0x393A3B3Cu);
 }
 
 TEST(Mcu8RecordsTest, SummaryNameStopsAtThirtyCharacters) {
@@ -141,11 +144,14 @@ TEST(Mcu8RecordsTest, MonitorChipsTakeOneByteEachAndClearTheRest) {
   std::memset(&report, 0x55, sizeof report);
   const Bytes reply = {0x5A, 0x92, 0x00, 0x12, 9, 1, 9, 0, 2, 9, 8, 3, 9, 0xFF, 0, 9, 0, 0};
   FillMonitorChips(reply.data(), report);
-  EXPECT_EQ(report.model, 0x55555555) << "identity is the protocol's";
+  const int32_t model = report.model;
+  EXPECT_EQ(model, 0x55555555) << "identity is the protocol's";
   const int expected[4][2] = {{1, 0}, {2, 8}, {3, 255}, {0, 0}};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(report.chips[i].chipNumber, expected[i][0]);
-    EXPECT_EQ(report.chips[i].errorCode, expected[i][1]);
+    const int32_t chipNumber = report.chips[i].chipNumber;
+    const int32_t errorCode = report.chips[i].errorCode;
+    EXPECT_EQ(chipNumber, expected[i][0]);
+    EXPECT_EQ(errorCode, expected[i][1]);
     EXPECT_EQ(report.chips[i].chipId[39], 0);
   }
 }
