@@ -46,7 +46,8 @@ void ReadValues(IQZXmlNode* item) {
 
 // Every node is found again by its index.
 void Walk(IQZXmlNode* node, int depth) {
-  FUZZ_CHECK(depth <= kMaxXmlDepth);
+  // Value items sit one level below the deepest element.
+  FUZZ_CHECK(depth <= kMaxXmlDepth + 1);
   int32_t kind = -1;
   FUZZ_CHECK(node->GetType(&kind) == S_OK);
   if (kind == kXmlValue) ReadValues(node);

@@ -1,4 +1,5 @@
-// The records exchanged with the code-option editors, laid out as the editor libraries expect.
+// The records exchanged with the code-option and user-configuration editors, laid out as the
+// editor libraries expect, and the signatures of those libraries' exports.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,26 @@ struct CODE_OPTION_BUFFER {
   uint32_t addresses[256];
   uint32_t values[256];
 };
+
+// A chip's user-configuration words: count entries of 16-bit address and value; the count is
+// 0 when handed to the library, which sets it.
+struct USER_CONFIG_RECORD {
+  uint8_t count;
+  uint16_t address[256];
+  uint16_t value[256];
+};
 #pragma pack(pop)
 static_assert(sizeof(CODE_OPTION_BUFFER) == 2052);
+static_assert(sizeof(USER_CONFIG_RECORD) == 1025);
 
 }  // namespace velmora
+
+extern "C" {
+// "showcodeoption" of Drustel: (chip name, mode 1, flag 0 or 1). -1: the chip is unknown; 0 or
+// 2: nothing to take over; else the chosen words are in "codeoption.ini".
+typedef int32_t (*PFN_DRUSTEL_SHOWCODEOPTION)(const char* chipName, int32_t mode, int32_t flag);
+// "showcodeoption" of Fennick: (chip name, base body name, buffer). -1: the chip is unknown;
+// 0: nothing to take over; else the chosen words are in the buffer and in "codeoption.ini".
+typedef int32_t (*PFN_FENNICK_SHOWCODEOPTION)(const char* chipName, const char* baseBodyName,
+                                              velmora::CODE_OPTION_BUFFER* buffer);
+}

@@ -186,16 +186,21 @@ HRESULT SaveXmlToFile(const CXmlElementData* root, const char* path, int32_t enc
     return InvalidArgument();
   }
   std::string temp;
-  MakeTempFileName(temp);
-  if (temp.empty()) return QZ_E_OPENFAILED;
-  HRESULT hr = WriteDocumentFile(root, temp, encoding);
-  std::string contents;
-  // The target is replaced through a file beside it, flushed to disk and renamed over it.
-  if (SUCCEEDED(hr) && (!ReadWholeFile(temp, &contents) || !ReplaceFileContents(path, contents))) {
-    hr = QZ_E_WRITEFAULT;
+  try {
+    MakeTempFileName(temp);
+    if (temp.empty()) return QZ_E_OPENFAILED;
+    HRESULT hr = WriteDocumentFile(root, temp, encoding);
+    std::string contents;
+    // The target is replaced through a file beside it, flushed to disk and renamed over it.
+    if (SUCCEEDED(hr) && (!ReadWholeFile(temp, &contents) || !ReplaceFileContents(path, contents))) {
+      hr = QZ_E_WRITEFAULT;
+    }
+    unlink(temp.c_str());
+    return hr;
+  } catch (const std::bad_alloc&) {
+    if (!temp.empty()) unlink(temp.c_str());
+    return E_OUTOFMEMORY;
   }
-  unlink(temp.c_str());
-  return hr;
 }
 
 void EscapeXmlValue(std::string& value) {

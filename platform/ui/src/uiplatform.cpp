@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include "platform/prompt.h"
+#include "platform/ui/ChoiceListDlg.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
 
@@ -17,6 +18,7 @@ void StartUiPlatform() {
   std::setlocale(LC_NUMERIC, "C");
   StartUiBridge();
   SetCurrentPrompt(&g_qtPrompt);
+  RegisterChoiceListDialogs();
 }
 
 void StopUiPlatform() {

@@ -45,6 +45,8 @@ class CCmdQueue {
 
   // 0 while stopping or while another thread executes a command of this queue.
   int IsIdle();
+  // True while some thread, the calling one included, executes a command of this queue.
+  bool IsExecuting() const { return executingThread_.load() != std::thread::id{}; }
   // Events to the host: 1 when the host answered nonzero and the queue is not stopping.
   int Notify(int kind, const char* text);
   int NotifyValue(int kind, const char* text, intptr_t value);

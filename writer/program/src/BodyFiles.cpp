@@ -291,16 +291,23 @@ int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& optio
   return 1;
 }
 
-bool ReadChipIdList(const std::string& bodyName) {
+std::vector<std::string> ReadChipIdCatalogue() {
   const std::string list = JoinPath(ProgramFolder(), kChipIdList);
   const auto count = static_cast<int32_t>(GetPrivateProfileInt("BodyList", "BodyNumber", 0, list.c_str()));
-  if (bodyName.empty() || count < 1) return false;
+  std::vector<std::string> bodies;
   for (int32_t i = 1; i <= count; ++i) {
     char listed[kMaxListedName + 1] = {};
     GetPrivateProfileString("BodyList", std::to_string(i).c_str(), "", listed, sizeof listed, list.c_str());
     std::string_view name = SkipBlanks(listed);
-    name = name.substr(0, name.find_last_not_of(" \t") + 1);
-    if (CompareNoCase(std::string(name).c_str(), bodyName.c_str()) == 0) return true;
+    bodies.emplace_back(name.substr(0, name.find_last_not_of(" \t") + 1));
+  }
+  return bodies;
+}
+
+bool ReadChipIdList(const std::string& bodyName) {
+  if (bodyName.empty()) return false;
+  for (const std::string& listed : ReadChipIdCatalogue()) {
+    if (CompareNoCase(listed.c_str(), bodyName.c_str()) == 0) return true;
   }
   return false;
 }

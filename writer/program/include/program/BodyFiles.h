@@ -59,6 +59,9 @@ int ReadBodyProOption(const BODY_XML& body, PRO_OPTION& options);
 int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& options);
 // Whether the chip-id list names the body (without regard to case).
 bool ReadChipIdList(const std::string& bodyName);
+// The bodies of the chip-id list in key order, trimmed of blanks (an unset key gives an empty
+// name); none without the list.
+std::vector<std::string> ReadChipIdCatalogue();
 // The body series' code-option word made of the "value"s of the first option entries.
 uint32_t GetCodeOptionWords(const BODY_XML& body, const Json::Value& optionList);
 

@@ -1,0 +1,13 @@
+// Stand-in for the maker's code-option editor library Drustel.
+#include "OptionControl.h"
+
+extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(const char* chipName,
+                                                                         int32_t /*mode*/, int32_t /*flag*/) {
+  const std::optional<outside::OPTION_ANSWER> answer =
+      outside::ReadOptionAnswer("Drustel", chipName, chipName);
+  if (!answer) return -1;
+  // 0 and 2 leave the words as they were.
+  if (answer->result != -1 && answer->result != 0 && answer->result != 2)
+    outside::StoreCodeOptionWord(*answer);
+  return answer->result;
+}

@@ -1,0 +1,14 @@
+// Stand-in for the maker's code-option editor library Fennick.
+#include "OptionControl.h"
+#include "velmora/CodeOption.h"
+
+extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(
+    const char* chipName, const char* baseBodyName, velmora::CODE_OPTION_BUFFER* buffer) {
+  if (buffer == nullptr) return -1;
+  std::optional<outside::OPTION_ANSWER> answer = outside::ReadOptionAnswer("Fennick", chipName, chipName);
+  if (!answer) answer = outside::ReadOptionAnswer("Fennick", baseBodyName, chipName);
+  if (!answer) return -1;
+  // 0 leaves the words as they were.
+  if (answer->result != -1 && answer->result != 0) outside::StoreCodeOptionWord(*answer);
+  return answer->result;
+}

@@ -1,0 +1,47 @@
+// The writer library as its host sees it: loaded by name with the platform loader, bound
+// through its exported entries, driven by JSON requests, with every callback recorded.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+#include "testkit/RecordingUser.h"
+#include "velmora/WriterCommander.h"
+
+namespace testhost {
+
+struct HOST_REPLY {
+  int code = 0;
+  // Whether the library wrote a reply text, and the text and its JSON.
+  bool written = false;
+  std::string text;
+  Json::Value json;
+};
+
+class CTestHost : public CRecordingUser {
+ public:
+  CTestHost() = default;
+  // Releases the commander when a test did not.
+  ~CTestHost();
+  CTestHost(const CTestHost&) = delete;
+  CTestHost& operator=(const CTestHost&) = delete;
+
+  // Loads "Portavix" and creates the commander: true on success.
+  bool Start();
+  // The request text as it is, with a reply pointer.
+  HOST_REPLY RequestText(const char* text, bool async = false);
+  HOST_REPLY Request(const Json::Value& request, bool async = false);
+  void Release();
+
+  velmora::IWriterCommander* Commander() const { return commander_; }
+  velmora::CreateWriterCommanderProc CreateCommander() const { return create_; }
+  velmora::CreateParseProgramProc ParseProgram() const { return parseProgram_; }
+
+ private:
+  velmora::IWriterCommander* commander_ = nullptr;
+  velmora::CreateWriterCommanderProc create_ = nullptr;
+  velmora::CreateParseProgramProc parseProgram_ = nullptr;
+};
+
+}  // namespace testhost

@@ -1,0 +1,202 @@
+#include "program/ProgramFileLoader.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "LoaderSupport.h"
+#include "common/FileHelpers.h"
+#include "platform/errors.h"
+#include "platform/prompt.h"
+#include "program/BodyFiles.h"
+#include "program/BodyInfo.h"
+#include "program/ChipGroups.h"
+#include "program/HexFile.h"
+#include "program/Program32Bit.h"
+#include "program/SerialNumberFile.h"
+
+namespace velmora {
+
+namespace {
+
+using loader::Member;
+using loader::PropertyText;
+
+constexpr char kOpenFailedText[] = "打开文件失败!";
+constexpr char kUnsupportedHexText[] = "不支持的Hex文件!";
+constexpr char kNoBodyText[] = "没有该型号相关的配置，请更新软件或咨询FAE是否支持该型号!";
+constexpr uint32_t kBootPlacementAddress = 0x100000;
+
+std::string ToJsonText(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, value);
+}
+
+// The dialog's output object; null when it is not a JSON object.
+Json::Value FromJsonText(const std::string& text) {
+  Json::Value value;
+  std::istringstream stream(text);
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  if (!Json::parseFromStream(builder, stream, &value, &errors) || !value.isObject()) return {};
+  return value;
+}
+
+BODY_INFO DescribeBody(const BODY_XML& body) {
+  BODY_INFO info;
+  FillBodyInfo(body, info);
+  return info;
+}
+
+// The body's flat-image file for a 32-bit series body: where the HEX file's boot block goes
+// depends on the body.
+CScratchFile Convert32BitHex(const char* path, const BODY_INFO& info) {
+  if (InChipGroup(ChipGroup::SERIES_SIZE_PLACEMENT, info))
+    return ConvertHexToBinBySize(path, info.ProFileSize);
+  const bool placed = InChipGroup(ChipGroup::MODELS_BOOT_PLACEMENT, info.BodyName) ||
+                      InChipGroup(ChipGroup::SERIES_BOOT_PLACEMENT, info.BodySeries) ||
+                      InChipGroup(ChipGroup::MODELS_BOOT_PLACEMENT, info.BaseBodyName) ||
+                      InChipGroup(ChipGroup::SERIES_BOOT_PLACEMENT, info.BaseBodyName);
+  return ConvertHexToBin(path, placed ? static_cast<int32_t>(kBootPlacementAddress) : 0);
+}
+
+}  // namespace
+
+bool CProgramFileLoader::Fail(const char* text) {
+  errorText = text;
+  return false;
+}
+
+void CProgramFileLoader::ReadBaseNames(const BODY_XML& body) {
+  const BODY_INFO info = DescribeBody(body);
+  baseBodySeries = info.BaseBodySeries;
+  baseBodyName = info.BaseBodyName;
+}
+
+bool CProgramFileLoader::Load(const char* path, BODY_XML& body, PROGRAM_INFO& program, const char* bodyName) {
+  cancelled = 0;
+  errorText.clear();
+  if (path == nullptr || *path == '\0') {
+    SetLastError(E_INVALIDARG);
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (program.rawFile) {
+    if (LoadFileBytes(path, bytes) == 0) return Fail(kOpenFailedText);
+  } else if (!ReadProgramFile(path, bytes, body)) {
+    return false;
+  }
+  Json::Value header(Json::objectValue);
+  header["encryptfile"] = 0;
+  if (IsSerialNumberFilePath(path)) {
+    UnscrambleSerialNumberFile(bytes);
+    header["encryptfile"] = 1;
+  }
+  body.source = BODY_XML::kFromHeader;
+  const std::string entryBaseName = PropertyText(body, "BaseBodyName");
+
+  if (ReadProgramSummary(bytes, header) == 0) {
+    const std::string given = bodyName != nullptr ? bodyName : "";
+    if (!given.empty() && ReadChipIdList(given)) {
+      header["bodyname"] = given;
+      body.source = BODY_XML::kFromChipIdList;
+    } else {
+      std::string chosen;
+      std::string start;
+      if (!AskBinStart(chosen, start)) return Fail(kUnsupportedHexText);
+      header["bodyname"] = chosen;
+      body.source = BODY_XML::kChosenWithStart;
+      body.startAddress = static_cast<uint32_t>(std::strtoul(start.c_str(), nullptr, 16));
+    }
+    const std::string name = JsonToString(header["bodyname"]);
+    const std::string_view entryBase = body.source != BODY_XML::kChosenWithStart ? entryBaseName : "";
+    if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_A, name, entryBase)) Describe32BitParts(path, header);
+    if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_B, name, entryBase)) Describe32BitPartsB(path, header);
+  }
+
+  const std::string name = JsonToString(header["bodyname"]);
+  if (name.empty()) return Fail(kUnsupportedHexText);
+  if (!LoadBodyXml(name, body)) return false;
+  if (body.source == BODY_XML::kFromHeader && !UpgradeOldHex(path, bytes, header, body, program))
+    return false;
+  if (Load32BitProgram(path, bytes, header, body, program) == 0) return false;
+  if (BuildProgramInfo(path, bytes, header, body, program) == 0) return false;
+  program.filePath = path;
+  return true;
+}
+
+bool CProgramFileLoader::ReadProgramFile(const char* path, std::vector<uint8_t>& bytes,
+                                         const BODY_XML& body) {
+  if (path == nullptr || *path == '\0') return false;
+  bytes.clear();
+  ReadBaseNames(body);
+  CScratchFile converted;
+  std::string source = path;
+  if (body.source != BODY_XML::kChosenWithStart) {
+    const BODY_INFO info = DescribeBody(body);
+    if (InChipGroup(ChipGroup::SERIES_32BIT, info)) {
+      converted = Convert32BitHex(path, info);
+      source = converted.path();
+    }
+  }
+  if (LoadFileBytes(source.c_str(), bytes, static_cast<int32_t>(kMaxProgramImageSize)) == 0)
+    return Fail(kOpenFailedText);
+  return true;
+}
+
+bool CProgramFileLoader::ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body) {
+  if (path == nullptr || *path == '\0') return false;
+  ReadBaseNames(body);
+  if (loader::FileExtension(path) == ".hex") {
+    HexFile hex;
+    if (!hex.Load(path)) return Fail(kOpenFailedText);
+    hex.ToImage(bytes);
+    return true;
+  }
+  if (LoadFileBytes(path, bytes, static_cast<int32_t>(kMaxProgramImageSize)) == 0)
+    return Fail(kOpenFailedText);
+  return true;
+}
+
+bool CProgramFileLoader::LoadBodyXml(const std::string& bodyName, BODY_XML& body) {
+  if (!velmora::LoadBodyXml(bodyName, body)) return Fail(kNoBodyText);
+  // The editors of an old-format upgrade are asked with the base names of this body.
+  ReadBaseNames(body);
+  return true;
+}
+
+bool CProgramFileLoader::AskBinStart(std::string& bodyName, std::string& startAddress) {
+  Json::Value request(Json::objectValue);
+  Json::Value& bodies = request["bodies"] = Json::Value(Json::arrayValue);
+  for (const std::string& listed : ReadChipIdCatalogue()) bodies.append(listed);
+  std::string reply;
+  if (CurrentPrompt().RunDialog(kSelectChipDialog, ToJsonText(request), reply) != IDOK) {
+    cancelled = 1;
+    return false;
+  }
+  const Json::Value choice = FromJsonText(reply);
+  bodyName = JsonToString(Member(choice, "body"));
+  startAddress = JsonToString(Member(choice, "start"));
+  return true;
+}
+
+int CProgramFileLoader::SelectPackage(const BODY_XML& body, std::string& package) {
+  package.clear();
+  const std::string packages = PropertyText(body, "Package");
+  if (packages.empty()) return 1;
+  Json::Value request(Json::objectValue);
+  request["packages"] = packages;
+  std::string reply;
+  if (CurrentPrompt().RunDialog(kSelectPackageDialog, ToJsonText(request), reply) != IDOK) {
+    cancelled = 1;
+    return 0;
+  }
+  package = JsonToString(Member(FromJsonText(reply), "package"));
+  return 1;
+}
+
+}  // namespace velmora

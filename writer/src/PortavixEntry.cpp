@@ -1,0 +1,43 @@
+// The writer library's two exports. Everything else is reached through the commander that
+// CreateWriterCommander hands out.
+#include "platform/errors.h"
+#include "program/BootMerge.h"
+#include "testexec/TestExecutor.h"
+#include "velmora/WriterCommander.h"
+#include "writer/ExecutorFactory.h"
+#include "writer/WriterManager.h"
+
+namespace {
+
+using velmora::CWriterManager;
+using velmora::EXECUTOR_CREATORS;
+
+// Each writer generation's executor. Until the generations' own executors join the library,
+// every recognised writer is served by the identifying stand-in, which runs the commands all
+// executors share.
+constexpr EXECUTOR_CREATORS kExecutorCreators{
+    &velmora::CTestExecutor::Create,
+    &velmora::CTestExecutor::Create,
+    &velmora::CTestExecutor::Create,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(
+    void* hostInstance, velmora::IWComUser* user, velmora::IWriterCommander** commander) {
+  if (user == nullptr || commander == nullptr) {
+    SetLastError(static_cast<DWORD>(E_INVALIDARG));
+    return 0;
+  }
+  auto* manager = new CWriterManager(kExecutorCreators);
+  if (manager->Init(static_cast<HINSTANCE>(hostInstance), user) == 0) {
+    manager->Release();
+    return 0;
+  }
+  *commander = manager;
+  return 1;
+}
+
+extern "C" __attribute__((visibility("default"))) int CreateParseProgram(const char* hexPath) {
+  return velmora::OfferBootMerge(hexPath) ? 1 : 0;
+}
