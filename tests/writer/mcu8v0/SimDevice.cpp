@@ -31,7 +31,8 @@ std::filesystem::path FreshFolder(const char* name) {
 
 const char* TransportName(Transport transport) { return transport == Transport::kHid ? "Hid" : "Serial"; }
 
-CSimDevice::CSimDevice(Transport transport) : simFolder_(FreshFolder("sim")), home_(FreshFolder("home")) {
+CSimDevice::CSimDevice(Transport transport, int writerType)
+    : simFolder_(FreshFolder("sim")), home_(FreshFolder("home")), writer_(writerType) {
   std::filesystem::create_directories(home_ / "config");
   setenv(devices::kSimFolderVariable, simFolder_.c_str(), 1);
   setenv("TAVISTO_HOME", home_.c_str(), 1);

@@ -22,8 +22,8 @@ const char* TransportName(Transport transport);
 
 class CSimDevice {
  public:
-  // Plugs a writer in and opens it; check IsOpen.
-  explicit CSimDevice(Transport transport);
+  // Plugs a writer of that type in and opens it; check IsOpen.
+  explicit CSimDevice(Transport transport, int writerType = 0);
   ~CSimDevice();
   CSimDevice(const CSimDevice&) = delete;
   CSimDevice& operator=(const CSimDevice&) = delete;
