@@ -41,6 +41,7 @@ class CPayload {
     for (size_t i = 0; i < count; ++i) Byte(bytes[i]);
     return *this;
   }
+  CPayload& ChipId(const CHIP_ID_BYTES& id) { return Byte(id.first).Byte(id.second).Byte(id.third); }
   REQUEST_FRAME Frame(uint8_t command) const { return BuildRequest(command, {bytes_.data(), size_}); }
 
  private:
@@ -136,16 +137,13 @@ REQUEST_FRAME FinishDownloadRequest(const DOWNLOAD_RECORD& record) {
 }
 
 REQUEST_FRAME ModelInfoRequest(const BODY_INFO& body) {
-  const CHIP_ID_BYTES id = GetChipIdName(body.BodyName.c_str());
   uint32_t checkAddress = body.ChkHexAddrOfBytes;
   if (checkAddress == 0) {
     const bool wide = InChipGroup(ChipGroup::MODELS_INFO_WIDE_CHECK, body.BodyName, body.BaseBodyName);
     checkAddress = body.ProFileSize * 2 + (wide ? 22 : 20);
   }
   return CPayload()
-      .Byte(id.first)
-      .Byte(id.second)
-      .Byte(id.third)
+      .ChipId(GetChipIdName(body.BodyName.c_str()))
       .Number(body.ProFileSize * 2 + 64, 2)
       .Byte(MemoryCode(body.MemoryType))
       .Number(checkAddress, 2)
@@ -163,11 +161,8 @@ REQUEST_FRAME RollCodeRequest(const ROLL_CODE& settings) {
 }
 
 REQUEST_FRAME VerifyTimingRequest(const std::string& chipName, uint16_t hostNumber) {
-  const CHIP_ID_BYTES id = GetChipIdName(chipName.c_str());
   return CPayload()
-      .Byte(id.first)
-      .Byte(id.second)
-      .Byte(id.third)
+      .ChipId(GetChipIdName(chipName.c_str()))
       .Number(hostNumber, 2)
       .Byte(0xFF)
       .Frame(MCU8_VERIFY_TIMING);
