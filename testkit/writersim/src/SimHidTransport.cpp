@@ -51,7 +51,9 @@ CSimHidTransport::~CSimHidTransport() { Unplug(); }
 std::string CSimHidTransport::DevicePath() const { return devices::HidDevicePath(vendor_, product_, name_); }
 
 bool CSimHidTransport::Plug() {
-  if (server_.IsRunning()) return true;
+  if (server_.IsRunning() && !vanished_) return true;
+  Unplug();
+  vanished_ = false;
   if (name_.empty()) return false;
   mkdir(folder_.c_str(), 0700);
   // Bound under a hidden name and renamed once listening, so the host never sees a socket
@@ -94,11 +96,19 @@ void CSimHidTransport::DropSession() {
 
 void CSimHidTransport::Serve(int listener, const devices::CStopSignal& stop) {
   for (;;) {
-    pollfd fds[3] = {{stop.Descriptor(), POLLIN, 0}, {listener, POLLIN, 0}, {session_, POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
+    pollfd fds[4] = {{stop.Descriptor(), POLLIN, 0},
+                     {listener, POLLIN, 0},
+                     {session_, POLLIN, 0},
+                     {writer_.WakeDescriptor(), POLLIN, 0}};
+    if (poll(fds, 4, -1) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
     if (fds[1].revents != 0) Accept(listener);
     if (fds[2].revents != 0) ServeSession(stop);
+    // Unasked frames reach only a host that is connected.
+    if (fds[3].revents != 0) {
+      const std::vector<REPLY_PIECE> pieces = writer_.TakeUnsolicited();
+      if (session_ >= 0) Deliver(pieces, stop);
+    }
   }
 }
 
@@ -123,15 +133,41 @@ void CSimHidTransport::ServeSession(const devices::CStopSignal& stop) {
 }
 
 void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop) {
+  // Each frame starts a report of its own; a report that a frame leaves partly filled goes out
+  // padded with zeros, unless the frame asks for it short.
+  uint8_t report[devices::kHidReportSize] = {};
+  size_t filled = 0;
+  const auto flush = [&](bool padded) {
+    if (filled == 0) return;
+    SendReport(report, padded ? sizeof report : filled + 1);
+    std::fill(std::begin(report), std::end(report), 0);
+    filled = 0;
+  };
   for (const REPLY_PIECE& piece : pieces) {
-    if (piece.pauseMs != 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return;
-    for (size_t at = 0; at < piece.bytes.size(); at += kReportData) {
-      uint8_t report[devices::kHidReportSize] = {};
-      std::copy_n(piece.bytes.begin() + static_cast<long>(at), std::min(kReportData, piece.bytes.size() - at),
-                  report + 1);
-      send(session_, report, sizeof report, MSG_NOSIGNAL);
+    if (!piece.continues) flush(true);
+    if (piece.disconnect) {
+      flush(true);
+      Vanish();
+      return;
     }
+    if (piece.pauseMs != 0 && filled == 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return;
+    for (const uint8_t byte : piece.bytes) {
+      report[1 + filled++] = byte;
+      if (filled == kReportData) flush(true);
+    }
+    if (piece.shortReport) flush(false);
   }
+  flush(true);
+}
+
+void CSimHidTransport::SendReport(const uint8_t* report, size_t size) {
+  send(session_, report, size, MSG_NOSIGNAL);
+}
+
+void CSimHidTransport::Vanish() {
+  vanished_ = true;
+  unlink(JoinPath(folder_, name_).c_str());
+  HangUp();
 }
 
 }  // namespace writersim

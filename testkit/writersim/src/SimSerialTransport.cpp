@@ -62,6 +62,10 @@ bool CSimSerialTransport::Open() {
 
 void CSimSerialTransport::HangUp() {
   server_.Stop();
+  CloseEnds();
+}
+
+void CSimSerialTransport::CloseEnds() {
   for (int* fd : {&master_, &keeper_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
@@ -71,18 +75,31 @@ void CSimSerialTransport::HangUp() {
 void CSimSerialTransport::Serve(int master, const devices::CStopSignal& stop) {
   uint8_t bytes[devices::kReceiveChunk];
   for (;;) {
-    pollfd fds[2] = {{stop.Descriptor(), POLLIN, 0}, {master, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    pollfd fds[3] = {
+        {stop.Descriptor(), POLLIN, 0}, {master, POLLIN, 0}, {writer_.WakeDescriptor(), POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
+    if (fds[2].revents != 0 && !Deliver(master, writer_.TakeUnsolicited(), stop)) return;
     if (fds[1].revents == 0) continue;
     const ssize_t n = read(master, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return;
-    for (const REPLY_PIECE& piece : writer_.Receive(bytes, static_cast<size_t>(n))) {
-      if (piece.pauseMs != 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return;
-      WriteAll(master, piece.bytes);
-    }
+    if (!Deliver(master, writer_.Receive(bytes, static_cast<size_t>(n)), stop)) return;
   }
+}
+
+bool CSimSerialTransport::Deliver(int master, const std::vector<REPLY_PIECE>& pieces,
+                                  const devices::CStopSignal& stop) {
+  for (const REPLY_PIECE& piece : pieces) {
+    if (piece.disconnect) {
+      // Only this thread uses the ends while it runs; HangUp closes nothing twice.
+      CloseEnds();
+      return false;
+    }
+    if (piece.pauseMs != 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return false;
+    WriteAll(master, piece.bytes);
+  }
+  return true;
 }
 
 bool MapSerialPort(uint32_t port, const std::string& devicePath) {

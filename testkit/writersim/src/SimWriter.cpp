@@ -1,5 +1,12 @@
 #include "writersim/SimWriter.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "SimFaults.h"
 #include "writer/WriterIdentify.h"
 
 namespace writersim {
@@ -9,23 +16,202 @@ namespace {
 constexpr uint8_t kRequestSync = 0xA5;
 constexpr size_t kHeaderSize = 4;
 constexpr size_t kSmallestFrame = 5;
+// The most data bytes one read packet carries.
+constexpr size_t kPacketSize = 256;
+constexpr size_t kUserConfigSize = 64;
 
-std::vector<uint8_t> Frame(uint8_t code, std::initializer_list<uint8_t> payload) {
-  std::vector<uint8_t> frame;
-  frame.reserve(payload.size() + 5);
-  frame.assign({velmora::kReplySync, code, 0, static_cast<uint8_t>(payload.size() + 5)});
+// Requests of the version 0 writer.
+enum : uint8_t {
+  kHostParameter = 0x01,
+  kFirmwareChunk = 0x03,
+  kDeviceState = 0x05,
+  kDeviceInfo = 0x06,
+  kProgramSummary = 0x07,
+  kUserConfig = 0x08,
+  kWriteConfig = 0x09,
+  kFinishDownload = 0x0A,
+  kMonitorState = 0x0B,
+  kStartMonitor = 0x0D,
+  kStopMonitor = 0x0E,
+  kReadUserConfig = 0x0F,
+  kModelInfo = 0x10,
+  kCheckEmpty = 0x11,
+  kWriteChip = 0x12,
+  kVerifyChip = 0x13,
+  kReadChip = 0x15,
+  kProgramChunk = 0x16,
+  kRollCode = 0x18,
+  kTimingChunk = 0x1A,
+  kChipInfo = 0x20,
+  kReadBuffer = 0x26,
+  kTimingDone = 0x8D,
+  kFirmwareDone = 0x8E,
+  kProgramDone = 0xC8,
+  kCodeOptionEx = 0xE0,
+};
+
+// Reply codes.
+enum : uint8_t {
+  kDone = 0x80,
+  kDoneWithStatus = 0x81,
+  kChipData = 0x84,
+  kBufferData = 0x85,
+  kDeviceInfoReply = 0x89,
+  kSummaryReply = 0x8A,
+  kFinishReply = 0x8B,
+  kMonitorStateReply = 0x8C,
+  kBufferEnd = 0x8C,
+  kStatusEnd = 0x8D,
+  kMonitorStarted = 0x90,
+  kMonitorStopped = 0x91,
+  kMonitorReport = 0x92,
+  kCodeOptionExReply = 0xF0,
+};
+
+// The model record's memory-type byte of a FLASH chip, which the writer erases before writing.
+constexpr uint8_t kFlashMemory = 0x11;
+
+void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = at; i < at + 4 && i < bytes.size(); ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+uint16_t Get16(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes.size() < at + 2 ? 0 : static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+}  // namespace
+
+CSimWriter::CSimWriter(int writerType)
+    : writerType_(writerType),
+      wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      chips_(1, CSimChip()),
+      userConfig_(kUserConfigSize, 0xFF) {}
+
+CSimWriter::~CSimWriter() {
+  if (wake_ >= 0) close(wake_);
+}
+
+std::vector<uint8_t> CSimWriter::ReplyFrame(uint8_t code, const std::vector<uint8_t>& payload) {
+  const size_t length = payload.size() + kSmallestFrame;
+  std::vector<uint8_t> frame = {velmora::kReplySync, code, static_cast<uint8_t>(length >> 8),
+                                static_cast<uint8_t>(length)};
   frame.insert(frame.end(), payload.begin(), payload.end());
   frame.push_back(velmora::FrameCheckByte(frame.data(), frame.size()));
   return frame;
 }
 
-}  // namespace
-
-CSimWriter::CSimWriter(int writerType) : writerType_(writerType) {}
-
 void CSimWriter::SetIdentifyAnswer(IdentifyAnswer answer) {
   std::lock_guard lock(mutex_);
   identify_ = answer;
+}
+
+SIM_V0_SETTINGS CSimWriter::Settings() const {
+  std::lock_guard lock(mutex_);
+  return settings_;
+}
+
+void CSimWriter::Configure(const SIM_V0_SETTINGS& settings) {
+  std::lock_guard lock(mutex_);
+  settings_ = settings;
+}
+
+void CSimWriter::InsertChip(size_t channel, const CSimChip& chip) {
+  std::lock_guard lock(mutex_);
+  if (channel == 0) return;
+  if (chips_.size() < channel) chips_.resize(channel);
+  chips_[channel - 1] = chip;
+}
+
+void CSimWriter::RemoveChip(size_t channel) {
+  std::lock_guard lock(mutex_);
+  if (channel != 0 && channel <= chips_.size()) chips_[channel - 1].reset();
+}
+
+std::optional<CSimChip> CSimWriter::Chip(size_t channel) const {
+  std::lock_guard lock(mutex_);
+  if (channel == 0 || channel > chips_.size()) return std::nullopt;
+  return chips_[channel - 1];
+}
+
+std::vector<uint8_t> CSimWriter::WriterBuffer() const {
+  std::lock_guard lock(mutex_);
+  return writerBuffer_;
+}
+
+void CSimWriter::SetWriterBuffer(const std::vector<uint8_t>& bytes) {
+  std::lock_guard lock(mutex_);
+  writerBuffer_ = bytes;
+}
+
+std::vector<uint8_t> CSimWriter::FirmwareImage() const {
+  std::lock_guard lock(mutex_);
+  return firmware_;
+}
+
+std::vector<uint8_t> CSimWriter::TimingData() const {
+  std::lock_guard lock(mutex_);
+  return timing_;
+}
+
+uint16_t CSimWriter::HostNumber() const {
+  std::lock_guard lock(mutex_);
+  return hostNumber_;
+}
+
+std::vector<uint8_t> CSimWriter::LastPayload(uint8_t command) const {
+  std::lock_guard lock(mutex_);
+  const auto found = lastPayload_.find(command);
+  return found == lastPayload_.end() ? std::vector<uint8_t>() : found->second;
+}
+
+bool CSimWriter::InMonitorMode() const {
+  std::lock_guard lock(mutex_);
+  return monitoring_;
+}
+
+std::pair<uint32_t, uint32_t> CSimWriter::WriteCounts() const {
+  std::lock_guard lock(mutex_);
+  return {goodWrites_, failedWrites_};
+}
+
+void CSimWriter::QueueMonitorReport(const SIM_MONITOR_REPORT& report) {
+  std::lock_guard lock(mutex_);
+  if (monitoring_) {
+    PostUnsolicited(MonitorReportFrame(report));
+  } else {
+    heldReports_.push_back(report);
+  }
+}
+
+void CSimWriter::SendUnsolicited(const std::vector<uint8_t>& bytes) {
+  std::lock_guard lock(mutex_);
+  PostUnsolicited(bytes);
+}
+
+void CSimWriter::PostUnsolicited(std::vector<uint8_t> frame) {
+  unsolicited_.push_back(REPLY_PIECE{std::move(frame)});
+  const uint64_t one = 1;
+  // Fails only when the counter is full, and the transport wakes then anyway.
+  [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+}
+
+std::vector<REPLY_PIECE> CSimWriter::TakeUnsolicited() {
+  std::lock_guard lock(mutex_);
+  uint64_t count = 0;
+  // Fails only when nothing was posted since the last time.
+  [[maybe_unused]] const ssize_t taken = read(wake_, &count, sizeof count);
+  return std::exchange(unsolicited_, {});
+}
+
+void CSimWriter::InjectFault(const SIM_FAULT& fault) {
+  std::lock_guard lock(mutex_);
+  faults_.push_back(fault);
 }
 
 std::vector<std::vector<uint8_t>> CSimWriter::Requests() const {
@@ -57,31 +243,318 @@ std::vector<REPLY_PIECE> CSimWriter::Receive(const uint8_t* bytes, size_t count)
   return replies;
 }
 
-std::vector<REPLY_PIECE> CSimWriter::Answer(const std::vector<uint8_t>& frame) const {
-  if (frame[1] == velmora::kIdentifyCommand) return IdentifyReply();
-  return {};
+std::optional<SIM_FAULT> CSimWriter::TakeFault(uint8_t command) {
+  std::optional<SIM_FAULT> hit;
+  for (auto it = faults_.begin(); it != faults_.end();) {
+    if (it->command != 0 && it->command != command) {
+      ++it;
+    } else if (it->skip > 0) {
+      --it->skip;
+      ++it;
+    } else if (hit) {
+      ++it;
+    } else {
+      hit = *it;
+      it = faults_.erase(it);
+    }
+  }
+  return hit;
+}
+
+std::vector<REPLY_PIECE> CSimWriter::Answer(const std::vector<uint8_t>& frame) {
+  const std::optional<SIM_FAULT> fault = TakeFault(frame[1]);
+  if (fault && fault->kind == SimFault::kDisconnect) {
+    REPLY_PIECE gone;
+    gone.disconnect = true;
+    return {gone};
+  }
+  if (fault && fault->kind == SimFault::kNoReply) return {};
+  const bool identify = frame[1] == velmora::kIdentifyCommand;
+  if (identify && !fault) return IdentifyReply();
+  std::optional<int> status;
+  if (fault && fault->kind == SimFault::kStatus) status = fault->value;
+  std::vector<std::vector<uint8_t>> frames;
+  if (identify) {
+    const uint8_t* code = velmora::kWriterTypeCodes[writerType_ >= 0 && writerType_ < 3 ? writerType_ : 0];
+    frames.push_back(ReplyFrame(kDone, {code[0], code[1]}));
+  } else {
+    frames = Execute(frame, status);
+  }
+  if (fault && fault->kind == SimFault::kStrayFrame) frames.insert(frames.begin(), MonitorReportFrame({}));
+  return ShapeAnswer(frames, fault);
 }
 
 std::vector<REPLY_PIECE> CSimWriter::IdentifyReply() const {
   const uint8_t* code = velmora::kWriterTypeCodes[writerType_ >= 0 && writerType_ < 3 ? writerType_ : 0];
   switch (identify_) {
     case IdentifyAnswer::kCorrect:
-      return {{Frame(velmora::kReplyDone, {code[0], code[1]}), 0}};
+      return {{ReplyFrame(kDone, {code[0], code[1]})}};
     case IdentifyAnswer::kWrongSecondByte:
-      return {{Frame(velmora::kReplyDone + 1, {code[0], code[1]}), 0}};
+      return {{ReplyFrame(kDoneWithStatus, {code[0], code[1]})}};
     case IdentifyAnswer::kWrongTypeCode:
-      return {{Frame(velmora::kReplyDone, {0x00, 0x00}), 0}};
+      return {{ReplyFrame(kDone, {0x00, 0x00})}};
     case IdentifyAnswer::kSplit: {
       // Five bytes first: one short of what a host needs to see the type code.
-      const std::vector<uint8_t> whole = Frame(velmora::kReplyDone, {code[0], code[1]});
-      return {{{whole.begin(), whole.begin() + 2}, 0},
-              {{whole.begin() + 2, whole.begin() + 5}, kSplitPauseMs},
-              {{whole.begin() + 5, whole.end()}, kSplitPauseMs}};
+      const std::vector<uint8_t> whole = ReplyFrame(kDone, {code[0], code[1]});
+      std::vector<REPLY_PIECE> pieces = {{{whole.begin(), whole.begin() + 2}, 0},
+                                         {{whole.begin() + 2, whole.begin() + 5}, kSplitPauseMs},
+                                         {{whole.begin() + 5, whole.end()}, kSplitPauseMs}};
+      pieces[1].continues = pieces[2].continues = true;
+      return pieces;
     }
     case IdentifyAnswer::kSilent:
       break;
   }
   return {};
+}
+
+std::vector<std::vector<uint8_t>> CSimWriter::Execute(const std::vector<uint8_t>& frame,
+                                                      std::optional<int> status) {
+  const uint8_t command = frame[1];
+  const std::vector<uint8_t> payload(frame.begin() + kHeaderSize, frame.end() - 1);
+  lastPayload_[command] = payload;
+  if (command != readCommand_) {
+    readCommand_ = 0;
+    readOffset_ = 0;
+  }
+  switch (command) {
+    case kHostParameter:
+      hostNumber_ = Get16(payload, 0);
+      return {Ack()};
+    case kDeviceState:
+      return {DeviceState(payload)};
+    case kDeviceInfo:
+      return {DeviceInfo()};
+    case kProgramSummary:
+      return {ProgramSummary()};
+    case kUserConfig:
+      userConfig_ = payload;
+      userConfig_.resize(kUserConfigSize, 0xFF);
+      return {Ack()};
+    case kFinishDownload:
+      return {ReplyFrame(kFinishReply, payload)};
+    case kMonitorState:
+      return {MonitorState()};
+    case kStartMonitor: {
+      monitoring_ = true;
+      std::vector<std::vector<uint8_t>> frames = {ReplyFrame(kMonitorStarted, Unread(1))};
+      for (; !heldReports_.empty(); heldReports_.pop_front())
+        frames.push_back(MonitorReportFrame(heldReports_.front()));
+      return frames;
+    }
+    case kStopMonitor:
+      monitoring_ = false;
+      return {ReplyFrame(kMonitorStopped, Unread(1))};
+    case kReadUserConfig:
+      return {ReplyFrame(kReadUserConfig, userConfig_)};
+    case kModelInfo:
+    case kRollCode:
+      return {ReplyFrame(kDone, Unread(2))};
+    case kCheckEmpty:
+    case kWriteChip:
+    case kVerifyChip:
+      return {ChipOperation(command, status)};
+    case kReadChip:
+    case kReadBuffer:
+      return {ReadPacket(command, status)};
+    case kFirmwareChunk:
+    case kProgramChunk:
+    case kTimingChunk:
+      staged_[command].insert(staged_[command].end(), payload.begin(), payload.end());
+      return {Ack()};
+    case kFirmwareDone:
+      return {FinishChunks(kFirmwareChunk, firmware_)};
+    case kProgramDone:
+      return {FinishChunks(kProgramChunk, writerBuffer_)};
+    case kTimingDone:
+      return {FinishChunks(kTimingChunk, timing_)};
+    case kCodeOptionEx:
+      return {ReplyFrame(kCodeOptionExReply, Unread(3))};
+    default:
+      return {Ack()};
+  }
+}
+
+std::vector<uint8_t> CSimWriter::Ack() const { return ReplyFrame(kDone, {}); }
+
+std::vector<uint8_t> CSimWriter::Unread(size_t count) const {
+  return std::vector<uint8_t>(count, settings_.unreadByte);
+}
+
+std::vector<uint8_t> CSimWriter::DeviceState(const std::vector<uint8_t>& payload) {
+  announcedVersion_ = Get16(payload, 0);
+  return ReplyFrame(kDone, {static_cast<uint8_t>(settings_.firmwareVersion >> 8),
+                            static_cast<uint8_t>(settings_.firmwareVersion)});
+}
+
+std::vector<uint8_t> CSimWriter::DeviceInfo() const {
+  std::vector<uint8_t> payload = Unread(1);
+  payload.insert(payload.end(), settings_.writerId.begin(), settings_.writerId.end());
+  Put32(payload, settings_.firmwareProgramVersion);
+  Put32(payload, settings_.timingProgramVersion);
+  return ReplyFrame(kDeviceInfoReply, payload);
+}
+
+std::vector<uint8_t> CSimWriter::ProgramSummary() const {
+  // The chip name is the one the last chip-information request gave: its length byte, then
+  // the text.
+  const auto info = lastPayload_.find(kChipInfo);
+  const uint8_t nameLength = info == lastPayload_.end() || info->second.empty() ? 0 : info->second[0];
+  std::vector<uint8_t> payload = Unread(1);
+  payload.push_back(nameLength);
+  payload.push_back(settings_.unreadByte);
+  for (size_t i = 0; i < 30; ++i) {
+    const bool inName = info != lastPayload_.end() && i < nameLength && i + 2 < info->second.size();
+    payload.push_back(inName ? info->second[i + 2] : 0);
+  }
+  // The checksum is the CRC of the last download record.
+  const auto record = lastPayload_.find(kFinishDownload);
+  Put32(payload, record == lastPayload_.end() ? 0 : Get32(record->second, 2));
+  payload.insert(payload.end(), settings_.summaryBytes.begin(), settings_.summaryBytes.end());
+  payload.insert(payload.end(), settings_.summaryWord.begin(), settings_.summaryWord.end());
+  Put32(payload, goodWrites_);
+  Put32(payload, failedWrites_);
+  return ReplyFrame(kSummaryReply, payload);
+}
+
+std::vector<uint8_t> CSimWriter::MonitorState() const {
+  std::vector<uint8_t> payload = Unread(1);
+  const auto record = lastPayload_.find(kFinishDownload);
+  for (size_t i = 1; i <= 9; ++i) {
+    const bool known = record != lastPayload_.end() && i < record->second.size();
+    payload.push_back(known ? record->second[i] : 0);
+  }
+  return ReplyFrame(kMonitorStateReply, payload);
+}
+
+std::vector<uint8_t> CSimWriter::MonitorReportFrame(const SIM_MONITOR_REPORT& report) const {
+  std::vector<uint8_t> payload = Unread(1);
+  for (const SIM_MONITOR_CHIP& chip : report) {
+    payload.push_back(chip.chipNumber);
+    payload.push_back(settings_.unreadByte);
+    payload.push_back(chip.errorCode);
+  }
+  return ReplyFrame(kMonitorReport, payload);
+}
+
+std::vector<uint8_t> CSimWriter::FinishChunks(uint8_t chunkCommand, std::vector<uint8_t>& store) {
+  store = std::move(staged_[chunkCommand]);
+  staged_.erase(chunkCommand);
+  // A firmware update takes the version announced before it.
+  if (chunkCommand == kFirmwareChunk && !store.empty() && announcedVersion_ != 0)
+    settings_.firmwareVersion = announcedVersion_;
+  return Ack();
+}
+
+std::vector<uint8_t> CSimWriter::ChipOperation(uint8_t command, std::optional<int> status) {
+  uint32_t value = 0;
+  int result = 0;
+  if (status) {
+    result = *status;
+  } else if (command == kCheckEmpty) {
+    result = BlankCheck();
+  } else if (command == kWriteChip) {
+    result = WriteChips(value);
+  } else {
+    result = VerifyChips();
+  }
+  std::vector<uint8_t> payload = {static_cast<uint8_t>(result)};
+  Put32(payload, value);
+  return ReplyFrame(result == 0 ? kDone : kDoneWithStatus, payload);
+}
+
+int CSimWriter::ChipFailure(const std::optional<CSimChip>& chip) const {
+  if (!chip) return settings_.noChipStatus;
+  const auto model = lastPayload_.find(kModelInfo);
+  if (chip->Id() && model != lastPayload_.end() && model->second.size() >= 3 &&
+      !std::equal(chip->Id()->begin(), chip->Id()->end(), model->second.begin())) {
+    return settings_.idFailStatus;
+  }
+  return 0;
+}
+
+int CSimWriter::BlankCheck() const {
+  for (const std::optional<CSimChip>& chip : chips_) {
+    const int failure = ChipFailure(chip);
+    if (failure != 0) return failure;
+    if (!chip->IsBlank()) return settings_.blankFailStatus;
+  }
+  return 0;
+}
+
+int CSimWriter::WriteChips(uint32_t& value) {
+  const std::vector<uint8_t> program = Program();
+  if (program.empty()) return settings_.noProgramStatus;
+  const auto model = lastPayload_.find(kModelInfo);
+  const bool flash =
+      model != lastPayload_.end() && model->second.size() > 5 && model->second[5] == kFlashMemory;
+  int result = 0;
+  for (std::optional<CSimChip>& chip : chips_) {
+    int failure = ChipFailure(chip);
+    if (failure == 0) {
+      if (flash) chip->Erase();
+      if (!chip->Program(program)) failure = settings_.writeFailStatus;
+    }
+    if (chip) ++(failure == 0 ? goodWrites_ : failedWrites_);
+    if (result == 0) result = failure;
+  }
+  if (chips_[0]) value = chips_[0]->Checksum(program.size());
+  return result;
+}
+
+int CSimWriter::VerifyChips() const {
+  const std::vector<uint8_t> program = Program();
+  if (program.empty()) return settings_.noProgramStatus;
+  for (const std::optional<CSimChip>& chip : chips_) {
+    const int failure = ChipFailure(chip);
+    if (failure != 0) return failure;
+    if (!chip->Holds(program)) return settings_.verifyFailStatus;
+  }
+  return 0;
+}
+
+std::vector<uint8_t> CSimWriter::Program() const {
+  // The write configuration tells how much of the buffer is program ("ProFileSize" - 1).
+  const auto config = lastPayload_.find(kWriteConfig);
+  size_t size = writerBuffer_.size();
+  if (config != lastPayload_.end() && config->second.size() >= 10)
+    size = std::min<size_t>(size, static_cast<size_t>(Get32(config->second, 6)) + 1);
+  return {writerBuffer_.begin(), writerBuffer_.begin() + static_cast<long>(size)};
+}
+
+std::vector<uint8_t> CSimWriter::ChipReadData() const {
+  // A chip reads as far as the write configuration's "ReadRomSpace" - 1 says, else whole.
+  const std::vector<uint8_t>& memory = chips_[0]->Memory();
+  const auto config = lastPayload_.find(kWriteConfig);
+  size_t size = memory.size();
+  if (config != lastPayload_.end() && config->second.size() >= 14)
+    size = std::min<size_t>(size, static_cast<size_t>(Get32(config->second, 10)) + 1);
+  return {memory.begin(), memory.begin() + static_cast<long>(size)};
+}
+
+std::vector<uint8_t> CSimWriter::ReadPacket(uint8_t command, std::optional<int> status) {
+  const bool chipRead = command == kReadChip;
+  if (status || (chipRead && !chips_[0])) {
+    const int code = status ? *status : settings_.noChipStatus;
+    return ReplyFrame(kStatusEnd, {static_cast<uint8_t>(code)});
+  }
+  const std::vector<uint8_t> data = chipRead ? ChipReadData() : Program();
+  readCommand_ = command;
+  const size_t count = std::min(kPacketSize, data.size() - std::min(readOffset_, data.size()));
+  if (count == 0) {
+    readCommand_ = 0;
+    readOffset_ = 0;
+    const uint8_t end = chipRead ? settings_.chipReadEnd : settings_.bufferReadEnd;
+    return end == kBufferEnd ? ReplyFrame(end, {}) : ReplyFrame(end, {0});
+  }
+  const auto from = data.begin() + static_cast<long>(readOffset_);
+  std::vector<uint8_t> packet(from, from + static_cast<long>(count));
+  readOffset_ += count;
+  if (count < kPacketSize) {
+    readCommand_ = 0;
+    readOffset_ = 0;
+  }
+  return ReplyFrame(chipRead ? kChipData : kBufferData, packet);
 }
 
 }  // namespace writersim

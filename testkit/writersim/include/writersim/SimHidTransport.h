@@ -3,6 +3,7 @@
 // unplugging removes it (a removal), hanging up breaks the host's open connection.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,7 @@ class CSimHidTransport {
   CSimHidTransport& operator=(const CSimHidTransport&) = delete;
 
   // Makes the socket (and the folder, closed to others, when it is missing). True when
-  // plugged, also when it already was.
+  // plugged, also when it already was; a writer that unplugged itself is plugged again.
   bool Plug();
   // The host's connection breaks; the socket stays.
   void HangUp();
@@ -38,6 +39,9 @@ class CSimHidTransport {
   void Accept(int listener);
   void ServeSession(const devices::CStopSignal& stop);
   void Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
+  void SendReport(const uint8_t* report, size_t size);
+  // Unplugged from the serving thread: the socket goes and the connection breaks.
+  void Vanish();
   void DropSession();
 
   CSimWriter& writer_;
@@ -50,6 +54,8 @@ class CSimHidTransport {
   // The host's connection, broken by HangUp from any thread.
   std::mutex sessionMutex_;
   int session_ = -1;
+  // Set when the writer unplugged itself while serving.
+  std::atomic<bool> vanished_{false};
 };
 
 }  // namespace writersim

@@ -29,6 +29,9 @@ class CSimSerialTransport {
 
  private:
   void Serve(int master, const devices::CStopSignal& stop);
+  // False when the writer hung up.
+  bool Deliver(int master, const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
+  void CloseEnds();
 
   CSimWriter& writer_;
   int master_ = -1;

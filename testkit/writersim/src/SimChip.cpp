@@ -1,0 +1,31 @@
+#include "writersim/SimChip.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace writersim {
+
+CSimChip::CSimChip(size_t size, std::optional<CHIP_ID> id) : memory_(size, 0xFF), id_(id) {}
+
+void CSimChip::Erase() { std::fill(memory_.begin(), memory_.end(), 0xFF); }
+
+bool CSimChip::Program(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() > memory_.size()) return false;
+  for (size_t i = 0; i < bytes.size(); ++i) memory_[i] &= bytes[i];
+  return Holds(bytes);
+}
+
+bool CSimChip::IsBlank() const {
+  return std::all_of(memory_.begin(), memory_.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
+bool CSimChip::Holds(const std::vector<uint8_t>& bytes) const {
+  return bytes.size() <= memory_.size() && std::equal(bytes.begin(), bytes.end(), memory_.begin());
+}
+
+uint32_t CSimChip::Checksum(size_t count) const {
+  const auto end = memory_.begin() + static_cast<long>(std::min(count, memory_.size()));
+  return std::accumulate(memory_.begin(), end, uint32_t{0});
+}
+
+}  // namespace writersim
