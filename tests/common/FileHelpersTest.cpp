@@ -6,28 +6,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "../platform/core/TestFolder.h"
 #include "platform/errors.h"
+#include "testkit/ProgramFolderTest.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
 
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// Points the program folder at a fresh folder for the test's length.
-class ProgramFolderTest : public testing::Test {
- protected:
-  ProgramFolderTest() { setenv("TAVISTO_HOME", home.c_str(), 1); }
-  ~ProgramFolderTest() override { unsetenv("TAVISTO_HOME"); }
-
-  fs::path home = MakeTestFolder();
-};
+using testkit::ProgramFolderTest;
 
 TEST_F(ProgramFolderTest, HomeUrlWithoutConfigurationIsTheHttpsDefault) {
   const std::string url = GetHomeUrl(nullptr);

@@ -12,6 +12,9 @@
 
 namespace {
 
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
+
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
 struct Section {

@@ -10,6 +10,10 @@
 
 namespace {
 
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
+
 // Text with 1-, 2-, 3- and 4-byte characters and line breaks.
 const std::string kText = "Hi \xC3\xBC \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80!\r\nend";
 

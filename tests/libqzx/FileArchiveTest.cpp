@@ -12,6 +12,10 @@
 
 namespace {
 
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
+
 // Releases the archive when the test ends.
 struct ArchiveDeleter {
   void operator()(IUnknown* object) const { object->Release(); }

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../platform/core/TestFolder.h"
 #include "platform/wintypes.h"
+#include "testkit/TestFolder.h"
 
 // An open descriptor that closes itself.
 class ScopedFile {

@@ -11,6 +11,10 @@
 
 namespace {
 
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
+
 uint64_t PositionOf(const CFileReadWriter& file) {
   uint64_t position = 0;
   EXPECT_EQ(file.GetPosition(&position), 1);

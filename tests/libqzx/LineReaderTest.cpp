@@ -11,6 +11,9 @@
 
 namespace {
 
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
+
 CRefPtr<IQZLineReader> OpenReader(const std::filesystem::path& path) {
   return CRefPtr<IQZLineReader>(OpenLineReader(path.c_str()));
 }

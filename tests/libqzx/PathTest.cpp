@@ -3,17 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "../platform/core/TestFolder.h"
 #include "platform/errors.h"
 #include "qzxhandle.h"
 #include "qzxini.h"
 #include "qzxpath.h"
+#include "testkit/ScopedEnv.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::CScopedEnv;
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
 
 struct FolderCase {
   const char* name;
@@ -82,11 +86,12 @@ TEST(PathTest, FullPathsResolveAgainstTheCurrentFolder) {
 }
 
 TEST(PathTest, ProgramAndTemporaryFolders) {
-  setenv("TAVISTO_HOME", "/opt/station", 1);
   std::string folder;
-  EXPECT_EQ(GetAppFolder(folder), 1);
-  EXPECT_EQ(folder, "/opt/station");
-  unsetenv("TAVISTO_HOME");
+  {
+    const CScopedEnv home("TAVISTO_HOME", "/opt/station");
+    EXPECT_EQ(GetAppFolder(folder), 1);
+    EXPECT_EQ(folder, "/opt/station");
+  }
   std::string file;
   ASSERT_EQ(GetModuleFilePath(file), 1);
   GetModuleFolder(folder);
@@ -151,16 +156,14 @@ TEST(PathTest, LibrariesLoadFromTheLibraryFolderWithoutChangingDirectory) {
   std::filesystem::create_directories(bin);
   std::filesystem::copy_file(CORE_PROBE_PATH, bin / "libCoreProbe.so");
   chmod(bin.c_str(), 0755);
-  setenv("TAVISTO_LIBDIR", bin.c_str(), 1);
-  setenv("TAVISTO_HOME", (root / "home").c_str(), 1);
+  const CScopedEnv libdir("TAVISTO_LIBDIR", bin.c_str());
+  const CScopedEnv home("TAVISTO_HOME", (root / "home").c_str());
   const std::filesystem::path before = std::filesystem::current_path();
   EXPECT_NE(LoadLibraryFromFolder("CoreProbe.dll"), nullptr);
   EXPECT_NE(LoadLibraryFromFolder((root.string() + "/home\\coreprobe.dll").c_str()), nullptr);
   EXPECT_NE(LoadLibraryFromFolder((bin / "CoreProbe").c_str()), nullptr);
   EXPECT_EQ(LoadLibraryFromFolder((root / "elsewhere" / "CoreProbe.dll").c_str()), nullptr);
   EXPECT_EQ(std::filesystem::current_path(), before);
-  unsetenv("TAVISTO_HOME");
-  unsetenv("TAVISTO_LIBDIR");
 }
 
 TEST(IniStringTest, ReadsValuesOfAnyLength) {

@@ -16,6 +16,10 @@
 
 namespace {
 
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
+
 using NodePtr = CRefPtr<IQZXmlNode>;
 
 NodePtr Parse(const char* text) {

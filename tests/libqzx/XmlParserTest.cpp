@@ -10,6 +10,10 @@
 
 namespace {
 
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
+
 // A tree in one line: elements as name{children}, value items as name="value".
 std::string Dump(const CXmlElementData& record) {
   if (record.kind == kXmlValue) return record.name + "=\"" + record.value + "\"";

@@ -1,25 +1,25 @@
 // The option-editor stand-ins, loaded as the writer library loads them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "../platform/core/TestFolder.h"
 #include "platform/ini.h"
 #include "platform/library.h"
 #include "platform/settings.h"
+#include "testkit/ProgramFolderTest.h"
+#include "testkit/TestFolder.h"
 #include "velmora/CodeOption.h"
 
 namespace {
 
+using testkit::WriteTextFile;
+
 namespace fs = std::filesystem;
 
-class OptionEditorsTest : public testing::Test {
+class OptionEditorsTest : public testkit::ProgramFolderTest {
  protected:
-  OptionEditorsTest() { setenv("TAVISTO_HOME", home.c_str(), 1); }
   ~OptionEditorsTest() override {
-    unsetenv("TAVISTO_HOME");
     for (const char* library : {"Drustel", "Fennick"}) fs::remove(ProfileFilePath(library));
   }
 
@@ -39,8 +39,6 @@ class OptionEditorsTest : public testing::Test {
     EXPECT_NE(module, nullptr) << library;
     return module != nullptr ? reinterpret_cast<F>(GetProcAddress(module, "showcodeoption")) : nullptr;
   }
-
-  fs::path home = MakeTestFolder();
 };
 
 TEST_F(OptionEditorsTest, DrustelAnswersFromItsControlFileAndStoresAChosenWord) {

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -10,22 +9,11 @@
 
 #include "platform/codepage.h"
 #include "platform/devices/HidBackend.h"
-#include "platform/devices/SerialPort.h"
 #include "platform/devices/VirtualDevices.h"
-#include "platform/ini.h"
 
 namespace devicetest {
 
 namespace {
-
-std::filesystem::path FreshFolder(const char* name) {
-  // Short: socket paths are limited to 107 bytes.
-  const std::filesystem::path folder = std::filesystem::path(std::getenv("TMPDIR")) / name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  chmod(folder.c_str(), 0700);
-  return folder;
-}
 
 bool Readable(int fd, int timeoutMs) {
   pollfd entry{fd, POLLIN, 0};
@@ -99,19 +87,7 @@ void CReportPeer::Send(const std::vector<uint8_t>& report) {
 
 void CReportPeer::HangUp() { shutdown(session_, SHUT_RDWR); }
 
-void DeviceStationTest::SetUp() {
-  simFolder_ = FreshFolder("sim");
-  home_ = FreshFolder("home");
-  std::filesystem::create_directories(home_ / "config");
-  setenv(devices::kSimFolderVariable, simFolder_.c_str(), 1);
-  setenv("TAVISTO_HOME", home_.c_str(), 1);
-}
-
-void DeviceStationTest::TearDown() {
-  stations_.clear();
-  unsetenv(devices::kSimFolderVariable);
-  unsetenv("TAVISTO_HOME");
-}
+void DeviceStationTest::TearDown() { stations_.clear(); }
 
 writersim::CSimWriter& DeviceStationTest::AddHidWriter(const std::string& tag, uint16_t vendor,
                                                        uint16_t product) {
@@ -134,10 +110,7 @@ writersim::CSimWriter& DeviceStationTest::AddSerialWriter(uint32_t port, writers
   return *station.writer;
 }
 
-void DeviceStationTest::UseMappedPortsOnly() {
-  EXPECT_TRUE(WritePrivateProfileString(devices::kSerialPortSection, "Note", "mapped ports only",
-                                        (home_ / "config/config.txt").c_str()));
-}
+void DeviceStationTest::UseMappedPortsOnly() { EXPECT_TRUE(folders_.UseMappedPortsOnly()); }
 
 std::string DeviceStationTest::HidPath(const std::string& tag, uint16_t vendor, uint16_t product) {
   return devices::HidDevicePath(vendor, product, devices::SimSocketName(vendor, product, tag));

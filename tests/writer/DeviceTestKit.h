@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/SimFolders.h"
 #include "writer/Devices.h"
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimSerialTransport.h"
@@ -73,7 +74,6 @@ class CReportPeer {
 
 class DeviceStationTest : public testing::Test {
  protected:
-  void SetUp() override;
   void TearDown() override;
 
   // A simulated writer on a virtual HID device, plugged in.
@@ -90,8 +90,8 @@ class DeviceStationTest : public testing::Test {
 
   static std::string HidPath(const std::string& tag, uint16_t vendor = 0x0483, uint16_t product = 0x5751);
 
-  std::filesystem::path simFolder_;
-  std::filesystem::path home_;
+  testkit::CSimFolders folders_;
+  const std::filesystem::path& simFolder_ = folders_.SimFolder();
 
  private:
   struct SIM_STATION {

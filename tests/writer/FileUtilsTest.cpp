@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <string>
 
-#include "../platform/core/TestFolder.h"
 #include "platform/errors.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,7 @@
 #include "platform/ticks.h"
 #include "testhost/SimStation.h"
 #include "testhost/TestHost.h"
+#include "testkit/ProgramFolderTest.h"
 #include "testkit/ScriptedPrompt.h"
 
 namespace {
@@ -221,24 +222,21 @@ TEST(ModuleEntry, CreationNeedsAHostAndAnOutPointer) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
 }
 
-class ParseProgramTest : public testing::Test {
+class ParseProgramTest : public testkit::ProgramFolderTest {
  protected:
+  ParseProgramTest() {
+    std::filesystem::create_directory(home / "MCU8");
+    std::filesystem::copy_file(std::filesystem::path(BinaryFolder()) / "MCU8/Bootloader.hex",
+                               home / "MCU8/Bootloader.hex");
+  }
   void SetUp() override {
     ASSERT_TRUE(host_.Start());
     previous_ = SetCurrentPrompt(&prompt_);
-    folder_ = std::filesystem::path(std::getenv("TMPDIR")) / "parse";
-    std::filesystem::create_directories(folder_ / "MCU8");
-    std::filesystem::copy_file(std::filesystem::path(BinaryFolder()) / "MCU8/Bootloader.hex",
-                               folder_ / "MCU8/Bootloader.hex", std::filesystem::copy_options::overwrite_existing);
-    setenv("TAVISTO_HOME", folder_.c_str(), 1);
   }
-  void TearDown() override {
-    SetCurrentPrompt(previous_);
-    unsetenv("TAVISTO_HOME");
-  }
+  void TearDown() override { SetCurrentPrompt(previous_); }
 
   std::string File(const char* name, const std::string& content) {
-    const std::filesystem::path path = folder_ / name;
+    const std::filesystem::path path = home / name;
     std::ofstream(path) << content;
     return path.string();
   }
@@ -250,11 +248,10 @@ class ParseProgramTest : public testing::Test {
   testhost::CTestHost host_;
   CScriptedPrompt prompt_;
   IPrompt* previous_ = nullptr;
-  std::filesystem::path folder_;
 };
 
 TEST_F(ParseProgramTest, OffersTheMergeAndReportsEachOutcomeInABox) {
-  EXPECT_EQ(host_.ParseProgram()((folder_ / "missing.hex").c_str()), 0);
+  EXPECT_EQ(host_.ParseProgram()((home / "missing.hex").c_str()), 0);
   EXPECT_EQ(LastBox(), "打开文件失败!");
 
   const std::string program = File("app.hex", ":00000001FF\n");
@@ -269,17 +266,17 @@ TEST_F(ParseProgramTest, OffersTheMergeAndReportsEachOutcomeInABox) {
 
   const std::string empty = File("empty.hex", "");
   prompt_.Answer(IDYES);
-  prompt_.Answer(IDOK, (folder_ / "out.hex").string());
+  prompt_.Answer(IDOK, (home / "out.hex").string());
   EXPECT_EQ(host_.ParseProgram()(empty.c_str()), 0);
   EXPECT_EQ(LastBox(), "合成文件失败,APP文件异常!");
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.hex"));
+  EXPECT_FALSE(std::filesystem::exists(home / "out.hex"));
 
   const std::string application = File("app4.hex", ":0400000001020304F2\n:00000001FF\n");
   prompt_.Answer(IDYES);
-  prompt_.Answer(IDOK, (folder_ / "out.hex").string());
+  prompt_.Answer(IDOK, (home / "out.hex").string());
   EXPECT_EQ(host_.ParseProgram()(application.c_str()), 1);
   EXPECT_EQ(LastBox(), "合并完成！");
-  EXPECT_TRUE(std::filesystem::exists(folder_ / "out.hex"));
+  EXPECT_TRUE(std::filesystem::exists(home / "out.hex"));
 }
 
 }  // namespace

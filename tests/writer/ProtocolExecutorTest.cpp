@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/ini.h"
 #include "testkit/PmServer.h"
+#include "testkit/ProgramFolderTest.h"
 #include "writer/ExecutorFactory.h"
 #include "writer/MemoryAccessProxy.h"
 #include "writer/WriterGenerations.h"
@@ -26,17 +26,12 @@ namespace {
 
 using velmora::CTestExecutor;
 
-class ExecutorTest : public testing::Test {
+class ExecutorTest : public testkit::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::path(std::getenv("TMPDIR")) / "home";
-    std::filesystem::create_directories(home_ / "config");
-    setenv("TAVISTO_HOME", home_.c_str(), 1);
-    executor_ = new CTestExecutor(&queue_, new CFakeDevice(log_, "device gone"));
-  }
+  ExecutorTest() : ProgramFolderTest(testkit::ProgramContent::kConfigFolder) {}
+  void SetUp() override { executor_ = new CTestExecutor(&queue_, new CFakeDevice(log_, "device gone")); }
   void TearDown() override {
     if (executor_ != nullptr) executor_->Release();
-    unsetenv("TAVISTO_HOME");
   }
 
   // A loaded local program whose "program" buffer holds the bytes.
@@ -61,7 +56,6 @@ class ExecutorTest : public testing::Test {
     return result;
   }
 
-  std::filesystem::path home_;
   CFakeOwner owner_;
   CFakeQueue queue_{&owner_};
   std::shared_ptr<DEVICE_LOG> log_ = std::make_shared<DEVICE_LOG>();
@@ -293,7 +287,7 @@ TEST_F(ExecutorTest, SaveBufferToFileWritesEveryBufferWithOneStamp) {
   executor_->SetBuffer(1, {1, 2, 3});
   executor_->SetBuffer(2, {4});
   executor_->MaskBuffer(2, 0x2A);
-  const std::filesystem::path folder = home_ / "dump";
+  const std::filesystem::path folder = home / "dump";
   std::filesystem::create_directories(folder);
   Json::Value command;
   command["cmd"] = "SaveBufferToFile";
@@ -321,8 +315,8 @@ TEST_F(ExecutorTest, SaveBufferToFileWritesEveryBufferWithOneStamp) {
 TEST_F(ExecutorTest, UploadLogSendsTheFileThroughTheDataAccessWhichReportsFailures) {
   testkit::CPmServer server;
   ASSERT_TRUE(server.Start());
-  std::ofstream(home_ / "config" / "config.txt") << "[Global]\nHomeURL=" << server.BaseUrl() << "\n";
-  const std::filesystem::path log = home_ / "writer.log";
+  std::ofstream(home / "config" / "config.txt") << "[Global]\nHomeURL=" << server.BaseUrl() << "\n";
+  const std::filesystem::path log = home / "writer.log";
   std::ofstream(log) << "log";
   Json::Value command;
   command["cmd"] = "UploadLog";
@@ -379,7 +373,7 @@ class ScriptHookTest : public ExecutorTest {
     LoadProgram({1});
     executor_->Context().isLocalProgram = local ? 1 : 0;
     executor_->Context().program.programData["script"]["WriteBefore"] = "print($(ChipNum))";
-    const std::string config = (home_ / "config/config.txt").string();
+    const std::string config = (home / "config/config.txt").string();
     WritePrivateProfileString("Global", "HomeURL", homeUrl, config.c_str());
     WritePrivateProfileString("Global", "AllowHttpScripts", allowHttp, config.c_str());
   }
@@ -451,7 +445,7 @@ TEST_F(ExecutorTest, FirmwareFileThatCannotBeReadNamesItsPath) {
   velmora::PROGRAM_BUFFER file;
   EXPECT_EQ(executor_->LoadFirmwareFile("/nowhere/firm.bin", "firm", file), 0);
   EXPECT_STREQ(executor_->GetErrorText(), "打开固件程序'/nowhere/firm.bin'失败!");
-  const std::filesystem::path path = home_ / "firm.bin";
+  const std::filesystem::path path = home / "firm.bin";
   std::ofstream(path) << "abc";
   EXPECT_EQ(executor_->LoadFirmwareFile(path.c_str(), "firm", file), 1);
   EXPECT_EQ(file.size, 3u);

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "testkit/PmServer.h"
+#include "testkit/ProgramFolderTest.h"
 #include "testkit/RecordingUser.h"
 #include "velmora/WriterCommander.h"
 #include "writer/LoginInfo.h"
@@ -44,8 +44,9 @@ class FakeManager : public IWriterManager {
   LOGIN_INFO login;
 };
 
-class ServerFixture : public testing::Test {
+class ServerFixture : public testkit::ProgramFolderTest {
  protected:
+  ServerFixture() : ProgramFolderTest(testkit::ProgramContent::kConfigFolder) {}
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
     server_.Catalogue().AddAccount({"operator", "s3cret'%s", Json::Value()});
@@ -54,10 +55,7 @@ class ServerFixture : public testing::Test {
 
   // Points the program folder's configuration at the address.
   void UseHomeUrl(const std::string& url) {
-    const std::filesystem::path home = std::filesystem::path(std::getenv("TMPDIR")) / "program";
-    std::filesystem::create_directories(home / "config");
     std::ofstream(home / "config" / "config.txt") << "[Global]\nHomeURL=" << url << "\n";
-    setenv("TAVISTO_HOME", home.c_str(), 1);
   }
 
   // The calls the server decoded, in order.

@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "TestFolder.h"
 #include "platform/errors.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
 
 TEST(FilesTest, ReplaceKeepsPermissionsAndSymbolicLinks) {
   const std::filesystem::path folder = MakeTestFolder();

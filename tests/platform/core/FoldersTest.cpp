@@ -4,63 +4,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "TestFolder.h"
 #include "platform/errors.h"
+#include "testkit/ScopedEnv.h"
+#include "testkit/TestFolder.h"
 
 namespace {
 
-// Sets an environment variable for one scope and restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = std::getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (m_had) {
-      setenv(m_name, m_old.c_str(), 1);
-    } else {
-      unsetenv(m_name);
-    }
-  }
-
- private:
-  const char* m_name;
-  bool m_had = false;
-  std::string m_old;
-};
+using testkit::CScopedEnv;
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
 
 TEST(FoldersTest, ProgramFolderIsTavistoHomeOrTheExecutablesFolder) {
   {
-    ScopedEnv home("TAVISTO_HOME", "/opt/station/");
+    CScopedEnv home("TAVISTO_HOME", "/opt/station/");
     EXPECT_EQ(ProgramFolder(), "/opt/station");
   }
-  ScopedEnv home("TAVISTO_HOME", nullptr);
+  CScopedEnv home("TAVISTO_HOME", nullptr);
   EXPECT_EQ(ProgramFolder(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
 }
 
 TEST(FoldersTest, BinaryFolderIsTheLibraryDirOrWhereThePlatformLibraryIs) {
   {
-    ScopedEnv libdir("TAVISTO_LIBDIR", "/opt/lib/");
+    CScopedEnv libdir("TAVISTO_LIBDIR", "/opt/lib/");
     EXPECT_EQ(BinaryFolder(), "/opt/lib");
   }
-  ScopedEnv libdir("TAVISTO_LIBDIR", nullptr);
+  CScopedEnv libdir("TAVISTO_LIBDIR", nullptr);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(BinaryFolder()) / "libvelmora_core.so"));
 }
 
 TEST(FoldersTest, PrivateTempFolderIsCreatedPrivateAndReused) {
   const std::filesystem::path state = MakeTestFolder();
-  ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  CScopedEnv env("XDG_STATE_HOME", state.c_str());
   const std::string folder = PrivateTempFolder();
   EXPECT_EQ(folder, (state / "Velmora" / "tmp").string());
   struct stat info {};
@@ -76,7 +53,7 @@ TEST(FoldersTest, PrivateTempFolderRefusesALinkInItsPlace) {
   std::filesystem::create_directories(state / "Velmora");
   std::filesystem::create_directories(state / "elsewhere");
   std::filesystem::create_directory_symlink(state / "elsewhere", state / "Velmora" / "tmp");
-  ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  CScopedEnv env("XDG_STATE_HOME", state.c_str());
   EXPECT_EQ(PrivateTempFolder(), "");
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
@@ -86,7 +63,7 @@ TEST(FoldersTest, PrivateTempFolderRefusesAnotherUsersFolder) {
   const std::filesystem::path state = MakeTestFolder();
   std::filesystem::create_directories(state / "Velmora" / "tmp");
   ASSERT_EQ(chown((state / "Velmora" / "tmp").c_str(), 4242, 4242), 0);
-  ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  CScopedEnv env("XDG_STATE_HOME", state.c_str());
   EXPECT_EQ(PrivateTempFolder(), "");
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }

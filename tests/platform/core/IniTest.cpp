@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <string>
 
-#include "TestFolder.h"
 #include "platform/errors.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
 
 struct ReadCase {
   const char* name;

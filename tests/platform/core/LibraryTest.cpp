@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "TestFolder.h"
 #include "platform/errors.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
 
 using AnswerFn = int (*)();
 

@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "TestFolder.h"
 #include "platform/errors.h"
 #include "platform/guid.h"
 #include "platform/settings.h"
 #include "platform/unknown.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::MakeTestFolder;
 
 class RegistryTest : public testing::Test {
  protected:

@@ -11,9 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "TestFolder.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
 
 // Points the configuration folder at a fresh folder for one test.
 class SettingsTest : public testing::Test {

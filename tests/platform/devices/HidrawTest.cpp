@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/TestFolder.h"
 #include "platform/errors.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
 
 struct UeventCase {
   const char* name;

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/TestFolder.h"
 #include "platform/errors.h"
 #include "platform/ini.h"
+#include "testkit/ProgramFolderTest.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
 
 constexpr devices::SERIAL_LINE kWriterLine{115200, 8, 0, 0};
 
@@ -35,28 +39,22 @@ TEST(SerialCandidatesTest, AreRealDevicesUsbFirstInNaturalOrder) {
 }
 
 // A program folder whose configuration maps serial ports, and a pseudo-terminal to map.
-class SerialPortTest : public testing::Test {
+class SerialPortTest : public testkit::ProgramFolderTest {
  protected:
+  SerialPortTest() : ProgramFolderTest(testkit::ProgramContent::kConfigFolder) {}
   void SetUp() override {
-    home_ = MakeTestFolder();
-    std::filesystem::create_directories(home_ / "config");
-    setenv("TAVISTO_HOME", home_.c_str(), 1);
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
     ASSERT_TRUE(master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 &&
                 ptsname_r(master_, name, sizeof name) == 0);
     terminal_ = name;
   }
-  void TearDown() override {
-    close(master_);
-    unsetenv("TAVISTO_HOME");
-  }
+  void TearDown() override { close(master_); }
   void Map(const char* key, const std::string& device) {
     ASSERT_TRUE(
-        WritePrivateProfileString("ComPorts", key, device.c_str(), (home_ / "config/config.txt").c_str()));
+        WritePrivateProfileString("ComPorts", key, device.c_str(), (home / "config/config.txt").c_str()));
   }
 
-  std::filesystem::path home_;
   int master_ = -1;
   std::string terminal_;
 };
@@ -120,7 +118,7 @@ TEST_P(SerialOpenFailureTest, FailsAtOnceWithTheReason) {
   const OpenFailure& c = GetParam();
   Map("COM9", "/dev/ttyUSB0");
   if (c.mapped != nullptr)
-    Map("COM4", std::string(c.mapped) == "<file>" ? (home_ / "config/config.txt").string() : c.mapped);
+    Map("COM4", std::string(c.mapped) == "<file>" ? (home / "config/config.txt").string() : c.mapped);
   DWORD error = 0;
   EXPECT_EQ(devices::OpenSerialPort(4, kWriterLine, &error), nullptr);
   EXPECT_EQ(error, c.error);

@@ -10,10 +10,12 @@
 
 #include <cstring>
 
-#include "../core/TestFolder.h"
 #include "platform/errors.h"
+#include "testkit/TestFolder.h"
 
 namespace {
+
+using testkit::WriteTextFile;
 
 struct NameCase {
   const char* name;

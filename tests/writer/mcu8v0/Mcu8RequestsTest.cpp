@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "program/ChipGroups.h"
+#include "testkit/ProgramFolderTest.h"
 #include "writer/WriterIdentify.h"
 
 namespace {
@@ -52,18 +53,10 @@ PROGRAM_CODE_OPTIONS CodeOptions(int32_t count) {
   return options;
 }
 
-class ChipIdTest : public testing::Test {
+class ChipIdTest : public testkit::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::path(std::getenv("TMPDIR")) / "chipid-home";
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_ / "MCU8");
-    setenv("TAVISTO_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override { unsetenv("TAVISTO_HOME"); }
-  void WriteList(const std::string& text) { std::ofstream(home_ / "MCU8/chipIdInfo.ini") << text; }
-
-  std::filesystem::path home_;
+  ChipIdTest() { std::filesystem::create_directory(home / "MCU8"); }
+  void WriteList(const std::string& text) { std::ofstream(home / "MCU8/chipIdInfo.ini") << text; }
 };
 
 struct RequestCase {

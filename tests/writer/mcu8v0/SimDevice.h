@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/SimFolders.h"
 #include "writer/Devices.h"
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimSerialTransport.h"
@@ -34,11 +35,9 @@ class CSimDevice {
   // The frames the writer received since the device was opened (a serial port's probe is
   // not among them).
   std::vector<std::vector<uint8_t>> Requests() const;
-  const std::filesystem::path& Home() const { return home_; }
 
  private:
-  std::filesystem::path simFolder_;
-  std::filesystem::path home_;
+  testkit::CSimFolders folders_;
   writersim::CSimWriter writer_;
   std::unique_ptr<writersim::CSimHidTransport> hid_;
   std::unique_ptr<writersim::CSimSerialTransport> serial_;

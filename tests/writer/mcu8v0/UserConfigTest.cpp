@@ -11,6 +11,7 @@
 #include "mcu8v0/ProgramChecksum.h"
 #include "platform/ini.h"
 #include "program/ChipGroups.h"
+#include "testkit/ProgramFolderTest.h"
 
 namespace {
 
@@ -45,16 +46,8 @@ std::vector<int> Counting(int count) {
   return values;
 }
 
-class UserConfigTest : public testing::Test {
+class UserConfigTest : public testkit::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::path(std::getenv("TMPDIR")) / "userconfig-home";
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_);
-    setenv("TAVISTO_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override { unsetenv("TAVISTO_HOME"); }
-
   // A loaded program of that body (model and series) with the data document's members.
   void Load(const std::string& model, const std::string& series, const std::string& members,
             bool local = true) {
@@ -86,7 +79,6 @@ class UserConfigTest : public testing::Test {
     return words;
   }
 
-  std::filesystem::path home_;
   MCU8_DOWNLOAD_CTX context_;
   std::map<std::string, std::string> view_;
   USER_CONFIG_BLOCK block_{};
@@ -282,7 +274,7 @@ TEST_F(UserConfigTest, SavedTableBecomesTheProgramsConfigurationAndTheLastOneOfT
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved[0]["addr"].asUInt(), 0x20ABu);
   EXPECT_EQ(saved[1]["value"].asUInt(), 0x1234u);
-  const std::string ini = (home_ / "lastUserConfig.ini").string();
+  const std::string ini = (home / "lastUserConfig.ini").string();
   char text[32] = {};
   GetPrivateProfileString("VLX8Z1234", "addr0x20ab", "", text, sizeof text, ini.c_str());
   EXPECT_STREQ(text, "0x00fe");
@@ -295,7 +287,7 @@ TEST_F(UserConfigTest, SavingNoEntriesClearsTheConfigurationAndWritesNothing) {
   SaveUserConfig(context_, USER_CFG_TABLE{});
   EXPECT_TRUE(context_.program.programData["UserCfg"].isNull());
   EXPECT_TRUE(context_.program.programData.isMember("UserCfg"));
-  EXPECT_FALSE(std::filesystem::exists(home_ / "lastUserConfig.ini"));
+  EXPECT_FALSE(std::filesystem::exists(home / "lastUserConfig.ini"));
 
   Load("VLX8Z1234", "VLX8Z", "\"RollCode\":{}");
   USER_CFG_TABLE table;

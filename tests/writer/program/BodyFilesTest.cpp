@@ -5,18 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "SampleFolder.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "program/ChipGroups.h"
+#include "testkit/ProgramFolderTest.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
 
+using testkit::WriteTextFile;
+
 namespace fs = std::filesystem;
 
-using BodyFilesTest = SampleFolderTest;
+using BodyFilesTest = testkit::SampleFolderTest;
 
 TEST_F(BodyFilesTest, SampleBodyLoadsBothFilesAndFillsItsDescription) {
   BODY_XML body;

@@ -10,9 +10,12 @@
 #include "platform/errors.h"
 #include "program/HexFile.h"
 #include "program/ProgramFileLoader.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
+
+using testkit::ReadTextFile;
 
 namespace fs = std::filesystem;
 

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/core/TestFolder.h"
 #include "HexText.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::WriteTextFile;
 
 namespace fs = std::filesystem;
 

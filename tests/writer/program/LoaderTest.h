@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "SampleFolder.h"
 #include "platform/settings.h"
 #include "program/SerialNumberFile.h"
+#include "testkit/ProgramFolderTest.h"
 #include "testkit/ScriptedPrompt.h"
+#include "testkit/TestFolder.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -46,7 +47,7 @@ inline Bytes ImageWith(size_t size, const Bytes& header, uint8_t fill = 0x3F) {
   return bytes;
 }
 
-class LoaderTest : public SampleFolderTest {
+class LoaderTest : public testkit::SampleFolderTest {
  protected:
   LoaderTest() { SetCurrentPrompt(&prompt); }
   ~LoaderTest() override {
@@ -58,7 +59,7 @@ class LoaderTest : public SampleFolderTest {
   static void WriteControlFile(const char* library, const std::string& text) {
     const std::filesystem::path file = ProfileFilePath(library);
     std::filesystem::create_directories(file.parent_path());
-    WriteTextFile(file, text);
+    testkit::WriteTextFile(file, text);
   }
 
   bool Asked(const std::string& text) const {

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "BodyJson.h"
-#include "SampleFolder.h"
+#include "testkit/ProgramFolderTest.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
+
+using testkit::WriteTextFile;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -107,7 +110,7 @@ TEST(OptionTablesTest, DefaultsNeedACodeOptionCount) {
   EXPECT_TRUE(codeOption.isNull());
 }
 
-class UserConfigTest : public SampleFolderTest {};
+class UserConfigTest : public testkit::SampleFolderTest {};
 
 TEST_F(UserConfigTest, MissingFileGivesTheGroupDefaults) {
   Json::Value userCfg;

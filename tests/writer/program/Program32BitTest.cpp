@@ -9,9 +9,12 @@
 #include "HexText.h"
 #include "LoaderTest.h"
 #include "program/ProgramFileLoader.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
+
+using testkit::WriteTextFile;
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,13 @@
 #include "Checks.h"
 #include "LoaderTest.h"
 #include "program/ProgramFileLoader.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
+
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
 
 struct SummaryRow {
   const char* name;

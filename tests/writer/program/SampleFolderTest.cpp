@@ -1,6 +1,4 @@
 // The sample program folder holds what its readers expect.
-#include "SampleFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,13 +11,14 @@
 #include "program/ChipGroups.h"
 #include "program/HexFile.h"
 #include "program/SerialNumberFile.h"
+#include "testkit/ProgramFolderTest.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
-using SampleProgramsTest = SampleFolderTest;
+using SampleProgramsTest = testkit::SampleFolderTest;
 
 TEST_F(SampleProgramsTest, ChipIdListNamesBodiesThatHaveBothDescriptionFiles) {
   const std::string list = JoinPath(ProgramFolder(), "MCU8/chipIdInfo.ini");

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/core/TestFolder.h"
 #include "testkit/ScriptedPrompt.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
+
+using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

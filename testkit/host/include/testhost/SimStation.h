@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/SimFolders.h"
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimWriter.h"
 
@@ -18,7 +19,7 @@ class CSimStation {
  public:
   // Points TAVISTO_HOME and TAVISTO_SIM_DIR at fresh folders below TMPDIR.
   CSimStation();
-  // Unplugs every writer and clears both variables.
+  // Unplugs every writer, then restores both variables and removes both folders.
   ~CSimStation();
   CSimStation(const CSimStation&) = delete;
   CSimStation& operator=(const CSimStation&) = delete;
@@ -30,15 +31,14 @@ class CSimStation {
   writersim::CSimHidTransport& Hid(size_t index) { return *writers_.at(index).hid; }
   // The device path as the writer library lists it (upper case).
   std::string ListedPath(size_t index) const;
-  const std::filesystem::path& Home() const { return home_; }
+  const std::filesystem::path& Home() const { return folders_.Home(); }
 
  private:
   struct SIM_WRITER {
     std::unique_ptr<writersim::CSimWriter> writer;
     std::unique_ptr<writersim::CSimHidTransport> hid;
   };
-  std::filesystem::path simFolder_;
-  std::filesystem::path home_;
+  testkit::CSimFolders folders_;
   std::vector<SIM_WRITER> writers_;
 };
 
