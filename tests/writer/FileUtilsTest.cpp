@@ -6,18 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "platform/errors.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
 
+using testkit::CScopedEnv;
 using testkit::MakeTestFolder;
 using testkit::WriteTextFile;
 
@@ -126,16 +127,16 @@ TEST_F(FileInfoTest, FileLocalTimeIsTheLastWriteInTheLocalZone) {
   WriteTextFile(file, "x");
   const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 250000000}};  // 22:13:20.25 UTC
   ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-  const std::string oldZone = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
-  setenv("TZ", "CET-1", 1);
-  tzset();
-
-  const int fd = open(file.c_str(), O_RDONLY);
   SYSTEMTIME time{};
-  const int result = GetFileLocalTime(fd, &time);
-  EXPECT_EQ(GetFileLocalTime(fd, nullptr), 1);
-  close(fd);
-  oldZone.empty() ? unsetenv("TZ") : setenv("TZ", oldZone.c_str(), 1);
+  int result = 0;
+  {
+    const CScopedEnv zone("TZ", "CET-1");
+    tzset();
+    const int fd = open(file.c_str(), O_RDONLY);
+    result = GetFileLocalTime(fd, &time);
+    EXPECT_EQ(GetFileLocalTime(fd, nullptr), 1);
+    close(fd);
+  }
   tzset();
 
   EXPECT_EQ(result, 1);

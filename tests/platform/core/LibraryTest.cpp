@@ -4,14 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/errors.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
 namespace {
 
+using testkit::CScopedEnv;
 using testkit::MakeTestFolder;
 using testkit::WriteTextFile;
 
@@ -42,9 +43,8 @@ TEST(LibraryTest, LoadsByNameInAnyCaseAndFindsExports) {
 
 TEST(LibraryTest, LoadByNameLooksInTheBinaryFolder) {
   const std::filesystem::path folder = FolderWithProbe();
-  setenv("TAVISTO_LIBDIR", folder.c_str(), 1);
+  const CScopedEnv libdir("TAVISTO_LIBDIR", folder.c_str());
   EXPECT_NE(LoadLibraryByName("CoreProbe.dll"), nullptr);
-  unsetenv("TAVISTO_LIBDIR");
 }
 
 TEST(LibraryTest, FileNamesMapToSharedLibraries) {

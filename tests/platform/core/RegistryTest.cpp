@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
 #include "platform/errors.h"
 #include "platform/guid.h"
 #include "platform/settings.h"
 #include "platform/unknown.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
 namespace {
@@ -17,13 +15,7 @@ using testkit::MakeTestFolder;
 
 class RegistryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    m_saved = std::getenv("XDG_CONFIG_HOME");
-    setenv("XDG_CONFIG_HOME", MakeTestFolder().c_str(), 1);
-  }
-  void TearDown() override { setenv("XDG_CONFIG_HOME", m_saved.c_str(), 1); }
-
-  std::string m_saved;
+  testkit::CScopedEnv m_configHome{"XDG_CONFIG_HOME", MakeTestFolder().c_str()};
 };
 
 TEST_F(RegistryTest, KeysReadTheSettingsStore) {

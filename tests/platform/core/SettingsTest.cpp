@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
 namespace {
@@ -21,15 +22,8 @@ using testkit::ReadTextFile;
 // Points the configuration folder at a fresh folder for one test.
 class SettingsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    m_saved = std::getenv("XDG_CONFIG_HOME");
-    m_config = MakeTestFolder();
-    setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-  }
-  void TearDown() override { setenv("XDG_CONFIG_HOME", m_saved.c_str(), 1); }
-
-  std::filesystem::path m_config;
-  std::string m_saved;
+  std::filesystem::path m_config = MakeTestFolder();
+  testkit::CScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.c_str()};
 };
 
 TEST_F(SettingsTest, ApplicationSettingsLiveInWriterIni) {

@@ -6,11 +6,13 @@
 #include "Checks.h"
 #include "LoaderTest.h"
 #include "program/ProgramFileLoader.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
 namespace velmora {
 namespace {
 
+using testkit::CScopedEnv;
 using testkit::ReadTextFile;
 using testkit::WriteTextFile;
 
@@ -202,10 +204,11 @@ TEST_F(UpgradeTest, MissingEditorLibraryIsToldAndFailsTheLoad) {
   const std::filesystem::path empty = home / "nolibs";
   std::filesystem::create_directories(empty);
   std::filesystem::permissions(empty, std::filesystem::perms::owner_all);
-  const std::string libraries = std::getenv("TAVISTO_LIBDIR") != nullptr ? std::getenv("TAVISTO_LIBDIR") : "";
-  setenv("TAVISTO_LIBDIR", empty.c_str(), 1);
-  const bool loaded = Load();
-  setenv("TAVISTO_LIBDIR", libraries.c_str(), 1);
+  bool loaded = true;
+  {
+    const CScopedEnv libdir("TAVISTO_LIBDIR", empty.c_str());
+    loaded = Load();
+  }
   EXPECT_FALSE(loaded);
   EXPECT_EQ(loader.errorText, "Drustel is not found");
   EXPECT_EQ(loader.cancelled, 0);
