@@ -3,10 +3,11 @@
 # Warnings are errors in our own code only.
 function(velmora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  # GCC 12 at -O2 and above reports overlapping memcpy inside std::string's operator+ that
-  # cannot happen (GCC bug 105329); the check is sound again from GCC 13.
+  # GCC 12 at -O2 and above reports overlaps and out-of-bounds copies inside the standard
+  # library's string and vector code that cannot happen (GCC bugs 105329, 105651, 107852);
+  # these checks are sound again from GCC 13.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
 endfunction()
 
