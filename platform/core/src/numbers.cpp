@@ -107,6 +107,11 @@ uint64_t StrToUI64(const char* text, const char** end, int base) {
   return m.negative ? 0 - m.value : m.value;
 }
 
+int HexDigit(char c) {
+  const int value = DigitValue(c);
+  return value < 16 ? value : -1;
+}
+
 int32_t AToI32(const char* text) { return StrToL32(text, nullptr, 10); }
 
 double StrToDouble(const char* text, const char** end) {

@@ -1,6 +1,6 @@
 #include "NameParsing.h"
 
-#include "platform/codepage.h"
+#include "platform/numbers.h"
 
 namespace devices {
 
@@ -30,10 +30,7 @@ std::optional<uint32_t> ParseHex(std::string_view text, size_t maxDigits) {
   if (text.empty() || text.size() > maxDigits || maxDigits > 8) return std::nullopt;
   uint32_t value = 0;
   for (const char c : text) {
-    const char upper = ToUpperAscii(c);
-    const int digit = (upper >= '0' && upper <= '9')   ? upper - '0'
-                      : (upper >= 'A' && upper <= 'F') ? upper - 'A' + 10
-                                                       : -1;
+    const int digit = HexDigit(c);
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<uint32_t>(digit);
   }

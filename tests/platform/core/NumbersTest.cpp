@@ -68,6 +68,16 @@ TEST(NumbersTest, DoublesIgnoreTheProcessLocale) {
   setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(NumbersTest, HexDigitReadsBothCasesAndRefusesTheRest) {
+  EXPECT_EQ(HexDigit('0'), 0);
+  EXPECT_EQ(HexDigit('9'), 9);
+  EXPECT_EQ(HexDigit('a'), 10);
+  EXPECT_EQ(HexDigit('F'), 15);
+  EXPECT_EQ(HexDigit('g'), -1);
+  EXPECT_EQ(HexDigit(' '), -1);
+  EXPECT_EQ(HexDigit('\xC3'), -1);
+}
+
 TEST(NumbersTest, NullTextReadsNothing) {
   const char* end = reinterpret_cast<const char*>(1);
   EXPECT_EQ(StrToUL32(nullptr, &end, 10), 0u);

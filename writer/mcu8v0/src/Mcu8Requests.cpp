@@ -6,6 +6,7 @@
 
 #include "platform/folders.h"
 #include "platform/ini.h"
+#include "platform/numbers.h"
 #include "program/ChipGroups.h"
 
 namespace velmora::mcu8v0 {
@@ -48,13 +49,6 @@ class CPayload {
   std::array<uint8_t, kMaxRequestFrame - kFrameOverhead> bytes_{};
   size_t size_ = 0;
 };
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Two characters as a hexadecimal number, read up to the first that is no digit.
 uint8_t PairValue(char high, char low) {

@@ -18,6 +18,9 @@ int32_t StrToL32(const char* text, const char** end, int base);
 int64_t StrToI64(const char* text, const char** end, int base);
 uint64_t StrToUI64(const char* text, const char** end, int base);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int HexDigit(char c);
+
 // atoi/atol: StrToL32 in base 10; 0 for a null text.
 int32_t AToI32(const char* text);
 
