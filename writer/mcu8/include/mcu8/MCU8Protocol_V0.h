@@ -1,0 +1,126 @@
+// The frame layer of a version 0 MCU8 writer: one method per command, each an exchange of one
+// request and one reply (or of acknowledged chunks, or of read packets), keeping what the
+// writer reports. Used on the writer's command thread only; the abort flag and the manager's
+// stop event end transfers and long replies from outside.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mcu8/Mcu8Frame.h"
+#include "mcu8/Mcu8Records.h"
+#include "mcu8/UserConfig.h"
+#include "program/BodyFiles.h"
+#include "program/BodyInfo.h"
+#include "program/ProgramRecords.h"
+#include "writer/DataSocket.h"
+#include "writer/WriterProtocol.h"
+
+namespace velmora::mcu8v0 {
+
+// What a writer says when a command needs newer firmware (04.14).
+inline constexpr char kFirmwareTooOldText[] = "烧录器固件版本不支持该操作!";
+
+class CMCU8Protocol_V0 : public CWriterProtocol {
+ public:
+  // Neither is owned.
+  CMCU8Protocol_V0(IWriterManager* owner, IDeviceObj* device);
+  ~CMCU8Protocol_V0() override = default;
+
+  // 1 for a version 0 writer's path: a HID path of its vendor and product, or a serial port.
+  static int IsDevicePath(const char* path);
+
+  // "04.14" for firmware 0x0414.
+  const char* GetFirmwareVersionText() override;
+  // "Quorvel" (model 1), "Pellarin" (model 2), else "Kordane".
+  const char* GetWriterModelName() override;
+
+  void SetTimeouts(const MCU8_TIMEOUTS& timeouts) { timeouts_ = timeouts; }
+
+  // Every command answers 1 on success; 0 with the thread's last error E_INVALIDARG for no
+  // device or a missing argument; else the negative error, kept as the error code: -1, -2 and
+  // -34 from the exchange, -35 for a cancelled transfer, -53 (nothing sent) for a command
+  // behind the firmware gate on firmware older than 04.14, or what the device's write said.
+
+  // The reply of one exchange (see ReadReplyFrom).
+  int ReadReply(ReplyBuffer& reply, uint32_t timeoutMs);
+  // One free exchange ("dev.sendcmd"): the low 8 bits of length give the payload bytes; the
+  // reply's code is not compared.
+  int SendCommand(uint8_t command, const uint8_t* payload, int length, ReplyBuffer& reply,
+                  uint32_t timeoutMs);
+
+  int SendHostParameter(uint16_t number);
+  // Takes the model from a reply 5A 80 with a known type code; another correct reply keeps it.
+  int IdentifyWriter();
+  // The firmware version; one chip channel from then on.
+  int ReadDeviceState(uint16_t version);
+  int ReadDeviceInfo();
+  int ReadProgramSummary(PROGRAM_SUMMARY* summary);
+  int SendUserConfig(const uint8_t* bytes, int count);
+  int SendWriteConfig(const PRO_OPTION& options, const BODY_INFO& body);
+  int FinishDownload(const DOWNLOAD_RECORD& record);
+  int QueryMonitorState(MONITOR_STATE* state);
+  int StartMonitor();
+  int StopMonitor();
+  int ReadUserConfig();
+  int SendModelInfo(const BODY_INFO& body);
+  // The status (0 none) of the chip operation, normalised.
+  int CheckEmpty(int* status);
+  int WriteChip(int* status, uint32_t* value);
+  int VerifyChip(int* status);
+  // Packets go to the sink until a shorter one or an end frame; a sink that refuses, the
+  // writer's removal or the manager's stop answer -35.
+  int ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
+  int ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
+  // Chunks of 256 bytes, each acknowledged and reported to the sink (which may be null), then
+  // the closing frame.
+  int DownloadFirmware(const uint8_t* data, int count, IWDataSocket* sink, TRANSFER_CONTEXT* context);
+  int DownloadProgram(const uint8_t* data, int count, IWDataSocket* sink, TRANSFER_CONTEXT* context);
+  int DownloadTiming(const uint8_t* data, int count, IWDataSocket* sink, TRANSFER_CONTEXT* context);
+  int SendRollCode(const ROLL_CODE& settings);
+  int VerifyTiming(const char* chipName);
+  int SendChipInfo(const char* chipName, const char* package);
+  int SendCodeOption(uint32_t word);
+  int SendCodeOptionEx(const PROGRAM_CODE_OPTIONS& options);
+  // One report the writer sent unasked in monitor mode; only the error code is cleared first.
+  int WaitMonitorReport(MONITOR_REPORT* report);
+
+  int32_t Model() const { return model_; }
+  uint16_t HostNumber() const { return hostNumber_; }
+  uint16_t FirmwareVersion() const { return firmwareVersion_; }
+  const uint8_t* WriterIdBytes() const { return writerIdBytes_; }
+  uint32_t FirmwareProgramVersion() const { return firmwareProgramVersion_; }
+  uint32_t TimingProgramVersion() const { return timingProgramVersion_; }
+  // The last reply to 0x0F, header and check byte included; all 0xFF before.
+  const uint8_t* UserConfigFrame() const { return userConfigFrame_; }
+
+ private:
+  // Writes the request and reads one reply: 1, or the failure kept as the error code.
+  int Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs);
+  // An exchange whose reply must be n bytes long (0: its own length) and carry the code (0: any).
+  int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code, ReplyBuffer& reply);
+  int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code);
+  int Fail(int code);
+  // 1 when the firmware knows the gated commands, else -53 kept with its text.
+  int PassGate();
+  bool Stopped();
+  int ChipOperation(uint8_t command, uint32_t replyMs, int* status, uint32_t* value);
+  int ChunkTransfer(uint8_t command, const uint8_t* data, int count, IWDataSocket* sink,
+                    TRANSFER_CONTEXT* context);
+  int Download(uint8_t chunkCommand, uint8_t closingCommand, const uint8_t* data, int count,
+               IWDataSocket* sink, TRANSFER_CONTEXT* context);
+  int ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, IWDataSocket* sink, int* status,
+               TRANSFER_CONTEXT* context);
+
+  int32_t model_ = 0;
+  uint16_t hostNumber_ = 0;
+  uint16_t firmwareVersion_ = 0;
+  uint8_t writerIdBytes_[12] = {};
+  uint32_t firmwareProgramVersion_ = 0;
+  uint32_t timingProgramVersion_ = 0;
+  uint8_t userConfigFrame_[kUserConfigReplySize];
+  std::string firmwareVersionText_;
+  MCU8_TIMEOUTS timeouts_;
+};
+
+}  // namespace velmora::mcu8v0

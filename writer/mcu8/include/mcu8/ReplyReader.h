@@ -1,0 +1,31 @@
+// Reading one reply from a writer's device object: a HID writer's whole reports with their
+// report number dropped, a serial writer's bytes as they arrive, until the length that the
+// reply's header gives is in place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "mcu8/Mcu8Frame.h"
+#include "writer/Devices.h"
+
+namespace velmora::mcu8v0 {
+
+// True when a reply still coming is to be given up: the writer was removed or the library
+// stops.
+using STOP_CHECK = std::function<bool()>;
+
+// Reads until at least `minimum` bytes are in the buffer (one read for a minimum of 0 or
+// less) or the time has passed since the first read: the count, or the first read's answer
+// of 0 or less. Stops early when the buffer has no room for another read.
+int ReadPackets(IDeviceObj* device, std::span<uint8_t> buffer, int minimum, uint32_t timeoutMs);
+
+// The bytes placed in the reply (at least its length, more by the rest of a HID report), or:
+// 0 with E_INVALIDARG for no device or a frame size above 300; 0 for a header length of 0;
+// -1 when nothing came in time; -2 when the device failed or a reply stopped coming
+// before it was whole; -34 when the first byte is neither 5A nor AA. A stop between two reads
+// answers the bytes placed so far.
+int ReadReplyFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply, uint32_t timeoutMs);
+
+}  // namespace velmora::mcu8v0

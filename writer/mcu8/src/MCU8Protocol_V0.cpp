@@ -1,0 +1,373 @@
+#include "mcu8/MCU8Protocol_V0.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/TextHelpers.h"
+#include "common/WriterErrors.h"
+#include "mcu8/Mcu8Requests.h"
+#include "mcu8/ReplyReader.h"
+#include "mcu8/WriterStatus.h"
+#include "platform/errors.h"
+#include "writer/WriterGenerations.h"
+#include "writer/WriterIdentify.h"
+
+namespace velmora::mcu8v0 {
+
+namespace {
+
+constexpr const char* kModelNames[] = {"Kordane", "Quorvel", "Pellarin"};
+
+int InvalidArgument() {
+  SetLastError(static_cast<DWORD>(E_INVALIDARG));
+  return 0;
+}
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+}  // namespace
+
+CMCU8Protocol_V0::CMCU8Protocol_V0(IWriterManager* owner, IDeviceObj* device)
+    : CWriterProtocol(owner, device) {
+  std::memset(userConfigFrame_, 0xFF, sizeof userConfigFrame_);
+}
+
+int CMCU8Protocol_V0::IsDevicePath(const char* path) { return IsMcu8V0DevicePath(path); }
+
+const char* CMCU8Protocol_V0::GetFirmwareVersionText() {
+  firmwareVersionText_ = FormatText("%02X.%02X", firmwareVersion_ >> 8, firmwareVersion_ & 0xFF);
+  return firmwareVersionText_.c_str();
+}
+
+const char* CMCU8Protocol_V0::GetWriterModelName() {
+  return model_ == 1 || model_ == 2 ? kModelNames[model_] : kModelNames[0];
+}
+
+int CMCU8Protocol_V0::Fail(int code) {
+  SetErrorCode(code);
+  return code;
+}
+
+int CMCU8Protocol_V0::PassGate() {
+  if (firmwareVersion_ >= kGatedFirmwareVersion) return 1;
+  SetError(WRITER_E_FIRMWARE_TOO_OLD, "%s", kFirmwareTooOldText);
+  return WRITER_E_FIRMWARE_TOO_OLD;
+}
+
+bool CMCU8Protocol_V0::Stopped() {
+  return IsCancelled() != 0 || (GetOwner() != nullptr && GetOwner()->WaitStop(0) != 0);
+}
+
+int CMCU8Protocol_V0::ReadReply(ReplyBuffer& reply, uint32_t timeoutMs) {
+  return ReadReplyFrom(
+      GetDevice(), [this] { return Stopped(); }, reply, timeoutMs);
+}
+
+int CMCU8Protocol_V0::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs) {
+  IDeviceObj* device = GetDevice();
+  if (device == nullptr) return InvalidArgument();
+  ResetError();
+  const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
+  if (written <= 0) return Fail(written);
+  const int read = ReadReply(reply, replyMs);
+  return read <= 0 ? Fail(read) : 1;
+}
+
+int CMCU8Protocol_V0::Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code, ReplyBuffer& reply) {
+  const int exchanged = Exchange(request, reply, timeouts_.replyMs);
+  if (exchanged != 1) return exchanged;
+  return CheckReplyXor(reply, n != 0 ? n : reply.length, code) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
+}
+
+int CMCU8Protocol_V0::Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code) {
+  ReplyBuffer reply;
+  return Ask(request, n, code, reply);
+}
+
+int CMCU8Protocol_V0::SendCommand(uint8_t command, const uint8_t* payload, int length, ReplyBuffer& reply,
+                                  uint32_t timeoutMs) {
+  const size_t count = static_cast<size_t>(length) & 0xFF;
+  if (payload == nullptr && count != 0) return InvalidArgument();
+  const int exchanged = Exchange(BuildRequest(command, {payload, count}), reply, timeoutMs);
+  if (exchanged != 1) return exchanged;
+  return CheckReplyXor(reply, reply.length, 0) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
+}
+
+int CMCU8Protocol_V0::SendHostParameter(uint16_t number) {
+  const int result = Ask(HostParameterRequest(number), 0, 0);
+  if (result == 1) hostNumber_ = number;
+  return result;
+}
+
+int CMCU8Protocol_V0::IdentifyWriter() {
+  ReplyBuffer reply;
+  const REQUEST_FRAME request = BuildRequest(MCU8_IDENTIFY, {kIdentifyRequest + 4, 2});
+  const int result = Ask(request, 0, 0, reply);
+  if (result != 1 || reply.payloadLength < 2) return result;
+  const int type = IdentifiedWriterType(reply.frame, reply.length + 1u);
+  if (type >= 0) model_ = type;
+  return 1;
+}
+
+int CMCU8Protocol_V0::ReadDeviceState(uint16_t version) {
+  ReplyBuffer reply;
+  const int result = Ask(DeviceStateRequest(version), 0, 0, reply);
+  if (result != 1) return result;
+  // A reply without the version bytes names no firmware.
+  if (reply.payloadLength < 2) return Fail(WRITER_E_BAD_DATA);
+  firmwareVersion_ = static_cast<uint16_t>(reply.payload[0] << 8 | reply.payload[1]);
+  SetChipCount(1);
+  return 1;
+}
+
+int CMCU8Protocol_V0::ReadDeviceInfo() {
+  if (GetDevice() == nullptr) return InvalidArgument();
+  if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
+  std::memset(writerIdBytes_, 0, sizeof writerIdBytes_);
+  firmwareProgramVersion_ = 0;
+  timingProgramVersion_ = 0;
+  ReplyBuffer reply;
+  const int result = Ask(ZeroWordRequest(MCU8_DEVICE_INFO), 0, MCU8_REPLY_DEVICE_INFO, reply);
+  if (result != 1) return result;
+  if (reply.payloadLength < 21) return Fail(WRITER_E_BAD_DATA);
+  std::memcpy(writerIdBytes_, reply.frame + 5, sizeof writerIdBytes_);
+  firmwareProgramVersion_ = BigEndian32(reply.frame + 17);
+  timingProgramVersion_ = BigEndian32(reply.frame + 21);
+  return 1;
+}
+
+int CMCU8Protocol_V0::ReadProgramSummary(PROGRAM_SUMMARY* summary) {
+  if (GetDevice() == nullptr || summary == nullptr) return InvalidArgument();
+  if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
+  std::memset(summary, 0, sizeof *summary);
+  ReplyBuffer reply;
+  const int result =
+      Ask(ZeroWordRequest(MCU8_PROGRAM_SUMMARY), kProgramSummaryReplySize, MCU8_REPLY_PROGRAM_SUMMARY, reply);
+  if (result == 1) FillProgramSummary(reply.frame, *summary);
+  return result;
+}
+
+int CMCU8Protocol_V0::SendUserConfig(const uint8_t* bytes, int count) {
+  if (bytes == nullptr) return InvalidArgument();
+  return Ask(UserConfigRequest(bytes, count), 0, 0);
+}
+
+int CMCU8Protocol_V0::SendWriteConfig(const PRO_OPTION& options, const BODY_INFO& body) {
+  return Ask(WriteConfigRequest(options, body), 0, 0);
+}
+
+int CMCU8Protocol_V0::FinishDownload(const DOWNLOAD_RECORD& record) {
+  if (GetDevice() == nullptr) return InvalidArgument();
+  if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
+  return Ask(FinishDownloadRequest(record), kDownloadRecordReplySize, MCU8_REPLY_FINISH_DOWNLOAD);
+}
+
+int CMCU8Protocol_V0::QueryMonitorState(MONITOR_STATE* state) {
+  if (GetDevice() == nullptr || state == nullptr) return InvalidArgument();
+  if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
+  ReplyBuffer reply;
+  const int result =
+      Ask(BuildRequest(MCU8_MONITOR_STATE), kDownloadRecordReplySize, MCU8_REPLY_MONITOR_STATE, reply);
+  if (result == 1) std::memcpy(state->bytes, reply.frame + 5, sizeof state->bytes);
+  return result;
+}
+
+int CMCU8Protocol_V0::StartMonitor() {
+  if (GetDevice() == nullptr) return InvalidArgument();
+  if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
+  return Ask(BuildRequest(MCU8_START_MONITOR), kMonitorModeReplySize, MCU8_REPLY_MONITOR_STARTED);
+}
+
+int CMCU8Protocol_V0::StopMonitor() {
+  if (GetDevice() == nullptr) return InvalidArgument();
+  if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
+  return Ask(BuildRequest(MCU8_STOP_MONITOR), kMonitorModeReplySize, MCU8_REPLY_MONITOR_STOPPED);
+}
+
+int CMCU8Protocol_V0::ReadUserConfig() {
+  if (GetDevice() == nullptr) return InvalidArgument();
+  if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
+  ReplyBuffer reply;
+  const int result = Ask(BuildRequest(MCU8_READ_USER_CONFIG), 0, MCU8_REPLY_USER_CONFIG, reply);
+  if (result != 1) return result;
+  // A shorter reply leaves the rest of the record as it was before the first read.
+  const size_t taken = std::min<size_t>(reply.length + 1u, sizeof userConfigFrame_);
+  std::memset(userConfigFrame_, 0xFF, sizeof userConfigFrame_);
+  std::memcpy(userConfigFrame_, reply.frame, taken);
+  return 1;
+}
+
+int CMCU8Protocol_V0::SendModelInfo(const BODY_INFO& body) {
+  return Ask(ModelInfoRequest(body), kModelInfoReplySize, MCU8_REPLY_DONE);
+}
+
+int CMCU8Protocol_V0::ChipOperation(uint8_t command, uint32_t replyMs, int* status, uint32_t* value) {
+  if (status != nullptr) *status = 0;
+  if (GetDevice() == nullptr || status == nullptr) return InvalidArgument();
+  ReplyBuffer reply;
+  const int exchanged = Exchange(BuildRequest(command), reply, replyMs);
+  if (exchanged != 1) return exchanged;
+  if (CheckReplyXor(reply, kChipOperationReplySize, 0) == 0) return Fail(WRITER_E_BAD_DATA);
+  if (reply.command == MCU8_REPLY_DONE) return 1;
+  if (reply.command != MCU8_REPLY_STATUS) return Fail(WRITER_E_BAD_DATA);
+  *status = NormalizeWriterStatus(reply.frame[4]);
+  if (value != nullptr) *value = BigEndian32(reply.frame + 5);
+  return 1;
+}
+
+int CMCU8Protocol_V0::CheckEmpty(int* status) {
+  return ChipOperation(MCU8_CHECK_EMPTY, timeouts_.replyMs, status, nullptr);
+}
+
+int CMCU8Protocol_V0::WriteChip(int* status, uint32_t* value) {
+  if (value == nullptr) {
+    if (status != nullptr) *status = 0;
+    return InvalidArgument();
+  }
+  return ChipOperation(MCU8_WRITE_CHIP, timeouts_.writeChipMs, status, value);
+}
+
+int CMCU8Protocol_V0::VerifyChip(int* status) {
+  return ChipOperation(MCU8_VERIFY_CHIP, timeouts_.replyMs, status, nullptr);
+}
+
+int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, IWDataSocket* sink,
+                               int* status, TRANSFER_CONTEXT* context) {
+  if (status != nullptr) *status = 0;
+  IDeviceObj* device = GetDevice();
+  if (device == nullptr || sink == nullptr || status == nullptr) return InvalidArgument();
+  const bool chipRead = command == MCU8_READ_CHIP;
+  ResetError();
+  ReplyBuffer reply;
+  const REQUEST_FRAME request = BuildRequest(command);
+  for (int packets = 0;; ++packets) {
+    const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
+    if (written <= 0) return Fail(written);
+    const int read = ReadReply(reply, timeouts_.replyMs);
+    // Silence (or, for a chip, something that is no frame) after the data ends the read; before
+    // any data it is the failure it is.
+    const bool ending = read == WRITER_E_IO_TIMEOUT || (chipRead && read == WRITER_E_BAD_DATA);
+    if (ending && packets > 0) return 1;
+    if (read <= 0) return Fail(read);
+    if (CheckReplyXor(reply, reply.length, 0) == 0) return Fail(WRITER_E_BAD_DATA);
+    // A status frame must carry its status byte.
+    const bool hasStatus = reply.payloadLength > 0;
+    if (reply.command == endCode && !chipRead) return 1;
+    if (reply.command == endCode || reply.command == MCU8_REPLY_READ_STATUS) {
+      if (!hasStatus) return Fail(WRITER_E_BAD_DATA);
+      *status = reply.command == endCode ? (reply.payload[0] != 0 ? 1 : 0)
+                                         : NormalizeWriterStatus(reply.payload[0]);
+      return 1;
+    }
+    if (reply.command != dataCode) return Fail(WRITER_E_BAD_DATA);
+    const int taken = sink->OnDataReceived(reply.payload, reply.payloadLength, context);
+    if (taken < 0) return Fail(WRITER_E_CANCELLED);
+    if (taken == 0 || reply.payloadLength < kChunkSize) return 1;
+    if (Stopped()) return Fail(WRITER_E_CANCELLED);
+  }
+}
+
+int CMCU8Protocol_V0::ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context) {
+  return ReadLoop(MCU8_READ_CHIP, MCU8_REPLY_CHIP_DATA, MCU8_REPLY_STATUS, sink, status, context);
+}
+
+int CMCU8Protocol_V0::ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context) {
+  return ReadLoop(MCU8_READ_WRITER_BUFFER, MCU8_REPLY_BUFFER_DATA, MCU8_REPLY_BUFFER_END, sink, status,
+                  context);
+}
+
+int CMCU8Protocol_V0::ChunkTransfer(uint8_t command, const uint8_t* data, int count, IWDataSocket* sink,
+                                    TRANSFER_CONTEXT* context) {
+  IDeviceObj* device = GetDevice();
+  ReplyBuffer reply;
+  for (size_t sent = 0; sent < static_cast<size_t>(count);) {
+    const size_t piece = std::min(kChunkSize, static_cast<size_t>(count) - sent);
+    const REQUEST_FRAME chunk = ChunkRequest(command, data + sent, piece);
+    const int written = device->Write(chunk.data(), chunk.size, timeouts_.writeMs);
+    if (written <= 0) return Fail(written);
+    // Any reply frame acknowledges the chunk.
+    const int read = ReadReply(reply, timeouts_.replyMs);
+    if (read <= 0) return Fail(read);
+    if (sink != nullptr) {
+      const int going = sink->OnDataSent(chunk.data() + kFrameHeader, kChunkSize, context);
+      if (going < 0) return WRITER_E_CANCELLED;
+      if (going == 0) return 1;
+    }
+    sent += piece;
+    if (sent < static_cast<size_t>(count)) {
+      if (IsCancelled() != 0 || (GetOwner() != nullptr && GetOwner()->WaitStop(timeouts_.chunkPauseMs) != 0))
+        return Fail(WRITER_E_CANCELLED);
+    } else if (Stopped()) {
+      return Fail(WRITER_E_CANCELLED);
+    }
+  }
+  return 1;
+}
+
+int CMCU8Protocol_V0::Download(uint8_t chunkCommand, uint8_t closingCommand, const uint8_t* data, int count,
+                               IWDataSocket* sink, TRANSFER_CONTEXT* context) {
+  if (GetDevice() == nullptr || data == nullptr || count <= 0) return InvalidArgument();
+  ResetError();
+  const int transferred = ChunkTransfer(chunkCommand, data, count, sink, context);
+  if (transferred != 1) return transferred;
+  return Ask(BuildRequest(closingCommand), 0, 0);
+}
+
+int CMCU8Protocol_V0::DownloadFirmware(const uint8_t* data, int count, IWDataSocket* sink,
+                                       TRANSFER_CONTEXT* context) {
+  return Download(MCU8_FIRMWARE_CHUNK, MCU8_FIRMWARE_DONE, data, count, sink, context);
+}
+
+int CMCU8Protocol_V0::DownloadProgram(const uint8_t* data, int count, IWDataSocket* sink,
+                                      TRANSFER_CONTEXT* context) {
+  return Download(MCU8_PROGRAM_CHUNK, MCU8_PROGRAM_DONE, data, count, sink, context);
+}
+
+int CMCU8Protocol_V0::DownloadTiming(const uint8_t* data, int count, IWDataSocket* sink,
+                                     TRANSFER_CONTEXT* context) {
+  return Download(MCU8_TIMING_CHUNK, MCU8_TIMING_DONE, data, count, sink, context);
+}
+
+int CMCU8Protocol_V0::SendRollCode(const ROLL_CODE& settings) {
+  return Ask(RollCodeRequest(settings), kModelInfoReplySize, MCU8_REPLY_DONE);
+}
+
+int CMCU8Protocol_V0::VerifyTiming(const char* chipName) {
+  if (chipName == nullptr) return InvalidArgument();
+  return Ask(VerifyTimingRequest(chipName, hostNumber_), 0, 0);
+}
+
+int CMCU8Protocol_V0::SendChipInfo(const char* chipName, const char* package) {
+  if (chipName == nullptr) return InvalidArgument();
+  return Ask(ChipInfoRequest(chipName, package != nullptr ? package : ""), 0, 0);
+}
+
+int CMCU8Protocol_V0::SendCodeOption(uint32_t word) { return Ask(CodeOptionRequest(word), 0, 0); }
+
+int CMCU8Protocol_V0::SendCodeOptionEx(const PROGRAM_CODE_OPTIONS& options) {
+  return Ask(CodeOptionExRequest(options), kCodeOptionExReplySize, MCU8_REPLY_CODE_OPTION_EX);
+}
+
+int CMCU8Protocol_V0::WaitMonitorReport(MONITOR_REPORT* report) {
+  if (GetDevice() == nullptr || report == nullptr) return InvalidArgument();
+  if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
+  // The reports come unasked, so what waits must not be flushed.
+  CErrorSupport::ResetError();
+  ReplyBuffer reply;
+  const int read = ReadReply(reply, timeouts_.monitorReportMs);
+  if (read <= 0) return Fail(read);
+  if (CheckReplyXor(reply, kMonitorReportSize, MCU8_REPLY_MONITOR_REPORT) == 0)
+    return Fail(WRITER_E_BAD_DATA);
+  report->model = model_;
+  report->firmwareVersion = firmwareVersion_;
+  std::memcpy(report->writerId, writerIdBytes_, sizeof report->writerId);
+  report->firmwareProgramVersion = firmwareProgramVersion_;
+  report->timingProgramVersion = timingProgramVersion_;
+  FillMonitorChips(reply.frame, *report);
+  return 1;
+}
+
+}  // namespace velmora::mcu8v0

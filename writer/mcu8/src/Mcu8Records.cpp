@@ -1,0 +1,47 @@
+#include "mcu8/Mcu8Records.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmora::mcu8v0 {
+
+namespace {
+
+constexpr size_t kSummaryNameLimit = 30;
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+}  // namespace
+
+DOWNLOAD_RECORD MakeDownloadRecord(bool serverProgram, uint32_t crc) {
+  DOWNLOAD_RECORD record{};
+  record.bytes[0] = serverProgram ? 1 : 0;
+  for (int i = 0; i < 4; ++i) record.bytes[1 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return record;
+}
+
+void FillProgramSummary(const uint8_t* reply, PROGRAM_SUMMARY& summary) {
+  std::memset(&summary, 0, sizeof summary);
+  const size_t nameLength = std::min<size_t>(reply[5], kSummaryNameLimit);
+  std::memcpy(summary.chipName, reply + 7, nameLength);
+  std::memcpy(summary.logChipName, reply + 7, nameLength);
+  std::memcpy(summary.checksum, reply + 37, sizeof summary.checksum);
+  std::memcpy(summary.details, reply + 41, sizeof summary.details);
+  std::memcpy(summary.word, reply + 49, sizeof summary.word);
+  summary.firstCount = BigEndian32(reply + 53);
+  summary.secondCount = BigEndian32(reply + 57);
+}
+
+void FillMonitorChips(const uint8_t* reply, MONITOR_REPORT& report) {
+  for (size_t i = 0; i < 4; ++i) {
+    MONITOR_CHIP_ENTRY& chip = report.chips[i];
+    std::memset(&chip, 0, sizeof chip);
+    chip.chipNumber = reply[5 + 3 * i];
+    chip.errorCode = reply[7 + 3 * i];
+  }
+}
+
+}  // namespace velmora::mcu8v0
