@@ -11,10 +11,10 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
-#include "qzxfilearchive.h"
-#include "qzxini.h"
-#include "qzxpath.h"
-#include "utilstr.h"
+#include "qzx/qzxfilearchive.h"
+#include "qzx/qzxini.h"
+#include "qzx/qzxpath.h"
+#include "qzx/utilstr.h"
 
 namespace velmora {
 

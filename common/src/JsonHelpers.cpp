@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "platform/codepage.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 namespace velmora {
 

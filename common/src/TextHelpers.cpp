@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/numbers.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 namespace velmora {
 

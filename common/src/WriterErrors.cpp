@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 namespace velmora {
 

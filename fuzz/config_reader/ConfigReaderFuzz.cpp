@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "qzxconfigreader.h"
-#include "qzxrefptr.h"
-#include "qzxresult.h"
+#include "qzx/qzxconfigreader.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "qzxlinereader.h"
-#include "qzxrefptr.h"
-#include "qzxresult.h"
+#include "qzx/qzxlinereader.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

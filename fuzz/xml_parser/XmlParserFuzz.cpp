@@ -4,10 +4,10 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "XmlTagParser.h"
-#include "qzxrefptr.h"
-#include "qzxresult.h"
-#include "qzxxml.h"
+#include "qzx/XmlTagParser.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxresult.h"
+#include "qzx/qzxxml.h"
 
 namespace {
 

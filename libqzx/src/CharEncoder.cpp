@@ -1,4 +1,4 @@
-#include "CharEncoder.h"
+#include "qzx/CharEncoder.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <new>
 #include <string>
 
-#include "FileReadWriter.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "qzxexception.h"
-#include "qzxhandle.h"
+#include "qzx/FileReadWriter.h"
+#include "qzx/qzxexception.h"
+#include "qzx/qzxhandle.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "qzxiids.h"
-#include "qzxresult.h"
+#include "qzx/qzxiids.h"
+#include "qzx/qzxresult.h"
 
 HRESULT CConfigReader::QueryInterface(const IID& iid, void** out) {
   return QueryInterfaceFrom(*this, iid, out, {{&IID_IQZConfigReader, static_cast<IQZConfigReader*>(this)}});

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "EnumConfig.h"
-#include "qzxconfigreader.h"
-#include "qzxunkimpl.h"
+#include "qzx/qzxconfigreader.h"
+#include "qzx/qzxunkimpl.h"
 
 class CConfigReader : public TUnknownImpl<IQZConfigReader> {
  public:

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/codepage.h"
-#include "qzxresult.h"
-#include "utilstr.h"
+#include "qzx/qzxresult.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

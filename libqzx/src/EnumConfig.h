@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "qzxlinereader.h"
+#include "qzx/qzxlinereader.h"
 
 class CEnumConfig {
  public:

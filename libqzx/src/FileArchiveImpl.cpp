@@ -7,14 +7,14 @@
 #include <new>
 #include <type_traits>
 
-#include "CharEncoder.h"
 #include "FileSteamImpl.h"
 #include "platform/errors.h"
-#include "qzxexception.h"
-#include "qzxhandle.h"
-#include "qzxiids.h"
-#include "qzxpath.h"
-#include "qzxresult.h"
+#include "qzx/CharEncoder.h"
+#include "qzx/qzxexception.h"
+#include "qzx/qzxhandle.h"
+#include "qzx/qzxiids.h"
+#include "qzx/qzxpath.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

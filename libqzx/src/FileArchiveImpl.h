@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "FileReadWriter.h"
-#include "qzxfilearchive.h"
-#include "qzxunkimpl.h"
+#include "qzx/FileReadWriter.h"
+#include "qzx/qzxfilearchive.h"
+#include "qzx/qzxunkimpl.h"
 
 class CFileArchiveImpl : public TUnknownImpl<IQZFileArchive> {
  public:

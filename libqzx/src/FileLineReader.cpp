@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "qzxiids.h"
-#include "qzxresult.h"
+#include "qzx/qzxiids.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "qzxfilearchive.h"
-#include "qzxlinereader.h"
-#include "qzxunkimpl.h"
+#include "qzx/qzxfilearchive.h"
+#include "qzx/qzxlinereader.h"
+#include "qzx/qzxunkimpl.h"
 
 class CFileLineReader : public TUnknownImpl<IQZLineReader> {
  public:

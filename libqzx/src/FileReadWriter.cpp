@@ -1,4 +1,4 @@
-#include "FileReadWriter.h"
+#include "qzx/FileReadWriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CharEncoder.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "qzxexception.h"
-#include "qzxhandle.h"
+#include "qzx/CharEncoder.h"
+#include "qzx/qzxexception.h"
+#include "qzx/qzxhandle.h"
 
 static_assert(std::endian::native == std::endian::little, "native byte order is little-endian");
 

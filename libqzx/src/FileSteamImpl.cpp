@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/errors.h"
-#include "qzxiids.h"
+#include "qzx/qzxiids.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The streams over an archive: IStreamIn and IStreamOut of one object.
 #pragma once
 
-#include "qzxfilearchive.h"
-#include "qzxunkimpl.h"
+#include "qzx/qzxfilearchive.h"
+#include "qzx/qzxunkimpl.h"
 
 class CFileSteamImpl : public TUnknownImpl<IStreamIn, IStreamOut> {
  public:

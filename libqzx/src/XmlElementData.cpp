@@ -1,4 +1,4 @@
-#include "XmlElementData.h"
+#include "qzx/XmlElementData.h"
 
 CXmlElementData::~CXmlElementData() {
   while (!children.empty()) children.pop_back();

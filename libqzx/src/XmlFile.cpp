@@ -5,11 +5,11 @@
 #include <new>
 #include <string_view>
 
-#include "XmlTagParser.h"
-#include "qzxiids.h"
-#include "qzxresult.h"
-#include "qzxxmlwriter.h"
-#include "utilstr.h"
+#include "qzx/XmlTagParser.h"
+#include "qzx/qzxiids.h"
+#include "qzx/qzxresult.h"
+#include "qzx/qzxxmlwriter.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

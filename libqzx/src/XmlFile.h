@@ -4,8 +4,8 @@
 #include <string>
 
 #include "XmlNode.h"
-#include "qzxunkimpl.h"
-#include "qzxxml.h"
+#include "qzx/qzxunkimpl.h"
+#include "qzx/qzxxml.h"
 
 class CXmlFile : public TUnknownImpl<IQZXmlFile> {
  public:

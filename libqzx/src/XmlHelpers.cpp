@@ -1,9 +1,9 @@
 // The plain helpers the chip-description and style readers use on XML documents.
 #include <cstring>
 
-#include "qzxrefptr.h"
-#include "qzxxml.h"
-#include "utilstr.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxxml.h"
+#include "qzx/utilstr.h"
 
 int ReadXmlChildText(IQZXmlNode* node, const char* path, std::string& text) {
   text.clear();

@@ -7,15 +7,15 @@
 #include <type_traits>
 
 #include "ValueListCursor.h"
-#include "XmlTagParser.h"
-#include "guidtext.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
-#include "qzxiids.h"
-#include "qzxresult.h"
-#include "qzxtime.h"
-#include "qzxxmlwriter.h"
-#include "utilstr.h"
+#include "qzx/XmlTagParser.h"
+#include "qzx/guidtext.h"
+#include "qzx/qzxiids.h"
+#include "qzx/qzxresult.h"
+#include "qzx/qzxtime.h"
+#include "qzx/qzxxmlwriter.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "XmlElementData.h"
-#include "qzxunkimpl.h"
-#include "qzxxml.h"
+#include "qzx/XmlElementData.h"
+#include "qzx/qzxunkimpl.h"
+#include "qzx/qzxxml.h"
 
 class CXmlNode : public TUnknownImpl<IQZXmlNode> {
  public:

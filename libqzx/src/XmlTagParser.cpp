@@ -1,10 +1,10 @@
-#include "XmlTagParser.h"
+#include "qzx/XmlTagParser.h"
 
 #include <new>
 
 #include "XmlChars.h"
-#include "qzxresult.h"
-#include "qzxxmlwriter.h"
+#include "qzx/qzxresult.h"
+#include "qzx/qzxxmlwriter.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <new>
 #include <string_view>
 
-#include "CharEncoder.h"
 #include "XmlChars.h"
 #include "platform/files.h"
-#include "qzxpath.h"
-#include "qzxrefptr.h"
-#include "qzxresult.h"
-#include "qzxxmlwriter.h"
+#include "qzx/CharEncoder.h"
+#include "qzx/qzxpath.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxresult.h"
+#include "qzx/qzxxmlwriter.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "addr_t.h"
+#include "qzx/addr_t.h"
 
 #include <cstring>
 
 #include "platform/numbers.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

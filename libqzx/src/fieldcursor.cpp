@@ -1,9 +1,9 @@
-#include "fieldcursor.h"
+#include "qzx/fieldcursor.h"
 
 #include <cstring>
 
-#include "addr_t.h"
-#include "utilstr.h"
+#include "qzx/addr_t.h"
+#include "qzx/utilstr.h"
 
 int16_t CFieldCursor::GetField(int32_t index) { return static_cast<int16_t>(GetFieldValue(index)); }
 

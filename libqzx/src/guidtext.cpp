@@ -1,4 +1,4 @@
-#include "guidtext.h"
+#include "qzx/guidtext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/errors.h"
-#include "qzxresult.h"
-#include "utilstr.h"
+#include "qzx/qzxresult.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qzxhandle.h"
+#include "qzx/qzxhandle.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "qzxini.h"
+#include "qzx/qzxini.h"
 
 #include "platform/ini.h"
 

@@ -1,4 +1,4 @@
-#include "qzxpath.h"
+#include "qzx/qzxpath.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <system_error>
 #include <vector>
 
-#include "guidtext.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/guid.h"
 #include "platform/library.h"
-#include "utilstr.h"
+#include "qzx/guidtext.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "qzxregkey.h"
+#include "qzx/qzxregkey.h"
 
 #include <cstring>
 #include <optional>
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "qzxtime.h"
+#include "qzx/qzxtime.h"
 
 #include <ctime>
 #include <string>
 
-#include "fieldcursor.h"
-#include "utilstr.h"
+#include "qzx/fieldcursor.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qzxunkimpl.h"
+#include "qzx/qzxunkimpl.h"
 
 ULONG CUnknownRefImpl::AddRef() { return static_cast<ULONG>(m_refCount.fetch_add(1) + 1); }
 

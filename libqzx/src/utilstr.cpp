@@ -1,4 +1,4 @@
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <limits>
 
-#include "addr_t.h"
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
-#include "qzxresult.h"
+#include "qzx/addr_t.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

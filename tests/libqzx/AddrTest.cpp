@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "addr_t.h"
+#include "qzx/addr_t.h"
 
 namespace {
 

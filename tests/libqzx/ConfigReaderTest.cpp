@@ -6,9 +6,9 @@
 
 #include "FileFixture.h"
 #include "platform/ini.h"
-#include "qzxconfigreader.h"
-#include "qzxrefptr.h"
-#include "qzxresult.h"
+#include "qzx/qzxconfigreader.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

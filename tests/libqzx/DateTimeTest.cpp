@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "fieldcursor.h"
-#include "qzxtime.h"
+#include "qzx/fieldcursor.h"
+#include "qzx/qzxtime.h"
 
 namespace {
 

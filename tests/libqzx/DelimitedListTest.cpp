@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

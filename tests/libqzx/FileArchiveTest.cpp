@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "CharEncoder.h"
 #include "FileFixture.h"
 #include "platform/errors.h"
-#include "qzxfilearchive.h"
-#include "qzxiids.h"
-#include "qzxresult.h"
+#include "qzx/CharEncoder.h"
+#include "qzx/qzxfilearchive.h"
+#include "qzx/qzxiids.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

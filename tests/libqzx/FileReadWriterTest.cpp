@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "CharEncoder.h"
 #include "FileFixture.h"
-#include "FileReadWriter.h"
 #include "platform/errors.h"
-#include "qzxexception.h"
+#include "qzx/CharEncoder.h"
+#include "qzx/FileReadWriter.h"
+#include "qzx/qzxexception.h"
 
 namespace {
 

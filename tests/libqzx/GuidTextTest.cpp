@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "guidtext.h"
 #include "platform/errors.h"
 #include "platform/unknown.h"
-#include "qzxiids.h"
-#include "qzxresult.h"
+#include "qzx/guidtext.h"
+#include "qzx/qzxiids.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

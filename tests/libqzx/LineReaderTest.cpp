@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "FileFixture.h"
-#include "qzxfilearchive.h"
-#include "qzxlinereader.h"
-#include "qzxrefptr.h"
-#include "qzxresult.h"
+#include "qzx/qzxfilearchive.h"
+#include "qzx/qzxlinereader.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxresult.h"
 
 namespace {
 

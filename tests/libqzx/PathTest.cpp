@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "qzxhandle.h"
-#include "qzxini.h"
-#include "qzxpath.h"
+#include "qzx/qzxhandle.h"
+#include "qzx/qzxini.h"
+#include "qzx/qzxpath.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 

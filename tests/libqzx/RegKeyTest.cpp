@@ -4,7 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/settings.h"
-#include "qzxregkey.h"
+#include "qzx/qzxregkey.h"
 
 namespace {
 

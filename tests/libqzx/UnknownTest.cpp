@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "qzxiids.h"
-#include "qzxunkimpl.h"
-#include "scopedbuffer.h"
+#include "qzx/qzxiids.h"
+#include "qzx/qzxunkimpl.h"
+#include "qzx/scopedbuffer.h"
 
 namespace {
 

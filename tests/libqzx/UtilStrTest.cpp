@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "addr_t.h"
 #include "platform/clipboard.h"
-#include "qzxresult.h"
-#include "utilstr.h"
+#include "qzx/addr_t.h"
+#include "qzx/qzxresult.h"
+#include "qzx/utilstr.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "FileFixture.h"
-#include "XmlTagParser.h"
-#include "qzxrefptr.h"
-#include "qzxresult.h"
-#include "qzxtime.h"
-#include "qzxxml.h"
+#include "qzx/XmlTagParser.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxresult.h"
+#include "qzx/qzxtime.h"
+#include "qzx/qzxxml.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "FileFixture.h"
-#include "XmlTagParser.h"
-#include "qzxresult.h"
-#include "qzxxmlwriter.h"
+#include "qzx/XmlTagParser.h"
+#include "qzx/qzxresult.h"
+#include "qzx/qzxxmlwriter.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/errors.h"
 #include "program/Checksums.h"
-#include "qzxhandle.h"
-#include "utilstr.h"
+#include "qzx/qzxhandle.h"
+#include "qzx/utilstr.h"
 
 namespace velmora {
 

@@ -14,7 +14,7 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 #include "writer/ProgressValue.h"
 #include "writer/WriterDataAccess.h"
 

@@ -16,7 +16,7 @@
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/ticks.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 #include "writer/ComUser.h"
 #include "writer/WriteLogStore.h"
 #include "writer/WriterGenerations.h"

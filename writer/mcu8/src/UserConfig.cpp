@@ -9,7 +9,7 @@
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "program/ChipGroups.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 namespace velmora::mcu8v0 {
 

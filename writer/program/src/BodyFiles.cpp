@@ -15,9 +15,9 @@
 #include "platform/ini.h"
 #include "platform/numbers.h"
 #include "program/ChipGroups.h"
-#include "qzxrefptr.h"
-#include "qzxxml.h"
-#include "utilstr.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxxml.h"
+#include "qzx/utilstr.h"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 #include "platform/ini.h"
 #include "program/BodyFiles.h"
 #include "program/ChipGroups.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include "common/TextHelpers.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "utilstr.h"
+#include "qzx/utilstr.h"
 #include "velmora/WriterCommander.h"
 #include "writer/LoginInfo.h"
 #include "writer/ProgressValue.h"

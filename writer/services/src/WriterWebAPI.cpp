@@ -15,8 +15,8 @@
 #include "common/WriterErrors.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "qzxfilearchive.h"
-#include "utilstr.h"
+#include "qzx/qzxfilearchive.h"
+#include "qzx/utilstr.h"
 
 namespace velmora {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "XmlElementData.h"
-#include "addr_t.h"
 #include "platform/unknown.h"
 #include "platform/wintypes.h"
+#include "qzx/XmlElementData.h"
+#include "qzx/addr_t.h"
 
 class IStreamOut;
 

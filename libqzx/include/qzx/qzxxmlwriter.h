@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "XmlElementData.h"
-#include "qzxfilearchive.h"
+#include "qzx/XmlElementData.h"
+#include "qzx/qzxfilearchive.h"
 
 // Every writer refuses with E_INVALIDARG (also the last error), before it writes anything, a
 // record the parser could not read back: null, an empty name, a name or value breaking the

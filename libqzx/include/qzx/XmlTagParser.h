@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "XmlElementData.h"
-#include "qzxfilearchive.h"
+#include "qzx/XmlElementData.h"
+#include "qzx/qzxfilearchive.h"
 
 class CXmlTagParser {
  public:
