@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "document.h"
+#include "model/document.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textbuffer.h"
+#include "model/textbuffer.h"
 
 namespace {
 
