@@ -7,6 +7,8 @@
 #include "platform/ini.h"
 #include "platform/settings.h"
 
+namespace velmora {
+
 namespace outside {
 
 std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* section,
@@ -31,3 +33,5 @@ void StoreCodeOptionWord(const OPTION_ANSWER& answer) {
 }
 
 }  // namespace outside
+
+}  // namespace velmora

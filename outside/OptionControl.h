@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 namespace outside {
 
 struct OPTION_ANSWER {
@@ -26,3 +28,5 @@ std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* s
 void StoreCodeOptionWord(const OPTION_ANSWER& answer);
 
 }  // namespace outside
+
+}  // namespace velmora

@@ -17,6 +17,8 @@
 
 #include "program/HexFile.h"
 
+using namespace velmora;
+
 extern char** environ;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "model/document.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kTextBytes = 50 * 1000 * 1000;
@@ -99,5 +101,7 @@ BENCHMARK_CAPTURE(SearchPcre2, Expression, kExpression, false, false)->Unit(benc
 BENCHMARK_CAPTURE(SearchPcre2, Expression_Jit, kExpression, false, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velmora
 
 BENCHMARK_MAIN();

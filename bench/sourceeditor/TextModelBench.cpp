@@ -10,6 +10,8 @@
 
 #include "model/textbuffer.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kTextBytes = 64 << 20;
@@ -138,5 +140,7 @@ void BM_LineFromPosition(benchmark::State& state) {
 BENCHMARK(BM_LineFromPosition);
 
 }  // namespace
+
+}  // namespace velmora
 
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include "FuzzSupport.h"
 #include "program/BodyFiles.h"
 
+namespace velmora {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = WriteFuzzFile(data, size);
   velmora::BODY_XML body;
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::GetCodeOptionWords(body, options);
   return 0;
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace velmora {
+
 // A broken promise of the code under test: stop, so the fuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                            \
   do {                                                                                   \
@@ -38,3 +40,5 @@ inline const char* WriteFuzzFile(const uint8_t* data, size_t size) {
   FUZZ_CHECK(std::fclose(file) == 0);
   return FuzzFilePath();
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "qzx/qzxrefptr.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr uint32_t kTextSize = 4096;
@@ -67,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace velmora

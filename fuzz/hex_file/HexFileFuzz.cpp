@@ -8,6 +8,8 @@
 #include "common/FileHelpers.h"
 #include "program/HexFile.h"
 
+namespace velmora {
+
 namespace {
 
 // Larger images are valid but would make each run slow.
@@ -52,3 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckBinary(hex, path);
   return 0;
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include "FuzzSupport.h"
 #include "program/HexTextReader.h"
 
+namespace velmora {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = WriteFuzzFile(data, size);
   velmora::HexTextReader reader;
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(reader.Load(path));
   return 0;
 }
+
+}  // namespace velmora

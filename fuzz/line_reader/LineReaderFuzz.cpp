@@ -10,6 +10,8 @@
 #include "qzx/qzxrefptr.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 bool StartsWithMark(const uint8_t* data, size_t size) {
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(reader->GetIndex(&index) == S_OK && index == 0);
   return 0;
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include "FuzzSupport.h"
 #include "program/SerialNumberFile.h"
 
+namespace velmora {
+
 namespace {
 
 using velmora::kHeaderLimitOffset;
@@ -42,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace velmora

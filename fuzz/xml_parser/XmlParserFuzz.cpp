@@ -9,6 +9,8 @@
 #include "qzx/qzxresult.h"
 #include "qzx/qzxxml.h"
 
+namespace velmora {
+
 namespace {
 
 std::string XmlOf(IQZXmlNode* node) {
@@ -89,3 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace velmora

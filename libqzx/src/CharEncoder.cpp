@@ -12,6 +12,8 @@
 #include "qzx/qzxexception.h"
 #include "qzx/qzxhandle.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr uint8_t kUtf16Bom[] = {0xFF, 0xFE};
@@ -287,3 +289,5 @@ int32_t DetectEncoding(HFILE file) {
   }
   return kEncodingAnsi;
 }
+
+}  // namespace velmora

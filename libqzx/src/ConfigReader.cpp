@@ -7,6 +7,8 @@
 #include "qzx/qzxiids.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 HRESULT CConfigReader::QueryInterface(const IID& iid, void** out) {
   return QueryInterfaceFrom(*this, iid, out, {{&IID_IQZConfigReader, static_cast<IQZConfigReader*>(this)}});
 }
@@ -75,3 +77,5 @@ HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader) {
   *reader = created;
   return S_OK;
 }
+
+}  // namespace velmora

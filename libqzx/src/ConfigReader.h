@@ -5,6 +5,8 @@
 #include "qzx/qzxconfigreader.h"
 #include "qzx/qzxunkimpl.h"
 
+namespace velmora {
+
 class CConfigReader : public TUnknownImpl<IQZConfigReader> {
  public:
   HRESULT Open(const char* path) { return m_enum.Open(path); }
@@ -24,3 +26,5 @@ class CConfigReader : public TUnknownImpl<IQZConfigReader> {
  private:
   CEnumConfig m_enum;
 };
+
+}  // namespace velmora

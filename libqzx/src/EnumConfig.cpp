@@ -6,6 +6,8 @@
 #include "qzx/qzxresult.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 void Store(char* buffer, uint32_t length, std::string_view text) {
@@ -217,3 +219,5 @@ int32_t CEnumConfig::HasKey(const char* section, const char* key, int32_t matchC
   }
   return 0;
 }
+
+}  // namespace velmora

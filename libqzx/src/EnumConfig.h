@@ -6,6 +6,8 @@
 
 #include "qzx/qzxlinereader.h"
 
+namespace velmora {
+
 class CEnumConfig {
  public:
   CEnumConfig() = default;
@@ -59,3 +61,5 @@ class CEnumConfig {
   int32_t m_continuation = 0;
   char m_replacement = '\0';
 };
+
+}  // namespace velmora

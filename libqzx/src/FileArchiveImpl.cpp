@@ -16,6 +16,8 @@
 #include "qzx/qzxpath.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 bool IsRegularFile(HFILE file) {
@@ -390,3 +392,5 @@ HRESULT CreateFileArchiveWriter(const char* path, int32_t encoding, IQZFileArchi
   *archive = created;
   return S_OK;
 }
+
+}  // namespace velmora

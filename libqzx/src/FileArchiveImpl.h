@@ -7,6 +7,8 @@
 #include "qzx/qzxfilearchive.h"
 #include "qzx/qzxunkimpl.h"
 
+namespace velmora {
+
 class CFileArchiveImpl : public TUnknownImpl<IQZFileArchive> {
  public:
   CFileArchiveImpl(int32_t writeMode, int32_t raw, int32_t encoding)
@@ -82,3 +84,5 @@ class CFileArchiveImpl : public TUnknownImpl<IQZFileArchive> {
   int32_t m_endOfFile = 0;
   HRESULT m_lastResult = S_OK;
 };
+
+}  // namespace velmora

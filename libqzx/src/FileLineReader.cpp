@@ -10,6 +10,8 @@
 #include "qzx/qzxiids.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 // Longest code-page character: what a cut may need to look at beyond the room.
@@ -220,3 +222,5 @@ IQZLineReader* OpenLineReader(const char* path) {
   SetLastError(reason);
   return reader;
 }
+
+}  // namespace velmora

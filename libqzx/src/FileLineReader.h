@@ -8,6 +8,8 @@
 #include "qzx/qzxlinereader.h"
 #include "qzx/qzxunkimpl.h"
 
+namespace velmora {
+
 class CFileLineReader : public TUnknownImpl<IQZLineReader> {
  public:
   // Holds a reference to the archive until destroyed.
@@ -50,3 +52,5 @@ class CFileLineReader : public TUnknownImpl<IQZLineReader> {
   std::vector<LINE_ENTRY> m_index;
   int32_t m_current = -1;
 };
+
+}  // namespace velmora

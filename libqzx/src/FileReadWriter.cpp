@@ -15,6 +15,8 @@
 #include "qzx/qzxexception.h"
 #include "qzx/qzxhandle.h"
 
+namespace velmora {
+
 static_assert(std::endian::native == std::endian::little, "native byte order is little-endian");
 
 namespace {
@@ -393,3 +395,5 @@ void CFileReadWriter::UnreadBytes(int32_t count) {
   m_cur -= count;
   m_taken -= static_cast<uint64_t>(count);
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include "platform/errors.h"
 #include "qzx/qzxiids.h"
 
+namespace velmora {
+
 namespace {
 
 HRESULT InvalidArgument() {
@@ -53,3 +55,5 @@ IStreamIn* CreateFileStream(IQZFileArchive* archive) {
   if (stream == nullptr) SetLastError(static_cast<DWORD>(E_OUTOFMEMORY));
   return stream;
 }
+
+}  // namespace velmora

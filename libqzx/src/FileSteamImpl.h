@@ -4,6 +4,8 @@
 #include "qzx/qzxfilearchive.h"
 #include "qzx/qzxunkimpl.h"
 
+namespace velmora {
+
 class CFileSteamImpl : public TUnknownImpl<IStreamIn, IStreamOut> {
  public:
   // Holds a reference to the archive until destroyed.
@@ -19,3 +21,5 @@ class CFileSteamImpl : public TUnknownImpl<IStreamIn, IStreamOut> {
  private:
   IQZFileArchive* m_archive;
 };
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace velmora {
+
 bool CValueListCursor::IsSeparator(char c) const {
   return c != '\0' && std::strchr(m_separators, c) != nullptr;
 }
@@ -31,3 +33,5 @@ const char* CValueListCursor::GetItem(int32_t index) {
   while (*m_position == ' ' || *m_position == '\t') ++m_position;
   return m_position;
 }
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace velmora {
+
 class CValueListCursor {
  public:
   CValueListCursor(const char* text, const char* separators) : m_text(text), m_separators(separators) {}
@@ -23,3 +25,5 @@ class CValueListCursor {
   int32_t m_index = -1;
   int32_t m_count = -1;
 };
+
+}  // namespace velmora

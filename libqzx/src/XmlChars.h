@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace velmora {
+
 // Bytes from 0x80 up belong to code-page characters and pass every test.
 inline bool IsXmlPrintable(char c) {
   const auto byte = static_cast<uint8_t>(c);
@@ -15,3 +17,5 @@ inline bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c 
 
 // A character of a tag name or instruction target (a space only inside a tag name).
 inline bool IsXmlNameChar(char c) { return IsXmlPrintable(c) && std::strchr("<>/\\!?", c) == nullptr; }
+
+}  // namespace velmora

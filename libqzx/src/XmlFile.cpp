@@ -11,6 +11,8 @@
 #include "qzx/qzxxmlwriter.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 // The names that stand for any root in a file path.
@@ -109,3 +111,5 @@ HRESULT OpenXmlFile(const char* path, IQZXmlFile** file) {
   *file = created;
   return S_OK;
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "qzx/qzxunkimpl.h"
 #include "qzx/qzxxml.h"
 
+namespace velmora {
+
 class CXmlFile : public TUnknownImpl<IQZXmlFile> {
  public:
   ~CXmlFile() override;
@@ -26,3 +28,5 @@ class CXmlFile : public TUnknownImpl<IQZXmlFile> {
   std::string m_path;
   CXmlNode* m_root = nullptr;
 };
+
+}  // namespace velmora

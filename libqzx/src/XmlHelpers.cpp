@@ -5,6 +5,8 @@
 #include "qzx/qzxxml.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 int ReadXmlChildText(IQZXmlNode* node, const char* path, std::string& text) {
   text.clear();
   CRefPtr<IQZXmlNode> found;
@@ -33,3 +35,5 @@ int FindRootChild(IQZXmlFile* file, const char* name, IQZXmlNode** child) {
   int32_t start = -1;
   return SUCCEEDED(root->FindChild(&start, name, child)) ? 1 : 0;
 }
+
+}  // namespace velmora

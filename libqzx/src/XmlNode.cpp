@@ -17,6 +17,8 @@
 #include "qzx/qzxxmlwriter.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 HRESULT InvalidArgument() { return SetLastResult(E_INVALIDARG); }
@@ -798,3 +800,5 @@ IQZXmlNode* CreateXmlNode(const CXmlElementData* record) {
     return nullptr;
   }
 }
+
+}  // namespace velmora

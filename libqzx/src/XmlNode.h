@@ -9,6 +9,8 @@
 #include "qzx/qzxunkimpl.h"
 #include "qzx/qzxxml.h"
 
+namespace velmora {
+
 class CXmlNode : public TUnknownImpl<IQZXmlNode> {
  public:
   CXmlNode(std::string name, std::string value, int32_t kind);
@@ -140,3 +142,5 @@ class CXmlNode : public TUnknownImpl<IQZXmlNode> {
   int32_t m_kind;
   std::vector<CXmlNode*> m_children;
 };
+
+}  // namespace velmora

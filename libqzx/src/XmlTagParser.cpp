@@ -6,6 +6,8 @@
 #include "qzx/qzxresult.h"
 #include "qzx/qzxxmlwriter.h"
 
+namespace velmora {
+
 namespace {
 
 bool SyntaxError() {
@@ -294,3 +296,5 @@ bool CXmlTagParser::SkipDeclaration() {
   } while (c != '>');
   return true;
 }
+
+}  // namespace velmora

@@ -11,6 +11,8 @@
 #include "qzx/qzxresult.h"
 #include "qzx/qzxxmlwriter.h"
 
+namespace velmora {
+
 namespace {
 
 // Characters written as a back-slash and a letter, with their letters. Decoding knows one
@@ -224,3 +226,5 @@ int DecodeEscapeChar(char letter, char* character) {
   if (character != nullptr) *character = letter == '\'' ? letter : kEscaped[at];
   return 1;
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include "platform/numbers.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int32_t kMaxWidth = 120;
@@ -157,3 +159,5 @@ const char* NextTokenInt64(const char* text, const char* separators, int64_t* va
   *value = ParseInt64(copy);
   return token.next;
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include "qzx/addr_t.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 int16_t CFieldCursor::GetField(int32_t index) { return static_cast<int16_t>(GetFieldValue(index)); }
 
 int32_t CFieldCursor::GetFieldValue(int32_t index) {
@@ -34,3 +36,5 @@ int32_t BitTextToInt(const char* text) {
   }
   return static_cast<int32_t>(bits);
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "qzx/qzxresult.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 // Longest item of a GUID list.
@@ -106,3 +108,5 @@ int ParseGuidList(const char* text, std::vector<GUID>* guids) {
   }
   return 1;
 }
+
+}  // namespace velmora

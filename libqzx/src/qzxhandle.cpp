@@ -7,6 +7,8 @@
 
 #include "platform/errors.h"
 
+namespace velmora {
+
 namespace {
 
 int InvalidArgument() {
@@ -44,3 +46,5 @@ int GetFileSize64(HFILE file, uint64_t* size) {
   *size = static_cast<uint64_t>(info.st_size);
   return 1;
 }
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include "platform/ini.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr DWORD kIniBufferStep = 256;
@@ -26,3 +28,5 @@ std::string GetIniString(const char* section, const char* key, const char* defau
   ReadIniString(value, section, key, defaultValue, file);
   return value;
 }
+
+}  // namespace velmora

@@ -19,6 +19,8 @@
 #include "qzx/guidtext.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 int SetOut(std::string& out, std::string value) {
@@ -212,3 +214,5 @@ HMODULE LoadLibraryFromFolder(const char* path) {
   if (folder.empty() || IsSamePath(folder.c_str(), ProgramFolder().c_str()) != 0) folder = BinaryFolder();
   return LoadLibraryFrom(WithSlashes(folder), name);
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "platform/errors.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 std::optional<std::string> ReadValue(HKEY key, const char* name) {
@@ -79,3 +81,5 @@ void CQZXRegKey::Close() {
   if (m_key != nullptr && m_owns != 0) RegCloseKey(m_key);
   m_key = nullptr;
 }
+
+}  // namespace velmora

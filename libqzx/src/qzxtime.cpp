@@ -6,6 +6,8 @@
 #include "qzx/fieldcursor.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
@@ -72,3 +74,5 @@ int CompareSystemTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
   }
   return 0;
 }
+
+}  // namespace velmora

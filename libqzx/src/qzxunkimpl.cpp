@@ -1,5 +1,7 @@
 #include "qzx/qzxunkimpl.h"
 
+namespace velmora {
+
 ULONG CUnknownRefImpl::AddRef() { return static_cast<ULONG>(m_refCount.fetch_add(1) + 1); }
 
 ULONG CUnknownRefImpl::Release() {
@@ -36,3 +38,5 @@ int IsSameComObject(IUnknown* a, IUnknown* b) {
   if (identityB != nullptr) static_cast<IUnknown*>(identityB)->Release();
   return answered && identityA == identityB ? 1 : 0;
 }
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 #include "qzx/addr_t.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -660,3 +662,5 @@ int SetClipboardText(const char* text, HWND owner) {
   clipboard->Close();
   return stored ? 1 : 0;
 }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 // Stand-in for the maker's code-option editor library Drustel.
 #include "OptionControl.h"
 
+namespace velmora {
+
 extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(const char* chipName,
                                                                          int32_t /*mode*/, int32_t /*flag*/) {
   const std::optional<outside::OPTION_ANSWER> answer =
@@ -11,3 +13,5 @@ extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(const c
     outside::StoreCodeOptionWord(*answer);
   return answer->result;
 }
+
+}  // namespace velmora

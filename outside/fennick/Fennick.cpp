@@ -2,6 +2,8 @@
 #include "OptionControl.h"
 #include "velmora/CodeOption.h"
 
+namespace velmora {
+
 extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(
     const char* chipName, const char* baseBodyName, velmora::CODE_OPTION_BUFFER* buffer) {
   if (buffer == nullptr) return -1;
@@ -12,3 +14,5 @@ extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(
   if (answer->result != -1 && answer->result != 0) outside::StoreCodeOptionWord(*answer);
   return answer->result;
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "qzx/addr_t.h"
 
+namespace velmora {
+
 namespace {
 
 struct FormatCase {
@@ -156,3 +158,5 @@ TEST(TokenTest, DoubleTokensIgnoreTheLocale) {
 }
 
 }  // namespace
+
+}  // namespace velmora

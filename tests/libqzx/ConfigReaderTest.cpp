@@ -10,6 +10,8 @@
 #include "qzx/qzxrefptr.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -266,3 +268,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SharedFileCase>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include "qzx/fieldcursor.h"
 #include "qzx/qzxtime.h"
 
+namespace velmora {
+
 namespace {
 
 int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
@@ -82,3 +84,5 @@ TEST(BitTextTest, LastCharacterIsBitZero) {
 }
 
 }  // namespace
+
+}  // namespace velmora

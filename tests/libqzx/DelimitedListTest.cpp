@@ -4,6 +4,8 @@
 
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 std::string Text(CDelimitedList& list) {
@@ -171,3 +173,5 @@ TEST(DelimitedListTest, SetDelimiterRewritesTheText) {
 }
 
 }  // namespace
+
+}  // namespace velmora

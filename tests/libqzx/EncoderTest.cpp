@@ -8,6 +8,8 @@
 #include "qzx/FileReadWriter.h"
 #include "qzx/qzxexception.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -246,3 +248,5 @@ TEST(EncoderTest, WideCharactersAreWrittenInTheirEncoding) {
 }
 
 }  // namespace
+
+}  // namespace velmora

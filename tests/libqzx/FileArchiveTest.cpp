@@ -10,6 +10,8 @@
 #include "qzx/qzxiids.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -241,3 +243,5 @@ TEST_F(FileArchiveTest, ArchiveAnswersItsOwnIdentifier) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include "platform/wintypes.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 // An open descriptor that closes itself.
 class ScopedFile {
  public:
@@ -31,3 +33,5 @@ inline std::string Bytes(std::initializer_list<int> values) {
   for (const int v : values) bytes += static_cast<char>(v);
   return bytes;
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "qzx/FileReadWriter.h"
 #include "qzx/qzxexception.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -248,3 +250,5 @@ TEST_F(ReadWriterTest, WritesAreRefusedInReadMode) {
 }
 
 }  // namespace
+
+}  // namespace velmora

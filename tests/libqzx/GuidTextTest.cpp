@@ -9,6 +9,8 @@
 #include "qzx/qzxiids.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 const char* const kArchiveText = "{9008519E-D520-44D4-812C-8D854764DB34}";
@@ -94,3 +96,5 @@ TEST(GuidListTest, MalformedItemsFailTheList) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "qzx/qzxrefptr.h"
 #include "qzx/qzxresult.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -155,3 +157,5 @@ TEST_F(LineReaderTest, FactoriesReportWhyTheyFailed) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 #include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::CScopedEnv;
@@ -205,3 +207,5 @@ TEST(FileHandleTest, PositionsAndSizesAre64Bit) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include "platform/settings.h"
 #include "qzx/qzxregkey.h"
 
+namespace velmora {
+
 namespace {
 
 class RegKeyTest : public testing::Test {
@@ -64,3 +66,5 @@ TEST(RegKeyCreateTest, AttachedKeysCloseOnlyWhenOwned) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include "qzx/qzxunkimpl.h"
 #include "qzx/scopedbuffer.h"
 
+namespace velmora {
+
 namespace {
 
 class IFirst : public IUnknown {
@@ -106,3 +108,5 @@ TEST(ScopedBufferTest, FreesOnceAndNullsTheOwner) {
 }
 
 }  // namespace
+
+}  // namespace velmora

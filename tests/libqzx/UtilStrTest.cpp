@@ -9,6 +9,8 @@
 #include "qzx/qzxresult.h"
 #include "qzx/utilstr.h"
 
+namespace velmora {
+
 namespace {
 
 TEST(StrCopyTest, StrCopyNCutsAndReportsTheSizeNeeded) {
@@ -269,3 +271,5 @@ TEST_F(ClipboardTest, ClipboardHeldElsewhereCannotBeUsed) {
 }
 
 }  // namespace
+
+}  // namespace velmora

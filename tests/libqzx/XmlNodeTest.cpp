@@ -14,6 +14,8 @@
 #include "qzx/qzxtime.h"
 #include "qzx/qzxxml.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -556,3 +558,5 @@ TEST(XmlHelpersTest, ChildTextIsTrimmedAndCut) {
 }
 
 }  // namespace
+
+}  // namespace velmora

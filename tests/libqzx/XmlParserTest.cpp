@@ -8,6 +8,8 @@
 #include "qzx/qzxresult.h"
 #include "qzx/qzxxmlwriter.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -267,3 +269,5 @@ TEST_F(XmlFileTest, Utf16FileReadsLikeItsEightBitForm) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -11,6 +11,8 @@
 #include "testkit/TestFolder.h"
 #include "velmora/CodeOption.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::WriteTextFile;
@@ -71,3 +73,5 @@ TEST_F(OptionEditorsTest, FennickKnowsAChipByItsNameOrItsBaseBody) {
 }
 
 }  // namespace
+
+}  // namespace velmora

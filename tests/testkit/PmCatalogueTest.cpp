@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+namespace velmora {
+
 namespace testkit {
 namespace {
 
@@ -79,3 +81,5 @@ TEST(PmCatalogueTest, WriteCountsRunOut) {
 
 }  // namespace
 }  // namespace testkit
+
+}  // namespace velmora

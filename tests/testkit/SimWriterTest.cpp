@@ -7,6 +7,8 @@
 
 #include "writer/WriterIdentify.h"
 
+namespace velmora {
+
 namespace {
 
 using writersim::CSimChip;
@@ -351,3 +353,5 @@ TEST(SimWriterTest, SplitAndDisconnectPiecesTellTheTransport) {
 }
 
 }  // namespace
+
+}  // namespace velmora

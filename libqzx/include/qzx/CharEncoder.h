@@ -7,6 +7,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 class CFileReadWriter;
 
 // Encoding codes, as stored with archives and XML declarations.
@@ -86,3 +88,5 @@ const CCharEncoder* GetEncoderByCode(int32_t code);
 // order; none: 1), without moving the file position. 0 for an empty or unreadable file and
 // an invalid handle (E_INVALIDARG).
 int32_t DetectEncoding(HFILE file);
+
+}  // namespace velmora

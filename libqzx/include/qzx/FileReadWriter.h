@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 class CCharEncoder;
 
 class CFileReadWriter {
@@ -111,3 +113,5 @@ class CFileReadWriter {
   // Bytes taken from the file since opening; ReadChars counts file units with it.
   uint64_t m_taken = 0;
 };
+
+}  // namespace velmora

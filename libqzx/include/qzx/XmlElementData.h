@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // Kinds of records (and of nodes).
 constexpr int32_t kXmlElement = 0;
 constexpr int32_t kXmlValue = 1;
@@ -34,3 +36,5 @@ class CXmlElementData {
   // Only the children of elements count.
   std::vector<std::unique_ptr<CXmlElementData>> children;
 };
+
+}  // namespace velmora

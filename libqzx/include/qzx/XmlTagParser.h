@@ -10,6 +10,8 @@
 #include "qzx/XmlElementData.h"
 #include "qzx/qzxfilearchive.h"
 
+namespace velmora {
+
 class CXmlTagParser {
  public:
   // The tree's root, or null with the last error: E_INVALIDARG for a null or empty path, the
@@ -45,3 +47,5 @@ class CXmlTagParser {
   bool m_hasPushback = false;
   char m_pushback = '\0';
 };
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // Longest text FormatAddrText writes: width 120, "0x" and the terminator.
 constexpr int32_t kAddrTextSize = 123;
 
@@ -73,3 +75,5 @@ char* FormatToBuffer(ADDR_TEXT& record, int32_t width, int32_t radix);
 const char* NextTokenInt(const char* text, const char* separators, int32_t* value);
 const char* NextTokenDouble(const char* text, const char* separators, double* value);
 const char* NextTokenInt64(const char* text, const char* separators, int64_t* value);
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace velmora {
+
 class CFieldCursor {
  public:
   CFieldCursor(const char* text, const char* separators)
@@ -25,3 +27,5 @@ int32_t NextFieldOfSet(CFieldCursor* cursor, int32_t index);
 
 // Bit i is set when the i-th character from the end is not '0' (positions modulo 32).
 int32_t BitTextToInt(const char* text);
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // Size of a GUID text with its terminator.
 constexpr uint32_t kGuidTextSize = 39;
 
@@ -24,3 +26,5 @@ int TextToGuid(const char* text, GUID* guid);
 // error: E_INVALIDARG for a null text, QZ_E_BADGUIDLIST for an item of 63 characters or more,
 // else that of TextToGuid.
 int ParseGuidList(const char* text, std::vector<GUID>* guids);
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include "platform/unknown.h"
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // Every operation moves one shared position in the file; HasSection, HasKey, GetFirstSection
 // and GetFirstKey start again from the top, so they disturb an enumeration in progress.
 // Buffer lengths count the terminator; longer texts are cut without error. A line is seen up
@@ -46,3 +48,5 @@ HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader);
 // A new reader, or null with the last error E_INVALIDARG, QZ_E_FILENOTFOUND or
 // QZ_E_OPENFAILED.
 IQZConfigReader* OpenConfigReader(const char* path);
+
+}  // namespace velmora

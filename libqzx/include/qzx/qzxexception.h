@@ -5,6 +5,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 class CQZXException {
  public:
   explicit CQZXException(DWORD reason) : m_reason(reason) {}
@@ -16,3 +18,5 @@ class CQZXException {
 
 // Sets the reason as the thread's last error and raises the internal error.
 [[noreturn]] void RaiseQZXError(DWORD reason);
+
+}  // namespace velmora

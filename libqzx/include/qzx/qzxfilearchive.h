@@ -8,6 +8,8 @@
 #include "platform/unknown.h"
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 class IStreamIn;
 class IStreamOut;
 
@@ -113,3 +115,5 @@ HRESULT CreateFileArchiveWriter(const char* path, int32_t encoding, IQZFileArchi
 // A stream object over the archive (holding a reference to it), answering IStreamIn and
 // IStreamOut; null with E_INVALIDARG for a null archive.
 IStreamIn* CreateFileStream(IQZFileArchive* archive);
+
+}  // namespace velmora

@@ -3,7 +3,11 @@
 
 #include <string>
 
+namespace velmora {
+
 // Reads the value (or the default) whole, however long it is.
 void ReadIniString(std::string& out, const char* section, const char* key, const char* defaultValue,
                    const char* file);
 std::string GetIniString(const char* section, const char* key, const char* defaultValue, const char* file);
+
+}  // namespace velmora

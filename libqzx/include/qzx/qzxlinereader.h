@@ -7,6 +7,8 @@
 #include "platform/unknown.h"
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 class IQZFileArchive;
 
 // Lines end at LF only; a CR right before the LF (or at the very end of the file) is not part
@@ -39,3 +41,5 @@ IQZLineReader* OpenLineReader(const char* path);
 // Indexes an archive that is already open for reading as text, from its current position;
 // the reader holds a reference to it. Null with the reason as last error.
 IQZLineReader* CreateLineReader(IQZFileArchive* archive);
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // The running program's file (1), or an empty text (0).
 int GetModuleFilePath(std::string& out);
 // The program folder (TAVISTO_HOME, else the executable's folder), without a trailing
@@ -49,3 +51,5 @@ int EmptyFolder(const char* folder);
 // folder, or from the library folder when the path has no folder or names the program
 // folder. The current directory is never changed.
 HMODULE LoadLibraryFromFolder(const char* path);
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 // Owns one reference to a reference-counted object and releases it when it goes.
 #pragma once
 
+namespace velmora {
+
 template <class T>
 class CRefPtr {
  public:
@@ -39,3 +41,5 @@ class CRefPtr {
  private:
   T* m_object = nullptr;
 };
+
+}  // namespace velmora

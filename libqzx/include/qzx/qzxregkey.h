@@ -5,6 +5,8 @@
 
 #include "platform/registry.h"
 
+namespace velmora {
+
 class CQZXRegKey {
  public:
   CQZXRegKey() = default;
@@ -36,3 +38,5 @@ class CQZXRegKey {
   HKEY m_key = nullptr;
   int m_owns = 1;
 };
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 
 #include "platform/errors.h"
 
+namespace velmora {
+
 constexpr HRESULT QZ_E_NOMOREITEMS = ToHResult(0xA0010002u);
 constexpr HRESULT QZ_E_NOTFOUND = ToHResult(0xA0010003u);
 constexpr HRESULT QZ_E_NOTCHILD = ToHResult(0xA001000Au);
@@ -33,3 +35,5 @@ inline HRESULT SetLastResult(HRESULT result) {
   SetLastError(static_cast<DWORD>(result));
   return result;
 }
+
+}  // namespace velmora

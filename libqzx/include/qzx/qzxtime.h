@@ -5,6 +5,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // Fields of FormatDateTime's mask.
 constexpr int32_t kDateYear = 1;
 constexpr int32_t kDateMonth = 2;
@@ -29,3 +31,5 @@ int ParseDateTime(int64_t* time, const char* text);
 // 1 when a is later, -1 when earlier, 0 when equal to the second (weekday and milliseconds
 // ignored).
 int CompareSystemTime(const SYSTEMTIME& a, const SYSTEMTIME& b);
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include "platform/errors.h"
 #include "platform/unknown.h"
 
+namespace velmora {
+
 class CUnknownRefImpl {
  public:
   CUnknownRefImpl() = default;
@@ -44,3 +46,5 @@ HRESULT QueryInterfaceFrom(CUnknownRefImpl& object, const IID& iid, void** out,
 
 // 1 when both are null or both lead to the same object (their IUnknown pointers match).
 int IsSameComObject(IUnknown* a, IUnknown* b);
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include "qzx/XmlElementData.h"
 #include "qzx/addr_t.h"
 
+namespace velmora {
+
 class IStreamOut;
 
 // A node is an element (children, no value) or a value item (a value, no children); the kind
@@ -186,3 +188,5 @@ constexpr uint32_t kXmlChildTextSize = 32;
 int ReadXmlChildTextBuf(IQZXmlNode* node, const char* path, char* buffer);
 // 1 and the root's first child of exactly that name (with a reference), or 0.
 int FindRootChild(IQZXmlFile* file, const char* name, IQZXmlNode** child);
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "qzx/XmlElementData.h"
 #include "qzx/qzxfilearchive.h"
 
+namespace velmora {
+
 // Every writer refuses with E_INVALIDARG (also the last error), before it writes anything, a
 // record the parser could not read back: null, an empty name, a name or value breaking the
 // dialect's rules, or elements nested deeper than kMaxXmlDepth.
@@ -33,3 +35,5 @@ HRESULT SaveXmlToFile(const CXmlElementData* root, const char* path, int32_t enc
 void EscapeXmlValue(std::string& value);
 // 1 and the character an escape letter stands for, or 0 for a letter that is no escape.
 int DecodeEscapeChar(char letter, char* character);
+
+}  // namespace velmora

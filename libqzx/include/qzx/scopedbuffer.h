@@ -1,6 +1,8 @@
 // Frees a buffer that another variable owns when the holder leaves its scope.
 #pragma once
 
+namespace velmora {
+
 template <class T>
 class ScopedBuffer {
  public:
@@ -24,3 +26,5 @@ class ScopedBuffer {
   T** m_owner;
   bool m_isArray;
 };
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include "platform/errors.h"
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 struct addr_t;
 
 // Separators the list scanners use when given none.
@@ -156,3 +158,5 @@ int GetClipboardText(char* destination, uint32_t size, HWND owner);
 // 1 and the size of the clipboard's text block (terminator included), or 0 and size 0.
 int GetClipboardTextSize(uint32_t* size, HWND owner);
 int SetClipboardText(const char* text, HWND owner);
+
+}  // namespace velmora

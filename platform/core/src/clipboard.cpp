@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace velmora {
+
 namespace {
 std::atomic<IClipboard*> g_clipboard{nullptr};
 }
@@ -39,3 +41,5 @@ bool CMemoryClipboard::SetText(std::string_view text) {
 }
 
 bool CMemoryClipboard::IsOpen() const { return m_open; }
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace velmora {
+
 UINT GetACP() { return CP_UTF8; }
 
 bool IsDBCSLeadByte(BYTE byte) { return byte >= 0xC2 && byte <= 0xF4; }
@@ -52,8 +54,7 @@ const char* CharPrev(const char* start, const char* current) {
   if (start == nullptr || current == nullptr || current <= start) return start;
   // Walk back over at most three continuation bytes, then check the lead really covers them.
   const char* candidate = current - 1;
-  for (int back = 0; back < 3 && candidate > start &&
-                     IsContinuation(static_cast<unsigned char>(*candidate));
+  for (int back = 0; back < 3 && candidate > start && IsContinuation(static_cast<unsigned char>(*candidate));
        ++back) {
     --candidate;
   }
@@ -90,3 +91,5 @@ int CompareNoCaseN(const char* a, const char* b, size_t count) {
 }
 
 int CompareNoCase(const char* a, const char* b) { return CompareNoCaseN(a, b, static_cast<size_t>(-1)); }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "platform/uithread.h"
 
+namespace velmora {
+
 Event::Event(Mode mode, bool initiallySet) : mode_(mode), set_(initiallySet) {}
 
 void Event::Set() {
@@ -45,3 +47,5 @@ bool Event::Wait(int timeoutMs) {
   }
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), signalled);
 }
+
+}  // namespace velmora

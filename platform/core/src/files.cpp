@@ -11,6 +11,8 @@
 
 #include "platform/errors.h"
 
+namespace velmora {
+
 namespace {
 
 void FailWithErrno() { SetLastError(Win32ErrorFromErrno(errno)); }
@@ -135,3 +137,5 @@ bool MoveFileOver(const std::string& source, const std::string& target) {
   unlink(source.c_str());
   return true;
 }
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 
 #include "platform/errors.h"
 
+namespace velmora {
+
 namespace {
 
 const char* Environment(const char* name) {
@@ -99,3 +101,5 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   for (const char c : name) joined += c == '\\' ? '/' : c;
   return joined;
 }
+
+}  // namespace velmora

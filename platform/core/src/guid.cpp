@@ -7,6 +7,8 @@
 
 #include "platform/errors.h"
 
+namespace velmora {
+
 HRESULT CoCreateGuid(GUID* guid) {
   if (guid == nullptr) return E_INVALIDARG;
   uint8_t bytes[sizeof(GUID)];
@@ -25,3 +27,5 @@ HRESULT CoCreateGuid(GUID* guid) {
   guid->Data4[0] = static_cast<uint8_t>((guid->Data4[0] & 0x3F) | 0x80);
   return S_OK;
 }
+
+}  // namespace velmora

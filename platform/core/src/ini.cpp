@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -225,3 +227,5 @@ bool ProfileSectionExists(const char* section, const std::string& file) {
   }
   return false;
 }
+
+}  // namespace velmora

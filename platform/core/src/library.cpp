@@ -14,6 +14,8 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 
+namespace velmora {
+
 namespace {
 
 HMODULE Fail(DWORD error) {
@@ -91,3 +93,5 @@ void* GetProcAddress(HMODULE module, const char* name) {
   if (symbol == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
   return symbol;
 }
+
+}  // namespace velmora

@@ -1,10 +1,12 @@
 #include "platform/numbers.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
+
+namespace velmora {
 
 namespace {
 
@@ -132,3 +134,5 @@ std::string FormatDouble(double value, int precision) {
   uselocale(previous);
   return buffer;
 }
+
+}  // namespace velmora

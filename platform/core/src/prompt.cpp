@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace velmora {
+
 namespace {
 
 class CCancellingPrompt final : public IPrompt {
@@ -41,3 +43,5 @@ IPrompt& CurrentPrompt() {
 }
 
 IPrompt* SetCurrentPrompt(IPrompt* prompt) { return g_prompt.exchange(prompt); }
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include "platform/ini.h"
 #include "platform/settings.h"
 
+namespace velmora {
+
 struct HKEY__ {
   std::string profile;
   std::string section;
@@ -83,3 +85,5 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD*
   std::memcpy(data, value->c_str(), needed);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
+
+}  // namespace velmora

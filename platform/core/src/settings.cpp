@@ -10,6 +10,8 @@
 #include "platform/ini.h"
 #include "platform/numbers.h"
 
+namespace velmora {
+
 namespace {
 
 const char* Environment(const char* name) {
@@ -96,3 +98,5 @@ std::string GetSettingString(const char* section, const char* key, const char* d
 bool WriteSettingString(const char* section, const char* key, const char* value) {
   return WriteProfileSettingString(kWriterProfile, section, key, value);
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 
 std::mutex g_sourceMutex;
@@ -31,3 +33,5 @@ void SetTickSource(std::function<uint32_t()> source) {
 }
 
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace velmora

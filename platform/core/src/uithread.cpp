@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 
 // Longest single pump step, so a predicate that turns true without notice is seen soon.
@@ -77,3 +79,5 @@ bool WaitPumping(const std::function<bool()>& predicate, int timeoutMs) {
     }
   }
 }
+
+}  // namespace velmora

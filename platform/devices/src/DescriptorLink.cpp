@@ -9,6 +9,8 @@
 
 #include "platform/errors.h"
 
+namespace velmora {
+
 namespace devices {
 
 namespace {
@@ -89,3 +91,5 @@ int ToHidReport(const uint8_t* data, size_t count, uint8_t* report) {
 }
 
 }  // namespace devices
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "platform/devices/DeviceLink.h"
 
+namespace velmora {
+
 namespace devices {
 
 class CDescriptorLink : public IDeviceLink {
@@ -38,3 +40,5 @@ DWORD LinkError(int err);
 int ToHidReport(const uint8_t* data, size_t count, uint8_t* report);
 
 }  // namespace devices
+
+}  // namespace velmora

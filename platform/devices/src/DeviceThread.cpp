@@ -5,6 +5,8 @@
 
 #include "platform/uithread.h"
 
+namespace velmora {
+
 namespace devices {
 
 bool CDeviceThread::Start(std::function<void(const CStopSignal&)> body) {
@@ -37,3 +39,5 @@ void CDeviceThread::Stop() {
 }
 
 }  // namespace devices
+
+}  // namespace velmora

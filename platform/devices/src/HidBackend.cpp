@@ -8,6 +8,8 @@
 #include "platform/devices/Hidraw.h"
 #include "platform/devices/VirtualDevices.h"
 
+namespace velmora {
+
 namespace devices {
 
 namespace {
@@ -58,3 +60,5 @@ std::optional<HID_PATH_PARTS> ParseHidDevicePath(std::string_view path) {
 }
 
 }  // namespace devices
+
+}  // namespace velmora

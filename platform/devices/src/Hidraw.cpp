@@ -12,6 +12,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 
+namespace velmora {
+
 namespace devices {
 
 namespace {
@@ -199,3 +201,5 @@ std::unique_ptr<IDeviceLink> CHidrawBackend::Open(const std::string& path, DWORD
 }
 
 }  // namespace devices
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include "platform/numbers.h"
 
+namespace velmora {
+
 namespace devices {
 
 namespace {
@@ -38,3 +40,5 @@ std::optional<uint32_t> ParseHex(std::string_view text, size_t maxDigits) {
 }
 
 }  // namespace devices
+
+}  // namespace velmora

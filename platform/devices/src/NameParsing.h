@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+namespace velmora {
+
 namespace devices {
 
 // Names in their natural order: the text before the trailing number first, then the number
@@ -16,3 +18,5 @@ bool NaturalLess(std::string_view a, std::string_view b);
 std::optional<uint32_t> ParseHex(std::string_view text, size_t maxDigits);
 
 }  // namespace devices
+
+}  // namespace velmora

@@ -19,6 +19,8 @@
 #include "platform/ini.h"
 #include "platform/numbers.h"
 
+namespace velmora {
+
 namespace devices {
 
 namespace {
@@ -150,3 +152,5 @@ std::unique_ptr<IDeviceLink> OpenSerialPort(uint32_t port, const SERIAL_LINE& se
 }
 
 }  // namespace devices
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace velmora {
+
 namespace devices {
 
 CStopSignal::CStopSignal() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -37,3 +39,5 @@ int WaitForInputOrStop(int descriptor, const CStopSignal& stop) {
 }
 
 }  // namespace devices
+
+}  // namespace velmora

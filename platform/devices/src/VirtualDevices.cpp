@@ -18,6 +18,8 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 
+namespace velmora {
+
 namespace devices {
 
 namespace {
@@ -196,3 +198,5 @@ std::unique_ptr<IDeviceLink> CVirtualBackend::Open(const std::string& path, DWOR
 }
 
 }  // namespace devices
+
+}  // namespace velmora

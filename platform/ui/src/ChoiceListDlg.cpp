@@ -12,6 +12,8 @@
 #include "platform/ui/bridge.h"
 #include "platform/ui/kit/KitMessageBox.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kMaxAddressDigits = 8;
@@ -102,3 +104,5 @@ void RegisterChoiceListDialogs() {
   RegisterPromptDialog("SelectChip", SelectChip);
   RegisterPromptDialog("SelectPackage", SelectPackage);
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 void FillStyledButton(const CKitButton& button, QPainter& painter, const QRect& rect) {
   if (!button.IsTransparent()) {
     painter.fillRect(rect,
@@ -19,3 +21,5 @@ void FillStyledButton(const CKitButton& button, QPainter& painter, const QRect& 
 void CMyButton::OnFillBackground(QPainter& painter, const QRect& rect) {
   FillStyledButton(*this, painter, rect);
 }
+
+}  // namespace velmora

@@ -2,6 +2,10 @@
 
 #include "platform/ui/MyButton.h"
 
+namespace velmora {
+
 void CMyMenuButton::OnFillBackground(QPainter& painter, const QRect& rect) {
   FillStyledButton(*this, painter, rect);
 }
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "platform/ui/MyPropList.h"
 
+namespace velmora {
+
 void CMyPropList::resizeEvent(QResizeEvent* event) {
   CKitPropList::resizeEvent(event);
   EndEditItem(true);
@@ -7,3 +9,5 @@ void CMyPropList::resizeEvent(QResizeEvent* event) {
   SetLeftColumnWidth(width() / 3);
   AdjustLayout();
 }
+
+}  // namespace velmora

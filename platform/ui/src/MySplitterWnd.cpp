@@ -7,6 +7,8 @@
 
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 // The size of an entry dragged to pos: at least its minimum, and never so large that the next
@@ -50,3 +52,5 @@ QWidget* CMySplitterWnd::EnclosingDialog() {
   }
   return m_pParentDlg;
 }
+
+}  // namespace velmora

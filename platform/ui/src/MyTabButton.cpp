@@ -2,6 +2,8 @@
 
 #include "platform/ui/kit/KitTabWnd.h"
 
+namespace velmora {
+
 CMyTabButton::CMyTabButton(int id, QWidget* parent) : CMyButton(parent), m_nId(id) {
   connect(this, &QAbstractButton::clicked, this, &CMyTabButton::OnClicked);
 }
@@ -15,3 +17,5 @@ void CMyTabButton::OnClicked() {
     m_pOwner->SetFullView(!m_pOwner->IsFullView());
   }
 }
+
+}  // namespace velmora

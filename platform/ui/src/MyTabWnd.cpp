@@ -2,6 +2,8 @@
 
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 CMyTabWnd::CMyTabWnd(QWidget* parent) : CKitTabWnd(parent) { SetFlatFrame(true); }
 
 void CMyTabWnd::paintEvent(QPaintEvent* event) {
@@ -11,3 +13,5 @@ void CMyTabWnd::paintEvent(QPaintEvent* event) {
   CKitTabWnd::paintEvent(event);
   CKitVisualManager::SetTabBorderColour(shared);
 }
+
+}  // namespace velmora

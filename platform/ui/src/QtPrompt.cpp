@@ -9,6 +9,8 @@
 #include "platform/ui/bridge.h"
 #include "platform/ui/kit/KitMessageBox.h"
 
+namespace velmora {
+
 namespace {
 
 struct DialogRegistry {
@@ -125,3 +127,5 @@ QStringList QtNameFilters(const std::string& filter) {
   }
   return filters;
 }
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include "platform/settings.h"
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 // Where the application's settings keep the chosen theme index.
@@ -46,3 +48,5 @@ bool CVStyleDlg::OnInitDialog() {
   EnableVisualManagerStyle(true, true);
   return true;
 }
+
+}  // namespace velmora

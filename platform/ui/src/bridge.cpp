@@ -19,6 +19,8 @@
 
 #include "platform/uithread.h"
 
+namespace velmora {
+
 namespace {
 
 struct Call {
@@ -178,3 +180,5 @@ size_t QueuedUiCalls() {
   std::lock_guard lock(b.mutex);
   return b.queue.size();
 }
+
+}  // namespace velmora

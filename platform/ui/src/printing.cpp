@@ -4,6 +4,8 @@
 #include <QPageSize>
 #include <QPrinterInfo>
 
+namespace velmora {
+
 std::vector<std::string> PrinterNames() {
   std::vector<std::string> names;
   for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
@@ -47,3 +49,5 @@ bool CPrintTarget::PrintPage(const std::string& documentName,
   draw(painter, m_printer.pageLayout().paintRectPixels(m_printer.resolution()));
   return painter.end();
 }
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+namespace velmora {
+
 namespace {
 
 QString IconPath(const QString& name) { return QStringLiteral(":/velmora/icons/%1.svg").arg(name); }
@@ -21,3 +23,5 @@ QList<QIcon> ResourceImageList(int id) {
     images.append(QIcon(path));
   }
 }
+
+}  // namespace velmora

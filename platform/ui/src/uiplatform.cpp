@@ -7,6 +7,8 @@
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
 
+namespace velmora {
+
 namespace {
 
 CQtPrompt g_qtPrompt;
@@ -25,3 +27,5 @@ void StopUiPlatform() {
   if (&CurrentPrompt() == &g_qtPrompt) SetCurrentPrompt(nullptr);
   StopUiBridge();
 }
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "model/decorationlist.h"
 
+namespace velmora {
+
 // A deletion can prune the closing 0 run, so one run left may still carry a value.
 bool CDecoration::IsEmpty() const {
   return values.RunCount() == 1 && (values.ValueAt(0) == 0 || values.Length() == 0);
@@ -109,3 +111,5 @@ int CDecorationList::RunLimitOf(int indicator, int position) const {
   const CDecoration* deco = Find(indicator);
   return deco != nullptr ? deco->values.RunLimitAt(position) : 0;
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "model/runstyles.h"
 
+namespace velmora {
+
 class CDecoration {
  public:
   explicit CDecoration(int indicator) : indicator(indicator) {}
@@ -53,3 +55,5 @@ class CDecorationList {
   CDecoration* current_ = nullptr;
   int coveredLength_ = 0;
 };
+
+}  // namespace velmora

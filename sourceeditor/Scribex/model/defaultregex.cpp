@@ -4,6 +4,8 @@
 
 #include "model/document.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kMaxBackwardRepeats = 1000;
@@ -124,3 +126,5 @@ const char* CDefaultRegex::BuildMatchReplacement(CSEDocument* document, const ch
   length = resultLength;
   return substituted_.get();
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 
 #include "model/research.h"
 
+namespace velmora {
+
 class CSEDocument;
 
 class CRegexSearch {
@@ -48,3 +50,5 @@ class CDefaultRegex : public CRegexSearch {
 };
 
 std::unique_ptr<CDefaultRegex> CreateDefaultRegex(const CCharClassTable* classes);
+
+}  // namespace velmora

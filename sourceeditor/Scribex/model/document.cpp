@@ -7,6 +7,8 @@
 #include "model/utilclass.h"
 #include "platform/codepage.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr char kCr = '\r';
@@ -826,3 +828,5 @@ int CSEDocument::SearchPlain(int rangeFrom, int rangeTo, const char* text, int p
 const char* CSEDocument::BuildMatchReplacement(const char* text, int& length) {
   return regex_ != nullptr ? regex_->BuildMatchReplacement(this, text, length) : nullptr;
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "model/decorationlist.h"
 #include "model/textbuffer.h"
 
+namespace velmora {
+
 // What a change did and who made it.
 constexpr int EDMOD_TEXT_INSERTED = 0x1;
 constexpr int EDMOD_TEXT_DELETED = 0x2;
@@ -285,3 +287,5 @@ class CSEDocument {
   std::vector<Watcher> watchers_;
   std::unique_ptr<CRegexSearch> regex_;
 };
+
+}  // namespace velmora

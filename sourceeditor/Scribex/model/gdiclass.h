@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <new>
 
+namespace velmora {
+
 template <typename T>
 class CStackBuffer {
  public:
@@ -33,3 +35,5 @@ class CStackBuffer {
   T inline_[kInline];
   T* pointer_ = inline_;
 };
+
+}  // namespace velmora

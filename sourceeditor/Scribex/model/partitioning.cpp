@@ -1,5 +1,7 @@
 #include "model/partitioning.h"
 
+namespace velmora {
+
 CPartitioning::CPartitioning(int growStep) { Allocate(growStep); }
 
 CPartitioning::~CPartitioning() = default;
@@ -90,3 +92,5 @@ void CPartitioning::RetractStepTo(int downTo) {
   if (pendingStepDelta_ != 0) starts_->AddToRange(downTo + 1, pendingStepIndex_ + 1, -pendingStepDelta_);
   pendingStepIndex_ = downTo;
 }
+
+}  // namespace velmora

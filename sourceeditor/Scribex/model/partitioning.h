@@ -7,6 +7,8 @@
 
 #include "model/vectort.h"
 
+namespace velmora {
+
 class CPartitioning {
  public:
   explicit CPartitioning(int growStep);
@@ -39,3 +41,5 @@ class CPartitioning {
   int pendingStepDelta_ = 0;
   std::unique_ptr<CGapVector<int>> starts_;
 };
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace velmora {
+
 namespace {
 
 // Program codes, each followed by its operands.
@@ -504,3 +506,5 @@ bool CRegexEngine::CopyGroups(const CCharacterIndexer& indexer) {
   }
   return true;
 }
+
+}  // namespace velmora

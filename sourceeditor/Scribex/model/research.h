@@ -7,6 +7,8 @@
 
 #include "model/document.h"
 
+namespace velmora {
+
 // The byte of the escapes \a \b \f \n \r \t \v by their letter; -1 for other letters.
 int ControlEscapeValue(char letter);
 
@@ -60,3 +62,5 @@ class CRegexEngine {
   int failed_ = 0;
   const CCharClassTable* classes_;
 };
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "model/runstyles.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kRunGrowStep = 8;
@@ -147,3 +149,5 @@ int CRunStyles::NextValueEdge(int position, int end) const {
   if (nextStart > position) return nextStart;
   return position < end ? end : end + 1;
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include "model/partitioning.h"
 #include "model/vectort.h"
 
+namespace velmora {
+
 class CRunStyles {
  public:
   CRunStyles();
@@ -43,3 +45,5 @@ class CRunStyles {
   std::unique_ptr<CPartitioning> starts_;
   std::unique_ptr<CGapVector<int>> values_;
 };
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+namespace velmora {
+
 namespace {
 
 std::atomic<SEAssertionHook> g_hook{nullptr};
@@ -20,3 +22,5 @@ void ReportAssertion(const char* expression, const char* file, int line) {
   std::fprintf(stderr, "%s(%d): assertion failed: %s\n", file, line, expression);
 #endif
 }
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 // nothing from it.
 #pragma once
 
+namespace velmora {
+
 using SEAssertionHook = void (*)(const char* expression, const char* file, int line);
 
 // Routes reports to the hook (tests count them); null restores the default report, which
@@ -13,3 +15,5 @@ void ReportAssertion(const char* expression, const char* file, int line);
 
 // Evaluates to the condition, so callers write `if (!SE_ASSERT(ok)) return;`.
 #define SE_ASSERT(condition) ((condition) ? true : (ReportAssertion(#condition, __FILE__, __LINE__), false))
+
+}  // namespace velmora

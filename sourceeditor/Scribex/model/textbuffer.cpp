@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+namespace velmora {
+
 namespace {
 
 constexpr int kLineGrowStep = 256;
@@ -522,3 +524,5 @@ void CTextBuffer::DropLine(int line) {
   lines_.RemoveLine(line);
   if (line < lineStates_.Length()) lineStates_.DeleteAt(line);
 }
+
+}  // namespace velmora

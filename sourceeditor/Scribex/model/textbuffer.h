@@ -10,6 +10,8 @@
 #include "model/partitioning.h"
 #include "model/vectort.h"
 
+namespace velmora {
+
 // Fold level bits: the numeric level, a white line, a fold header.
 constexpr int SE_FOLD_LEVEL_MASK = 0xFFF;
 constexpr int SE_FOLD_WHITE_FLAG = 0x1000;
@@ -231,3 +233,5 @@ class CTextBuffer {
   int undoEnabled_ = 1;
   CUndoJournal undo_;
 };
+
+}  // namespace velmora

@@ -15,6 +15,8 @@
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -856,3 +858,5 @@ uint32_t ColourFromHexString(const char* text) {
   const uint32_t blue = digits[4] * 16 + digits[5];
   return red | green << 8 | blue << 16;
 }
+
+}  // namespace velmora

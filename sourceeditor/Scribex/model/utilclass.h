@@ -10,6 +10,8 @@
 
 #include "model/gdiclass.h"
 
+namespace velmora {
+
 // ---- Byte strings
 
 // A new NUL-terminated buffer of n + 1 bytes holding up to n bytes of source (all of it for
@@ -299,3 +301,5 @@ int UTF8LeadLength(unsigned char byte);
 
 // "#RRGGBB" after blanks, tabs and '#' signs, as 0x00BBGGRR; missing digits count 0.
 uint32_t ColourFromHexString(const char* text);
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "model/seassert.h"
 
+namespace velmora {
+
 template <typename T>
 class CGapVector {
   static_assert(std::is_trivially_copyable_v<T>, "elements are moved as raw memory");
@@ -156,3 +158,5 @@ class CGapVector {
   int gapLength_ = 0;
   int growStep_ = kInitialGrowStep;
 };
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <memory>
 
+namespace velmora {
+
 namespace {
 
 bool ArgumentIsNumber(int kind) {
@@ -171,3 +173,5 @@ void CRecordingUser::Clear() {
   results_.clear();
   scripts_.clear();
 }
+
+}  // namespace velmora

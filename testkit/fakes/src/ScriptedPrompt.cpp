@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace velmora {
+
 void CScriptedPrompt::Answer(int result, std::string text) {
   std::lock_guard lock(m_mutex);
   m_answers.push_back({result, std::move(text)});
@@ -76,3 +78,5 @@ int CScriptedPrompt::RunDialog(const std::string& name, const std::string& jsonI
   jsonOut = std::move(reply.text);
   return reply.result;
 }
+
+}  // namespace velmora

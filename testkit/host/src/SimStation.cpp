@@ -2,6 +2,8 @@
 
 #include "writer/Devices.h"
 
+namespace velmora {
+
 namespace testhost {
 
 CSimStation::CSimStation() { folders_.UseMappedPortsOnly(); }
@@ -24,3 +26,5 @@ std::string CSimStation::ListedPath(size_t index) const {
 }
 
 }  // namespace testhost
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "common/JsonHelpers.h"
 #include "platform/library.h"
 
+namespace velmora {
+
 namespace testhost {
 
 namespace {
@@ -54,3 +56,5 @@ void CTestHost::Release() {
 }
 
 }  // namespace testhost
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <charconv>
 
+namespace velmora {
+
 namespace testkit {
 
 namespace {
@@ -133,3 +135,5 @@ bool SendAll(int socket, std::string_view bytes) {
 }
 
 }  // namespace testkit
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "testkit/PmTypes.h"
 
+namespace velmora {
+
 namespace testkit {
 
 // Reads one request (headers and a Content-Length body; a "100 Continue" is sent when the
@@ -20,3 +22,5 @@ std::string ResponseHead(int status, const char* contentType, long long length);
 bool SendAll(int socket, std::string_view bytes);
 
 }  // namespace testkit
+
+}  // namespace velmora

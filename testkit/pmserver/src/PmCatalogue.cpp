@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace velmora {
+
 namespace testkit {
 
 namespace {
@@ -299,3 +301,5 @@ std::string CPmCatalogue::NewToken() {
 }
 
 }  // namespace testkit
+
+}  // namespace velmora

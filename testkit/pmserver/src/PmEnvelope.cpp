@@ -7,6 +7,8 @@
 
 #include "testkit/PmTypes.h"
 
+namespace velmora {
+
 namespace testkit {
 
 namespace {
@@ -75,3 +77,5 @@ Json::Value DecodeEnvelope(std::string_view body) {
 }
 
 }  // namespace testkit
+
+}  // namespace velmora

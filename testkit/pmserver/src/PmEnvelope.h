@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 namespace testkit {
 
 // The request object, or null when the body is not such an envelope.
@@ -22,3 +24,5 @@ bool ParseJson(std::string_view text, Json::Value* value);
 std::string WriteJson(const Json::Value& value);
 
 }  // namespace testkit
+
+}  // namespace velmora

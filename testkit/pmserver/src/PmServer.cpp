@@ -13,6 +13,8 @@
 #include "HttpWire.h"
 #include "PmEnvelope.h"
 
+namespace velmora {
+
 namespace testkit {
 
 namespace {
@@ -239,3 +241,5 @@ CPmServer::Outgoing CPmServer::AnswerCall(const Json::Value& call) {
 }
 
 }  // namespace testkit
+
+}  // namespace velmora

@@ -16,6 +16,8 @@
 #include "PmEnvelope.h"
 #include "testkit/PmServer.h"
 
+using namespace velmora;
+
 namespace {
 
 struct Options {

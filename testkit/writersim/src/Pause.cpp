@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace velmora {
+
 namespace writersim {
 
 bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs) {
@@ -15,3 +17,5 @@ bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs) {
 }
 
 }  // namespace writersim
+
+}  // namespace velmora

@@ -5,9 +5,13 @@
 
 #include "platform/devices/StopSignal.h"
 
+namespace velmora {
+
 namespace writersim {
 
 // Waits the pause out; false when the stop signal came first.
 bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs);
 
 }  // namespace writersim
+
+}  // namespace velmora

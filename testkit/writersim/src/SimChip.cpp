@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace velmora {
+
 namespace writersim {
 
 CSimChip::CSimChip(size_t size, std::optional<CHIP_ID> id) : memory_(size, 0xFF), id_(id) {}
@@ -29,3 +31,5 @@ uint32_t CSimChip::Checksum(size_t count) const {
 }
 
 }  // namespace writersim
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "writer/WriterIdentify.h"
 
+namespace velmora {
+
 namespace writersim {
 
 namespace {
@@ -78,3 +80,5 @@ std::vector<REPLY_PIECE> ShapeAnswer(const std::vector<std::vector<uint8_t>>& fr
 }
 
 }  // namespace writersim
+
+}  // namespace velmora

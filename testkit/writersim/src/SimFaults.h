@@ -7,6 +7,8 @@
 
 #include "writersim/SimWriter.h"
 
+namespace velmora {
+
 namespace writersim {
 
 // The answer as pieces to send: the reply shaped by the fault (kStatus, kNoReply, kStrayFrame
@@ -15,3 +17,5 @@ std::vector<REPLY_PIECE> ShapeAnswer(const std::vector<std::vector<uint8_t>>& fr
                                      const std::optional<SIM_FAULT>& fault);
 
 }  // namespace writersim
+
+}  // namespace velmora

@@ -15,6 +15,8 @@
 #include "platform/devices/VirtualDevices.h"
 #include "platform/folders.h"
 
+namespace velmora {
+
 namespace writersim {
 
 namespace {
@@ -171,3 +173,5 @@ void CSimHidTransport::Vanish() {
 }
 
 }  // namespace writersim
+
+}  // namespace velmora

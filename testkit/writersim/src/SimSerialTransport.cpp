@@ -13,6 +13,8 @@
 #include "platform/folders.h"
 #include "platform/ini.h"
 
+namespace velmora {
+
 namespace writersim {
 
 namespace {
@@ -110,3 +112,5 @@ bool MapSerialPort(uint32_t port, const std::string& devicePath) {
 }
 
 }  // namespace writersim
+
+}  // namespace velmora

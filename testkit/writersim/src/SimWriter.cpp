@@ -9,6 +9,8 @@
 #include "SimFaults.h"
 #include "writer/WriterIdentify.h"
 
+namespace velmora {
+
 namespace writersim {
 
 namespace {
@@ -558,3 +560,5 @@ std::vector<uint8_t> CSimWriter::ReadPacket(uint8_t command, std::optional<int> 
 }
 
 }  // namespace writersim
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimSerialTransport.h"
 
+using namespace velmora;
+
 namespace {
 
 struct Station {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 struct CharCase {
@@ -23,12 +25,9 @@ TEST_P(Utf8CharLengthTest, StepsWholeCharactersOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8CharLengthTest,
     testing::Values(CharCase{"Ascii", "a", 1}, CharCase{"TwoBytes", "\xC3\xA9", 2},
-                    CharCase{"ThreeBytes", "\xE4\xB8\xAD", 3},
-                    CharCase{"FourBytes", "\xF0\x9F\x98\x80", 4},
-                    CharCase{"CutShort", "\xE4\xB8", 1},
-                    CharCase{"StrayContinuation", "\x80", 1},
-                    CharCase{"Overlong", "\xC0\xAF", 1},
-                    CharCase{"Surrogate", "\xED\xA0\x80", 1},
+                    CharCase{"ThreeBytes", "\xE4\xB8\xAD", 3}, CharCase{"FourBytes", "\xF0\x9F\x98\x80", 4},
+                    CharCase{"CutShort", "\xE4\xB8", 1}, CharCase{"StrayContinuation", "\x80", 1},
+                    CharCase{"Overlong", "\xC0\xAF", 1}, CharCase{"Surrogate", "\xED\xA0\x80", 1},
                     CharCase{"AboveMax", "\xF4\x90\x80\x80", 1},
                     CharCase{"BadContinuation", "\xE4\x41\xAD", 1}),
     [](const testing::TestParamInfo<CharCase>& info) { return info.param.name; });
@@ -53,7 +52,9 @@ TEST(CodePageTest, CharNextAndPrevWalkTheSameBoundaries) {
 }
 
 TEST(CodePageTest, CutNeverSplitsACharacter) {
-  const std::string text = "ab\xE4\xB8\xAD" "c";
+  const std::string text =
+      "ab\xE4\xB8\xAD"
+      "c";
   EXPECT_EQ(Utf8CutLength(text.data(), text.size(), 2), 2u);
   EXPECT_EQ(Utf8CutLength(text.data(), text.size(), 3), 2u);
   EXPECT_EQ(Utf8CutLength(text.data(), text.size(), 4), 2u);
@@ -72,3 +73,5 @@ TEST(CodePageTest, CompareNoCaseFoldsAsciiOnly) {
 }
 
 }  // namespace
+
+}  // namespace velmora

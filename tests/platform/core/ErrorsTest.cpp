@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 
 TEST(LastErrorTest, IsKeptPerThread) {
@@ -37,3 +39,5 @@ TEST(ResultCodeTest, ErrnoMapsToWin32Errors) {
 }
 
 }  // namespace
+
+}  // namespace velmora

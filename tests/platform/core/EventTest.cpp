@@ -8,6 +8,8 @@
 
 #include "platform/uithread.h"
 
+namespace velmora {
+
 namespace {
 
 TEST(EventTest, ManualResetStaysSetForEveryWaiterUntilReset) {
@@ -74,3 +76,5 @@ TEST(EventTest, WaitOnTheUiThreadPumpsUntilAWorkerSetsIt) {
 }
 
 }  // namespace
+
+}  // namespace velmora

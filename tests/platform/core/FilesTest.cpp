@@ -11,6 +11,8 @@
 #include "platform/errors.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -77,3 +79,5 @@ TEST(MoveFileOverTest, CopiesAcrossFileSystems) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -11,6 +11,8 @@
 #include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::CScopedEnv;
@@ -92,3 +94,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<JoinCase>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace velmora

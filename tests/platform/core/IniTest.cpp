@@ -12,6 +12,8 @@
 #include "platform/errors.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -199,3 +201,5 @@ TEST(IniTest, SaveInterruptedBeforeTheRenameKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::CScopedEnv;
@@ -88,3 +90,5 @@ TEST(LibraryTest, AnotherUsersFileIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace velmora

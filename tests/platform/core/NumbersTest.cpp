@@ -5,6 +5,8 @@
 #include <clocale>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 struct UL32Case {
@@ -26,8 +28,7 @@ TEST_P(StrToUL32Test, BehavesAsThe32BitLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StrToUL32Test,
-    testing::Values(UL32Case{"Decimal", "123xyz", 10, 123, 3},
-                    UL32Case{"LeadingBlanks", " \t 42", 10, 42, 5},
+    testing::Values(UL32Case{"Decimal", "123xyz", 10, 123, 3}, UL32Case{"LeadingBlanks", " \t 42", 10, 42, 5},
                     UL32Case{"HexAutoBase", "0x1F", 0, 31, 4},
                     UL32Case{"HexPrefixInBase16", "0XfF", 16, 255, 4},
                     UL32Case{"OctalAutoBase", "017", 0, 15, 3},
@@ -35,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UL32Case{"SaturatesAbove32Bits", "4294967296", 10, 0xFFFFFFFFu, 10},
                     UL32Case{"NegativeWraps", "-1", 10, 0xFFFFFFFFu, 2},
                     UL32Case{"NegativeOverflowSaturates", "-4294967296", 10, 0xFFFFFFFFu, 11},
-                    UL32Case{"NothingRead", "zz", 10, 0, 0},
-                    UL32Case{"PrefixWithoutDigits", "0x", 16, 0, 1},
+                    UL32Case{"NothingRead", "zz", 10, 0, 0}, UL32Case{"PrefixWithoutDigits", "0x", 16, 0, 1},
                     UL32Case{"Base36", "zz", 36, 1295, 2}),
     [](const testing::TestParamInfo<UL32Case>& info) { return info.param.name; });
 
@@ -86,3 +86,5 @@ TEST(NumbersTest, NullTextReadsNothing) {
 }
 
 }  // namespace
+
+}  // namespace velmora

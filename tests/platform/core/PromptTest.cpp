@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 struct CancelRow {
@@ -94,3 +96,5 @@ TEST(ScriptedPromptTest, NamedDialogAnswersComeBeforeTheList) {
 }
 
 }  // namespace
+
+}  // namespace velmora

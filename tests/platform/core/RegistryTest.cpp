@@ -9,6 +9,8 @@
 #include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -65,3 +67,5 @@ TEST(GuidTest, NewGuidsAreRandomVersion4) {
 }
 
 }  // namespace
+
+}  // namespace velmora

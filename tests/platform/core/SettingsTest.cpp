@@ -14,6 +14,8 @@
 #include "testkit/ScopedEnv.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -98,3 +100,5 @@ TEST_F(SettingsTest, ConcurrentWritesKeepEveryKey) {
 }
 
 }  // namespace
+
+}  // namespace velmora

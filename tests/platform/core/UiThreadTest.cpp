@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 
 TEST(UiThreadTest, WaitOnTheUiThreadKeepsPumping) {
@@ -39,3 +41,5 @@ TEST(TicksTest, SourceCanBeInjected) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include "platform/devices/HidBackend.h"
 
+namespace velmora {
+
 namespace {
 
 struct PathCase {
@@ -44,3 +46,5 @@ TEST(HidPathTest, BuildsUpperCaseIdsAndKeepsTheNode) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "platform/errors.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -91,3 +93,5 @@ TEST(HidrawTest, OpenRefusesPathsThatLeadOutsideTheHidrawNodes) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::MakeTestFolder;
@@ -131,3 +133,5 @@ INSTANTIATE_TEST_SUITE_P(Table, SerialOpenFailureTest,
                          [](const testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace velmora

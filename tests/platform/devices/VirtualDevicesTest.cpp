@@ -13,6 +13,8 @@
 #include "platform/errors.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 namespace {
 
 using testkit::WriteTextFile;
@@ -179,3 +181,5 @@ TEST_F(VirtualDevicesTest, StaleSocketFailsAsAGoneDevice) {
 }
 
 }  // namespace
+
+}  // namespace velmora

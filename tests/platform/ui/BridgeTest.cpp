@@ -14,6 +14,8 @@
 #include "platform/ui/QtPrompt.h"
 #include "platform/uithread.h"
 
+namespace velmora {
+
 namespace {
 
 class BridgeTest : public testing::Test {
@@ -128,3 +130,5 @@ TEST(BridgeWithoutUiThreadTest, EveryQuestionAnswersItsCancelResultAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace velmora

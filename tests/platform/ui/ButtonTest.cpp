@@ -14,6 +14,8 @@
 #include "platform/ui/kit/KitTabWnd.h"
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr QRgb kParent = 0x204060;
@@ -132,3 +134,5 @@ TEST(MenuButtonTest, KeepsTheChosenCommandAndReportsItWithTheSender) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
 
+namespace velmora {
+
 namespace {
 
 class ChoiceListDlgTest : public testing::Test {
@@ -112,3 +114,5 @@ TEST_F(ChoiceListDlgTest, PackageChoiceSplitsTheListAndCancelIsACancel) {
 }
 
 }  // namespace
+
+}  // namespace velmora

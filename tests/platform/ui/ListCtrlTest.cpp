@@ -2,6 +2,8 @@
 
 #include "platform/ui/MyListCtrl.h"
 
+namespace velmora {
+
 namespace {
 
 TEST(ListCtrlTest, ColumnsCanBeInsertedDeletedAndSizedWithTheirCellsFollowing) {
@@ -49,3 +51,5 @@ TEST(ListCtrlTest, RowsAreSingleSelectionWholeRows) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 
 #include "UiTestHelpers.h"
 
+namespace velmora {
+
 namespace {
 
 const QString kHex = QStringLiteral("0123456789abcdefABCDEF");
@@ -85,3 +87,5 @@ TEST(MaskEditTest, SetValueTakesOnlyWhatTheMaskAllows) {
 }
 
 }  // namespace
+
+}  // namespace velmora

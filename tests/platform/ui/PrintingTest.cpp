@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace {
 
 TEST(PrintingTest, PdfTargetGetsOnePageOfTheLabelSize) {
@@ -33,3 +35,5 @@ TEST(PrintingTest, UnknownPrinterGivesNoTarget) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 #include "platform/ui/MyPropList.h"
 #include "platform/ui/kit/KitMaskEdit.h"
 
+namespace velmora {
+
 namespace {
 
 struct Change {
@@ -219,3 +221,5 @@ TEST_F(PropListTest, ResizingCommitsTheOpenEditAndGivesTheNameColumnAThird) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 #include "platform/ui/bridge.h"
 #include "platform/ui/kit/KitDialog.h"
 
+namespace velmora {
+
 namespace {
 
 struct FilterRow {
@@ -183,3 +185,5 @@ TEST_F(QtPromptTest, KitDialogResultsAreTheWindowsResults) {
 }
 
 }  // namespace
+
+}  // namespace velmora

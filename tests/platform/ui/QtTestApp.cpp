@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace velmora {
+
 namespace {
 
 class QtApplicationEnvironment : public testing::Environment {
@@ -27,3 +29,5 @@ const testing::Environment* const g_environment =
     testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 }  // namespace
+
+}  // namespace velmora

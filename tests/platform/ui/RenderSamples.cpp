@@ -30,6 +30,8 @@
 #include "platform/ui/kit/KitMessageBox.h"
 #include "platform/ui/resources.h"
 
+namespace velmora {
+
 namespace {
 
 QString RenderDir() {
@@ -218,3 +220,5 @@ TEST(RenderSampleTest, DISABLED_IconSheet) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace {
 
 // Something is drawn: not every pixel is the same.
@@ -34,3 +36,5 @@ TEST(ResourcesTest, TabImageStripHoldsOneImagePerPane) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include "platform/ui/kit/KitDialog.h"
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kHeight = 401;
@@ -94,3 +96,5 @@ TEST_F(MySplitterTest, BarsShowTheDialogBackgroundAndNoBorder) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "platform/ui/kit/KitVisualManager.h"
 #include "platform/ui/resources.h"
 
+namespace velmora {
+
 namespace {
 
 // The frame's bottom-left corner is the border colour in both kinds of tab window.
@@ -62,3 +64,5 @@ TEST(TabWndTest, TabsShowOnePageAtATimeAndReportTheActiveTab) {
 }
 
 }  // namespace
+
+}  // namespace velmora

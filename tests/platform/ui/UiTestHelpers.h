@@ -8,8 +8,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <ostream>
 
 #include "platform/ui/kit/KitMessageBox.h"
+
+namespace velmora {
 
 // Processes events until done() holds; false after limitMs (a hang guard, not a timing check).
 inline bool RunEventsUntil(const std::function<bool()>& done, int limitMs = 20000) {
@@ -47,6 +50,7 @@ inline std::function<void(CKitMessageBox&)> Press(int id) {
   return [id](CKitMessageBox& box) { box.Button(id)->click(); };
 }
 
-// Readable QString values in failure messages.
-#include <ostream>
+}  // namespace velmora
+
+// Readable QString values in failure messages (found by argument lookup, so beside QString).
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -8,6 +8,8 @@
 #include "platform/settings.h"
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 TEST(VisualStyleTest, OfferedIndexesMapToTheKitThemes) {
@@ -88,3 +90,5 @@ TEST(VisualStyleTest, AnIndexAbove16IsStoredButSwitchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace velmora

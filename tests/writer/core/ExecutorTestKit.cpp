@@ -8,6 +8,8 @@
 #include "common/WriterErrors.h"
 #include "writer/ExecutorFactory.h"
 
+namespace velmora {
+
 namespace coretest {
 
 std::atomic<int> CStepExecutor::stepsStarted{0};
@@ -62,3 +64,5 @@ velmora::EXECUTOR_CREATORS StepExecutorCreators() {
 }
 
 }  // namespace coretest
+
+}  // namespace velmora

@@ -17,6 +17,8 @@
 #include "writer/Devices.h"
 #include "writer/ExecutorFactory.h"
 
+namespace velmora {
+
 namespace coretest {
 
 class CFakeOwner : public velmora::IWriterManager {
@@ -84,3 +86,5 @@ class CStepExecutor : public velmora::CTestExecutor {
 velmora::EXECUTOR_CREATORS StepExecutorCreators();
 
 }  // namespace coretest
+
+}  // namespace velmora

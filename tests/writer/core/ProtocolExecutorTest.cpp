@@ -21,6 +21,8 @@
 #include "writer/MemoryAccessProxy.h"
 #include "writer/WriterGenerations.h"
 
+namespace velmora {
+
 namespace coretest {
 namespace {
 
@@ -479,3 +481,5 @@ TEST_F(ExecutorTest, MemoryProxyAnswersNoBufferOnceItsExecutorIsGone) {
 
 }  // namespace
 }  // namespace coretest
+
+}  // namespace velmora

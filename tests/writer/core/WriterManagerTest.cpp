@@ -22,6 +22,8 @@
 #include "testkit/PmServer.h"
 #include "testkit/RecordingUser.h"
 
+namespace velmora {
+
 namespace coretest {
 namespace {
 
@@ -467,3 +469,5 @@ TEST_F(ServerManagerTest, LoginRecordStaysReadableWhileLoginsReplaceIt) {
 
 }  // namespace
 }  // namespace coretest
+
+}  // namespace velmora

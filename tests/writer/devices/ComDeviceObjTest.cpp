@@ -10,6 +10,8 @@
 #include "platform/errors.h"
 #include "writer/WriterIdentify.h"
 
+namespace velmora {
+
 namespace {
 
 using devicetest::CRecordingSink;
@@ -118,3 +120,5 @@ TEST_F(ComDeviceObjTest, CloseReportsThePortOnce) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 
 #include "platform/errors.h"
 
+namespace velmora {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -144,3 +146,5 @@ TEST_F(DeviceChannelTest, BytesThatArrivedBeforeTheHangUpAreStillRead) {
 }
 
 }  // namespace
+
+}  // namespace velmora

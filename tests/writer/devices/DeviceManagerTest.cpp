@@ -11,6 +11,8 @@
 #include "platform/errors.h"
 #include "writer/WriterIdentify.h"
 
+namespace velmora {
+
 namespace {
 
 using devicetest::CRecordingSink;
@@ -231,3 +233,5 @@ TEST_F(DeviceManagerTest, OpenedWriterOutlivesItsManager) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -11,6 +11,8 @@
 #include "platform/devices/HidBackend.h"
 #include "platform/devices/VirtualDevices.h"
 
+namespace velmora {
+
 namespace devicetest {
 
 namespace {
@@ -117,3 +119,5 @@ std::string DeviceStationTest::HidPath(const std::string& tag, uint16_t vendor, 
 }
 
 }  // namespace devicetest
+
+}  // namespace velmora

@@ -19,6 +19,8 @@
 #include "writersim/SimSerialTransport.h"
 #include "writersim/SimWriter.h"
 
+namespace velmora {
+
 namespace devicetest {
 
 struct DEVICE_EVENT {
@@ -103,3 +105,5 @@ class DeviceStationTest : public testing::Test {
 };
 
 }  // namespace devicetest
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "common/WriterErrors.h"
 #include "platform/devices/VirtualDevices.h"
 
+namespace velmora {
+
 namespace {
 
 using devicetest::CRecordingSink;
@@ -140,3 +142,5 @@ TEST_F(HidDeviceObjTest, ReopenOfAGoneDeviceFailsAndWritesFail) {
 }
 
 }  // namespace
+
+}  // namespace velmora

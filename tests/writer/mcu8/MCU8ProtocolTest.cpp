@@ -13,6 +13,8 @@
 #include "platform/errors.h"
 #include "writer/WriterIdentify.h"
 
+namespace velmora {
+
 namespace {
 
 using namespace velmora::mcu8v0;
@@ -625,3 +627,5 @@ TEST_P(ReadLoopTest, SinkDecidesWhetherTheReadGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Transports, ReadLoopTest, TRANSPORTS);
 
 }  // namespace
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include "mcu8/Mcu8Records.h"
 #include "mcu8/WriterStatus.h"
 
+namespace velmora {
+
 namespace {
 
 using namespace velmora::mcu8v0;
@@ -163,3 +165,5 @@ TEST(Mcu8RecordsTest, DownloadRecordHoldsTheServerFlagAndTheCrc) {
 }
 
 }  // namespace
+
+}  // namespace velmora

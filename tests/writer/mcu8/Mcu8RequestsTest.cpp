@@ -10,6 +10,8 @@
 #include "testkit/ProgramFolderTest.h"
 #include "writer/WriterIdentify.h"
 
+namespace velmora {
+
 namespace {
 
 using namespace velmora::mcu8v0;
@@ -202,3 +204,5 @@ TEST_F(ChipIdTest, ListEntryOverridesTheName) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using velmora::mcu8v0::PROGRAM_CHECKSUM64;
@@ -77,3 +79,5 @@ TEST(ProgramChecksumTest, WordImageOf8192UnitsMarksItsLastBytesInTheFold) {
 }
 
 }  // namespace
+
+}  // namespace velmora

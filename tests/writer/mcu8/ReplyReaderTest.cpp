@@ -9,6 +9,8 @@
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
 
+namespace velmora {
+
 namespace {
 
 using namespace velmora::mcu8v0;
@@ -196,3 +198,5 @@ TEST(ReplyReaderArgumentsTest, NoDeviceOrAFrameAbove300IsRefused) {
 }
 
 }  // namespace
+
+}  // namespace velmora

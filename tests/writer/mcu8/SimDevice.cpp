@@ -6,6 +6,8 @@
 #include "writer/ComDeviceObjImpl.h"
 #include "writer/HidDeviceObjImpl.h"
 
+namespace velmora {
+
 namespace mcu8test {
 
 namespace {
@@ -54,3 +56,5 @@ std::vector<std::vector<uint8_t>> CSimDevice::Requests() const {
 }
 
 }  // namespace mcu8test
+
+}  // namespace velmora

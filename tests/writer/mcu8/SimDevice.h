@@ -15,6 +15,8 @@
 #include "writersim/SimSerialTransport.h"
 #include "writersim/SimWriter.h"
 
+namespace velmora {
+
 namespace mcu8test {
 
 enum class Transport { kHid, kSerial };
@@ -46,3 +48,5 @@ class CSimDevice {
 };
 
 }  // namespace mcu8test
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 #include "program/ChipGroups.h"
 #include "testkit/ProgramFolderTest.h"
 
+namespace velmora {
+
 namespace {
 
 using namespace velmora::mcu8v0;
@@ -359,3 +361,5 @@ TEST(Mcu8DownloadContextTest, StartsZeroedAndResetKeepsTheChipButNotTheProgram) 
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -20,6 +20,8 @@
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/ScriptedPrompt.h"
 
+namespace velmora {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -280,3 +282,5 @@ TEST_F(ParseProgramTest, OffersTheMergeAndReportsEachOutcomeInABox) {
 }
 
 }  // namespace
+
+}  // namespace velmora

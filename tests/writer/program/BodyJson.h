@@ -9,6 +9,8 @@
 
 #include "program/ProgramRecords.h"
 
+namespace velmora {
+
 inline velmora::BODY_XML BodyWith(const std::string& name,
                                   std::initializer_list<std::pair<const char*, const char*>> properties) {
   velmora::BODY_XML body;
@@ -18,3 +20,5 @@ inline velmora::BODY_XML BodyWith(const std::string& name,
   for (const auto& [key, value] : properties) props[key] = value;
   return body;
 }
+
+}  // namespace velmora

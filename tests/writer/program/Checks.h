@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace velmora {
+
 inline uint64_t BitwiseCrc64Ecma(const std::vector<uint8_t>& bytes) {
   uint64_t crc = 0;
   for (const uint8_t byte : bytes) {
@@ -28,3 +30,5 @@ inline uint32_t BitwiseCrc32(const std::vector<uint8_t>& bytes, uint32_t polynom
   }
   return crc;
 }
+
+}  // namespace velmora

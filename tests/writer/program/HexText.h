@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 inline std::string HexRecordLine(uint32_t type, uint32_t offset, const std::vector<uint8_t>& data) {
   char field[16];
   std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(data.size() & 0xFF),
@@ -45,3 +47,5 @@ inline std::string HexText(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }
+
+}  // namespace velmora

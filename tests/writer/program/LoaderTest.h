@@ -14,6 +14,8 @@
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/TestFolder.h"
 
+namespace velmora {
+
 using Bytes = std::vector<uint8_t>;
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
@@ -71,3 +73,5 @@ class LoaderTest : public testkit::SampleFolderTest {
 
   CScriptedPrompt prompt;
 };
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "writer/ExecutorFactory.h"
 #include "writer/WriterManager.h"
 
+namespace velmora {
+
 namespace {
 
 using velmora::CWriterManager;
@@ -41,3 +43,5 @@ extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(
 extern "C" __attribute__((visibility("default"))) int CreateParseProgram(const char* hexPath) {
   return velmora::OfferBootMerge(hexPath) ? 1 : 0;
 }
+
+}  // namespace velmora

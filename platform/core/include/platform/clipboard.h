@@ -7,6 +7,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 class IClipboard {
  public:
   virtual ~IClipboard() = default;
@@ -41,3 +43,5 @@ class CMemoryClipboard : public IClipboard {
   bool m_hasText = false;
   std::string m_text;
 };
+
+}  // namespace velmora

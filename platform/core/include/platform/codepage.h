@@ -6,6 +6,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
 
@@ -35,3 +37,5 @@ int CompareNoCaseN(const char* a, const char* b, size_t count);
 // ASCII-only case mapping; multi-byte characters are left as they are.
 char ToUpperAscii(char c);
 char ToLowerAscii(char c);
+
+}  // namespace velmora

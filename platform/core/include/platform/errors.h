@@ -4,6 +4,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 constexpr HRESULT ToHResult(uint32_t bits) { return static_cast<HRESULT>(bits); }
 
 constexpr HRESULT S_OK = 0;
@@ -68,3 +70,5 @@ DWORD GetLastError();
 
 // The Win32 error closest to an errno value, for failures of Linux calls.
 DWORD Win32ErrorFromErrno(int err);
+
+}  // namespace velmora

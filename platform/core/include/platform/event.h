@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace velmora {
+
 class Event {
  public:
   enum class Mode { ManualReset, AutoReset };
@@ -29,3 +31,5 @@ class Event {
   std::condition_variable changed_;
   bool set_;
 };
+
+}  // namespace velmora

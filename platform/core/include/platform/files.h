@@ -7,6 +7,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // Origins of a move of the file pointer.
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
@@ -25,3 +27,5 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents);
 // copied beside the target (in memory, then as ReplaceFileContents does) and the source
 // removed. A symbolic link as target keeps pointing at the replaced file.
 bool MoveFileOver(const std::string& source, const std::string& target);
+
+}  // namespace velmora

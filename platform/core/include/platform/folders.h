@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // The program folder: TAVISTO_HOME when set, else the executable's folder. It serves every
 // path the system forms from its own folder ("config/config.txt", "MCU8/...").
 std::string ProgramFolder();
@@ -23,3 +25,5 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 
 // True for '/' and for '\', which paths written by the system may still contain.
 constexpr bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace velmora

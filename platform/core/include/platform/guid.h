@@ -3,5 +3,9 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // A random (version 4) GUID: S_OK, or the failure with the all-zero GUID.
 HRESULT CoCreateGuid(GUID* guid);
+
+}  // namespace velmora

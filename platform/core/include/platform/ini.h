@@ -10,6 +10,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // Copies the value (or the default, trailing blanks removed; null counts as empty) into the
 // buffer, cut to size - 1 bytes, and returns the bytes copied. A null section or key copies
 // nothing and leaves ERROR_INVALID_PARAMETER.
@@ -32,3 +34,5 @@ std::optional<std::string> ReadProfileValue(const char* section, const char* key
 
 // True when the file has a section of that name (matched without regard to case).
 bool ProfileSectionExists(const char* section, const std::string& file);
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // Null with the reason as the thread's last error: ERROR_INVALID_NAME, ERROR_MOD_NOT_FOUND,
 // ERROR_ACCESS_DENIED (unsafe file or folder) or ERROR_BAD_EXE_FORMAT (not loadable).
 HMODULE LoadLibraryFrom(const std::string& folder, const char* name);
@@ -19,3 +21,5 @@ void* GetProcAddress(HMODULE module, const char* name);
 
 // "X" or "X.dll" -> "libX.so"; empty for a name that is not a plain file name.
 std::string LibraryFileName(const char* name);
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace velmora {
+
 // strtoul with a 32-bit unsigned long: base 0 reads "0x" as hexadecimal and a leading 0 as
 // octal; '-' negates modulo 2^32; a magnitude above 0xFFFFFFFF saturates to 0xFFFFFFFF.
 // `end` (may be null) receives the first unread character, or the text when nothing was read.
@@ -29,3 +31,5 @@ double StrToDouble(const char* text, const char** end);
 
 // printf-style "%g"-like text of a double in the "C" locale, with the given precision.
 std::string FormatDouble(double value, int precision = 6);
+
+}  // namespace velmora

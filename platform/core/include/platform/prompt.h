@@ -8,6 +8,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // Button sets, icons and modality of a message box (combined with |).
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
@@ -74,3 +76,5 @@ IPrompt& CurrentPrompt();
 // Installs prompt (null restores the cancelling one) and returns the previous one. The
 // caller keeps ownership and keeps the object alive while it is installed.
 IPrompt* SetCurrentPrompt(IPrompt* prompt);
+
+}  // namespace velmora

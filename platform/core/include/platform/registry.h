@@ -6,6 +6,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 struct HKEY__;
 using HKEY = HKEY__*;
 
@@ -22,3 +24,5 @@ LONG RegCloseKey(HKEY key);
 // The value's type and size (text and terminator), and with data the text itself:
 // ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, or ERROR_MORE_DATA when *size is too small.
 LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size);
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace velmora {
+
 constexpr const char* kWriterProfile = "Writer";
 
 // The application's settings (profile "Writer").
@@ -26,3 +28,5 @@ bool WriteProfileSettingString(const char* profile, const char* section, const c
 std::string ProfileFilePath(const char* profile);
 // $XDG_CONFIG_HOME/Velmora (else ~/.config/Velmora); empty when neither is known.
 std::string SettingsFolder();
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace velmora {
+
 uint32_t GetTickCount();
 
 // Replaces the tick source (null restores the steady clock). Process-wide.
@@ -12,3 +14,5 @@ void SetTickSource(std::function<uint32_t()> source);
 
 // Sleeps for the given milliseconds (Sleep).
 void SleepMs(uint32_t ms);
+
+}  // namespace velmora

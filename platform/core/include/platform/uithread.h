@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace velmora {
+
 // Serves pending UI-thread work, waiting at most maxWaitMs for some to arrive.
 using UiPump = std::function<void(int maxWaitMs)>;
 
@@ -20,3 +22,5 @@ bool HasUiThread();
 // Waits until predicate() is true or timeoutMs passes (negative = no limit), pumping the UI
 // bridge when called on the UI thread. Returns the last value of predicate().
 bool WaitPumping(const std::function<bool()>& predicate, int timeoutMs);
+
+}  // namespace velmora

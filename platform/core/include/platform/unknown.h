@@ -6,6 +6,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 // {00000000-0000-0000-C000-000000000046}
 constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
@@ -21,3 +23,5 @@ class IUnknown {
  protected:
   ~IUnknown() = default;
 };
+
+}  // namespace velmora

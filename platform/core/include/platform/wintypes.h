@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace velmora {
+
 using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
@@ -56,3 +58,5 @@ struct SYSTEMTIME {
 #ifndef FALSE
 #define FALSE 0
 #endif
+
+}  // namespace velmora

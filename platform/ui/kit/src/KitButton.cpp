@@ -7,6 +7,8 @@
 
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kPadding = 4;
@@ -148,3 +150,5 @@ void CKitButton::leaveEvent(QEvent* event) {
   update();
   QAbstractButton::leaveEvent(event);
 }
+
+}  // namespace velmora

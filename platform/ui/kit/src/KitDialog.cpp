@@ -4,6 +4,8 @@
 
 #include "platform/ui/bridge.h"
 
+namespace velmora {
+
 namespace {
 
 // The style sheet picks the property up only when the widgets are polished again.
@@ -36,3 +38,5 @@ void CKitDialog::showEvent(QShowEvent* event) {
   }
   QDialog::showEvent(event);
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 CKitListCtrl::CKitListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setRootIsDecorated(false);
   setUniformRowHeights(true);
@@ -101,3 +103,5 @@ int CKitListCtrl::GetSelectedRow() const {
   const QList<QTreeWidgetItem*> selected = selectedItems();
   return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
 }
+
+}  // namespace velmora

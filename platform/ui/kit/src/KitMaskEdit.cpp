@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 
 constexpr QChar kEmpty = u'_';
@@ -144,3 +146,5 @@ QString CKitMaskEdit::Value() const {
   }
   return value;
 }
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kArrowWidth = 12;
@@ -48,3 +50,5 @@ void CKitMenuButton::paintEvent(QPaintEvent* event) {
   painter.setBrush(isEnabled() ? CKitVisualManager::TextColour() : CKitVisualManager::DisabledTextColour());
   painter.drawPolygon(QPolygon({QPoint(cx - 3, cy - 1), QPoint(cx + 4, cy - 1), QPoint(cx, cy + 3)}));
 }
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 
 #include "platform/ui/bridge.h"
 
+namespace velmora {
+
 namespace {
 
 std::vector<std::pair<int, const char*>> ButtonsOf(UINT type) {
@@ -110,3 +112,5 @@ int CKitMessageBox::Show(const QString& text, const QString& caption, UINT type,
 void CKitMessageBox::OnCancel() {
   if (CanDismiss(m_nType)) EndDialog(CancelResultOf(m_nType));
 }
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include "platform/ui/kit/KitPropList.h"
 
+namespace velmora {
+
 CKitProp::CKitProp(const QString& groupName) : m_bGroup(true), m_name(groupName) {}
 
 CKitProp::CKitProp(const QString& name, const QVariant& value, const QString& description, uintptr_t data,
@@ -85,3 +87,5 @@ void CKitProp::SetOwnerList(CKitPropList* list) {
 void CKitProp::Redraw() const {
   if (m_pList != nullptr) m_pList->RedrawProperty(this);
 }
+
+}  // namespace velmora

@@ -15,6 +15,8 @@
 #include "platform/ui/kit/KitMaskEdit.h"
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kGutter = 14;
@@ -592,3 +594,5 @@ QString CKitPropList::EditorText() const {
   if (auto* edit = qobject_cast<CKitMaskEdit*>(m_editor.data())) return edit->Value();
   return m_pEditing != nullptr ? m_pEditing->FormatValue() : QString();
 }
+
+}  // namespace velmora

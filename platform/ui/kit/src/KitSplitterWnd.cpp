@@ -8,6 +8,8 @@
 
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kBar = 5;
@@ -191,3 +193,5 @@ void CKitSplitterWnd::mouseReleaseEvent(QMouseEvent* event) {
   unsetCursor();
   QWidget::mouseReleaseEvent(event);
 }
+
+}  // namespace velmora

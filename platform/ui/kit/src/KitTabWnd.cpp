@@ -7,6 +7,8 @@
 
 #include "platform/ui/kit/KitVisualManager.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr int kImageSize = 16;
@@ -171,3 +173,5 @@ void CKitTabWnd::mousePressEvent(QMouseEvent* event) {
   }
   QWidget::mousePressEvent(event);
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 
 // number, name, dark, dialog, face, text, base, alternate, accent, accentText, frame,
@@ -189,3 +191,5 @@ QString CKitVisualManager::StyleSheet(const KIT_THEME& t) {
       .replace("@text", Hex(t.text));
   return sheet;
 }
+
+}  // namespace velmora

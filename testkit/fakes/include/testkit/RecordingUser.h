@@ -18,6 +18,8 @@
 
 #include "velmora/WriterCommander.h"
 
+namespace velmora {
+
 struct WCOM_EVENT_RECORD {
   uint32_t deviceId = 0;
   int kind = 0;
@@ -95,3 +97,5 @@ class CRecordingUser : public velmora::IWComUser {
   std::map<std::string, std::string> variables_;
   std::map<std::string, std::string> viewItems_;
 };
+
+}  // namespace velmora

@@ -11,6 +11,8 @@
 
 #include "platform/prompt.h"
 
+namespace velmora {
+
 struct PROMPT_QUESTION {
   enum class Kind { MessageBox, File, Folder, Dialog };
   Kind kind = Kind::MessageBox;
@@ -49,3 +51,5 @@ class CScriptedPrompt final : public IPrompt {
   std::map<std::string, Reply> m_dialogAnswers;
   std::vector<PROMPT_QUESTION> m_asked;
 };
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimWriter.h"
 
+namespace velmora {
+
 namespace testhost {
 
 class CSimStation {
@@ -43,3 +45,5 @@ class CSimStation {
 };
 
 }  // namespace testhost
+
+}  // namespace velmora

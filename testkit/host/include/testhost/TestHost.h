@@ -9,6 +9,8 @@
 #include "testkit/RecordingUser.h"
 #include "velmora/WriterCommander.h"
 
+namespace velmora {
+
 namespace testhost {
 
 struct HOST_REPLY {
@@ -45,3 +47,5 @@ class CTestHost : public CRecordingUser {
 };
 
 }  // namespace testhost
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 
 #include "testkit/PmTypes.h"
 
+namespace velmora {
+
 namespace testkit {
 
 class CPmCatalogue {
@@ -59,3 +61,5 @@ class CPmCatalogue {
 };
 
 }  // namespace testkit
+
+}  // namespace velmora

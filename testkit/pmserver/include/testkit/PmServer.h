@@ -20,6 +20,8 @@
 #include "testkit/PmCatalogue.h"
 #include "testkit/PmTypes.h"
 
+namespace velmora {
+
 namespace testkit {
 
 class CPmServer {
@@ -91,3 +93,5 @@ class CPmServer {
 };
 
 }  // namespace testkit
+
+}  // namespace velmora

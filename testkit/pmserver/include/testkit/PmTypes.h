@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace testkit {
 
 // The request envelope's marker and the client number, as agreed with the writer library.
@@ -84,3 +86,5 @@ struct PmTicket {
 };
 
 }  // namespace testkit
+
+}  // namespace velmora

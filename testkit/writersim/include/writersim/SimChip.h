@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace velmora {
+
 namespace writersim {
 
 using CHIP_ID = std::array<uint8_t, 3>;
@@ -39,3 +41,5 @@ class CSimChip {
 };
 
 }  // namespace writersim
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include "platform/devices/DeviceThread.h"
 #include "writersim/SimWriter.h"
 
+namespace velmora {
+
 namespace writersim {
 
 class CSimHidTransport {
@@ -59,3 +61,5 @@ class CSimHidTransport {
 };
 
 }  // namespace writersim
+
+}  // namespace velmora

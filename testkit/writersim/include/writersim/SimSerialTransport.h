@@ -9,6 +9,8 @@
 #include "platform/devices/DeviceThread.h"
 #include "writersim/SimWriter.h"
 
+namespace velmora {
+
 namespace writersim {
 
 class CSimSerialTransport {
@@ -46,3 +48,5 @@ class CSimSerialTransport {
 bool MapSerialPort(uint32_t port, const std::string& devicePath);
 
 }  // namespace writersim
+
+}  // namespace velmora

@@ -16,6 +16,8 @@
 
 #include "writersim/SimChip.h"
 
+namespace velmora {
+
 namespace writersim {
 
 enum class IdentifyAnswer {
@@ -198,3 +200,5 @@ class CSimWriter {
 };
 
 }  // namespace writersim
+
+}  // namespace velmora

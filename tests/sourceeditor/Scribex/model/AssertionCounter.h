@@ -4,6 +4,8 @@
 
 #include "model/seassert.h"
 
+namespace velmora {
+
 class AssertionCounter {
  public:
   AssertionCounter() : previous_(SetAssertionHook(&Record)) { count_ = 0; }
@@ -19,3 +21,5 @@ class AssertionCounter {
   static inline int count_ = 0;
   SEAssertionHook previous_;
 };
+
+}  // namespace velmora

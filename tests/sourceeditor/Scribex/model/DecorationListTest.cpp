@@ -9,6 +9,8 @@
 #include "AssertionCounter.h"
 #include "GrownValue.h"
 
+namespace velmora {
+
 namespace {
 
 bool Fill(CDecorationList& list, int indicator, int position, int value, int length) {
@@ -133,3 +135,5 @@ TEST(DecorationListTest, MaskFoldsIndicatorsAbove31) {
 }
 
 }  // namespace
+
+}  // namespace velmora

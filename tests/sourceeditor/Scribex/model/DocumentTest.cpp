@@ -8,6 +8,8 @@
 #include "AssertionCounter.h"
 #include "RecordingWatcher.h"
 
+namespace velmora {
+
 namespace {
 
 using Flags = std::vector<int>;
@@ -393,3 +395,5 @@ TEST_F(DocumentTest, IndicatorFillsAreAnnouncedTrimmedAndFollowTheText) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 
 #include "AssertionCounter.h"
 
+namespace velmora {
+
 namespace {
 
 void ExpectSame(CGapVector<int>& vector, const std::vector<int>& model) {
@@ -156,3 +158,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadCall>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace velmora

@@ -6,9 +6,13 @@
 
 #include <vector>
 
+namespace velmora {
+
 inline int GrownValue(const std::vector<int>& model, int position) {
   if (position == 0) return 0;
   if (position == static_cast<int>(model.size())) return model[position - 1];
   if (model[position - 1] == model[position]) return model[position];
   return model[position] != 0 ? model[position - 1] : 0;
 }
+
+}  // namespace velmora

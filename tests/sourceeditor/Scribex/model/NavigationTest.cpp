@@ -7,6 +7,8 @@
 #include "RecordingWatcher.h"
 #include "model/document.h"
 
+namespace velmora {
+
 namespace {
 
 struct SubwordCase {
@@ -283,3 +285,5 @@ TEST_F(FoldTest, LevelChangesAreAnnouncedWithBothLevels) {
 }
 
 }  // namespace
+
+}  // namespace velmora

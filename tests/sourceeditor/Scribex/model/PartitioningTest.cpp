@@ -8,6 +8,8 @@
 
 #include "AssertionCounter.h"
 
+namespace velmora {
+
 namespace {
 
 // The plain model: the effective starts, PartitionCount() + 1 of them.
@@ -156,3 +158,5 @@ TEST(PartitioningTest, MovingAStartBeforeThePendingStepKeepsLaterStarts) {
 }
 
 }  // namespace
+
+}  // namespace velmora

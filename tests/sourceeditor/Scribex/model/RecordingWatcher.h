@@ -8,6 +8,8 @@
 
 #include "model/document.h"
 
+namespace velmora {
+
 struct WatchedEvent {
   enum Kind { kChanged, kSavePoint, kReadOnly, kDeleting, kStyling };
   explicit WatchedEvent(Kind kind) : kind(kind) {}
@@ -102,3 +104,5 @@ class WatchedDocument {
   CSEDocument* document;
   RecordingWatcher watcher;
 };
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "RecordingWatcher.h"
 #include "model/document.h"
 
+namespace velmora {
+
 namespace {
 
 class StringIndexer : public CCharacterIndexer {
@@ -294,3 +296,5 @@ TEST_F(SearchTest, ExpressionWithPlainParentheses) {
 }
 
 }  // namespace
+
+}  // namespace velmora

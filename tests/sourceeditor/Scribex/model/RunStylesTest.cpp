@@ -9,6 +9,8 @@
 #include "AssertionCounter.h"
 #include "GrownValue.h"
 
+namespace velmora {
+
 namespace {
 
 int MaximalRuns(const std::vector<int>& model) {
@@ -189,3 +191,5 @@ TEST_F(FilledRuns, NextValueEdge) {
 }
 
 }  // namespace
+
+}  // namespace velmora

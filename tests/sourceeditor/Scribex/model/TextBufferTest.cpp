@@ -8,6 +8,8 @@
 
 #include "AssertionCounter.h"
 
+namespace velmora {
+
 namespace {
 
 std::vector<int> LineStartsOf(const std::string& text) {
@@ -436,3 +438,5 @@ TEST_F(TextBufferTest, StylesChangeOnlyUnderTheMask) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "AssertionCounter.h"
 
+namespace velmora {
+
 namespace {
 
 bool Record(CUndoJournal& journal, int kind, int position, int length) {
@@ -199,3 +201,5 @@ TEST(UndoJournalTest, LineTouchedLooksOnlyAtUndoableActions) {
 }
 
 }  // namespace
+
+}  // namespace velmora

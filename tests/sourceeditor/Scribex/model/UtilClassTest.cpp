@@ -12,6 +12,8 @@
 
 #include "AssertionCounter.h"
 
+namespace velmora {
+
 namespace {
 
 // ---- CSEString
@@ -418,3 +420,5 @@ TEST(ColourTest, HexColoursReadAsRedGreenBlue) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 namespace devices {
 
 // A HID report with its leading report id (always 0 for the writers).
@@ -32,3 +34,5 @@ class IDeviceLink {
 };
 
 }  // namespace devices
+
+}  // namespace velmora

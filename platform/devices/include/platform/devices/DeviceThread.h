@@ -10,6 +10,8 @@
 
 #include "platform/devices/StopSignal.h"
 
+namespace velmora {
+
 namespace devices {
 
 class CDeviceThread {
@@ -33,3 +35,5 @@ class CDeviceThread {
 };
 
 }  // namespace devices
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 #include "platform/devices/DeviceLink.h"
 #include "platform/wintypes.h"
 
+namespace velmora {
+
 namespace devices {
 
 struct HOTPLUG_CHANGE {
@@ -56,3 +58,5 @@ std::string HidDevicePath(uint16_t vendor, uint16_t product, std::string_view no
 std::optional<HID_PATH_PARTS> ParseHidDevicePath(std::string_view path);
 
 }  // namespace devices
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 
 #include "platform/devices/HidBackend.h"
 
+namespace velmora {
+
 namespace devices {
 
 // The vendor and product from a HID device's uevent text (its line "HID_ID=bus:vendor:product").
@@ -46,3 +48,5 @@ class CHidrawBackend final : public IHidBackend {
 };
 
 }  // namespace devices
+
+}  // namespace velmora

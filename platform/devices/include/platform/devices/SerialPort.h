@@ -9,6 +9,8 @@
 
 #include "platform/devices/DeviceLink.h"
 
+namespace velmora {
+
 namespace devices {
 
 // Line settings with the Windows meanings: parity 0 none, 1 odd, 2 even; stop bits 0 one,
@@ -39,3 +41,5 @@ std::vector<std::string> SerialCandidates(const std::string& ttyClassFolder);
 std::unique_ptr<IDeviceLink> OpenSerialPort(uint32_t port, const SERIAL_LINE& settings, DWORD* error);
 
 }  // namespace devices
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 // readable once Set runs, so one poll covers the device and the stop.
 #pragma once
 
+namespace velmora {
+
 namespace devices {
 
 class CStopSignal {
@@ -25,3 +27,5 @@ class CStopSignal {
 int WaitForInputOrStop(int descriptor, const CStopSignal& stop);
 
 }  // namespace devices
+
+}  // namespace velmora

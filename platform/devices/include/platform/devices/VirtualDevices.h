@@ -9,6 +9,8 @@
 
 #include "platform/devices/HidBackend.h"
 
+namespace velmora {
+
 namespace devices {
 
 constexpr const char* kSimFolderVariable = "TAVISTO_SIM_DIR";
@@ -39,3 +41,5 @@ class CVirtualBackend final : public IHidBackend {
 };
 
 }  // namespace devices
+
+}  // namespace velmora

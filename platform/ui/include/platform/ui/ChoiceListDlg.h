@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+namespace velmora {
+
 class CChoiceListDlg : public QDialog {
  public:
   struct SETUP {
@@ -41,3 +43,5 @@ class CChoiceListDlg : public QDialog {
 // Registers "SelectChip" (in {"bodies": [...]}, out {"body", "start"}) and "SelectPackage"
 // (in {"packages": "a;b;..."}, out {"package"}) with the Qt prompt.
 void RegisterChoiceListDialogs();
+
+}  // namespace velmora

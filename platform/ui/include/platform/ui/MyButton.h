@@ -4,6 +4,8 @@
 
 #include "platform/ui/kit/KitButton.h"
 
+namespace velmora {
+
 class CMyButton : public CKitButton {
   Q_OBJECT
 
@@ -24,3 +26,5 @@ class CMyButton : public CKitButton {
 // The program's fill, shared with its menu button: nothing behind a transparent button (the
 // parent shows through), else the button's face colour or the theme's; then the frame.
 void FillStyledButton(const CKitButton& button, QPainter& painter, const QRect& rect);
+
+}  // namespace velmora

@@ -3,9 +3,13 @@
 
 #include "platform/ui/kit/KitListCtrl.h"
 
+namespace velmora {
+
 class CMyListCtrl : public CKitListCtrl {
   Q_OBJECT
 
  public:
   using CKitListCtrl::CKitListCtrl;
 };
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 
 #include "platform/ui/kit/KitMenuButton.h"
 
+namespace velmora {
+
 class CMyMenuButton : public CKitMenuButton {
   Q_OBJECT
 
@@ -12,3 +14,5 @@ class CMyMenuButton : public CKitMenuButton {
  protected:
   void OnFillBackground(QPainter& painter, const QRect& rect) override;
 };
+
+}  // namespace velmora

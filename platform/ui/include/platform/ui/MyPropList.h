@@ -6,6 +6,8 @@
 
 #include "platform/ui/kit/KitPropList.h"
 
+namespace velmora {
+
 class CMyPropList : public CKitPropList {
   Q_OBJECT
 
@@ -21,3 +23,5 @@ class CMyPropList : public CKitPropList {
  private:
   QString m_commandName;
 };
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "platform/ui/kit/KitSplitterWnd.h"
 
+namespace velmora {
+
 class CMySplitterWnd : public CKitSplitterWnd {
   Q_OBJECT
 
@@ -24,3 +26,5 @@ class CMySplitterWnd : public CKitSplitterWnd {
 
   QWidget* m_pParentDlg = nullptr;
 };
+
+}  // namespace velmora

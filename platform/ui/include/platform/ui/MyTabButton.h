@@ -4,6 +4,8 @@
 
 #include "platform/ui/MyButton.h"
 
+namespace velmora {
+
 class CKitTabWnd;
 
 // What the buttons drive on their owner, the main dialog.
@@ -38,3 +40,5 @@ class CMyTabButton : public CMyButton {
   int m_nId;
   IConsolePaneHost* m_pOwner = nullptr;
 };
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 
 #include "platform/ui/kit/KitTabWnd.h"
 
+namespace velmora {
+
 class CMyTabWnd : public CKitTabWnd {
   Q_OBJECT
 
@@ -12,3 +14,5 @@ class CMyTabWnd : public CKitTabWnd {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace velmora

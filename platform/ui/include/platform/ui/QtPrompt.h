@@ -10,6 +10,8 @@
 
 #include "platform/prompt.h"
 
+namespace velmora {
+
 // A named dialog: runs on the UI thread with its JSON input, fills its JSON output and returns
 // its result (IDOK, IDCANCEL, ...). Dialogs run modally through ExecBridgedModal.
 using PromptDialogHandler = std::function<int(const std::string& jsonIn, std::string& jsonOut)>;
@@ -29,3 +31,5 @@ class CQtPrompt final : public IPrompt {
 // A filter of the form "text|pattern[;pattern]|...||" as Qt name filters ("text (patterns)");
 // an entry without its pattern ends the list.
 QStringList QtNameFilters(const std::string& filter);
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "platform/ui/kit/KitDialog.h"
 
+namespace velmora {
+
 class CVStyleDlg : public CKitDialog {
   Q_OBJECT
 
@@ -31,3 +33,5 @@ class CVStyleDlg : public CKitDialog {
  private:
   int m_nVisualStyle = -1;
 };
+
+}  // namespace velmora

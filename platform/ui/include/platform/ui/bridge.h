@@ -11,6 +11,8 @@
 
 class QDialog;
 
+namespace velmora {
+
 // Starts the bridge on the calling thread, which becomes the UI thread; a QApplication must
 // exist. Starting again after a shutdown accepts calls again.
 void StartUiBridge();
@@ -38,3 +40,5 @@ int ExecBridgedModal(QDialog& dialog, int cancelResult);
 
 // Calls waiting in the queue, not yet served (diagnostics).
 size_t QueuedUiCalls();
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 std::vector<std::string> PrinterNames();
 // The system's default printer, empty when there is none.
 std::string DefaultPrinterName();
@@ -33,3 +35,5 @@ class CPrintTarget {
 
   QPrinter m_printer;
 };
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QIcon>
 
+namespace velmora {
+
 enum class KitImagePlacement { Left, Top };
 
 class CKitButton : public QAbstractButton {
@@ -63,3 +65,5 @@ class CKitButton : public QAbstractButton {
   QColor m_textColour;
   Qt::Alignment m_captionAlignment = Qt::AlignCenter;
 };
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 
 #include "platform/prompt.h"
 
+namespace velmora {
+
 class CKitDialog : public QDialog {
   Q_OBJECT
 
@@ -35,3 +37,5 @@ class CKitDialog : public QDialog {
   bool m_bVisualManagerStyle = false;
   bool m_bInitialised = false;
 };
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <QVector>
 
+namespace velmora {
+
 class CKitListCtrl : public QTreeWidget {
   Q_OBJECT
 
@@ -34,3 +36,5 @@ class CKitListCtrl : public QTreeWidget {
  private:
   QVector<Qt::Alignment> m_alignments;
 };
+
+}  // namespace velmora

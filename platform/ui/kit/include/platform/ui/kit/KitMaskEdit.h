@@ -8,6 +8,8 @@
 
 #include <QLineEdit>
 
+namespace velmora {
+
 class CKitMaskValidator;
 
 class CKitMaskEdit : public QLineEdit {
@@ -31,3 +33,5 @@ class CKitMaskEdit : public QLineEdit {
  private:
   CKitMaskValidator* m_pValidator;
 };
+
+}  // namespace velmora

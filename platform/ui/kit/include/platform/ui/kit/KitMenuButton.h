@@ -6,6 +6,8 @@
 
 class QMenu;
 
+namespace velmora {
+
 class CKitMenuButton : public CKitButton {
   Q_OBJECT
 
@@ -31,3 +33,5 @@ class CKitMenuButton : public CKitButton {
   QMenu* m_pMenu = nullptr;
   int m_nMenuResult = 0;
 };
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 
 class QAbstractButton;
 
+namespace velmora {
+
 class CKitMessageBox : public CKitDialog {
   Q_OBJECT
 
@@ -33,3 +35,5 @@ class CKitMessageBox : public CKitDialog {
   QString m_text;
   QMap<int, QAbstractButton*> m_buttons;
 };
+
+}  // namespace velmora

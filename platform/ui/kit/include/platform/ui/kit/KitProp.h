@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace velmora {
+
 class CKitPropList;
 
 class CKitProp {
@@ -102,3 +104,5 @@ class CKitProp {
   CKitProp* m_pParent = nullptr;
   CKitPropList* m_pList = nullptr;
 };
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 
 class QLabel;
 
+namespace velmora {
+
 class CKitPropList : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -129,3 +131,5 @@ class CKitPropList : public QAbstractScrollArea {
   QLabel* m_pCommandArea;
   QLabel* m_pDescriptionArea;
 };
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace velmora {
+
 class CKitSplitterWnd : public QWidget {
   Q_OBJECT
 
@@ -72,3 +74,5 @@ class CKitSplitterWnd : public QWidget {
   int m_nTrackRow = -1;
   int m_nTrackCol = -1;
 };
+
+}  // namespace velmora

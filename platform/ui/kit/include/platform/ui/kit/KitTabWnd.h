@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace velmora {
+
 class CKitTabWnd : public QWidget {
   Q_OBJECT
 
@@ -56,3 +58,5 @@ class CKitTabWnd : public QWidget {
   int m_nActive = -1;
   bool m_bFlatFrame = false;
 };
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 
 class QWidget;
 
+namespace velmora {
+
 struct KIT_THEME {
   int number;
   const char* name;
@@ -59,3 +61,5 @@ class CKitVisualManager {
   static QPalette Palette(const KIT_THEME& theme);
   static QString StyleSheet(const KIT_THEME& theme);
 };
+
+}  // namespace velmora
