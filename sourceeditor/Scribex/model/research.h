@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "model/document.h"
+#include "model/charclasstable.h"
 
 namespace velmora {
 
