@@ -1,5 +1,6 @@
 #include "qzx/utilstr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -552,33 +553,9 @@ int32_t ParseBool(const char* text) {
 
 int32_t TextToBool(const char* text) { return ParseBool(text); }
 
-uint8_t HexDigitValue(char character) {
-  if (character >= '0' && character <= '9') return static_cast<uint8_t>(character - '0');
-  if (character >= 'A' && character <= 'F') return static_cast<uint8_t>(character - 'A' + 10);
-  if (character >= 'a' && character <= 'f') return static_cast<uint8_t>(character - 'a' + 10);
-  return 0;
-}
+uint8_t HexDigitValue(char character) { return static_cast<uint8_t>(std::max(HexDigit(character), 0)); }
 
-char EscapeCharValue(char character) {
-  switch (character) {
-    case 'a':
-      return 7;
-    case 'b':
-      return 8;
-    case 'f':
-      return 12;
-    case 'n':
-      return 10;
-    case 'r':
-      return 13;
-    case 't':
-      return 9;
-    case 'v':
-      return 11;
-    default:
-      return 0;
-  }
-}
+char EscapeCharValue(char character) { return static_cast<char>(std::max(ControlEscapeValue(character), 0)); }
 
 char MatchingBracket(char character) {
   switch (character) {

@@ -27,12 +27,8 @@ bool Overlaps(const char* bytes, const char* buffer, int size) {
   return buffer != nullptr && bytes >= buffer && bytes <= buffer + size;
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
+// A byte that is no digit counts 0, as the foundation's HexDigitValue reads it.
+int HexDigitValue(char c) { return std::max(HexDigit(c), 0); }
 
 }  // namespace
 
@@ -797,13 +793,6 @@ bool IsInvalidUTF8Step(const unsigned char* bytes, int remaining, int& pending) 
   }
   pending = trail;
   return false;
-}
-
-int UTF8LeadLength(unsigned char byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return 2;
-  if (byte >= 0xE0 && byte <= 0xEF) return 3;
-  if (byte >= 0xF0 && byte <= 0xF4) return 4;
-  return 0;
 }
 
 // ---- Colours
