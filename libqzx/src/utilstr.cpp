@@ -467,22 +467,24 @@ char* StrDuplicate(const char* text, int nullIfEmpty) {
 void StrFree(char* text) { std::free(text); }
 
 std::string FormatString(const char* format, ...) {
-  if (IsBadText(format)) return {};
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = FormatStringV(format, args);
+  va_end(args);
+  return text;
+}
+
+std::string FormatStringV(const char* format, va_list args) {
+  if (IsBadText(format)) return {};
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
   std::string text;
   if (length > 0) {
     text.resize(static_cast<size_t>(length));
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
   }
-#pragma GCC diagnostic pop
-  va_end(again);
-  va_end(args);
   return text;
 }
 
