@@ -8,6 +8,7 @@
 #include "mcu8/Mcu8Requests.h"
 #include "mcu8/ReplyReader.h"
 #include "mcu8/WriterStatus.h"
+#include "platform/byteorder.h"
 #include "platform/errors.h"
 #include "writer/WriterGenerations.h"
 #include "writer/WriterIdentify.h"
@@ -21,11 +22,6 @@ constexpr const char* kModelNames[] = {"Kordane", "Quorvel", "Pellarin"};
 int InvalidArgument() {
   SetLastError(static_cast<DWORD>(E_INVALIDARG));
   return 0;
-}
-
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
 }  // namespace
