@@ -267,10 +267,7 @@ const CCharEncoder* GetEncoderByCode(int32_t code) {
 }
 
 int32_t DetectEncoding(HFILE file) {
-  if (file == INVALID_HFILE) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return kEncodingNone;
-  }
+  if (file == INVALID_HFILE) return InvalidArgument(kEncodingNone);
   uint64_t size = 0;
   if (GetFileSize64(file, &size) == 0 || size == 0) return kEncodingNone;
   uint8_t head[kLongestMark] = {};

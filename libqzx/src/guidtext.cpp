@@ -65,10 +65,7 @@ uint32_t GuidToText(const GUID& guid, char* buffer, uint32_t length) {
 }
 
 int TextToGuid(const char* text, GUID* guid) {
-  if (guid == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (guid == nullptr) return InvalidArgument(0);
   *guid = GUID{};
   if (text == nullptr) text = "";
   while (*text == ' ' || *text == '\t') ++text;
@@ -86,10 +83,7 @@ int TextToGuid(const char* text, GUID* guid) {
 }
 
 int ParseGuidList(const char* text, std::vector<GUID>* guids) {
-  if (text == nullptr || guids == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (text == nullptr || guids == nullptr) return InvalidArgument(0);
   guids->clear();
   std::string_view list = text;
   while (!list.empty() && IsListTrim(list.front())) list.remove_prefix(1);

@@ -113,15 +113,10 @@ bool SourceLength(const char* source, uint32_t sourceLength, size_t* length) {
     *length = Length(source);
     return true;
   }
-  if (source == nullptr && sourceLength != 0) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return false;
-  }
+  if (source == nullptr && sourceLength != 0) return InvalidArgument(false);
   *length = sourceLength;
   return true;
 }
-
-void InvalidArgument() { SetLastError(static_cast<DWORD>(E_INVALIDARG)); }
 
 }  // namespace
 
@@ -185,8 +180,7 @@ bool CDelimitedList::Grow(int64_t needed) {
 int32_t CDelimitedList::Insert(int32_t index, const char* text) {
   if (text == nullptr || index < 0 || index > m_count ||
       (m_delimiter != '\0' && std::strchr(text, m_delimiter) != nullptr)) {
-    InvalidArgument();
-    return 0;
+    return InvalidArgument(0);
   }
   const int32_t itemSize = static_cast<int32_t>(std::strlen(text)) + 1;
   if (Reserve(itemSize) < 0) return -1;
@@ -224,10 +218,7 @@ void CDelimitedList::Remove(const char* text, int removeAll) {
 }
 
 int CDelimitedList::SetAt(int32_t index, const char* text) {
-  if (text == nullptr || !IsValidIndex(index)) {
-    InvalidArgument();
-    return 0;
-  }
+  if (text == nullptr || !IsValidIndex(index)) return InvalidArgument(0);
   const int32_t oldSize = ItemLength(FindItem(index)) + 1;
   const int32_t newSize = static_cast<int32_t>(std::strlen(text)) + 1;
   const int32_t difference = newSize - oldSize;
@@ -243,10 +234,7 @@ int CDelimitedList::SetAt(int32_t index, const char* text) {
 }
 
 int CDelimitedList::SetText(const char* text, int32_t length) {
-  if (text == nullptr || length < 0) {
-    InvalidArgument();
-    return 0;
-  }
+  if (text == nullptr || length < 0) return InvalidArgument(0);
   if (length == 0) {
     Clear();
     return 1;
@@ -271,10 +259,7 @@ void CDelimitedList::Clear() {
 }
 
 int32_t CDelimitedList::Find(int32_t start, const char* text) const {
-  if (text == nullptr) {
-    InvalidArgument();
-    return -1;
-  }
+  if (text == nullptr) return InvalidArgument(-1);
   if (start < 0) start = 0;
   if (start >= m_count) return -1;
   const size_t textLength = std::strlen(text);
@@ -289,10 +274,7 @@ int32_t CDelimitedList::Find(int32_t start, const char* text) const {
 }
 
 char* CDelimitedList::GetItem(int32_t index) const {
-  if (!IsValidIndex(index)) {
-    InvalidArgument();
-    return nullptr;
-  }
+  if (!IsValidIndex(index)) return InvalidArgument(nullptr);
   return FindItem(index);
 }
 
@@ -312,10 +294,7 @@ int32_t CDelimitedList::ItemLength(const char* item) const {
 
 int32_t CDelimitedList::CopyItem(int32_t index, char* destination, int32_t size) const {
   const char* item = GetItem(index);
-  if (item == nullptr || destination == nullptr || size < 1) {
-    InvalidArgument();
-    return -1;
-  }
+  if (item == nullptr || destination == nullptr || size < 1) return InvalidArgument(-1);
   size_t whole = 0;
   while (item[whole] != m_delimiter && item[whole] != '\0') ++whole;
   const auto n = static_cast<int32_t>(Utf8CutLength(item, whole, static_cast<size_t>(size - 1)));
@@ -426,10 +405,7 @@ uint32_t StrCopyN(char* destination, uint32_t size, const char* source, uint32_t
 }
 
 HRESULT StrCopyLen(char* destination, uint32_t* size, const char* source, uint32_t sourceLength) {
-  if (size == nullptr) {
-    InvalidArgument();
-    return E_INVALIDARG;
-  }
+  if (size == nullptr) return InvalidArgument(E_INVALIDARG);
   if (destination != nullptr && destination != source && *size != 0) destination[0] = '\0';
   size_t length = 0;
   if (!SourceLength(source, sourceLength, &length)) return E_INVALIDARG;
@@ -598,10 +574,7 @@ int CompareTail(const char* text, const char* suffix) {
 
 int GetClipboardText(char* destination, uint32_t size, HWND owner) {
   IClipboard* clipboard = GetClipboard();
-  if (destination == nullptr || size < 1) {
-    InvalidArgument();
-    return 0;
-  }
+  if (destination == nullptr || size < 1) return InvalidArgument(0);
   destination[0] = '\0';
   if (clipboard == nullptr || !clipboard->Open(owner)) return 0;
   std::string text;
@@ -615,10 +588,7 @@ int GetClipboardText(char* destination, uint32_t size, HWND owner) {
 }
 
 int GetClipboardTextSize(uint32_t* size, HWND owner) {
-  if (size == nullptr) {
-    InvalidArgument();
-    return 0;
-  }
+  if (size == nullptr) return InvalidArgument(0);
   *size = 0;
   IClipboard* clipboard = GetClipboard();
   if (clipboard == nullptr || !clipboard->Open(owner)) return 0;
@@ -631,10 +601,7 @@ int GetClipboardTextSize(uint32_t* size, HWND owner) {
 }
 
 int SetClipboardText(const char* text, HWND owner) {
-  if (text == nullptr) {
-    InvalidArgument();
-    return 0;
-  }
+  if (text == nullptr) return InvalidArgument(0);
   IClipboard* clipboard = GetClipboard();
   if (clipboard == nullptr || !clipboard->Open(owner)) return 0;
   const bool stored = clipboard->Empty() && clipboard->SetText(text);

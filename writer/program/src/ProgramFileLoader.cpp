@@ -80,10 +80,7 @@ void CProgramFileLoader::ReadBaseNames(const BODY_XML& body) {
 bool CProgramFileLoader::Load(const char* path, BODY_XML& body, PROGRAM_INFO& program, const char* bodyName) {
   cancelled = 0;
   errorText.clear();
-  if (path == nullptr || *path == '\0') {
-    SetLastError(E_INVALIDARG);
-    return false;
-  }
+  if (path == nullptr || *path == '\0') return InvalidArgument(false);
   std::vector<uint8_t> bytes;
   if (program.rawFile) {
     if (LoadFileBytes(path, bytes) == 0) return Fail(kOpenFailedText);
