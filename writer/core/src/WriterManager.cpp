@@ -1,12 +1,9 @@
 #include "writer/WriterManager.h"
 
-#include <json/reader.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
-#include <sstream>
 
 #include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
@@ -35,13 +32,6 @@ uint32_t ConfigNumber(const char* key, const char* defaultValue) {
   const std::string file = JoinPath(ProgramFolder(), "config/config.txt");
   GetPrivateProfileString("Global", key, defaultValue, text, sizeof text, file.c_str());
   return static_cast<uint32_t>(ParseBool(text));
-}
-
-bool ParseRequest(const char* text, Json::Value& request) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text, text + std::strlen(text), &request, &errors);
 }
 
 }  // namespace
@@ -230,7 +220,7 @@ int CWriterManager::ExecCommand(const char* request, char** reply, int async) {
   if (request == nullptr || *request == '\0') return InvalidArgument(0);
   try {
     Json::Value command;
-    if (!ParseRequest(request, command)) return WRITER_E_BAD_COMMAND_TEXT;
+    if (!ParseJsonText(request, command)) return WRITER_E_BAD_COMMAND_TEXT;
     Json::Value result;
     const int code = DispatchCommand(command, result, async);
     if (reply != nullptr) {

@@ -1,7 +1,5 @@
 #include "writer/WriterWebAPI.h"
 
-#include <json/reader.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -195,9 +193,7 @@ void CWriterWebAPI::WarnOfPlainLogin(const std::string& url) const {
 }
 
 int CWriterWebAPI::ParseReply(const char* begin, const char* end, Json::Value& reply) {
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(begin, end, &reply, nullptr) || !reply.isObject()) {
+  if (!ParseJsonText({begin, static_cast<size_t>(end - begin)}, reply) || !reply.isObject()) {
     SetErrorCode(WRITER_E_BAD_REPLY);
     return 0;
   }
