@@ -293,6 +293,7 @@ void WideTextAsUtf8Bytes(const char16_t* units, int count, char* bytes, int leng
 int Utf8BytesForWideText(const char16_t* units, int count);
 // One step of a validity scan; pending counts the trail bytes still to come.
 bool IsInvalidUTF8Step(const unsigned char* bytes, int remaining, int& pending);
+// IsUtf8Continuation and UTF8LeadLength are the platform's (platform/codepage.h).
 
 // ---- Colours
 
