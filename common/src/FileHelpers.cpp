@@ -77,10 +77,7 @@ std::string GetHomeUrl(const char* suffix) {
 }
 
 int FindFileRecursive(const char* folder, const char* name, std::string& path) {
-  if (IsBadText(folder) || IsBadText(name)) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (IsBadText(folder) || IsBadText(name)) return InvalidArgument(0);
   return FindFolderBelow(folder, name, path) ? 1 : 0;
 }
 

@@ -80,6 +80,8 @@ class ModuleTest : public testing::Test {
 };
 
 TEST_F(ModuleTest, RequestFrameRefusesWhatItCannotRoute) {
+  // Deeper than the JSON reader goes: it throws, and the request is no command text.
+  const std::string nested(2000, '[');
   struct Row {
     const char* name;
     const char* text;
@@ -88,6 +90,7 @@ TEST_F(ModuleTest, RequestFrameRefusesWhatItCannotRoute) {
     const char* reply;
   } rows[] = {
       {"NotJson", "{\"cmd\":", velmora::WRITER_E_BAD_COMMAND_TEXT, false, ""},
+      {"NestedBeyondTheReadersDepth", nested.c_str(), velmora::WRITER_E_BAD_COMMAND_TEXT, false, ""},
       {"EmptyObject", "{}", 0, true, "null\n"},
       {"NotAnObject", "[1,2]", 0, true, "null\n"},
       {"EmptyCommandName", "{\"cmd\":\"\"}", 0, true, "null\n"},

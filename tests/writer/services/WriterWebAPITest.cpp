@@ -234,6 +234,23 @@ TEST_F(WriterWebAPITest, ReplyChecks) {
   }
 }
 
+// The JSON reader throws past its depth limit; the reply is bad data, not an exception in a
+// queued command.
+TEST_F(WriterWebAPITest, ReplyNestedBeyondTheReadersDepthIsABadReply) {
+  PmReply deep;
+  for (int i = 0; i < 2000; ++i) {
+    Json::Value outer(Json::arrayValue);
+    outer.append(std::move(deep.json));
+    deep.json = std::move(outer);
+  }
+  server_.SetHandler("ts_writer_report", [&deep](const Json::Value&) { return deep; });
+  CWriterWebAPI api(&manager_);
+
+  EXPECT_EQ(0, api.WriterReport(Json::Value(Json::arrayValue)));
+
+  EXPECT_EQ(WRITER_E_BAD_REPLY, api.GetErrorCode());
+}
+
 TEST_F(WriterWebAPITest, UnreachableServerGivesTheTransportError) {
   UseHomeUrl("http://127.0.0.1:1/");
   CWriterWebAPI api(&manager_);

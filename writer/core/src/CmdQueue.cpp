@@ -25,11 +25,6 @@ int ReplyErrorCode(int code) {
   return code == 0 ? WRITER_E_FAILED : code;
 }
 
-int NoUser() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
-}
-
 }  // namespace
 
 CCmdQueue::CCmdQueue(IWriterManager* owner, uint32_t writerId) : owner_(owner), writerId_(writerId) {}
@@ -131,7 +126,7 @@ int CCmdQueue::PostCommand(const Json::Value& command, Json::Value& result, int 
 
 int CCmdQueue::OnCommandDone(int code, const Json::Value& command, Json::Value& result) {
   IWComUser* user = owner_->GetUser();
-  if (user == nullptr) return NoUser();
+  if (user == nullptr) return InvalidArgument(0);
   result["errorCode"] = ReplyErrorCode(code);
   const std::string reply = JsonToCompactText(result);
   char caller[64];
@@ -150,7 +145,7 @@ int CCmdQueue::Notify(int kind, const char* text) { return NotifyValue(kind, tex
 
 int CCmdQueue::NotifyValue(int kind, const char* text, intptr_t value) {
   IWComUser* user = owner_->GetUser();
-  if (user == nullptr) return NoUser();
+  if (user == nullptr) return InvalidArgument(0);
   const int answer = user->OnEvent(writerId_, kind, reinterpret_cast<intptr_t>(text), value);
   return answer != 0 && stopFlag_.load() == 0 ? 1 : 0;
 }

@@ -48,11 +48,6 @@ constexpr char kHooksSkippedText[] = "网络程序的脚本\"%s\"未运行: 服�
 
 constexpr char kFirmwareOpenFailedText[] = "打开固件程序'%s'失败!";
 
-int InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
-}
-
 bool IsNameCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
 }
@@ -139,7 +134,7 @@ int CProtocolExecutor::RunScriptHook(const char* hookName) {
   std::string text = JsonToString((*hooks)[hookName]);
   if (text.empty() || text.size() > kMaxScriptLength) return 0;
   IWComUser* host = Host();
-  if (host == nullptr) return InvalidArgument();
+  if (host == nullptr) return InvalidArgument(0);
   if (!HooksAllowed()) {
     ReportFormat(WCOM_EVENT_ERROR, kHooksSkippedText, hookName);
     return 0;
@@ -311,7 +306,7 @@ const CProtocolExecutor::DISPLAY_STATE* CProtocolExecutor::MaskOf(int bufferId) 
 }
 
 int CProtocolExecutor::ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) {
-  if (destination == nullptr && count != 0) return InvalidArgument();
+  if (destination == nullptr && count != 0) return InvalidArgument(0);
   auto lock = BufferLock();
   uint32_t size = 0;
   const std::vector<uint8_t>* buffer = GetBuffer(bufferId, size);
@@ -345,7 +340,8 @@ std::vector<uint8_t>* CProtocolExecutor::ReceivingBuffer() {
 }
 
 int CProtocolExecutor::OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) {
-  if (transfer == nullptr || writer_ == nullptr || (bytes == nullptr && count != 0)) return InvalidArgument();
+  if (transfer == nullptr || writer_ == nullptr || (bytes == nullptr && count != 0))
+    return InvalidArgument(0);
   transfer->done += count;
   {
     auto lock = BufferLock();
@@ -358,7 +354,7 @@ int CProtocolExecutor::OnDataReceived(const uint8_t* bytes, uint32_t count, TRAN
 }
 
 int CProtocolExecutor::OnDataSent(const uint8_t*, uint32_t count, TRANSFER_CONTEXT* transfer) {
-  if (transfer == nullptr || writer_ == nullptr) return InvalidArgument();
+  if (transfer == nullptr || writer_ == nullptr) return InvalidArgument(0);
   transfer->done += count;
   const int goOn = ReportProgress(transfer->statusText.c_str(), static_cast<int>(transfer->done),
                                   static_cast<int>(transfer->total));
@@ -368,7 +364,7 @@ int CProtocolExecutor::OnDataSent(const uint8_t*, uint32_t count, TRANSFER_CONTE
 // ---- reporters
 
 int CProtocolExecutor::Report(int kind, const char* text, intptr_t value) {
-  if (writer_ == nullptr || Host() == nullptr) return InvalidArgument();
+  if (writer_ == nullptr || Host() == nullptr) return InvalidArgument(0);
   const int goOn = writer_->NotifyValue(kind, text, value);
   return goOn != 0 && cancel_.load() == 0 ? 1 : 0;
 }
@@ -395,7 +391,7 @@ int CProtocolExecutor::ReportBufferChanged(int bufferId) {
 // ---- helpers for the executors
 
 int CProtocolExecutor::LoadFirmwareFile(const char* path, const char* name, PROGRAM_BUFFER& file) {
-  if (path == nullptr || *path == '\0') return InvalidArgument();
+  if (path == nullptr || *path == '\0') return InvalidArgument(0);
   std::vector<uint8_t> bytes;
   if (LoadFileBytes(path, bytes) == 0) {
     SetErrorText(GetErrorCode(), FormatText(kFirmwareOpenFailedText, path));

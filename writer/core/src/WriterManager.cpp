@@ -1,12 +1,9 @@
 #include "writer/WriterManager.h"
 
-#include <json/reader.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
-#include <sstream>
 
 #include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
@@ -30,23 +27,11 @@ namespace {
 // Progress of a device search: total 16 in the high half, writers found in the low half.
 constexpr intptr_t kSearchProgress = 0x100000;
 
-int InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
-}
-
 uint32_t ConfigNumber(const char* key, const char* defaultValue) {
   char text[64] = {};
   const std::string file = JoinPath(ProgramFolder(), "config/config.txt");
   GetPrivateProfileString("Global", key, defaultValue, text, sizeof text, file.c_str());
   return static_cast<uint32_t>(ParseBool(text));
-}
-
-bool ParseRequest(const char* text, Json::Value& request) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text, text + std::strlen(text), &request, &errors);
 }
 
 }  // namespace
@@ -232,10 +217,10 @@ void CWriterManager::ListDevicesLocked(Json::Value& result) const {
 int CWriterManager::Exec(const char* request, int async) { return ExecCommand(request, nullptr, async); }
 
 int CWriterManager::ExecCommand(const char* request, char** reply, int async) {
-  if (request == nullptr || *request == '\0') return InvalidArgument();
+  if (request == nullptr || *request == '\0') return InvalidArgument(0);
   try {
     Json::Value command;
-    if (!ParseRequest(request, command)) return WRITER_E_BAD_COMMAND_TEXT;
+    if (!ParseJsonText(request, command)) return WRITER_E_BAD_COMMAND_TEXT;
     Json::Value result;
     const int code = DispatchCommand(command, result, async);
     if (reply != nullptr) {
@@ -378,7 +363,7 @@ int CWriterManager::SearchDevices(int checkOnly, const Json::Value& command, Jso
 }
 
 int CWriterManager::OnDeviceFound(uint32_t index, const char* path, void* context) {
-  if (path == nullptr || context == nullptr) return InvalidArgument();
+  if (path == nullptr || context == nullptr) return InvalidArgument(0);
   auto& search = *static_cast<SEARCH_CONTEXT*>(context);
   CWriterManager& manager = *search.manager;
   ++search.found;
@@ -391,7 +376,7 @@ int CWriterManager::OnDeviceFound(uint32_t index, const char* path, void* contex
     open = writer->IsOpen();
   }
   IWComUser* user = manager.GetUser();
-  if (user == nullptr) return InvalidArgument();
+  if (user == nullptr) return InvalidArgument(0);
   const std::string text =
       FormatText("找到设备%u: %s [%s]", search.found, upper.c_str(), open ? "已打开" : "未打开");
   const int answer = user->OnEvent(0, WCOM_EVENT_PROGRESS, reinterpret_cast<intptr_t>(text.c_str()),

@@ -69,10 +69,7 @@ void CDeviceMangagerImpl::WatchLoop(devices::IHotplugMonitor* monitor, const dev
 }
 
 int CDeviceMangagerImpl::Enumerate(DEVICE_FOUND_PROC proc, void* user) {
-  if (proc == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (proc == nullptr) return InvalidArgument(0);
   if (Kind() != DEVICE_KIND_HID) return 0;
   // From here on the manager opens that serial port rather than HID devices.
   if (WalkHidDevices(proc, user) == 0 && ScanSerialPorts(proc, user)) {
@@ -110,10 +107,7 @@ bool CDeviceMangagerImpl::ScanSerialPorts(DEVICE_FOUND_PROC proc, void* user) {
 
 int CDeviceMangagerImpl::Open(const char* path, uint32_t deviceId, IDeviceObj** device) {
   if (device != nullptr) *device = nullptr;
-  if (path == nullptr || *path == '\0' || device == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (path == nullptr || *path == '\0' || device == nullptr) return InvalidArgument(0);
   if (!IsWriterPath(path)) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;

@@ -27,10 +27,7 @@ constexpr EXECUTOR_CREATORS kExecutorCreators{
 
 extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(
     void* hostInstance, velmora::IWComUser* user, velmora::IWriterCommander** commander) {
-  if (user == nullptr || commander == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (user == nullptr || commander == nullptr) return InvalidArgument(0);
   auto* manager = new CWriterManager(kExecutorCreators);
   if (manager->Init(static_cast<HINSTANCE>(hostInstance), user) == 0) {
     manager->Release();

@@ -235,7 +235,7 @@ bool LoadBodyXml(const std::string& bodyName, BODY_XML& body) {
 void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description) {
   description.modifiedTime = 0;
   if (path.empty()) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
+    InvalidArgument();
     return;
   }
   CRefPtr<IQZXmlFile> file;

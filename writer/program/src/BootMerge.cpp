@@ -189,10 +189,7 @@ int BuildBootImage(const std::vector<uint8_t>& image, const char* bootPath, cons
 }
 
 bool OfferBootMerge(const char* hexPath) {
-  if (hexPath == nullptr || *hexPath == '\0') {
-    SetLastError(E_INVALIDARG);
-    return false;
-  }
+  if (hexPath == nullptr || *hexPath == '\0') return InvalidArgument(false);
   std::vector<uint8_t> program;
   if (LoadFileBytes(hexPath, program) == 0) {
     Tell("打开文件失败!");

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
@@ -124,9 +124,8 @@ Json::Value RawLogDocument(const uint8_t* bytes, size_t count) {
 
 Json::Value ParseOrNull(const std::string& text) {
   Json::Value value;
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return Json::Value();
+  // A stored row that no longer reads as JSON goes up as null.
+  static_cast<void>(ParseJsonText(text, value));
   return value;
 }
 

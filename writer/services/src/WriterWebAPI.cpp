@@ -1,7 +1,5 @@
 #include "writer/WriterWebAPI.h"
 
-#include <json/reader.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -34,8 +32,6 @@ constexpr char kPlainLoginWarning[] =
 constexpr char kNoFileText[] = "File dont exist!";
 constexpr char kNoMemoryText[] = "Not enough memory!";
 constexpr char kReadFaultText[] = "File read fault!";
-
-void InvalidArgument() { SetLastError(static_cast<DWORD>(E_INVALIDARG)); }
 
 bool IsFilledText(const Json::Value& value) { return value.isString() && !value.asString().empty(); }
 
@@ -197,9 +193,7 @@ void CWriterWebAPI::WarnOfPlainLogin(const std::string& url) const {
 }
 
 int CWriterWebAPI::ParseReply(const char* begin, const char* end, Json::Value& reply) {
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(begin, end, &reply, nullptr) || !reply.isObject()) {
+  if (!ParseJsonText({begin, static_cast<size_t>(end - begin)}, reply) || !reply.isObject()) {
     SetErrorCode(WRITER_E_BAD_REPLY);
     return 0;
   }
@@ -229,10 +223,7 @@ int CWriterWebAPI::Call(const Json::Value& request, Json::Value& reply) {
 
 int CWriterWebAPI::Login(const char* user, const char* password, LOGIN_INFO& login) {
   ResetError();
-  if (IsBadText(user) || IsBadText(password)) {
-    InvalidArgument();
-    return 0;
-  }
+  if (IsBadText(user) || IsBadText(password)) return InvalidArgument(0);
   Json::Value request = NewRequest("ts_login_ex");
   request["user_id"] = user;
   request["user_pwd"] = password;
@@ -247,10 +238,7 @@ int CWriterWebAPI::Login(const char* user, const char* password, LOGIN_INFO& log
 
 int CWriterWebAPI::CallWithLogin(const char* method, Json::Value& reply) {
   ResetError();
-  if (!HasLogin()) {
-    InvalidArgument();
-    return 0;
-  }
+  if (!HasLogin()) return InvalidArgument(0);
   Json::Value request = NewRequest(method);
   AddCommonFields(request);
   return Call(request, reply);
@@ -294,8 +282,7 @@ std::unique_ptr<WRITE_TICKET> CWriterWebAPI::RequestWrite(Json::Value& request, 
   if (!HasLogin() || !request.isObject() ||
       !(IsFilledText(asked["p_guid"]) || IsFilledText(asked["design_guid"])) ||
       JsonToInt64(asked["write_num"]) < 0) {
-    InvalidArgument();
-    return nullptr;
+    return InvalidArgument(nullptr);
   }
   Json::Value call = request;
   call["Qnum"] = kServerClientNumber;
@@ -327,10 +314,7 @@ std::unique_ptr<WRITE_TICKET> CWriterWebAPI::RequestWrite(Json::Value& request, 
 int CWriterWebAPI::DownloadFinish(std::unique_ptr<WRITE_TICKET> ticket, int32_t result,
                                   WRITE_FINISH_MACS& range) {
   ResetError();
-  if (!HasLogin() || ticket == nullptr || ticket->token[0] == '\0') {
-    InvalidArgument();
-    return 0;
-  }
+  if (!HasLogin() || ticket == nullptr || ticket->token[0] == '\0') return InvalidArgument(0);
   Json::Value request = NewRequest("ts_download_finish");
   AddCommonFields(request);
   request["req_token"] = std::string(ticket->token, strnlen(ticket->token, sizeof ticket->token));
@@ -345,9 +329,8 @@ int CWriterWebAPI::DownloadFinish(std::unique_ptr<WRITE_TICKET> ticket, int32_t 
 int CWriterWebAPI::UploadLogFile(const char* header, const char* path) {
   ResetError();
   if (path == nullptr) {
-    InvalidArgument();
     SetErrorText(ERROR_FILE_NOT_FOUND, kNoFileText);
-    return 0;
+    return InvalidArgument(0);
   }
   const std::unique_ptr<IQZFileArchive, Releaser> file(CreateFileArchive(path, 0, kArchiveRaw, 0));
   uint64_t size = 0;
