@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "UiTestHelpers.h"
+#include "testkit/UiTestHelpers.h"
 
 #include <vector>
 

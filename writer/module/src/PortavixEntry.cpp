@@ -5,6 +5,7 @@
 #include "testexec/TestExecutor.h"
 #include "velmora/WriterCommander.h"
 #include "writer/ExecutorFactory.h"
+#include "writer/WriterDialogs.h"
 #include "writer/WriterManager.h"
 
 namespace velmora {
@@ -31,6 +32,8 @@ extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(
     SetLastError(static_cast<DWORD>(E_INVALIDARG));
     return 0;
   }
+  // A host with windows shows the library's own dialogs; a headless one answers them itself.
+  RegisterWriterDialogs();
   auto* manager = new CWriterManager(kExecutorCreators);
   if (manager->Init(static_cast<HINSTANCE>(hostInstance), user) == 0) {
     manager->Release();
