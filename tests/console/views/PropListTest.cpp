@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "platform/ui/MyPropList.h"
 #include "platform/ui/kit/KitMaskEdit.h"
+#include "views/MyPropList.h"
 
 namespace velmora {
 
