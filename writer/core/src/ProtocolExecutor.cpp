@@ -13,7 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
-#include "platform/ini.h"
+#include "platform/programconfig.h"
 #include "qzx/utilstr.h"
 #include "writer/ProgressValue.h"
 #include "writer/WriterDataAccess.h"
@@ -42,8 +42,6 @@ constexpr CHIP_FAMILY kChipFamilies[] = {
 constexpr size_t kMaxScriptLength = 1 << 20;
 constexpr int kMaxExpansions = 4096;
 
-// Setting that lets a network program's hooks run when the server is reached over plain http.
-constexpr char kAllowHttpScriptsKey[] = "AllowHttpScripts";
 constexpr char kHooksSkippedText[] = "网络程序的脚本\"%s\"未运行: 服务器连接未经验证(不是https)";
 
 constexpr char kFirmwareOpenFailedText[] = "打开固件程序'%s'失败!";
@@ -151,8 +149,7 @@ bool CProtocolExecutor::HooksAllowed() {
   // server and run only when that server was verified on the way.
   if (context_->isLocalProgram != 0) return true;
   if (CompareNoCaseN(GetHomeUrl(nullptr).c_str(), "https://", 8) == 0) return true;
-  const std::string config = JoinPath(ProgramFolder(), "config/config.txt");
-  return ParseBool(ReadProfileValue("Global", kAllowHttpScriptsKey, config).value_or("0").c_str()) != 0;
+  return ReadConfigBool(kConfigGlobal, kConfigAllowHttpScripts, false);
 }
 
 void CProtocolExecutor::ExpandScript(std::string& text) {

@@ -10,8 +10,7 @@
 #include "common/WriterErrors.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "platform/folders.h"
-#include "platform/ini.h"
+#include "platform/programconfig.h"
 #include "platform/ticks.h"
 #include "qzx/utilstr.h"
 #include "writer/ComUser.h"
@@ -26,13 +25,8 @@ namespace {
 
 // Progress of a device search: total 16 in the high half, writers found in the low half.
 constexpr intptr_t kSearchProgress = 0x100000;
-
-uint32_t ConfigNumber(const char* key, const char* defaultValue) {
-  char text[64] = {};
-  const std::string file = JoinPath(ProgramFolder(), "config/config.txt");
-  GetPrivateProfileString("Global", key, defaultValue, text, sizeof text, file.c_str());
-  return static_cast<uint32_t>(ParseBool(text));
-}
+// Serial ports scanned when the configuration sets no "ComPortNum".
+constexpr uint32_t kDefaultComPortCount = 60;
 
 }  // namespace
 
@@ -343,8 +337,8 @@ int CWriterManager::SearchDevices(int checkOnly, const Json::Value& command, Jso
   DEVICE_CONFIG config{};
   config.kind = DEVICE_KIND_HID;
   config.reserved = 0;
-  config.portCount = ConfigNumber("ComPortNum", "60");
-  config.preferredPort = ConfigNumber("OpenComPort", "0");
+  config.portCount = ReadConfigNumber(kConfigGlobal, kConfigComPortNum, kDefaultComPortCount);
+  config.preferredPort = ReadConfigNumber(kConfigGlobal, kConfigOpenComPort, 0);
   config.recognizer = this;
   IDeviceMangager* devices = nullptr;
   if (CreateDeviceManager(&config, &devices) == 0 || devices == nullptr) {

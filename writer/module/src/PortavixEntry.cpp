@@ -5,6 +5,7 @@
 #include "testexec/TestExecutor.h"
 #include "velmora/WriterCommander.h"
 #include "writer/ExecutorFactory.h"
+#include "writer/WriterDialogs.h"
 #include "writer/WriterManager.h"
 
 namespace velmora {
@@ -28,6 +29,8 @@ constexpr EXECUTOR_CREATORS kExecutorCreators{
 extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(
     void* hostInstance, velmora::IWComUser* user, velmora::IWriterCommander** commander) {
   if (user == nullptr || commander == nullptr) return InvalidArgument(0);
+  // A host with windows shows the library's own dialogs; a headless one answers them itself.
+  RegisterWriterDialogs();
   auto* manager = new CWriterManager(kExecutorCreators);
   if (manager->Init(static_cast<HINSTANCE>(hostInstance), user) == 0) {
     manager->Release();

@@ -172,7 +172,7 @@ int CWriterWebAPI::Post(const Json::Value& request, std::vector<uint8_t>& reply)
   const std::string url = GetHomeUrl(kApiPath);
   CHttpClient client;
   if (client.Request(url.c_str(), envelope.c_str(), reply, progress_, user_) != HTTP_RESULT_OK) {
-    CopyError(client);
+    SetErrorText(client.LastError().code, client.LastError().text);
     return 0;
   }
   if (reply.empty()) {
@@ -360,7 +360,7 @@ int CWriterWebAPI::UploadLogFile(const char* header, const char* path) {
   std::vector<uint8_t> reply;
   CHttpClient client;
   if (client.Request(url.c_str(), body, reply, progress_, user_) != HTTP_RESULT_OK) {
-    CopyError(client);
+    SetErrorText(client.LastError().code, client.LastError().text);
     return 0;
   }
   return 1;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/MySplitterWnd.h"
 #include "platform/ui/kit/KitDialog.h"
 #include "platform/ui/kit/KitVisualManager.h"
+#include "views/MySplitterWnd.h"
 
 namespace velmora {
 

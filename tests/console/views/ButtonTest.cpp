@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/MyButton.h"
-#include "platform/ui/MyMenuButton.h"
-#include "platform/ui/MyTabButton.h"
 #include "platform/ui/kit/KitTabWnd.h"
 #include "platform/ui/kit/KitVisualManager.h"
+#include "views/MyButton.h"
+#include "views/MyMenuButton.h"
+#include "views/MyTabButton.h"
 
 namespace velmora {
 

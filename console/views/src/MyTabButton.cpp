@@ -1,4 +1,4 @@
-#include "platform/ui/MyTabButton.h"
+#include "views/MyTabButton.h"
 
 #include "platform/ui/kit/KitTabWnd.h"
 

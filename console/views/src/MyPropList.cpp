@@ -1,4 +1,4 @@
-#include "platform/ui/MyPropList.h"
+#include "views/MyPropList.h"
 
 namespace velmora {
 

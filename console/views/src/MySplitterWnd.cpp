@@ -1,4 +1,4 @@
-#include "platform/ui/MySplitterWnd.h"
+#include "views/MySplitterWnd.h"
 
 #include <QDialog>
 #include <QPainter>

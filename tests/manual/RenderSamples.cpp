@@ -1,43 +1,48 @@
-// Renders a sample dialog built from every kit control in three themes, and a message box, to
-// PNG files for a person to look at. Not part of the test run:
-//   platform_ui_tests --gtest_also_run_disabled_tests --gtest_filter='*RenderSample*'
-// writes into $VELMORA_RENDER_DIR (default: the current folder).
+// Renders offscreen, for a person to look at: a sample main window built from the styled
+// controls in three themes, a message box, the writer library's choice dialogs as its prompt
+// shows them, and the icon set. Built with the tests, never run by them:
+//   render_samples <folder>
+// writes PNG files into the folder (made when missing). Settings the samples store go to a
+// scratch folder, never to the user's own.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
-#include "platform/ui/MyButton.h"
-#include "platform/ui/MyListCtrl.h"
-#include "platform/ui/MyMenuButton.h"
-#include "platform/ui/MyPropList.h"
-#include "platform/ui/MySplitterWnd.h"
-#include "platform/ui/MyTabButton.h"
-#include "platform/ui/MyTabWnd.h"
-#include "platform/ui/VStyleDlg.h"
+#include "platform/prompt.h"
+#include "platform/ui/QtPrompt.h"
+#include "platform/ui/bridge.h"
 #include "platform/ui/kit/KitMessageBox.h"
 #include "platform/ui/resources.h"
+#include "program/ProgramFileLoader.h"
+#include "views/MyButton.h"
+#include "views/MyListCtrl.h"
+#include "views/MyMenuButton.h"
+#include "views/MyPropList.h"
+#include "views/MySplitterWnd.h"
+#include "views/MyTabButton.h"
+#include "views/MyTabWnd.h"
+#include "views/VStyleDlg.h"
+#include "writer/WriterDialogs.h"
 
 namespace velmora {
 
 namespace {
-
-QString RenderDir() {
-  const char* dir = std::getenv("VELMORA_RENDER_DIR");
-  return QString::fromUtf8(dir != nullptr && *dir != '\0' ? dir : ".");
-}
 
 CMyButton* ToolButton(QWidget* parent, const QString& caption, int icon) {
   auto* button = new CMyButton(caption, parent);
@@ -180,24 +185,72 @@ class SampleDialog : public CVStyleDlg {
   QMenu m_menu;
 };
 
-TEST(RenderSampleTest, DISABLED_SampleDialogInThreeThemes) {
-  const QDir dir(RenderDir());
+bool Save(const QImage& picture, const QDir& dir, const QString& name) {
+  const QString file = dir.filePath(name);
+  if (picture.save(file)) return true;
+  std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
+  return false;
+}
+
+bool RenderSampleDialogs(const QDir& dir) {
+  bool saved = true;
   for (int index : {5, 2, 11}) {
     SampleDialog dialog(index);
     dialog.show();
     QApplication::processEvents();
-    const QString file = dir.filePath(QStringLiteral("sample-theme-%1.png").arg(index));
-    EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
+    saved &= Save(dialog.grab().toImage(), dir, QStringLiteral("sample-theme-%1.png").arg(index));
   }
+  return saved;
+}
+
+bool RenderMessageBox(const QDir& dir) {
   CKitMessageBox box(QStringLiteral("导入的文件不包含Boot程序，是否需要合成Boot程序？"), QString(),
                      MB_YESNOCANCEL | MB_ICONQUESTION);
   box.show();
   QApplication::processEvents();
-  EXPECT_TRUE(box.grab().save(dir.filePath(QStringLiteral("message-box.png"))));
+  return Save(box.grab().toImage(), dir, QStringLiteral("message-box.png"));
+}
+
+// Runs the named dialog through the Qt prompt, as the library's commands ask for it, and
+// pictures it once it shows (after prepare), then cancels it.
+bool RenderNamedDialog(const QDir& dir, const char* name, const char* jsonIn, const QString& file,
+                       const std::function<void(QWidget&)>& prepare) {
+  bool saved = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    timer.stop();
+    prepare(*dialog);
+    QApplication::processEvents();
+    saved = Save(dialog->grab().toImage(), dir, file);
+    dialog->reject();
+  });
+  timer.start(5);
+  std::string out;
+  CQtPrompt prompt;
+  if (prompt.RunDialog(name, jsonIn, out) == -1) {
+    std::fprintf(stderr, "no dialog registered as %s\n", name);
+    return false;
+  }
+  return saved;
+}
+
+bool RenderChoiceDialogs(const QDir& dir) {
+  RegisterWriterDialogs();
+  const bool chip =
+      RenderNamedDialog(dir, kSelectChipDialog, R"({"bodies":["VLX8B16","VLX32M128","VLX8A04"]})",
+                        QStringLiteral("choice-chip.png"), [](QWidget& dialog) {
+                          if (auto* start = dialog.findChild<QLineEdit*>())
+                            start->setText(QStringLiteral("1000"));
+                        });
+  const bool package = RenderNamedDialog(dir, kSelectPackageDialog, R"({"packages":"SOP8;DIP8;SOT23-6"})",
+                                         QStringLiteral("choice-package.png"), [](QWidget&) {});
+  return chip && package;
 }
 
 // Every icon at 32 pixels on a light and on a dark band, with its number.
-TEST(RenderSampleTest, DISABLED_IconSheet) {
+bool RenderIconSheet(const QDir& dir) {
   QList<std::pair<QString, QIcon>> icons;
   for (int id = 100; id < 200; ++id) {
     if (!ResourceIcon(id).isNull()) icons.append({QString::number(id), ResourceIcon(id)});
@@ -216,9 +269,39 @@ TEST(RenderSampleTest, DISABLED_IconSheet) {
     }
   }
   painter.end();
-  EXPECT_TRUE(sheet.save(QDir(RenderDir()).filePath(QStringLiteral("icons.png"))));
+  return Save(sheet, dir, QStringLiteral("icons.png"));
 }
 
 }  // namespace
 
 }  // namespace velmora
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder for the PNG files>\n", argv[0]);
+    return 2;
+  }
+  // The same pictures on any desktop or none; the samples' stored theme goes to scratch.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) return 1;
+  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+    setenv(variable, scratch.path().toLocal8Bit().constData(), 1);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("TavistoUx"));
+  const QDir dir(QString::fromLocal8Bit(argv[1]));
+  if (!dir.mkpath(QStringLiteral("."))) {
+    std::fprintf(stderr, "cannot make %s\n", argv[1]);
+    return 1;
+  }
+  velmora::StartUiBridge();
+  // The samples switch the application's theme: the library's dialogs come first, in the
+  // theme a fresh process has.
+  bool saved = velmora::RenderChoiceDialogs(dir);
+  saved &= velmora::RenderSampleDialogs(dir);
+  saved &= velmora::RenderMessageBox(dir);
+  saved &= velmora::RenderIconSheet(dir);
+  velmora::StopUiBridge();
+  return saved ? 0 : 1;
+}

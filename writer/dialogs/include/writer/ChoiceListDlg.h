@@ -1,7 +1,6 @@
 // A plain choice from a sorted drop-down list, with a hexadecimal start-address edit for the
-// chip choice. It answers the program loader's named dialogs "SelectChip" (the body and start
-// address of a program file without header) and "SelectPackage" (the chip's package) until the
-// main program and the writer library register their own dialogs under those names.
+// chip choice: the writer library's "SelectChip" (the body and start address of a program file
+// without header) and "SelectPackage" (the chip's package).
 #pragma once
 
 #include <QComboBox>
@@ -39,9 +38,5 @@ class CChoiceListDlg : public QDialog {
   QLineEdit* m_start = nullptr;
   QPushButton* m_ok;
 };
-
-// Registers "SelectChip" (in {"bodies": [...]}, out {"body", "start"}) and "SelectPackage"
-// (in {"packages": "a;b;..."}, out {"package"}) with the Qt prompt.
-void RegisterChoiceListDialogs();
 
 }  // namespace velmora

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/MyTabWnd.h"
 #include "platform/ui/kit/KitVisualManager.h"
 #include "platform/ui/resources.h"
+#include "views/MyTabWnd.h"
 
 namespace velmora {
 

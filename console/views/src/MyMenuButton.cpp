@@ -1,6 +1,6 @@
-#include "platform/ui/MyMenuButton.h"
+#include "views/MyMenuButton.h"
 
-#include "platform/ui/MyButton.h"
+#include "views/MyButton.h"
 
 namespace velmora {
 

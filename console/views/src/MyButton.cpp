@@ -1,4 +1,4 @@
-#include "platform/ui/MyButton.h"
+#include "views/MyButton.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/ChoiceListDlg.h"
+#include "writer/ChoiceListDlg.h"
 
 #include <QApplication>
 #include <QTest>
@@ -8,9 +8,11 @@
 
 #include <functional>
 
-#include "UiTestHelpers.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
+#include "program/ProgramFileLoader.h"
+#include "testkit/UiTestHelpers.h"
+#include "writer/WriterDialogs.h"
 
 namespace velmora {
 
@@ -20,11 +22,11 @@ class ChoiceListDlgTest : public testing::Test {
  protected:
   void SetUp() override {
     StartUiBridge();
-    RegisterChoiceListDialogs();
+    RegisterWriterDialogs();
   }
   void TearDown() override {
-    UnregisterPromptDialog("SelectChip");
-    UnregisterPromptDialog("SelectPackage");
+    UnregisterPromptDialog(kSelectChipDialog);
+    UnregisterPromptDialog(kSelectPackageDialog);
     StopUiBridge();
   }
 
@@ -48,13 +50,14 @@ class ChoiceListDlgTest : public testing::Test {
 TEST_F(ChoiceListDlgTest, ChipChoiceOffersTheSortedCatalogueAndReturnsBodyAndStart) {
   std::string out;
   QStringList offered;
-  const int result =
-      Run("SelectChip", R"({"bodies":["VLX8B16","VLX32M128","VLX8A04"]})", out, [&](CChoiceListDlg& dialog) {
-        for (int i = 0; i < dialog.List()->count(); ++i) offered << dialog.List()->itemText(i);
-        dialog.List()->setCurrentText(QStringLiteral("VLX8B16"));
-        dialog.StartEdit()->setText(QStringLiteral("7C004"));
-        dialog.OkButton()->click();
-      });
+  const int result = Run(kSelectChipDialog, R"({"bodies":["VLX8B16","VLX32M128","VLX8A04"]})", out,
+                         [&](CChoiceListDlg& dialog) {
+                           for (int i = 0; i < dialog.List()->count(); ++i)
+                             offered << dialog.List()->itemText(i);
+                           dialog.List()->setCurrentText(QStringLiteral("VLX8B16"));
+                           dialog.StartEdit()->setText(QStringLiteral("7C004"));
+                           dialog.OkButton()->click();
+                         });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(offered, (QStringList{"VLX32M128", "VLX8A04", "VLX8B16"}));
   EXPECT_EQ(out, R"({"body":"VLX8B16","start":"7C004"})");
@@ -95,7 +98,7 @@ TEST_F(ChoiceListDlgTest, StartAddressTakesOnlyHexadecimalDigits) {
 TEST_F(ChoiceListDlgTest, PackageChoiceSplitsTheListAndCancelIsACancel) {
   std::string out;
   QStringList offered;
-  EXPECT_EQ(Run("SelectPackage", R"({"packages":"SOP8;DIP8; SOT23-6;"})", out,
+  EXPECT_EQ(Run(kSelectPackageDialog, R"({"packages":"SOP8;DIP8; SOT23-6;"})", out,
                 [&](CChoiceListDlg& dialog) {
                   for (int i = 0; i < dialog.List()->count(); ++i) offered << dialog.List()->itemText(i);
                   EXPECT_EQ(dialog.StartEdit(), nullptr);
@@ -107,9 +110,9 @@ TEST_F(ChoiceListDlgTest, PackageChoiceSplitsTheListAndCancelIsACancel) {
   EXPECT_EQ(out, R"({"package":"SOP8"})");
 
   out.clear();
-  EXPECT_EQ(
-      Run("SelectPackage", R"({"packages":"SOP8"})", out, [](CChoiceListDlg& dialog) { dialog.reject(); }),
-      IDCANCEL);
+  EXPECT_EQ(Run(kSelectPackageDialog, R"({"packages":"SOP8"})", out,
+                [](CChoiceListDlg& dialog) { dialog.reject(); }),
+            IDCANCEL);
   EXPECT_EQ(out, "");
 }
 

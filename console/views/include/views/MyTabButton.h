@@ -2,7 +2,7 @@
 // shows the command-line tab and toggles the enlarged console view.
 #pragma once
 
-#include "platform/ui/MyButton.h"
+#include "views/MyButton.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/MyTabWnd.h"
+#include "views/MyTabWnd.h"
 
 #include "platform/ui/kit/KitVisualManager.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/VStyleDlg.h"
+#include "views/VStyleDlg.h"
 
 #include <QApplication>
 #include <QCursor>

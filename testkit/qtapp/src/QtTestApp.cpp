@@ -14,7 +14,7 @@ class QtApplicationEnvironment : public testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "platform_ui_tests";
+    static char name[] = "velmora_widget_tests";
     static char* argv[] = {name, nullptr};
     m_app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("TavistoUx"));

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "UiTestHelpers.h"
+#include "testkit/UiTestHelpers.h"
 
 #include <vector>
 
-#include "platform/ui/MyPropList.h"
 #include "platform/ui/kit/KitMaskEdit.h"
+#include "views/MyPropList.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/MyListCtrl.h"
+#include "views/MyListCtrl.h"
 
 namespace velmora {
 
