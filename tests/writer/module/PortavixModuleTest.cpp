@@ -284,6 +284,23 @@ TEST_F(ParseProgramTest, OffersTheMergeAndReportsEachOutcomeInABox) {
   EXPECT_TRUE(std::filesystem::exists(home / "out.hex"));
 }
 
+// The library's boxes used to show the host's title, and a missing path failed without a box.
+TEST_F(ParseProgramTest, BoxesShowTheLibrarysTitleAndAMissingPathCannotBeOpened) {
+  EXPECT_EQ(host_.ParseProgram()(nullptr), 0);
+  EXPECT_EQ(host_.ParseProgram()(""), 0);
+  prompt_.Answer(IDNO);
+  EXPECT_EQ(host_.ParseProgram()(File("app.hex", ":00000001FF\n").c_str()), 1);
+
+  const std::vector<PROMPT_QUESTION> asked = prompt_.Asked();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].text, "打开文件失败!");
+  EXPECT_EQ(asked[1].text, "打开文件失败!");
+  for (const PROMPT_QUESTION& box : asked) {
+    EXPECT_EQ(box.caption, "TavistUx");
+    EXPECT_EQ(box.type & MB_SYSTEMMODAL, MB_SYSTEMMODAL);
+  }
+}
+
 }  // namespace
 
 }  // namespace velmora

@@ -265,7 +265,8 @@ int CProtocolExecutor::GetAddressRange(uint32_t* first, uint32_t* last) {
   if (Host() == nullptr) return 0;
   auto lock = BufferLock();
   uint32_t size = 0;
-  if (LoadedProgram() != nullptr) {
+  // The display size stands for the program even before its data buffer is there.
+  if (context_ != nullptr && context_->IsValid()) {
     if (first != nullptr) *first = 0;
     if (last != nullptr) *last = context_->dataSize == 0 ? 0 : context_->dataSize - 1;
     return 1;
@@ -470,6 +471,8 @@ int CProtocolExecutor::Execute(int checkOnly, const Json::Value& command, Json::
   if (name == "NextDifference") return NextDifference(checkOnly, command, result);
   if (name == "SaveBufferToFile") return SaveBufferToFile(checkOnly, command);
   if (name == "UploadLog") return UploadLog(checkOnly, command);
+  // Kept in the record, so the reply's "errorMsg" says why.
+  SetErrorCode(WRITER_E_UNSUPPORTED);
   return WRITER_E_UNSUPPORTED;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <exception>
+#include <sstream>
 
 #include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
@@ -223,7 +224,7 @@ int CWriterManager::ExecCommand(const char* request, char** reply, int async) {
       std::memcpy(*reply, text.c_str(), text.size() + 1);
     }
     return code;
-  } catch (const std::exception&) {
+  } catch (...) {
     // Nothing thrown inside may cross into the host.
     return WRITER_E_FAILED;
   }
@@ -416,12 +417,11 @@ int CWriterManager::OpenCloseDevices(int checkOnly, const Json::Value& command, 
 }
 
 int CWriterManager::Login(int checkOnly, const Json::Value& command, Json::Value& result) {
-  const Json::Value& user = command["user_id"];
-  const Json::Value& password = command["user_pwd"];
+  // A number is its decimal text, as every text of a request.
+  const std::string user = JsonToString(command["user_id"]);
+  const std::string password = JsonToString(command["user_pwd"]);
   if (checkOnly != 0) {
-    if (user.isString() && !user.asString().empty() && password.isString() && !password.asString().empty()) {
-      return 1;
-    }
+    if (!user.empty() && !password.empty()) return 1;
     result["errorCode"] = 3;
     result["errorMsg"] = "请提供登录用户名和密码!";
     return 0;
@@ -432,10 +432,10 @@ int CWriterManager::Login(int checkOnly, const Json::Value& command, Json::Value
   Notify(WCOM_EVENT_MESSAGE, "开始登录服务器...");
   CWriterWebAPI server(this);
   LOGIN_INFO login;
-  if (server.Login(user.asCString(), password.asCString(), login) > 0) {
+  if (server.Login(user.c_str(), password.c_str(), login) > 0) {
     const Json::Value customer = login.customer;
     PublishLogin(std::move(login));
-    NotifyFormat(WCOM_EVENT_MESSAGE, "用户%s登录成功!", user.asCString());
+    NotifyFormat(WCOM_EVENT_MESSAGE, "用户%s登录成功!", user.c_str());
     ApplyLoginInfo();
     result["customer"] = customer;
     return 1;

@@ -31,17 +31,26 @@ extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(
   if (user == nullptr || commander == nullptr) return InvalidArgument(0);
   // A host with windows shows the library's own dialogs; a headless one answers them itself.
   RegisterWriterDialogs();
-  auto* manager = new CWriterManager(kExecutorCreators);
-  if (manager->Init(static_cast<HINSTANCE>(hostInstance), user) == 0) {
-    manager->Release();
-    return 0;
+  CWriterManager* manager = nullptr;
+  try {
+    manager = new CWriterManager(kExecutorCreators);
+    if (manager->Init(static_cast<HINSTANCE>(hostInstance), user) != 0) {
+      *commander = manager;
+      return 1;
+    }
+  } catch (...) {
+    // Nothing thrown may reach the host: a failed creation.
   }
-  *commander = manager;
-  return 1;
+  if (manager != nullptr) manager->Release();
+  return 0;
 }
 
 extern "C" __attribute__((visibility("default"))) int CreateParseProgram(const char* hexPath) {
-  return velmora::OfferBootMerge(hexPath) ? 1 : 0;
+  try {
+    return velmora::OfferBootMerge(hexPath) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace velmora

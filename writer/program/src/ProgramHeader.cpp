@@ -3,12 +3,12 @@
 
 #include "LoaderSupport.h"
 #include "common/FileHelpers.h"
+#include "common/LibraryBox.h"
 #include "common/TextHelpers.h"
 #include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/library.h"
-#include "platform/prompt.h"
 #include "program/BodyFiles.h"
 #include "program/BodyInfo.h"
 #include "program/Checksums.h"
@@ -42,7 +42,7 @@ std::string HeaderName(const uint8_t* bytes, size_t length, size_t limit) {
   return std::string(reinterpret_cast<const char*>(bytes), end);
 }
 
-void Tell(const char* text) { CurrentPrompt().MessageBox(text, "", MB_SYSTEMMODAL | MB_ICONWARNING); }
+void Tell(const char* text) { ShowLibraryBox(text, MB_ICONWARNING); }
 
 uint32_t CodeOptionValue(const std::string& key, uint32_t defaultValue) {
   return GetPrivateProfileInt("CODE_OP", key.c_str(), static_cast<INT>(defaultValue),

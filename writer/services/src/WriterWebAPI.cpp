@@ -26,6 +26,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr size_t kLineGroups = 19;  // 76 characters
 constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr char kNoReplyText[] = "服务器无应答";
+constexpr char kMalformedMemberText[] = "服务器应答数据错误: \"%s\"的类型不对";
 constexpr char kServerCodeText[] = "错误代码: %lld";
 constexpr char kPlainLoginWarning[] =
     "警告: 登录信息未加密, 将以明文发送到 %s; 请将 HomeURL 设为 https 地址!";
@@ -46,6 +47,29 @@ void CopyCut(const Json::Value& value, char (&field)[N]) {
   const size_t length = Utf8CutLength(text.data(), strnlen(text.data(), text.size()), N - 1);
   std::memcpy(field, text.data(), length);
   field[length] = '\0';
+}
+
+// The name of the first member of a write reply whose type the reply's use cannot take, or
+// null when every member can be read as it is used.
+const char* MalformedWriteMember(const Json::Value& reply) {
+  const auto objectOrAbsent = [](const Json::Value& value) { return value.isNull() || value.isObject(); };
+  if (!reply["req_token"].isString() && !reply["req_token"].isNumeric()) return "req_token";
+  if (!objectOrAbsent(reply["body"])) return "body";
+  const Json::Value& bodyData = reply["BodyData"];
+  if (!objectOrAbsent(bodyData)) return "BodyData";
+  if (bodyData.isObject()) {
+    if (!objectOrAbsent(bodyData["BodyInfo"])) return "BodyInfo";
+    if (!objectOrAbsent(bodyData["BodyPro"])) return "BodyPro";
+  }
+  if (!reply.isMember("program")) return nullptr;
+  if (!reply["program"].isObject()) return "program";
+  if (!objectOrAbsent(reply["ProgramConfig"])) return "ProgramConfig";
+  const Json::Value& items = reply["ProgramData"];
+  if (!items.isNull() && !items.isArray()) return "ProgramData";
+  for (const Json::Value& item : items) {
+    if (!item.isObject()) return "ProgramData";
+  }
+  return nullptr;
 }
 
 // The newer chip descriptions of a write reply.
@@ -230,9 +254,21 @@ int CWriterWebAPI::Login(const char* user, const char* password, LOGIN_INFO& log
   WarnOfPlainLogin(GetHomeUrl(kApiPath));
   Json::Value reply;
   if (!Call(request, reply)) return 0;
-  login.token = JsonToString(reply["login_token"]);
+  // Without a token no later request could be made: a failed login, not an empty one.
+  const std::string token = JsonToString(reply["login_token"]);
+  if (token.empty()) {
+    const std::string reason = JsonToString(reply["errorMsg"]);
+    if (reason.empty()) {
+      SetErrorCode(WRITER_E_BAD_REPLY);
+    } else {
+      SetErrorText(WRITER_E_SERVER_ERROR, reason);
+    }
+    return 0;
+  }
+  login.token = token;
   login.userId = user;
-  login.customer = reply["customer"];
+  // The executors read members of it: anything but an object stands for none.
+  login.customer = reply["customer"].isObject() ? reply["customer"] : Json::Value();
   return 1;
 }
 
@@ -300,6 +336,11 @@ std::unique_ptr<WRITE_TICKET> CWriterWebAPI::RequestWrite(Json::Value& request, 
   request.clear();
   if (!ParseReply(text, lineEnd == nullptr ? text + bytes.size() : lineEnd, request) ||
       !CheckReply(request) || !request.isMember("req_token")) {
+    return nullptr;
+  }
+  // Checked whole before anything is taken, so a malformed reply leaves the records as they were.
+  if (const char* member = MalformedWriteMember(request)) {
+    SetError(WRITER_E_BAD_REPLY, kMalformedMemberText, member);
     return nullptr;
   }
   auto ticket = std::make_unique<WRITE_TICKET>();
