@@ -8,6 +8,7 @@
 #include "SimDevice.h"
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
+#include "testkit/FakeDevice.h"
 
 namespace velmora {
 
@@ -163,38 +164,18 @@ INSTANTIATE_TEST_SUITE_P(Transports, ReplyReaderTest, testing::Values(Transport:
                            return mcu8test::TransportName(info.param);
                          });
 
-// A device whose reports are larger than any frame the reader expects.
-class CHugeFrameDevice final : public velmora::IDeviceObj {
- public:
-  int GetKind() override { return velmora::DEVICE_KIND_HID; }
-  int GetFlags() override { return 0; }
-  const char* GetPath() override { return ""; }
-  uint32_t GetDeviceId() override { return 0; }
-  const char* GetLastErrorText() override { return ""; }
-  int GetFrameSize() override { return 301; }
-  int Write(const uint8_t*, int count, uint32_t) override { return count; }
-  int Read(uint8_t*, uint32_t) override {
-    ++reads;
-    return -1;
-  }
-  int Reopen() override { return 1; }
-  void FlushInput() override {}
-  void Close() override {}
-  ~CHugeFrameDevice() override = default;
-
-  int reads = 0;
-};
-
 TEST(ReplyReaderArgumentsTest, NoDeviceOrAFrameAbove300IsRefused) {
   ReplyBuffer reply;
   SetLastError(0);
   EXPECT_EQ(ReadReplyFrom(nullptr, {}, reply, 10), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
-  CHugeFrameDevice device;
+  // A device whose reports are larger than any frame the reader expects.
+  CFakeDevice device;
+  device.SetFrameSize(301);
   SetLastError(0);
   EXPECT_EQ(ReadReplyFrom(&device, {}, reply, 10), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
-  EXPECT_EQ(device.reads, 0);
+  EXPECT_EQ(device.Log()->Reads(), 0);
 }
 
 }  // namespace
