@@ -1,37 +1,17 @@
-// Stand-ins around an executor for tests of the writer library's core: a queue owner with a
-// recording host, a queue, and an executor with a step command that reports progress the way
-// a long writer operation does.
+// Stand-ins around an executor for tests of the writer library's core: a queue, and an
+// executor with a step command that reports progress the way a long writer operation does.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include "platform/event.h"
 #include "testexec/TestExecutor.h"
-#include "testkit/RecordingUser.h"
 #include "writer/CmdQueue.h"
-#include "writer/Devices.h"
 #include "writer/ExecutorFactory.h"
 
 namespace velmora {
 
 namespace coretest {
-
-class CFakeOwner : public velmora::IWriterManager {
- public:
-  int WaitStop(uint32_t milliseconds) override { return stop.Wait(static_cast<int>(milliseconds)) ? 1 : 0; }
-  velmora::IWComUser* GetUser() override { return hasUser ? &user : nullptr; }
-  velmora::IDeviceMangager* GetDeviceManager() override { return nullptr; }
-  velmora::LOGIN_INFO* GetLoginInfo() override { return nullptr; }
-
-  Event stop{Event::Mode::ManualReset};
-  CRecordingUser user;
-  bool hasUser = true;
-};
 
 class CFakeQueue : public velmora::CCmdQueue {
  public:

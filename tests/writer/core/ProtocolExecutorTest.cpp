@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/ini.h"
 #include "testkit/FakeDevice.h"
+#include "testkit/FakeWriterManager.h"
 #include "testkit/PmServer.h"
 #include "testkit/ProgramFolderTest.h"
 #include "writer/ExecutorFactory.h"
@@ -64,7 +65,7 @@ class ExecutorTest : public testkit::ProgramFolderTest {
     return result;
   }
 
-  CFakeOwner owner_;
+  CFakeWriterManager owner_;
   CFakeQueue queue_{&owner_};
   std::shared_ptr<CFakeDeviceLog> log_;
   CTestExecutor* executor_ = nullptr;

@@ -11,6 +11,7 @@
 #include "common/WriterErrors.h"
 #include "mcu8/Mcu8Requests.h"
 #include "platform/errors.h"
+#include "testkit/FakeWriterManager.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -28,21 +29,6 @@ using writersim::SimFault;
 using Bytes = std::vector<uint8_t>;
 
 constexpr MCU8_TIMEOUTS kTestTimeouts = {1500, 1500, 1500, 20, 10};
-
-// The manager's stop event, set by the test.
-class CFakeManager final : public velmora::IWriterManager {
- public:
-  int WaitStop(uint32_t milliseconds) override {
-    if (stopping) return 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    return 0;
-  }
-  velmora::IWComUser* GetUser() override { return nullptr; }
-  velmora::IDeviceMangager* GetDeviceManager() override { return nullptr; }
-  velmora::LOGIN_INFO* GetLoginInfo() override { return nullptr; }
-
-  std::atomic<bool> stopping{false};
-};
 
 // Records what a transfer reports and answers as told, call by call (then 1).
 class CRecordingSocket final : public velmora::IWDataSocket {
@@ -106,7 +92,7 @@ class ProtocolTest : public testing::TestWithParam<Transport> {
   size_t RequestCount() const { return sim_->Requests().size(); }
   Bytes LastRequest() const { return sim_->Requests().back(); }
 
-  CFakeManager manager_;
+  CFakeWriterManager manager_;
   std::unique_ptr<CSimDevice> sim_;
   std::unique_ptr<CMCU8Protocol_V0> protocol_;
   TRANSFER_CONTEXT transfer_{nullptr, "transfer", 0};
@@ -493,7 +479,7 @@ TEST_P(TransferTest, TransferEndsWhenTheSinkOrTheWriterSaysSo) {
 TEST_P(TransferTest, ManagerStopEndsATransferEvenAfterItsLastChunk) {
   const Bytes program = Counting(256);
   CRecordingSocket socket;
-  socket.onCall = [this] { manager_.stopping = true; };
+  socket.onCall = [this] { manager_.stop.Set(); };
   EXPECT_EQ(protocol_->DownloadProgram(program.data(), 256, &socket, &transfer_),
             velmora::WRITER_E_CANCELLED);
   EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_CANCELLED);
@@ -607,7 +593,7 @@ TEST_P(ReadLoopTest, RemovalOrStopCancelsTheRead) {
   Handshake();
   Writer().SetWriterBuffer(Counting(1024));
   CRecordingSocket stopping;
-  stopping.onCall = [this] { manager_.stopping = true; };
+  stopping.onCall = [this] { manager_.stop.Set(); };
   EXPECT_EQ(protocol_->ReadWriterBuffer(&stopping, &status_, &transfer_), velmora::WRITER_E_CANCELLED);
   EXPECT_EQ(stopping.counts.size(), 1u);
 }
