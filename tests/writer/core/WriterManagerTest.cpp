@@ -18,9 +18,9 @@
 #include "common/WriterErrors.h"
 #include "platform/ini.h"
 #include "platform/ticks.h"
-#include "testhost/SimStation.h"
 #include "testkit/PmServer.h"
 #include "testkit/RecordingUser.h"
+#include "testkit/SimStation.h"
 
 namespace velmora {
 
@@ -96,7 +96,7 @@ class ManagerTest : public testing::Test {
   // Lets the idle step see the clock one millisecond past the removed writers' lifetime.
   void AgeRemovedWriters(uint32_t ms) { tick_ += ms; }
 
-  testhost::CSimStation station_;
+  testkit::CSimStation station_;
   CRecordingUser user_;
   std::atomic<uint32_t> tick_{5000};
   const velmora::EXECUTOR_CREATORS creators_ = StepExecutorCreators();

@@ -15,10 +15,10 @@
 #include "platform/folders.h"
 #include "platform/prompt.h"
 #include "platform/ticks.h"
-#include "testhost/SimStation.h"
 #include "testhost/TestHost.h"
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/ScriptedPrompt.h"
+#include "testkit/SimStation.h"
 
 namespace velmora {
 
@@ -74,7 +74,7 @@ class ModuleTest : public testing::Test {
     ASSERT_EQ(host_.Request(Command("dev.open", ids)).json["dev_num"].asUInt(), tags.size());
   }
 
-  testhost::CSimStation station_;
+  testkit::CSimStation station_;
   testhost::CTestHost host_;
   std::atomic<uint32_t> tick_{1000};
 };
@@ -196,7 +196,7 @@ TEST(ModuleLifetime, ReleaseRightAfterCreationLeavesNoThread) {
 }
 
 TEST(ModuleLifetime, ReleaseDuringARunningCommandWaitsForItAndLeavesNoThread) {
-  testhost::CSimStation station;
+  testkit::CSimStation station;
   station.PlugHid("a");
   const size_t before = ThreadsBefore();
   testhost::CTestHost host;
