@@ -146,6 +146,10 @@ class CSimWriter final : public ISimDevice {
   std::vector<uint8_t> ProgramSummary() const;
   std::vector<uint8_t> MonitorState() const;
   std::vector<uint8_t> MonitorReportFrame(const SIM_MONITOR_REPORT& report) const;
+  // A transfer is the run of one command's chunks that its closing frame ends. Its chunks carry
+  // no number, so the writer starts a transfer at the first chunk after any other request and
+  // drops what an unfinished one left; every download sends other requests before its chunks.
+  void FollowTransfer(uint8_t command);
   std::vector<uint8_t> FinishChunks(uint8_t chunkCommand, std::vector<uint8_t>& store);
   std::vector<uint8_t> ChipOperation(uint8_t command, std::optional<int> status);
   int BlankCheck() const;
@@ -167,7 +171,9 @@ class CSimWriter final : public ISimDevice {
   std::vector<uint8_t> firmware_;
   std::vector<uint8_t> timing_;
   std::vector<uint8_t> userConfig_;
-  std::map<uint8_t, std::vector<uint8_t>> staged_;
+  // The chunk command of the transfer in progress (0 none) and what its chunks brought.
+  uint8_t transfer_ = 0;
+  std::vector<uint8_t> staged_;
   std::map<uint8_t, std::vector<uint8_t>> lastPayload_;
   uint16_t hostNumber_ = 0;
   uint16_t announcedVersion_ = 0;
