@@ -16,6 +16,7 @@
 #include "platform/uithread.h"
 #include "testkit/FakeWriterManager.h"
 #include "testkit/RecordingUser.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 namespace {
@@ -195,7 +196,7 @@ TEST_F(CmdQueueTest, SynchronousCommandWaitsForTheRunningOneThenRunsOnTheCaller)
   };
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("slow"), 1), 1);
-  while (!started) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return started.load(); }));
   EXPECT_EQ(queue.IsIdle(), 0);
   EXPECT_EQ(Post(Command("sync"), 0), 1);
 
@@ -270,7 +271,7 @@ TEST_F(CmdQueueTest, QueueStaysBusyAfterANestedSynchronousPostReturns) {
 
 TEST_F(CmdQueueTest, StopEventEndsTheWorkerWithinOneWaitAndDropsWaitingCommands) {
   ASSERT_EQ(queue.Start(), 1);
-  while (manager.waits.load() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(testkit::WaitUntil([this] { return manager.waits.load() > 0; }));
   manager.stop.Set();
   const int waitsAtStop = manager.waits.load();
   EXPECT_EQ(Post(Command("late"), 1), 1);
@@ -289,7 +290,7 @@ TEST_F(CmdQueueTest, StopEventEndsTheWorkerWithinOneWaitAndDropsWaitingCommands)
 
 TEST_F(CmdQueueTest, StopFlagEndsTheWorkerAfterTheCycleThatSeesIt) {
   ASSERT_EQ(queue.Start(), 1);
-  while (manager.waits.load() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(testkit::WaitUntil([this] { return manager.waits.load() > 0; }));
   queue.SetStopFlag();
   const int waitsAtStop = manager.waits.load();
   EXPECT_EQ(queue.Stop(), 1);

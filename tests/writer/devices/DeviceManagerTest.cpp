@@ -10,6 +10,7 @@
 #include "platform/devices/VirtualDevices.h"
 #include "platform/errors.h"
 #include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -19,6 +20,7 @@ namespace {
 using devicetest::CRecordingSink;
 using devicetest::CWriterRecognizer;
 using devicetest::DEVICE_EVENT;
+using namespace std::chrono_literals;
 using writersim::IdentifyAnswer;
 
 HINSTANCE const kModule = reinterpret_cast<HINSTANCE>(0x1000);
@@ -154,15 +156,16 @@ TEST_F(DeviceManagerTest, ArrivalsAndRemovalsOfWritersReachTheSink) {
   station_.Hid(1).Unplug();
   ASSERT_TRUE(sink_.WaitForEvents(2));
   station_.Hid(0).Unplug();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(testkit::WaitUntil([this] { return sink_.Events().size() > 2; }, 50ms))
+      << "other devices are not reported";
   EXPECT_EQ(sink_.Events(),
             (std::vector<DEVICE_EVENT>{{0, testkit::CSimStation::HidPath("w1"), velmora::DEVICE_ARRIVED},
                                        {0, testkit::CSimStation::HidPath("w1"), velmora::DEVICE_REMOVED}}));
 
   manager_->Stop();
   station_.PlugHid("w2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(sink_.Events().size(), 2u) << "nothing after Stop";
+  EXPECT_FALSE(testkit::WaitUntil([this] { return sink_.Events().size() > 2; }, 50ms))
+      << "nothing after Stop";
 }
 
 TEST_F(DeviceManagerTest, StartForAnotherModuleRestartsWatchingForTheNewSink) {

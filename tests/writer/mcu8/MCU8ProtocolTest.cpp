@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "testkit/FakeWriterManager.h"
 #include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -353,10 +354,7 @@ TEST_P(CommandTest, MonitorReportsComeWithTheWritersIdentity) {
   ASSERT_EQ(protocol_->StartMonitor(), 1);
   EXPECT_TRUE(Writer().InMonitorMode());
   Writer().QueueMonitorReport({{{1, 0}, {2, 8}, {}, {}}});
-  int result = 0;
-  for (int tries = 0; tries < 50 && (result = protocol_->WaitMonitorReport(&report)) != 1; ++tries) {
-  }
-  ASSERT_EQ(result, 1);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return protocol_->WaitMonitorReport(&report) == 1; }));
   const int32_t model = report.model;
   const uint16_t firmware = report.firmwareVersion;
   const int32_t second = report.chips[1].chipNumber;

@@ -19,6 +19,7 @@
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 
@@ -41,8 +42,7 @@ size_t ThreadsBefore() {
 
 // Threads end right after they are joined; give the system a moment to forget them.
 bool ThreadsBackTo(size_t count) {
-  for (int wait = 0; wait < 100 && ThreadCount() != count; ++wait) std::this_thread::sleep_for(10ms);
-  return ThreadCount() == count;
+  return testkit::WaitUntil([count] { return ThreadCount() == count; }, 1s);
 }
 
 Json::Value Command(const char* name, const Json::Value& target = Json::Value()) {
@@ -208,7 +208,7 @@ TEST(ModuleLifetime, ReleaseDuringARunningCommandWaitsForItAndLeavesNoThread) {
   Json::Value read = Command("dev.dread", 1);
   read["timeout"] = 600;
   EXPECT_EQ(host.Request(read, true).code, 1);
-  while (host.Commander()->IsNotBusy(1) != 0) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return host.Commander()->IsNotBusy(1) == 0; }));
   host.Release();
   ASSERT_EQ(host.ResultsOf("dev.dread").size(), 1u);
   EXPECT_EQ(host.ResultsOf("dev.dread")[0].json["errorCode"].asInt(), velmora::WRITER_E_IO_FAILED);
