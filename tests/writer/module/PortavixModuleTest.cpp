@@ -133,7 +133,8 @@ TEST_F(ModuleTest, WriterOfAGenerationWithoutExecutorIsListedButDoesNotOpen) {
               std::vector<std::string>{"设备" + std::to_string(id) + "无法连接!"});
     EXPECT_EQ(host_.Request(Command("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
   }
-  for (const Json::Value& device : Search()["devs"]) EXPECT_EQ(device["state"].asInt(), 0);
+  const Json::Value again = Search();
+  for (const Json::Value& device : again["devs"]) EXPECT_EQ(device["state"].asInt(), 0);
 }
 
 TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibraryIdle) {
