@@ -78,7 +78,10 @@ std::vector<uint8_t> ReadBuffer(IMemoryAccess& access, int bufferId, size_t limi
   size_t size = 0;
   while (size < limit && access.GetAddressState(bufferId, static_cast<uint32_t>(size)) == 1) ++size;
   std::vector<uint8_t> bytes(size);
-  if (size != 0) access.ReadMemory(bufferId, 0, bytes.data(), static_cast<uint32_t>(size));
+  if (size != 0 &&
+      access.ReadMemory(bufferId, 0, bytes.data(), static_cast<uint32_t>(size)) != static_cast<int>(size)) {
+    return {};
+  }
   return bytes;
 }
 

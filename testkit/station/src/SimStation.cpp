@@ -17,8 +17,10 @@ namespace {
 
 // Makes the configuration's port mapping the only source of serial ports.
 void UseMappedPortsOnly(const std::filesystem::path& home) {
-  WritePrivateProfileString(devices::kSerialPortSection, "Note", "mapped ports only",
-                            (home / "config/config.txt").c_str());
+  if (WritePrivateProfileString(devices::kSerialPortSection, "Note", "mapped ports only",
+                                (home / "config/config.txt").c_str()) == 0) {
+    ADD_FAILURE() << "the station's port mapping cannot be written";
+  }
 }
 
 std::unique_ptr<writersim::CSimWriter> Mcu8V0Writer(writersim::IdentifyAnswer answer, int writerType) {
