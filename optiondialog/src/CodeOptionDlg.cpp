@@ -26,17 +26,19 @@ const char kEncryptionWarningChinese[] = "勾选该选项将会对芯片加密�
 const char kEncryptionWarningEnglish[] =
     "Check this option will encrypt the chip, Tavisto can not read the content of the chip! ";
 
+// The average width of the 52 letters, rounded as Windows rounds it.
+int AverageLetterWidth(const QFontMetrics& metrics) {
+  const int letters =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return (letters / 26 + 1) / 2;
+}
+
 // Dialog units as Windows derives them from a dialog's font: a quarter of the average letter
 // width across, an eighth of the line height down.
 class DialogUnits {
  public:
   explicit DialogUnits(const QFontMetrics& metrics)
-      : m_baseX((metrics.horizontalAdvance(
-                     QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                     26 +
-                 1) /
-                2),
-        m_baseY(metrics.height()) {}
+      : m_baseX(AverageLetterWidth(metrics)), m_baseY(metrics.height()) {}
 
   int X(int units) const { return (units * m_baseX + 2) / 4; }
   int Y(int units) const { return (units * m_baseY + 4) / 8; }
@@ -126,7 +128,6 @@ void C_CodeOptionDlg::CreatePropList() {
 }
 
 void C_CodeOptionDlg::ShowWords(const CODE_OPTION_BUFFER& buffer) {
-  m_words->clear();
   m_words->setPlainText(QString::fromStdString(FormatWords(buffer)));
 }
 
