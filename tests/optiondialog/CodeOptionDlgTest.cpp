@@ -189,7 +189,7 @@ TEST_F(CodeOptionDlgTest, LinkedPartsDecideWhetherAChoiceIsRecognisedAndAreAdded
   EXPECT_EQ(result.values[1], 0x40u);
 }
 
-// The Part's order, kept: a word's complement is taken right after its own choices, so a
+// Stored words rely on this order: a word's complement is taken right after its own choices, so a
 // linked part from a later word lands on the finished pair.
 TEST_F(CodeOptionDlgTest, ALinkedPartForAnEarlierComplementPairIsAddedAfterTheComplement) {
   const std::string definition =
