@@ -169,7 +169,7 @@ void CPmServer::Serve(int socket) {
   const std::string location = RedirectOf(request.path);
   if (!location.empty()) {
     SendAll(socket, ResponseHead(302, "text/html", 0, location));
-  } else if (!TakeFault(&fault)) {
+  } else if (!TakeFault(&fault) || fault == PmFault::kNone) {
     const Outgoing reply = Answer(request);
     SendAll(socket,
             ResponseHead(reply.status, reply.type, static_cast<long long>(reply.body.size())) + reply.body);
