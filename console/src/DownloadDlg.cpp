@@ -153,6 +153,8 @@ void CDownloadDlg::RunDownloads() {
     }
     CRecursiveLockGuard guard(&m_lock);
     ++m_nFilesDone;
+    // Here rather than when the count is shown, so the next file's first bytes are not lost.
+    m_nBytes = 0;
     m_nFlags |= kFilesChanged;
   }
   EndRun(m_cancelEvent.Wait(0) ? kCancelled : kAllDone, {});
@@ -237,7 +239,6 @@ void CDownloadDlg::ShowProgress() {
       if (m_nFilesDone < total)
         m_fileText->setText(Qs(FormatText("正在下载%s", m_urls[m_nFilesDone].c_str())));
       m_progress->setValue(m_nFilesDone);
-      m_nBytes = 0;
       m_nFlags = (m_nFlags & ~kFilesChanged) | kBytesChanged;
     }
     if (m_nFlags & kBytesChanged) {

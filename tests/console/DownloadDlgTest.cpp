@@ -195,8 +195,10 @@ TEST_F(DownloadDlgTest, CancelDuringTheLastFileEndsCancelledWithoutAMessage) {
   server_.InjectFault(PmFault::kStall);
   CDownloadDlg dialog(folder_.string(), {Url("firmware.bin")});
   dialog.show();
+  // The bytes that came before the count of files was first shown are not lost.
   ASSERT_TRUE(RunEventsUntil([&] {
-    return server_.Requests().size() == 1 && !dialog.Text(CDownloadDlg::kBytesTextId)->text().isEmpty();
+    const QString bytes = dialog.Text(CDownloadDlg::kBytesTextId)->text();
+    return bytes.startsWith(QStringLiteral("已下载字节数: ")) && bytes != QStringLiteral("已下载字节数: 0");
   }));
   EXPECT_EQ(dialog.Text(CDownloadDlg::kFilesTextId)->text(), QStringLiteral("文件数: 0 / 1"));
   EXPECT_EQ(dialog.Text(CDownloadDlg::kFileTextId)->text(),
