@@ -31,12 +31,10 @@ using testkit::WriteTextFile;
 // The update server's address is taken once per process, so every check of the process
 // talks to this one server; each test uses a component of its own.
 testkit::CPmServer& Server() {
-  static testkit::CPmServer* server = [] {
-    auto* s = new testkit::CPmServer;
-    EXPECT_TRUE(s->Start());
-    return s;
-  }();
-  return *server;
+  static testkit::CPmServer server;
+  static const bool started = server.Start();
+  EXPECT_TRUE(started);
+  return server;
 }
 
 // An owner as the main dialog is one: it hears every progress flags word.

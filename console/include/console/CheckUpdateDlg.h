@@ -41,8 +41,9 @@ class IUpdateCheckOwner {
 // shown and the dialog deletes itself when the run ends; false when it cannot start. The
 // owner is the dialog's parent and, when it implements IUpdateCheckOwner, hears its progress.
 // A null or empty component: false with E_INVALIDARG.
-bool StartUpdateCheck(bool modeless, const char* component, const char* subFolder, const char* title,
-                      const char* upToDateText, const char* updatedText, QWidget* owner);
+[[nodiscard]] bool StartUpdateCheck(bool modeless, const char* component, const char* subFolder,
+                                    const char* title, const char* upToDateText, const char* updatedText,
+                                    QWidget* owner);
 
 // One run of the updater: where its files are, what it found and what it did.
 struct UPDATE_RUN {

@@ -253,7 +253,8 @@ struct Transfer {
   void End(bool ended) {
     if (!block.empty()) {
       if (ended) {
-        if (!WriteBlock()) return;
+        // A failure shows as a file failure or a cancel by the last progress call.
+        [[maybe_unused]] const bool written = WriteBlock();
       } else if (!file.Write(block.data(), block.size())) {
         fileFailed = true;
       }
