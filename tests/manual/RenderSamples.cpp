@@ -1,7 +1,7 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
-// shows them, the code-option dialog on a sample chip, and the icon set. Built with the tests, never run by
-// them:
+// shows them, the code-option dialog on a sample chip, the icon set, and the main program's updater and
+// download dialogs. Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -349,6 +349,9 @@ bool RenderIconSheet(const QDir& dir) {
 
 }  // namespace
 
+// RenderConsoleDialogs.cpp
+bool RenderConsoleDialogs(const QDir& dir);
+
 }  // namespace velmora
 
 int main(int argc, char** argv) {
@@ -360,7 +363,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QTemporaryDir scratch;
   if (!scratch.isValid()) return 1;
-  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "TAVISTO_HOME"})
     setenv(variable, scratch.path().toLocal8Bit().constData(), 1);
 
   QApplication app(argc, argv);
@@ -378,6 +381,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderSampleDialogs(dir);
   saved &= velmora::RenderMessageBox(dir);
   saved &= velmora::RenderIconSheet(dir);
+  saved &= velmora::RenderConsoleDialogs(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }
