@@ -33,14 +33,15 @@ constexpr Stock kStock[] = {
     {IDC_APPSTARTING, Qt::BusyCursor},
 };
 
+// Cursors must not outlive the application, so the tables are never destroyed.
 std::map<int, HCURSOR__>& StockCursors() {
-  static std::map<int, HCURSOR__> cursors;
-  return cursors;
+  static auto* cursors = new std::map<int, HCURSOR__>;
+  return *cursors;
 }
 
 std::set<HCURSOR>& MadeCursors() {
-  static std::set<HCURSOR> cursors;
-  return cursors;
+  static auto* cursors = new std::set<HCURSOR>;
+  return *cursors;
 }
 
 HCURSOR g_current = nullptr;

@@ -2,7 +2,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include <set>
+#include <map>
 
 #include "MsgWindow.h"
 #include "platform/errors.h"
@@ -10,27 +10,32 @@
 
 namespace velmora {
 
-struct HICON__ {
-  QPixmap pixmap;
-};
-
 namespace {
 
-std::set<HICON>& Icons() {
-  static std::set<HICON> icons;
-  return icons;
+// Handles are numbers never given twice, so a destroyed icon's handle stays invalid.
+struct IconTable {
+  std::map<uintptr_t, QPixmap> icons;
+  uintptr_t next = 0x4000;
+};
+
+// Pixmaps must not outlive the application, so the table is never destroyed.
+IconTable& Icons() {
+  static IconTable* table = new IconTable;
+  return *table;
 }
 
 HICON Keep(QPixmap pixmap) {
-  auto* icon = new HICON__{std::move(pixmap)};
-  Icons().insert(icon);
-  return icon;
+  IconTable& table = Icons();
+  table.next += 0x10;
+  table.icons.emplace(table.next, std::move(pixmap));
+  return reinterpret_cast<HICON>(table.next);
 }
 
-bool Valid(HICON icon) {
-  if (icon != nullptr && Icons().count(icon) != 0) return true;
+const QPixmap* Find(HICON icon) {
+  auto it = Icons().icons.find(reinterpret_cast<uintptr_t>(icon));
+  if (it != Icons().icons.end()) return &it->second;
   SetLastError(ERROR_INVALID_ICON_HANDLE);
-  return false;
+  return nullptr;
 }
 
 }  // namespace
@@ -43,21 +48,24 @@ HICON CreateIconFromImage(const QImage& image) {
   return Keep(QPixmap::fromImage(image));
 }
 
-HICON CopyIcon(HICON icon) { return Valid(icon) ? Keep(icon->pixmap) : nullptr; }
-
-BOOL DestroyIcon(HICON icon) {
-  if (!Valid(icon)) return FALSE;
-  Icons().erase(icon);
-  delete icon;
-  return TRUE;
+HICON CopyIcon(HICON icon) {
+  const QPixmap* pixmap = Find(icon);
+  return pixmap != nullptr ? Keep(*pixmap) : nullptr;
 }
 
-BOOL IsIcon(HICON icon) { return icon != nullptr && Icons().count(icon) != 0 ? TRUE : FALSE; }
+BOOL DestroyIcon(HICON icon) {
+  if (Icons().icons.erase(reinterpret_cast<uintptr_t>(icon)) != 0) return TRUE;
+  SetLastError(ERROR_INVALID_ICON_HANDLE);
+  return FALSE;
+}
+
+BOOL IsIcon(HICON icon) { return Icons().icons.count(reinterpret_cast<uintptr_t>(icon)) != 0 ? TRUE : FALSE; }
 
 BOOL DrawIconEx(HDC painter, int x, int y, HICON icon, int width, int height) {
-  if (painter == nullptr || !Valid(icon)) return FALSE;
-  const QSize size(width > 0 ? width : icon->pixmap.width(), height > 0 ? height : icon->pixmap.height());
-  painter->drawPixmap(QRect(QPoint(x, y), size), icon->pixmap);
+  const QPixmap* pixmap = Find(icon);
+  if (painter == nullptr || pixmap == nullptr) return FALSE;
+  const QSize size(width > 0 ? width : pixmap->width(), height > 0 ? height : pixmap->height());
+  painter->drawPixmap(QRect(QPoint(x, y), size), *pixmap);
   return TRUE;
 }
 
