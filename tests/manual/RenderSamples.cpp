@@ -1,6 +1,6 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
-// shows them, and the icon set. Built with the tests, never run by them:
+// shows them, the icon set, and the editor's drawing sheet in a light and a dark theme. Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "EditorSheet.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
@@ -302,6 +303,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderSampleDialogs(dir);
   saved &= velmora::RenderMessageBox(dir);
   saved &= velmora::RenderIconSheet(dir);
+  saved &= velmora::RenderEditorSheets(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }
