@@ -166,7 +166,7 @@ std::vector<PlacedRun> PageRuns() {
     const int line = i / 60;
     const int column = i % 60;
     const std::string bytes = column % 3 == 2 ? chinese.substr(static_cast<size_t>(i) * 30 % 29970, 30)
-                                               : latin.substr(static_cast<size_t>(i) * 10 % 19990, 10);
+                                              : latin.substr(static_cast<size_t>(i) * 10 % 19990, 10);
     runs.push_back({bytes, QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), column * 20,
                     line * 16});
   }
@@ -185,7 +185,8 @@ void BM_PageOf3000Runs_Ours(benchmark::State& state) {
     for (const PlacedRun& run : runs) {
       const RECT cell{run.x, run.y, run.x + 20, run.y + 16};
       dc.TextOpaque(cell, font, run.y + 12, run.bytes.data(), static_cast<int>(run.bytes.size()),
-                    i % 2 == 0 ? RGB(0, 0, 0) : RGB(0, 0, 160), i % 5 == 0 ? RGB(255, 255, 200) : RGB(255, 255, 255));
+                    i % 2 == 0 ? RGB(0, 0, 0) : RGB(0, 0, 160),
+                    i % 5 == 0 ? RGB(255, 255, 200) : RGB(255, 255, 255));
       ++i;
     }
   }

@@ -51,7 +51,8 @@ int DrawRun(CSEDC& dc, const CViewStyle& vs, int style, int x, int y, const char
 void Label(CSEDC& dc, const CViewStyle& vs, int x, int y, const char* text) {
   const CTextStyle& s = *vs.StyleAt(20);
   const int width = TextWidth(dc, s, text);
-  dc.TextOverlay({x, y, x + width, y + 14}, s.font, y + 11, text, static_cast<int>(std::strlen(text)), s.fore);
+  dc.TextOverlay({x, y, x + width, y + 14}, s.font, y + 11, text, static_cast<int>(std::strlen(text)),
+                 s.fore);
 }
 
 void PaintSheet(CSEDC& dc, CViewStyle& vs, HICON icon) {
@@ -115,22 +116,25 @@ void PaintSheet(CSEDC& dc, CViewStyle& vs, HICON icon) {
     int fill;
     int outline;
     COLORREF colour;
-  } boxes[] = {{0, 30, 50, RGB(0, 0, 255)}, {1, 80, 160, RGB(0, 160, 0)}, {3, 128, 255, RGB(255, 128, 0)},
+  } boxes[] = {{0, 30, 50, RGB(0, 0, 255)},
+               {1, 80, 160, RGB(0, 160, 0)},
+               {3, 128, 255, RGB(255, 128, 0)},
                {8, 60, 200, RGB(200, 0, 200)}};
   for (const auto& box : boxes) {
     const int end = DrawRun(dc, vs, 0, x, y, sample);
-    dc.BlendedBox({x - 2, y - 2, end + 2, y + vs.lineHeight + 2}, box.corner, box.colour, box.fill, box.colour,
-                  box.outline, 0);
+    dc.BlendedBox({x - 2, y - 2, end + 2, y + vs.lineHeight + 2}, box.corner, box.colour, box.fill,
+                  box.colour, box.outline, 0);
     x = 10;
     y += vs.lineHeight + 8;
   }
-  dc.BlendedBox({400, y - 4 * (vs.lineHeight + 8), 420, y - 4 * (vs.lineHeight + 8) + 3}, 1, RGB(0, 0, 0), 200,
-                RGB(0, 0, 0), 255, 0);
+  dc.BlendedBox({400, y - 4 * (vs.lineHeight + 8), 420, y - 4 * (vs.lineHeight + 8) + 3}, 1, RGB(0, 0, 0),
+                200, RGB(0, 0, 0), 255, 0);
 
   Label(dc, vs, 10, y, "Styled runs");
   y += 18;
-  const Run runs[] = {{0, "Default "}, {10, "bold "}, {11, "italic "}, {12, "underlined "},
-                      {13, "large "},  {14, "中文字符 编辑器 "}, {15, "on yellow "}};
+  const Run runs[] = {{0, "Default "},     {10, "bold "},  {11, "italic "},
+                      {12, "underlined "}, {13, "large "}, {14, "中文字符 编辑器 "},
+                      {15, "on yellow "}};
   x = 10;
   for (const Run& run : runs) x = DrawRun(dc, vs, run.style, x, y, run.text);
   y += vs.lineHeight + 6;
@@ -208,8 +212,8 @@ bool RenderEditorSheets(const QDir& dir) {
     CViewStyle vs;
     DefineStyles(vs);
     SheetState state{&vs, icon};
-    const HWND window =
-        CreateWindowEx(0, kClass, "sheet", WS_OVERLAPPED, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    const HWND window = CreateWindowEx(0, kClass, "sheet", WS_OVERLAPPED, 0, 0, kWidth, kHeight, nullptr,
+                                       nullptr, nullptr, nullptr);
     SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(&state));
     const QImage picture = WidgetOfWindow(window)->grab().toImage();
     const QString file = dir.filePath(QStringLiteral("editor-sheet-%1.png").arg(QString::fromLatin1(name)));

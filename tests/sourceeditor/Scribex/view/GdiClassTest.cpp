@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "model/utilclass.h"
 #include "platform/ui/msg/cursor.h"
+#include "platform/ui/msg/icon.h"
 #include "platform/ui/msg/window.h"
 #include "testkit/FixedSurface.h"
 #include "testkit/RecordingSurface.h"
@@ -73,6 +75,32 @@ TEST_P(PositionTest, EveryByteOfACharacterEndsAfterIt) {
   EXPECT_EQ(positions[c.text.size()], -1);
   EXPECT_EQ(dc.MeasureText(font, c.text.data(), static_cast<int>(c.text.size())),
             c.ends.empty() ? 0 : 10 * c.ends.back());
+}
+
+// The same characters on real fonts: a position moves exactly where a character ends.
+TEST_P(PositionTest, OnRealFontsAPositionMovesOnlyWhereACharacterEnds) {
+  const PositionCase& c = GetParam();
+  QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  CSEDC dc(&painter);
+  dc.SetUtf8Input(c.utf8);
+  dc.SetCodePage(c.codePage);
+  CSEFont font;
+  ASSERT_EQ(font.Create("DejaVu Sans", 0, 14, false, false, false), 1);
+  std::vector<int> positions(c.text.size() + 1, -1);
+  dc.MeasurePositions(font, c.text.data(), static_cast<int>(c.text.size()), positions.data());
+  for (size_t i = 0; i < c.text.size(); ++i) {
+    const int before = i == 0 ? 0 : positions[i - 1];
+    const int endsBefore = i == 0 ? 0 : c.ends[i - 1];
+    if (c.ends[i] == endsBefore) {
+      EXPECT_EQ(positions[i], before) << "byte " << i;
+    } else {
+      EXPECT_GT(positions[i], before) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(positions[c.text.size()], -1);
+  EXPECT_EQ(dc.MeasureText(font, c.text.data(), static_cast<int>(c.text.size())),
+            c.text.empty() ? 0 : positions[c.text.size() - 1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,6 +325,24 @@ TEST(GdiClassTest, PointsBecomePixelsAtTheSurfacesResolution) {
   dc.CreateScreenCompatible();
   EXPECT_TRUE(dc.IsReady());
   EXPECT_GT(dc.LogPixelsY(), 0);
+}
+
+// The text model's image set copies and destroys through the layer once the view installs it.
+TEST(GdiClassTest, TheModelsIconsAreTheLayersOnceInstalled) {
+  UseLayerIcons();
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::blue);
+  const HICON icon = CreateIconFromImage(image);
+  HICON kept = nullptr;
+  {
+    CIconSet images;
+    images.SetIcon(3, reinterpret_cast<SEIconHandle>(icon));
+    kept = reinterpret_cast<HICON>(images.Find(3));
+    EXPECT_NE(kept, icon);
+    EXPECT_TRUE(IsIcon(kept));
+  }
+  EXPECT_FALSE(IsIcon(kept));
+  EXPECT_TRUE(DestroyIcon(icon));
 }
 
 TEST(GdiClassTest, ThePaletteListsColoursAndHandsOutTheirPaletteForm) {
