@@ -157,6 +157,23 @@ TEST_F(MsgInputTest, KeysTheWindowDeclinesReachTheParentAndTakenOnesDoNot) {
   delete sink;
 }
 
+TEST_F(MsgInputTest, TheMessageTimeIsThePlatformTickWhenTheEventCame) {
+  LONG seen = 0;
+  m_answer = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_KEYDOWN) seen = GetMessageTime();
+    return std::nullopt;
+  };
+  SetTickSource([] { return 4242u; });
+  Press(m_widget, Qt::Key_A, Qt::NoModifier, "a");
+  SetTickSource(nullptr);
+  EXPECT_EQ(seen, 4242);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+  EXPECT_LT(GetKeyState('A'), 0);
+  Send(m_widget, release);
+  EXPECT_EQ(GetKeyState('A'), 0);
+  EXPECT_EQ(Numbers(m_window, {WM_KEYUP}), (std::vector<UINT>{WM_KEYUP}));
+}
+
 TEST_F(MsgInputTest, TabGoesToTheWindowOnlyWhenItsDialogCodeWantsIt) {
   m_answer = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS | DLGC_HASSETSEL;

@@ -20,6 +20,7 @@
 
 #include <string>
 
+#include "platform/ticks.h"
 #include "platform/ui/msg/winmsg.h"
 #include "platform/wintypes.h"
 
@@ -120,7 +121,8 @@ LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wPar
 // class background; WM_IME_COMPOSITION with a result sends its text as WM_CHAR / WM_UNICHAR;
 // WM_CLOSE destroys the window.
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The platform tick (GetTickCount) when the message being handled was made.
+// The platform tick (GetTickCount of platform/ticks.h, which tests can replace) when the
+// message being handled was made.
 LONG GetMessageTime();
 
 // ---- Painting and geometry (client coordinates unless noted)
