@@ -1,6 +1,7 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
-// shows them, the icon set, and the editor's drawing sheet in a light and a dark theme. Built with the tests, never run by them:
+// shows them, the icon set, and the editor's drawing sheet in a light and a dark theme.
+// Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.

@@ -1,6 +1,6 @@
 // Mouse cursors: the stock shapes and cursors made from an image. SetCursor shows a cursor
-// over the window that is being asked (WM_SETCURSOR), else over the capture window or the
-// window under the mouse. UI thread only.
+// over the window last asked by WM_SETCURSOR (the one under the mouse), else over the
+// capture window. UI thread only.
 #pragma once
 
 #include "platform/ui/msg/winmsg.h"

@@ -44,8 +44,9 @@ namespace velmora {
 // in the parent's client area, its control id in menu. WS_POPUP: a top-level window at
 // screen (x, y) that never takes the focus or activates; parent is its owner (optional),
 // whose top-level window stays its transient parent. Otherwise a plain top-level window.
-// WS_THICKFRAME gives a border band of GetSystemMetrics(SM_CXSIZEFRAME) pixels answered by
-// WM_NCHITTEST and WM_NCLBUTTONDOWN, WS_BORDER a one-pixel frame.
+// A child's or pop-up's WS_THICKFRAME gives a border band of GetSystemMetrics(SM_CXSIZEFRAME)
+// pixels answered by WM_NCHITTEST and WM_NCLBUTTONDOWN, WS_BORDER a one-pixel frame; the
+// client area is what is left inside the band and the scroll bars.
 // Sends WM_NCCREATE (FALSE fails the creation), WM_CREATE (-1 destroys the window and fails
 // the creation), WM_SIZE, then shows the window when WS_VISIBLE is set. Fails with
 // ERROR_CANNOT_FIND_WND_CLASS, ERROR_INVALID_WINDOW_HANDLE (a bad parent), ERROR_TLW_WITH_WSCHILD
