@@ -1,7 +1,8 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
-// shows them, the code-option dialog on a sample chip, the icon set, and the main program's updater and
-// download dialogs. Built with the tests, never run by them:
+// shows them, the code-option dialog on a sample chip, the icon set, the main program's updater and
+// download dialogs, and the editor's drawing sheet in a light and a dark theme. Built with the tests, never
+// run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -26,6 +27,7 @@
 #include <functional>
 #include <string>
 
+#include "EditorSheet.h"
 #include "optiondialog/CodeOptionDlg.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
@@ -382,6 +384,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderMessageBox(dir);
   saved &= velmora::RenderIconSheet(dir);
   saved &= velmora::RenderConsoleDialogs(dir);
+  saved &= velmora::RenderEditorSheets(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }
