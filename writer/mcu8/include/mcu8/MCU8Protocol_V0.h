@@ -91,6 +91,8 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   int32_t Model() const { return model_; }
   uint16_t HostNumber() const { return hostNumber_; }
   uint16_t FirmwareVersion() const { return firmwareVersion_; }
+  // What the writer runs once a firmware update went through.
+  void SetFirmwareVersion(uint16_t version) { firmwareVersion_ = version; }
   const uint8_t* WriterIdBytes() const { return writerIdBytes_; }
   uint32_t FirmwareProgramVersion() const { return firmwareProgramVersion_; }
   uint32_t TimingProgramVersion() const { return timingProgramVersion_; }
