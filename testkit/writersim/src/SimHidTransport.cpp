@@ -14,6 +14,7 @@
 #include "platform/devices/HidBackend.h"
 #include "platform/devices/VirtualDevices.h"
 #include "platform/folders.h"
+#include "writersim/LinkPace.h"
 
 namespace velmora {
 
@@ -46,11 +47,16 @@ CSimHidTransport::CSimHidTransport(ISimDevice& writer, std::string folder, uint1
       folder_(std::move(folder)),
       vendor_(vendor),
       product_(product),
-      name_(devices::SimSocketName(vendor, product, tag)) {}
+      name_(devices::SimSocketName(vendor, product, tag)),
+      pace_(std::make_unique<CLinkPace>()) {}
 
 CSimHidTransport::~CSimHidTransport() { Unplug(); }
 
 std::string CSimHidTransport::DevicePath() const { return devices::HidDevicePath(vendor_, product_, name_); }
+
+void CSimHidTransport::SetPace(std::chrono::nanoseconds perReport) { pace_->SetPeriod(perReport); }
+
+uint64_t CSimHidTransport::Reports() const { return pace_->Units(); }
 
 bool CSimHidTransport::Plug() {
   if (server_.IsRunning() && !vanished_) return true;
@@ -130,6 +136,7 @@ void CSimHidTransport::ServeSession(const devices::CStopSignal& stop) {
     DropSession();
     return;
   }
+  pace_->Take(CLinkPace::Clock::now());
   const size_t data = std::min(static_cast<size_t>(n - 1), kReportData);
   Deliver(writer_.Receive(report + 1, data), stop);
 }
@@ -141,7 +148,7 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
   size_t filled = 0;
   const auto flush = [&](bool padded) {
     if (filled == 0) return;
-    SendReport(report, padded ? sizeof report : filled + 1);
+    SendReport(report, padded ? sizeof report : filled + 1, stop);
     std::fill(std::begin(report), std::end(report), 0);
     filled = 0;
   };
@@ -162,7 +169,9 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
   flush(true);
 }
 
-void CSimHidTransport::SendReport(const uint8_t* report, size_t size) {
+void CSimHidTransport::SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop) {
+  // A stop cuts the pause short; the report still goes, since the host may still read it.
+  pace_->Send(stop);
   send(session_, report, size, MSG_NOSIGNAL);
 }
 

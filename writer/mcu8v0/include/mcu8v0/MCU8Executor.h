@@ -48,7 +48,16 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
   // removed.
   [[nodiscard]] int SetMonitorMode(IMonitorReportSink& sink, int mode);
 
-  // The protocol's exchanges, named after the Parts that specify them.
+  // Makes the program current: copies it with its body into the context (the ticket with it)
+  // and reads the chip's description, Pro options and the program's data block. 1; -34 when
+  // they cannot be read; 0 (E_INVALIDARG) for a negative write count or a ticket still pending.
+  [[nodiscard]] int AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
+                                   std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
+                                   const BODY_XML& body, Json::Value& result);
+  // The program's "HexData" block (with the chip groups' recomputed checksums): 1, or 0 when it
+  // has none. Reads the chip description already in the context.
+  [[nodiscard]] int ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_INFO& hexData);
+
   [[nodiscard]] int UpdateFirmware(const std::string& version, const Json::Value& request);
   [[nodiscard]] bool LoadFirmwarePackage(const std::string& version, PROGRAM_BUFFER& package);
   [[nodiscard]] bool LoadTimingFile(PROGRAM_BUFFER& timing);
@@ -88,9 +97,6 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
   // Program load.
   int FetchServerProgram(const std::string& programId, const std::string& designId, int32_t writeCount,
                          Json::Value& result);
-  int AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCount, std::unique_ptr<WRITE_TICKET> ticket,
-                     const PROGRAM_INFO& program, const BODY_XML& body, Json::Value& result);
-  int ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_INFO& hexData);
   // The views of the loaded program and of the checksums read back: the option views fill
   // them in.
   void NotifyViewsChanged();
