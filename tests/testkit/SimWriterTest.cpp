@@ -220,10 +220,6 @@ TEST(SimWriterTest, WriteReportsTheChecksumAndCountsTheChips) {
   EXPECT_EQ(writer.Chip(2)->Memory()[4], 0xFF) << "beyond the program";
 }
 
-TEST(SimWriterTest, DefaultChipHoldsTheLargestSampleImage) {
-  EXPECT_GE(CSimChip().Memory().size(), 0x300200u);
-}
-
 TEST(SimWriterTest, WriteWithoutProgramFailsWithTheSetStatus) {
   CSimWriter writer;
   writersim::SIM_V0_SETTINGS settings;

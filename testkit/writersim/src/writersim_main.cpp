@@ -31,7 +31,7 @@ constexpr char kUsage[] =
     "                            program folder's config/config.txt\n"
     "Settings of the writer named last:\n"
     "  --chip CHANNEL:SIZE[:FILL]  a chip of SIZE bytes in the channel (from 1), blank, or\n"
-    "                              filled with the byte FILL (default: one blank 4 MiB chip)\n"
+    "                              filled with the byte FILL (default: one blank 128 KiB chip)\n"
     "  --no-chip CHANNEL           the channel holds no chip\n"
     "  --pace MICROSECONDS         each 64-byte HID report, or each serial byte, takes that\n"
     "                              long either way (default 0: unpaced)\n"

@@ -688,6 +688,7 @@ INSTANTIATE_TEST_SUITE_P(
                           velmora::WRITER_E_BAD_DATA},
             ShortReadCase{"HeaderLengthZero", 1024, SIM_FAULT{SimFault::kLengthField, 0, MCU8_READ_CHIP, 1},
                           256, velmora::WRITER_E_BAD_DATA},
+            ShortReadCase{"EndFrame", 512, std::nullopt, 512, velmora::WRITER_E_BAD_DATA},
             ShortReadCase{"WholeProgram", 700, std::nullopt, 700, 1},
             ShortReadCase{"MoreThanTheProgram", 1024, std::nullopt, 1024, 1})),
     [](const testing::TestParamInfo<std::tuple<SimTransport, ShortReadCase>>& info) {

@@ -2,8 +2,13 @@
 
 #include <atomic>
 
+#include "common/FileHelpers.h"
 #include "platform/folders.h"
+#include "platform/ini.h"
+#include "platform/programconfig.h"
+#include "program/BodyFiles.h"
 #include "testhost/InProcessCommander.h"
+#include "writer/WriterDataAccess.h"
 
 namespace velmora {
 
@@ -107,6 +112,68 @@ std::vector<std::vector<uint8_t>> Mcu8V0Test::RequestsSinceMark() {
 }
 
 std::vector<uint8_t> Mcu8V0Test::CommandsSinceMark() { return CommandsOf(RequestsSinceMark()); }
+
+void ServerProgramTest::SetUp() {
+  ASSERT_TRUE(server_.Start());
+  ASSERT_NE(WritePrivateProfileString(kConfigGlobal, kConfigHomeUrl, server_.BaseUrl().c_str(),
+                                      ProgramConfigPath().c_str()),
+            0);
+  Json::Value counted;
+  counted["type"] = 2;
+  Json::Value free;
+  free["type"] = 1;
+  server_.Catalogue().AddAccount({"factory", "pw", counted});
+  server_.Catalogue().AddAccount({"operator", "pw", free});
+  testkit::PmBody body;
+  body.name = "VLX8A04";
+  BODY_XML sample;
+  ASSERT_TRUE(LoadBodyXml("VLX8A04", sample));
+  body.info = sample.bodyFile.json;
+  body.infoStamp = 100;
+  body.pro = sample.proFile.json;
+  body.proStamp = 101;
+  server_.Catalogue().AddBody(body);
+  std::vector<uint8_t> image;
+  ASSERT_EQ(LoadFileBytes(SamplePath("VLX8A04_demo.bin").c_str(), image), 1);
+  testkit::PmProgram program;
+  program.guid = "G-A04";
+  program.designGuid = "D-A04";
+  program.bodyName = "VLX8A04";
+  program.description["product_label"] = "演示";
+  program.config["package"] = "SOP8";
+  program.config["HexData"]["bodyname"] = "VLX8A04";
+  program.config["HexData"]["checksum"] = 0x4321;
+  program.buffers.push_back({"program", "a04.bin", 300, std::string(image.begin(), image.end())});
+  program.writesLeft = 100;
+  server_.Catalogue().AddProgram(program);
+  CWriterDataAccess::Instance().Clear();
+}
+
+void ServerProgramTest::TearDown() { CWriterDataAccess::Instance().Clear(); }
+
+void ServerProgramTest::Login(const char* user) {
+  Json::Value login = Command("login");
+  login["user_id"] = user;
+  login["user_pwd"] = "pw";
+  ASSERT_EQ(host_.Request(login).code, 1);
+}
+
+Json::Value ServerProgramTest::ServerLoad(int writeNum, const char* source) const {
+  Json::Value load = Command("program.load");
+  load["source"] = source;
+  load["program_id"] = "G-A04";
+  load["design_id"] = "D-A04";
+  load["write_num"] = writeNum;
+  return load;
+}
+
+std::vector<Json::Value> ServerProgramTest::Calls(const char* method) const {
+  std::vector<Json::Value> calls;
+  for (const testkit::PmRequest& request : server_.Requests()) {
+    if (request.call["method"] == method) calls.push_back(request.call);
+  }
+  return calls;
+}
 
 }  // namespace mcu8v0test
 

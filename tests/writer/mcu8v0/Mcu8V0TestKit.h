@@ -12,6 +12,7 @@
 
 #include "mcu8v0/MCU8Executor.h"
 #include "testhost/TestHost.h"
+#include "testkit/PmServer.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/SimStation.h"
 #include "writer/ExecutorFactory.h"
@@ -68,6 +69,21 @@ class Mcu8V0Test : public testing::Test {
   CMCU8Executor* executor_ = nullptr;
   size_t index_ = 0;
   size_t marked_ = 0;
+};
+
+// A station logged in at the test server, whose catalogue holds the sample VLX8A04 program as
+// "G-A04" (design "D-A04"); accounts "factory" (customer type 2) and "operator" (type 1).
+class ServerProgramTest : public Mcu8V0Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void Login(const char* user);
+  Json::Value ServerLoad(int writeNum, const char* source = "net") const;
+  // The decoded calls of that method, in order.
+  std::vector<Json::Value> Calls(const char* method) const;
+
+  testkit::CPmServer server_;
 };
 
 }  // namespace mcu8v0test

@@ -71,8 +71,8 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   // Packets go to the sink until a shorter one or an end frame; a sink that refuses, the
   // writer's removal or the manager's stop answer -35. A chip read of a loaded program names
   // the bytes it must bring (twice the body's read space; 0 without a program): when silence,
-  // something that is no frame or a shorter packet ends it before them, it answers -34, the
-  // bytes read staying with the sink.
+  // something that is no frame, a shorter packet or an end frame without a failing status ends
+  // it before them, it answers -34, the bytes read staying with the sink.
   int ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context, uint32_t programBytes = 0);
   int ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
   // Chunks of 256 bytes, each acknowledged and reported to the sink (which may be null), then
