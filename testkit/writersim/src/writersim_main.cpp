@@ -81,9 +81,9 @@ class CStation {
     const auto vendor = f.size() >= 3 ? Number(f[0], 0xFFFF, 16) : std::nullopt;
     const auto product = f.size() >= 3 ? Number(f[1], 0xFFFF, 16) : std::nullopt;
     const auto type = f.size() == 4 ? Number(f[3], 2) : std::optional<uint64_t>(0);
-    if (folder_ == nullptr) return Fail("is TAVISTO_SIM_DIR set?");
     if (!vendor || !product || f[2].empty() || f.size() > 4 || !type)
       return Fail("expected VID:PID:TAG[:TYPE]");
+    if (folder_ == nullptr) return Fail("is TAVISTO_SIM_DIR set?");
     SIM_ENTRY& entry = Add(static_cast<int>(*type));
     entry.hid = std::make_unique<writersim::CSimHidTransport>(
         *entry.writer, folder_, static_cast<uint16_t>(*vendor), static_cast<uint16_t>(*product), f[2]);

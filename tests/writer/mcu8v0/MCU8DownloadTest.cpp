@@ -3,6 +3,7 @@
 // timing data comes from.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,9 @@
 #include "common/FileHelpers.h"
 #include "common/WriterErrors.h"
 #include "platform/folders.h"
+#include "platform/prompt.h"
+#include "testhost/InProcessCommander.h"
+#include "testkit/ProcessThreads.h"
 
 namespace velmora {
 
@@ -480,6 +484,72 @@ INSTANTIATE_TEST_SUITE_P(
         TIMING_ROW{"MissingFile", "", "VLX9Z99", 0x0414, 0, nullptr, nullptr,
                    "读取时序文件'VLX9Z99.sl'失败!"}),
     [](const testing::TestParamInfo<TIMING_ROW>& info) { return info.param.name; });
+
+// A download that is running when the host lets go of the library, or when the writer goes.
+class DownloadCutTest : public DownloadTest {
+ protected:
+  // Starts the download on the writer's thread and waits until its data flows.
+  void StartDownload() {
+    Json::Value download = Command("writer.download");
+    download["target"] = writerId_;
+    download["caller"] = "Mcu8V0Test";
+    ASSERT_EQ(host_.Request(download, true).code, 1);
+    const uint32_t id = writerId_;
+    ASSERT_TRUE(host_.WaitForEvent([id](const WCOM_EVENT_RECORD& event) {
+      return event.kind == WCOM_EVENT_PROGRESS && event.deviceId == id && event.hasText &&
+             event.text == "正在下载程序...";
+    }));
+  }
+};
+
+TEST(DownloadReleaseTest, ReleaseDuringADownloadEndsItAndLeavesNoThread) {
+  testkit::CSimStation station(testkit::ProgramContent::kSampleData);
+  const size_t index = station.AddWriter(testkit::SimTransport::kHid);
+  station.Hid(index).SetPace(std::chrono::milliseconds(1));
+  CScriptedPrompt prompt;
+  IPrompt* previous = SetCurrentPrompt(&prompt);
+  prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
+  const size_t before = testkit::ThreadsBefore();
+  {
+    testhost::CTestHost host;
+    ASSERT_TRUE(host.Start(testhost::InProcessCommander(TestCreators())));
+    Json::Value search = Command("dev.search");
+    search["type"] = 1;
+    ASSERT_EQ(host.Request(search).json["dev_num"].asInt(), 1);
+    const auto targeted = [](const char* name) {
+      Json::Value request = Command(name);
+      request["target"] = 1;
+      return request;
+    };
+    ASSERT_EQ(host.Request(targeted("dev.open")).json["dev_num"].asInt(), 1);
+    Json::Value load = targeted("program.load");
+    load["program_id"] = JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin");
+    load["write_num"] = 0;
+    ASSERT_EQ(host.Request(load).code, 1);
+    ASSERT_EQ(host.Request(targeted("writer.download"), true).code, 1);
+    ASSERT_TRUE(host.WaitForEvent([](const WCOM_EVENT_RECORD& event) {
+      return event.kind == WCOM_EVENT_PROGRESS && event.hasText && event.text == "正在下载程序...";
+    }));
+    host.Release();
+    EXPECT_TRUE(testkit::ThreadsBackTo(before)) << "no thread of the library is left";
+    for (const WCOM_RESULT_RECORD& result : host.ResultsOf("writer.download"))
+      EXPECT_NE(result.json["errorCode"].asInt(), 0) << "a download cut short is no success";
+  }
+  SetCurrentPrompt(previous);
+  EXPECT_NE(CommandsOf(station.Writer(index).Requests()).back(), 0x0A) << "no closing record";
+}
+
+TEST_F(DownloadCutTest, RemovedWriterEndsTheDownload) {
+  station_.Hid(0).SetPace(std::chrono::milliseconds(1));
+  StartDownload();
+  station_.Hid(0).Unplug();
+  ASSERT_TRUE(host_.WaitForResultsOf("writer.download", 1));
+  EXPECT_NE(host_.ResultsOf("writer.download")[0].json["errorCode"].asInt(), 0);
+  const uint32_t id = writerId_;
+  EXPECT_TRUE(
+      host_.WaitForEvent([id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, DEVICE_REMOVED); }));
+  EXPECT_EQ(Run("query.devinfo").code, WRITER_E_NO_TARGET);
+}
 
 TEST_F(DownloadTest, MissingTimingFileEndsTheDownloadBeforeItsData) {
   Executor().DownloadContext().body.bodyFile.json["Cmdhandler"]["ProClHex"] = "VLX9Z99";
