@@ -20,8 +20,8 @@ CLinkPace::Clock::time_point CLinkPace::Take(Clock::time_point arrival, uint64_t
   return free_;
 }
 
-bool CLinkPace::Send(const devices::CStopSignal& stop, uint64_t units) {
-  return PauseUntil(stop, Take(Clock::now(), units));
+bool CLinkPace::Send(const devices::CStopSignal& stop, Clock::time_point ready, uint64_t units) {
+  return PauseUntil(stop, Take(ready, units));
 }
 
 }  // namespace writersim

@@ -146,9 +146,10 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
   // padded with zeros, unless the frame asks for it short.
   uint8_t report[devices::kHidReportSize] = {};
   size_t filled = 0;
+  CLinkPace::Clock::time_point ready = CLinkPace::Clock::now();
   const auto flush = [&](bool padded) {
     if (filled == 0) return;
-    SendReport(report, padded ? sizeof report : filled + 1, stop);
+    SendReport(report, padded ? sizeof report : filled + 1, stop, ready);
     std::fill(std::begin(report), std::end(report), 0);
     filled = 0;
   };
@@ -159,7 +160,10 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
       Vanish();
       return;
     }
-    if (piece.pauseMs != 0 && filled == 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return;
+    if (piece.pauseMs != 0 && filled == 0) {
+      if (!PauseUnlessStopped(stop, piece.pauseMs)) return;
+      ready = CLinkPace::Clock::now();
+    }
     for (const uint8_t byte : piece.bytes) {
       report[1 + filled++] = byte;
       if (filled == kReportData) flush(true);
@@ -169,9 +173,10 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
   flush(true);
 }
 
-void CSimHidTransport::SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop) {
+void CSimHidTransport::SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop,
+                                  CLinkPace::Clock::time_point ready) {
   // A stop cuts the pause short; the report still goes, since the host may still read it.
-  pace_->Send(stop);
+  pace_->Send(stop, ready);
   send(session_, report, size, MSG_NOSIGNAL);
 }
 

@@ -103,14 +103,18 @@ void CSimSerialTransport::Serve(int master, const devices::CStopSignal& stop) {
 
 bool CSimSerialTransport::Deliver(int master, const std::vector<REPLY_PIECE>& pieces,
                                   const devices::CStopSignal& stop) {
+  CLinkPace::Clock::time_point ready = CLinkPace::Clock::now();
   for (const REPLY_PIECE& piece : pieces) {
     if (piece.disconnect) {
       // Only this thread uses the ends while it runs; HangUp closes nothing twice.
       CloseEnds();
       return false;
     }
-    if (piece.pauseMs != 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return false;
-    if (!pace_->Send(stop, piece.bytes.size())) return false;
+    if (piece.pauseMs != 0) {
+      if (!PauseUnlessStopped(stop, piece.pauseMs)) return false;
+      ready = CLinkPace::Clock::now();
+    }
+    if (!pace_->Send(stop, ready, piece.bytes.size())) return false;
     WriteAll(master, piece.bytes);
   }
   return true;

@@ -23,8 +23,10 @@ class CLinkPace {
   // units that arrived at the given time: the time their slots end. Received units are taken
   // as they are read, so units that queued up meanwhile lose no time to the reader.
   Clock::time_point Take(Clock::time_point arrival, uint64_t units = 1);
-  // Waits until the slots of units sent now end; false when the stop signal came first.
-  bool Send(const devices::CStopSignal& stop, uint64_t units = 1);
+  // Waits until the slots of units ready to go since then end; false when the stop signal came
+  // first. Units of one answer share its ready time, so they go back to back however late
+  // each wait wakes.
+  bool Send(const devices::CStopSignal& stop, Clock::time_point ready, uint64_t units = 1);
   uint64_t Units() const { return units_.load(); }
 
  private:

@@ -52,7 +52,8 @@ class CSimHidTransport {
   void Accept(int listener);
   void ServeSession(const devices::CStopSignal& stop);
   void Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
-  void SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop);
+  void SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop,
+                  std::chrono::steady_clock::time_point ready);
   // Unplugged from the serving thread: the socket goes and the connection breaks.
   void Vanish();
   void DropSession();
