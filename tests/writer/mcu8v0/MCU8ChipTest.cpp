@@ -188,7 +188,9 @@ TEST_F(Mcu8V0Test, WriterBufferOfAChipThatAllowsNoReadIsRefused) {
   Mark();
   Json::Value request = Command("buffer.read");
   request["channel"] = "writer";
-  EXPECT_EQ(Run(request).code, 0);
+  const HOST_REPLY refused = Run(request);
+  EXPECT_EQ(refused.code, 0);
+  EXPECT_EQ(refused.json["errorMsg"].asString(), "该型号不支持读取烧录器!");
   EXPECT_EQ(host_.EventTexts(WCOM_EVENT_ERROR).back(), "该型号不支持读取烧录器!");
   EXPECT_TRUE(CommandsSinceMark().empty());
 }

@@ -12,6 +12,8 @@ namespace {
 
 // What a read brings when no program says how much the chip holds.
 constexpr uint32_t kUnknownReadSize = 8196;
+// The writer's status of a blank check that found data.
+constexpr int kNotBlank = 4;
 
 }  // namespace
 
@@ -36,10 +38,14 @@ int CMCU8Executor::ChipCheckEmpty(int checkOnly, const Json::Value&, Json::Value
   int status = 0;
   const int checked = protocol_.CheckEmpty(&status);
   if (checked < 1) return Failed(checked, "芯片查空发生错误!");
-  // A chip that holds data was checked all the same.
-  if (status == 0) Message("芯片查空成功：芯片为空!");
-  if (status == 4) Message("芯片查空成功：芯片非空!");
-  if (status != 0 && status != 4) return StatusFailed(status, "芯片查空发生错误!");
+  if (status == 0) {
+    Message("芯片查空成功：芯片为空!");
+  } else if (status == kNotBlank) {
+    // A chip that holds data was checked all the same.
+    Message("芯片查空成功：芯片非空!");
+  } else {
+    return StatusFailed(status, "芯片查空发生错误!");
+  }
   return 1;
 }
 
@@ -77,10 +83,8 @@ void CMCU8Executor::PutReadData(int bufferId, const Json::Value& request, Json::
 }
 
 int CMCU8Executor::ReadWriterData(const Json::Value& request, Json::Value& result) {
-  if (ctx_.bodyInfo.AllowReadWriter == 0 || InChipGroup(ChipGroup::SERIES_32BIT_READ, ctx_.bodyInfo)) {
-    ReportText(WCOM_EVENT_ERROR, "该型号不支持读取烧录器!");
-    return 0;
-  }
+  if (ctx_.bodyInfo.AllowReadWriter == 0 || InChipGroup(ChipGroup::SERIES_32BIT_READ, ctx_.bodyInfo))
+    return Refused(0, "该型号不支持读取烧录器!");
   {
     auto lock = BufferLock();
     receivingBuffer_ = BUFFER_WRITER;
