@@ -117,12 +117,14 @@ TEST_F(Mcu8V0Test, CommandsOutsideTheTableAreUnsupportedWithTheirReason) {
 
 TEST_F(Mcu8V0Test, SerialNumberFileIsWrittenThoughNotListed) {
   ASSERT_TRUE(OpenWriter());
-  ASSERT_EQ(LoadSample("VLX8A04_demo.bin", "SOP8").code, 1);
   const std::filesystem::path file = station_.Home() / "out.vln";
   Json::Value request = Command("GenerateVLNFile");
   request["snnumber"] = 7;
   request["limitnumber"] = 3;
   request["destfile"] = file.string();
+  EXPECT_EQ(Run(request).code, 1) << "nothing loaded, nothing to write";
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_EQ(LoadSample("VLX8A04_demo.bin", "SOP8").code, 1);
   EXPECT_EQ(Run(request).code, 1);
   EXPECT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(prompt_.Asked().back().text, "保存vln文件成功!");

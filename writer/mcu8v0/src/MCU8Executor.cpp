@@ -265,7 +265,9 @@ int CMCU8Executor::DevSendCmd(int checkOnly, const Json::Value& request, Json::V
 
 int CMCU8Executor::GenerateVLNFile(int checkOnly, const Json::Value& request, Json::Value&) {
   if (checkOnly != 0) return 1;
-  return GenerateSerialNumberFile(ctx_.IsValid() ? ctx_.program : PROGRAM_INFO(), request);
+  // Without a loaded program there is nothing to number, which is no failure.
+  if (!ctx_.IsValid()) return 1;
+  return GenerateSerialNumberFile(ctx_.program, request);
 }
 
 int CMCU8Executor::SetMonitorMode(IMonitorReportSink& sink, int mode) {

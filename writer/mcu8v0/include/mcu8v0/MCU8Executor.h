@@ -58,8 +58,14 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
   // has none. Reads the chip description already in the context.
   [[nodiscard]] int ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_INFO& hexData);
 
+  // Flashes the package of that version of the firmware store ("MCU8/firmdata/<version>"): 1,
+  // and from then on every command answers -48; else the failure, reported. A version that is
+  // no plain folder name reads nothing and sends nothing.
   [[nodiscard]] int UpdateFirmware(const std::string& version, const Json::Value& request);
+  // The package "vlpkgs" of the model's suffix in the version's folder.
   [[nodiscard]] bool LoadFirmwarePackage(const std::string& version, PROGRAM_BUFFER& package);
+  // The timing data of the program's chip and package for the writer's firmware; false with
+  // the reason as the error text.
   [[nodiscard]] bool LoadTimingFile(PROGRAM_BUFFER& timing);
   // The "program" buffer is longer than the program's data size and its first 2048 bytes
   // hold something.
@@ -67,7 +73,6 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
 
   CMCU8Protocol_V0& Protocol() { return protocol_; }
   MCU8_DOWNLOAD_CTX& DownloadContext() { return ctx_; }
-  const ROLL_CODE& RollCode() const { return rollCode_; }
 
  private:
   using OPERATION = int (CMCU8Executor::*)(int checkOnly, const Json::Value& request, Json::Value& result);
