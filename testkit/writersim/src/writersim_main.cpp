@@ -76,8 +76,8 @@ class CStation {
  public:
   explicit CStation(const char* folder) : folder_(folder) {}
 
-  bool AddHid(const std::string& spec) {
-    const std::vector<std::string> f = Fields(spec);
+  bool AddHid(const std::string& value) {
+    const std::vector<std::string> f = Fields(value);
     const auto vendor = f.size() >= 3 ? Number(f[0], 0xFFFF, 16) : std::nullopt;
     const auto product = f.size() >= 3 ? Number(f[1], 0xFFFF, 16) : std::nullopt;
     const auto type = f.size() == 4 ? Number(f[3], 2) : std::optional<uint64_t>(0);
@@ -90,8 +90,8 @@ class CStation {
     return true;
   }
 
-  bool AddSerial(const std::string& spec) {
-    const std::vector<std::string> f = Fields(spec);
+  bool AddSerial(const std::string& value) {
+    const std::vector<std::string> f = Fields(value);
     const auto port = Number(f[0], 255);
     const auto type = f.size() == 2 ? Number(f[1], 2) : std::optional<uint64_t>(0);
     if (!port || *port == 0 || f.size() > 2 || !type) return Fail("expected PORT[:TYPE]");

@@ -341,11 +341,12 @@ TEST_F(ChipTest, MonitorModeHandsEveryWaitingReportToTheSink) {
     return sink.reports.size() >= 2;
   }));
   ASSERT_EQ(sink.reports.size(), 2u);
-  EXPECT_EQ(sink.reports[0].chips[1].chipNumber, 2);
-  EXPECT_EQ(sink.reports[0].chips[1].errorCode, 5);
-  EXPECT_EQ(sink.reports[0].chips[3].chipNumber, 3);
-  EXPECT_EQ(sink.reports[1].chips[0].errorCode, 8);
-  EXPECT_EQ(sink.reports[1].firmwareVersion, 0x0414);
+  // The records are packed: their members are read by value.
+  EXPECT_EQ(static_cast<int>(sink.reports[0].chips[1].chipNumber), 2);
+  EXPECT_EQ(static_cast<int>(sink.reports[0].chips[1].errorCode), 5);
+  EXPECT_EQ(static_cast<int>(sink.reports[0].chips[3].chipNumber), 3);
+  EXPECT_EQ(static_cast<int>(sink.reports[1].chips[0].errorCode), 8);
+  EXPECT_EQ(static_cast<int>(sink.reports[1].firmwareVersion), 0x0414);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(sink.reports[1].writerId), 12), "VLWR00000001");
   ASSERT_EQ(Executor().SetMonitorMode(sink, 1), 1);
   EXPECT_FALSE(Sim().InMonitorMode());
