@@ -2,7 +2,9 @@
 
 #include <clocale>
 
+#include "platform/clipboard.h"
 #include "platform/prompt.h"
+#include "platform/ui/QtClipboard.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
 
@@ -11,6 +13,7 @@ namespace velmora {
 namespace {
 
 CQtPrompt g_qtPrompt;
+CQtClipboard g_qtClipboard;
 
 }  // namespace
 
@@ -19,10 +22,12 @@ void StartUiPlatform() {
   std::setlocale(LC_NUMERIC, "C");
   StartUiBridge();
   SetCurrentPrompt(&g_qtPrompt);
+  SetClipboard(&g_qtClipboard);
 }
 
 void StopUiPlatform() {
   if (&CurrentPrompt() == &g_qtPrompt) SetCurrentPrompt(nullptr);
+  if (GetClipboard() == &g_qtClipboard) SetClipboard(nullptr);
   StopUiBridge();
 }
 
