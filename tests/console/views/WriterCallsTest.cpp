@@ -147,8 +147,13 @@ TEST_F(MessageTest, MessagesGoToTheRegisteredPaneElseToAWarningBox) {
   EXPECT_EQ(prompt_.Asked().size(), 1u);
 }
 
+// Tails of earlier tests' guards run out first.
+bool NoWaitCursor() {
+  return RunEventsUntil([] { return QApplication::overrideCursor() == nullptr; });
+}
+
 TEST(WaitCursorGuardTest, EndsOnceAndKeepsTheLastError) {
-  ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_TRUE(NoWaitCursor());
   SetLastError(1234);
   {
     CWaitCursorGuard wait;
@@ -164,9 +169,10 @@ TEST(WaitCursorGuardTest, EndsOnceAndKeepsTheLastError) {
 }
 
 TEST(WaitCursorGuardTest, ADelayKeepsTheCursorUpWithoutHoldingTheThread) {
+  ASSERT_TRUE(NoWaitCursor());
   { CWaitCursorGuard wait(100); }
   EXPECT_NE(QApplication::overrideCursor(), nullptr) << "the tail runs after the scope";
-  EXPECT_TRUE(RunEventsUntil([] { return QApplication::overrideCursor() == nullptr; }));
+  EXPECT_TRUE(NoWaitCursor());
 }
 
 }  // namespace
