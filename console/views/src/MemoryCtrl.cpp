@@ -291,14 +291,14 @@ void CMemoryCtrl::Refresh() {
 
 void CMemoryCtrl::ScrollRows(int rows) {
   const int64_t delta = int64_t{rows} * m_layout.RowBytes();
-  GoToAddress(m_layout.AddOffset(m_layout.Top(), delta, rows > 0), false);
+  (void)GoToAddress(m_layout.AddOffset(m_layout.Top(), delta, rows > 0), false);
 }
 
 void CMemoryCtrl::ShowAddress(uint64_t address) {
   if (!m_layout.IsBound() || address < m_layout.RangeFirst() || address > m_layout.RangeLast()) return;
   if (address >= m_layout.VisibleFirst() && address <= m_layout.VisibleLast()) return;
   const int64_t back = -int64_t{m_layout.Rows() / 2} * m_layout.RowBytes();
-  GoToAddress(m_layout.AddOffset(address, back), false);
+  (void)GoToAddress(m_layout.AddOffset(address, back), false);
 }
 
 void CMemoryCtrl::SetSelection(bool caretAtStart, bool repaint, uint64_t start, uint64_t end) {
@@ -451,19 +451,20 @@ void CMemoryCtrl::OnVScroll(int action, int position) {
     const uint64_t top = layout.Top();
     switch (action) {
       case QAbstractSlider::SliderSingleStepSub:
-        GoToAddress(layout.AddOffset(top, -rowBytes), false);
+        (void)GoToAddress(layout.AddOffset(top, -rowBytes), false);
         break;
       case QAbstractSlider::SliderSingleStepAdd:
-        GoToAddress(layout.AddOffset(top, rowBytes, true), false);
+        (void)GoToAddress(layout.AddOffset(top, rowBytes, true), false);
         break;
       case QAbstractSlider::SliderPageStepSub:
-        GoToAddress(layout.AddOffset(top, -rowBytes * layout.FullRows()), false);
+        (void)GoToAddress(layout.AddOffset(top, -rowBytes * layout.FullRows()), false);
         break;
       case QAbstractSlider::SliderPageStepAdd:
-        GoToAddress(layout.AddOffset(top, rowBytes * layout.FullRows(), true), false);
+        (void)GoToAddress(layout.AddOffset(top, rowBytes * layout.FullRows(), true), false);
         break;
       case QAbstractSlider::SliderMove:
-        GoToAddress(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(std::max(position, 0)), false);
+        (void)GoToAddress(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(std::max(position, 0)),
+                          false);
         break;
       default:
         break;
@@ -565,7 +566,8 @@ void CMemoryCtrl::RecalcLayout() {
   m_pHBar->setValue(m_layout.HorzPos());
   PlaceScrollBars();
   m_layout.LayOutRows(ClientHeight());
-  if (m_layout.IsBound() && !m_cache.Covers(m_layout.VisibleFirst(), m_layout.VisibleLast())) LoadCache();
+  if (m_layout.IsBound() && !m_cache.Covers(m_layout.VisibleFirst(), m_layout.VisibleLast()))
+    (void)LoadCache();
   UpdateScrollBars();
   m_bInLayout = false;
 }
@@ -733,7 +735,7 @@ int CMemoryCtrl::OnEditDone(int key, bool unchanged, const char* text) {
   }
   const int row = m_nEditRow;
   const int column = m_nEditColumn;
-  CommitEdit(unchanged ? nullptr : text);
+  (void)CommitEdit(unchanged ? nullptr : text);
   if (m_nChainKey == 0 || key != m_nChainKey) {
     takeFocusBack();
     return 1;
@@ -745,7 +747,7 @@ int CMemoryCtrl::OnEditDone(int key, bool unchanged, const char* text) {
     ++nextRow;
   }
   if (nextRow == m_layout.FullRows()) {
-    GoToAddress(m_layout.Top() + static_cast<uint64_t>(m_layout.RowBytes()), false);
+    (void)GoToAddress(m_layout.Top() + static_cast<uint64_t>(m_layout.RowBytes()), false);
     --nextRow;
   }
   uint64_t first = 0;

@@ -303,7 +303,7 @@ void CMemoryFrameDlg::SetDataSource(uint32_t writerId, int unitSize) {
 void CMemoryFrameDlg::ShowSource(int bufferId) {
   m_pGrid->ShowSource(bufferId, true);
   UpdateSourceChecks();
-  m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
+  (void)m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
 }
 
 void CMemoryFrameDlg::SetAddressWidth(int width) {
@@ -336,7 +336,7 @@ void CMemoryFrameDlg::GoToTypedAddress() {
   uint64_t address = typed.GetValue();
   if (m_pGrid->IsWordAddresses()) address *= 2;
   const uint32_t buffer = m_pGrid->RebaseAddress(address);
-  m_pGrid->GoToAddress(m_pGrid->BufferToDisplay(buffer), true);
+  (void)m_pGrid->GoToAddress(m_pGrid->BufferToDisplay(buffer), true);
 }
 
 void CMemoryFrameDlg::OnColumnsChosen(int index) {
@@ -388,7 +388,7 @@ void CMemoryFrameDlg::UpdateSourceChecks() {
 
 void CMemoryFrameDlg::OnRefresh() {
   if (m_pCommander == nullptr || m_nWriterId == 0) return;
-  m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
+  (void)m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
 }
 
 void CMemoryFrameDlg::SyncAddressButtons() {
@@ -400,7 +400,7 @@ void CMemoryFrameDlg::SyncAddressButtons() {
 void CMemoryFrameDlg::OnWordAddresses() {
   if (!m_pGrid->IsWordAddresses()) {
     m_pGrid->SetWordAddresses(true);
-    m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
+    (void)m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
   }
   SyncAddressButtons();
 }
@@ -408,7 +408,7 @@ void CMemoryFrameDlg::OnWordAddresses() {
 void CMemoryFrameDlg::OnByteAddresses() {
   if (m_pGrid->IsWordAddresses()) {
     m_pGrid->SetWordAddresses(false);
-    m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
+    (void)m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
   }
   SyncAddressButtons();
 }
@@ -464,7 +464,7 @@ void CMemoryFrameDlg::OnNextDifference() {
   // A position before the top means the search went round from the beginning.
   const uint64_t from = topBuffer > position ? 0 : topBuffer;
   const uint64_t rowStart = from + rowBytes * ((position - from) / rowBytes);
-  m_pGrid->GoToAddress(m_pGrid->BufferToDisplay(static_cast<uint32_t>(rowStart)), true);
+  (void)m_pGrid->GoToAddress(m_pGrid->BufferToDisplay(static_cast<uint32_t>(rowStart)), true);
 }
 
 }  // namespace velmora

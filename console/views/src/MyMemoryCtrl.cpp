@@ -147,7 +147,7 @@ void CMyMemoryCtrl::EndSourceChange() {
     RecalcLayout();
     m_pAccess->GetChipAddressRange(&m_nExcludedFirst, &m_nExcludedLast);
   }
-  GoToAddress(top, true);
+  (void)GoToAddress(top, true);
 }
 
 uint32_t CMyMemoryCtrl::RebaseAddress(uint64_t address) const {

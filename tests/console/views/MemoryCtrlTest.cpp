@@ -85,10 +85,10 @@ TEST_F(MemoryCtrlTest, ALargerRangeIsCachedAroundTheVisibleRows) {
   grid_.ScrollRows(1);
   EXPECT_EQ(grid_.Layout().Top(), 0x810u);
   EXPECT_EQ(source.reads, reads);
-  grid_.GoToAddress(0x810, true);
+  ASSERT_EQ(grid_.GoToAddress(0x810, true), 1);
   EXPECT_EQ(source.reads, reads + 1) << "a reload reads";
   // The cache's ends are held to the range.
-  grid_.GoToAddress(0x1000, false);
+  ASSERT_EQ(grid_.GoToAddress(0x1000, false), 1);
   EXPECT_EQ(grid_.Cache().Last(), 0x1000u);
 }
 
@@ -190,7 +190,7 @@ TEST_F(MemoryCtrlTest, ControlPageDownScrollsWithoutMovingTheCaret) {
   // The caret out of view comes back before the next page: the view stays a page away.
   Key(Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(grid_.Layout().Top(), 0xA0u);
-  grid_.GoToAddress(0x20, false);
+  ASSERT_EQ(grid_.GoToAddress(0x20, false), 1);
   Key(Qt::Key_Up, Qt::ControlModifier);
   EXPECT_EQ(grid_.Layout().Top(), 0x10u);
   EXPECT_EQ(grid_.Caret(), 0x25u);
@@ -209,7 +209,7 @@ TEST_F(MemoryCtrlTest, AnArrowFirstCentresACaretThatIsOutOfView) {
   CTestMemorySource source(0x1000);
   grid_.SetSource(&source);
   Select(0x105);
-  grid_.GoToAddress(0x600, false);
+  ASSERT_EQ(grid_.GoToAddress(0x600, false), 1);
   Key(Qt::Key_Right);
   // The caret's row became the middle row with the caret in its first column, then moved.
   EXPECT_EQ(grid_.Layout().Top(), 0x105u - 5 * 16);
@@ -247,7 +247,7 @@ TEST_F(MemoryCtrlTest, HomeAndEndGoToTheEndsOfTheCaretRow) {
   EXPECT_EQ(grid_.SelectionStart(), 0x30u);
   EXPECT_EQ(grid_.SelectionEnd(), 0x3Fu);
   // Out of view, the caret's row comes back first.
-  grid_.GoToAddress(0x800, false);
+  ASSERT_EQ(grid_.GoToAddress(0x800, false), 1);
   Key(Qt::Key_Home);
   EXPECT_EQ(grid_.Caret(), 0x30u);
   EXPECT_LE(grid_.Layout().Top(), 0x30u);
@@ -286,7 +286,7 @@ TEST_F(MemoryCtrlTest, DownFromTheLastFullRowScrollsOneRow) {
 TEST_F(MemoryCtrlTest, TheWheelScrollsByWholeNotches) {
   CTestMemorySource source(0x1000);
   grid_.SetSource(&source);
-  grid_.GoToAddress(0x100, false);
+  ASSERT_EQ(grid_.GoToAddress(0x100, false), 1);
   Wheel(120);
   EXPECT_EQ(grid_.Layout().Top(), 0xF0u);
   Wheel(-60);

@@ -197,7 +197,7 @@ TEST_F(MemoryEditTest, ACellTheCacheDoesNotHoldWritesNothing) {
 }
 
 TEST_F(MemoryEditTest, TheWheelIsIgnoredWhileEditing) {
-  grid_->GoToAddress(0x100, false);
+  ASSERT_EQ(grid_->GoToAddress(0x100, false), 1);
   ASSERT_NE(Open(1, 1), nullptr);
   for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ControlModifier}) {
     QWheelEvent wheel(QPointF(50, 20), grid_->mapToGlobal(QPointF(50, 20)), QPoint(), QPoint(0, 240),

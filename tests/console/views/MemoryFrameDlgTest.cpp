@@ -210,7 +210,7 @@ TEST_F(MemoryFrameDlgTest, TheNextDifferenceStartsBelowTheTopRowAndShowsItsRow) 
   Connect();
   SixteenColumns();
   frame_.ShowSource(2);
-  Grid().GoToAddress(Grid().BufferToDisplay(0x100), false);
+  ASSERT_EQ(Grid().GoToAddress(Grid().BufferToDisplay(0x100), false), 1);
   const struct {
     const char* name;
     Json::UInt position;
@@ -218,7 +218,7 @@ TEST_F(MemoryFrameDlgTest, TheNextDifferenceStartsBelowTheTopRowAndShowsItsRow) 
   } rows[] = {{"FoundAhead", 0x135, 0x130}, {"FoundAfterWrapping", 0x20, 0x20}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Grid().GoToAddress(Grid().BufferToDisplay(0x100), false);
+    ASSERT_EQ(Grid().GoToAddress(Grid().BufferToDisplay(0x100), false), 1);
     Json::Value reply;
     reply["found"] = true;
     reply["found_pos"] = row.position;
@@ -281,7 +281,7 @@ TEST_F(MemoryFrameDlgTest, ExportSendsTheChosenFolderAsynchronously) {
 TEST_F(MemoryFrameDlgTest, ColumnChoicesKeepTheBufferAddress) {
   Connect();
   frame_.ShowSource(1);
-  Grid().GoToAddress(Grid().BufferToDisplay(0x200), false);
+  ASSERT_EQ(Grid().GoToAddress(Grid().BufferToDisplay(0x200), false), 1);
   auto* columns = static_cast<QComboBox*>(frame_.Control(CMemoryFrameDlg::kColumnsId));
   EXPECT_EQ(columns->currentText(), QStringLiteral("自动"));
   frame_.OnColumnsChosen(columns->findData(4));

@@ -222,7 +222,7 @@ TEST_F(MyMemoryCtrlTest, RowsPastAShorterBufferShowNoCellsAndMarkNothing) {
   Bind();
   Show({2, 1});
   // Buffer row 0x40: file at display row 12, the chip at 13, the writer at 14.
-  grid_.GoToAddress(grid_.BufferToDisplay(0x40), false);
+  ASSERT_EQ(grid_.GoToAddress(grid_.BufferToDisplay(0x40), false), 1);
   EXPECT_EQ(grid_.DrawnCells(1), 0);
   EXPECT_EQ(grid_.DrawnCells(2), 16);
   EXPECT_EQ(CellColour(0, 5), kRed) << "the writer still differs";
@@ -254,7 +254,7 @@ TEST_F(MyMemoryCtrlTest, TheProgramFileGoesBackToAddressZeroOtherBuffersKeepTheP
   access_.SetBuffer(1, Bytes(0x1000));
   access_.SetBuffer(2, Bytes(0x1000));
   Bind();
-  grid_.GoToAddress(0x200, false);
+  ASSERT_EQ(grid_.GoToAddress(0x200, false), 1);
   grid_.SetSelection(true, false, 0x234, 0x234);
   Show({2});
   EXPECT_EQ(grid_.MapAddress(grid_.Layout().Top()).bufferAddress, 0x200u);
@@ -291,7 +291,7 @@ TEST_F(MyMemoryCtrlTest, ResizingWithAutomaticColumnsKeepsTheBufferAddresses) {
   Bind();
   Show({1});
   ASSERT_EQ(grid_.Layout().Columns(), 16);
-  grid_.GoToAddress(grid_.BufferToDisplay(0x300), false);
+  ASSERT_EQ(grid_.GoToAddress(grid_.BufferToDisplay(0x300), false), 1);
   grid_.resize(grid_.width() - 200, grid_.height());
   ASSERT_EQ(grid_.Layout().Columns(), 8);
   EXPECT_EQ(grid_.MapAddress(grid_.Layout().Top()).bufferAddress, 0x300u);

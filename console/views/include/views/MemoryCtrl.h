@@ -97,16 +97,16 @@ class CMemoryCtrl : public QWidget {
   IMemorySource* GetSource() const { return m_pSource; }
 
   // ---- data: forwarded to the source
-  virtual int GetRange(uint64_t* first, uint64_t* last);
+  [[nodiscard]] virtual int GetRange(uint64_t* first, uint64_t* last);
   virtual int CanRead();
   virtual int CanWrite();
-  virtual int Read(uint64_t address, uint8_t* buffer, int count);
-  virtual int Write(uint64_t address, const uint8_t* data, int count);
+  [[nodiscard]] virtual int Read(uint64_t address, uint8_t* buffer, int count);
+  [[nodiscard]] virtual int Write(uint64_t address, const uint8_t* data, int count);
   virtual int GetState(uint64_t address);
 
   // ---- navigation
   // 0 without a source or for an address outside the range; else the address becomes the top.
-  virtual int GoToAddress(uint64_t address, bool reload);
+  [[nodiscard]] virtual int GoToAddress(uint64_t address, bool reload);
   // Reloads the cache; repaints when that worked.
   virtual void Refresh();
   void ScrollRows(int rows);
@@ -148,7 +148,7 @@ class CMemoryCtrl : public QWidget {
   // ---- editing
   void BeginEdit(int row, int column);
   // Parses the text into the cell being edited and writes it: 1, or 0 when nothing was written.
-  int CommitEdit(const char* text);
+  [[nodiscard]] int CommitEdit(const char* text);
   // The editor's end: the key that ended it (Tab, Enter, 0 for a focus loss), whether the
   // text is unchanged, and the text (null for a cancel). 1 when an edit was open.
   int OnEditDone(int key, bool unchanged, const char* text);
@@ -177,8 +177,8 @@ class CMemoryCtrl : public QWidget {
   virtual CMemoryEdit* CreateCellEditor();
   virtual void OnEditorCreated(CMemoryEdit* editor);
   // Reads [lo, hi] through Read into a cache; false when Read fails.
-  bool FillCache(CMemoryCache& cache, uint64_t lo, uint64_t hi);
-  bool LoadCache();
+  [[nodiscard]] bool FillCache(CMemoryCache& cache, uint64_t lo, uint64_t hi);
+  [[nodiscard]] bool LoadCache();
   CMemoryGridLayout& MutableLayout() { return m_layout; }
   // The grid or a child of it has the focus.
   bool HasFocusWithin() const;

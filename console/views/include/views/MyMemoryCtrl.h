@@ -42,11 +42,11 @@ class CMyMemoryCtrl : public CMemoryCtrl, public IMemorySource {
   uint64_t BufferToDisplay(uint32_t bufferAddress) const;
 
   // The source (and the grid's data): the interleaved buffers, never writable.
-  int GetRange(uint64_t* first, uint64_t* last) override;
+  [[nodiscard]] int GetRange(uint64_t* first, uint64_t* last) override;
   int CanRead() override { return 1; }
   int CanWrite() override { return 0; }
-  int Read(uint64_t address, uint8_t* buffer, int count) override;
-  int Write(uint64_t address, const uint8_t* data, int count) override;
+  [[nodiscard]] int Read(uint64_t address, uint8_t* buffer, int count) override;
+  [[nodiscard]] int Write(uint64_t address, const uint8_t* data, int count) override;
   int GetState(uint64_t address) override;
 
   // The entries the source menu offers (chips + 2); shows only the program file.
