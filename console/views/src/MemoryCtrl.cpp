@@ -38,19 +38,41 @@ int ClampToInt(uint64_t value) { return value > INT_MAX ? INT_MAX : static_cast<
 
 bool IsPrintable(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
 
+// Fills in bands small enough for this thread: Qt hands large fills to its thread pool, and a
+// repaint would then wait for other threads to be scheduled.
+void FillInBands(QPainter& painter, const QRect& rect, const QColor& colour) {
+  constexpr int kBandBytes = 96 * 1024;
+  if (rect.isEmpty()) return;
+  const int band = std::max(1, kBandBytes / (4 * rect.width()));
+  for (int y = rect.top(); y <= rect.bottom(); y += band) {
+    painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(band, rect.bottom() + 1 - y)), colour);
+  }
+}
+
 }  // namespace
 
-// Draws ASCII texts one character per fixed cell, whatever the font's own advances.
+// Draws ASCII texts one character per fixed cell, whatever the font's own advances. Texts are
+// queued and drawn by Flush as one glyph run per colour.
 struct CMemoryCtrl::TEXT_PAINTER {
+  struct BATCH {
+    QColor colour;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+  };
+
   QFont font;
   QRawFont raw;
   std::array<quint32, 128> glyphs{};
   int ascent = 0;
+  int height = 0;
+  std::vector<BATCH> batches;
 
   void SetFont(const QFont& f) {
     font = f;
     raw = QRawFont::fromFont(f);
-    ascent = QFontMetrics(f).ascent();
+    const QFontMetrics metrics(f);
+    ascent = metrics.ascent();
+    height = metrics.height();
     if (!raw.isValid()) return;
     QString ascii;
     for (int c = 0x20; c < 0x7F; ++c) ascii += QChar(c);
@@ -59,11 +81,19 @@ struct CMemoryCtrl::TEXT_PAINTER {
       glyphs[static_cast<size_t>(c)] = indexes[c - 0x20];
   }
 
-  void Draw(QPainter& painter, int x, int top, int charWidth, int charHeight, const std::string& text,
-            const QColor& colour) {
-    const int baseline = top + (charHeight - QFontMetrics(font).height()) / 2 + ascent;
-    painter.setPen(colour);
+  BATCH& BatchOf(const QColor& colour) {
+    for (BATCH& batch : batches) {
+      if (batch.colour == colour) return batch;
+    }
+    batches.push_back(BATCH{colour, {}, {}});
+    return batches.back();
+  }
+
+  void Add(QPainter& painter, int x, int top, int charWidth, int charHeight, const std::string& text,
+           const QColor& colour) {
+    const int baseline = top + (charHeight - height) / 2 + ascent;
     if (!raw.isValid()) {
+      painter.setPen(colour);
       painter.setFont(font);
       for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != ' ')
@@ -71,22 +101,27 @@ struct CMemoryCtrl::TEXT_PAINTER {
       }
       return;
     }
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    indexes.reserve(static_cast<qsizetype>(text.size()));
-    positions.reserve(static_cast<qsizetype>(text.size()));
+    BATCH& batch = BatchOf(colour);
     for (size_t i = 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c == ' ') continue;
-      indexes.append(glyphs[c < 0x7F ? c : '.']);
-      positions.append(QPointF(x + static_cast<int>(i) * charWidth, baseline));
+      batch.glyphs.append(glyphs[c < 0x7F ? c : '.']);
+      batch.positions.append(QPointF(x + static_cast<int>(i) * charWidth, baseline));
     }
-    if (indexes.isEmpty()) return;
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
-    painter.drawGlyphRun(QPointF(0, 0), run);
+  }
+
+  void Flush(QPainter& painter) {
+    for (BATCH& batch : batches) {
+      if (batch.glyphs.isEmpty()) continue;
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(batch.glyphs);
+      run.setPositions(batch.positions);
+      painter.setPen(batch.colour);
+      painter.drawGlyphRun(QPointF(0, 0), run);
+      batch.glyphs.clear();
+      batch.positions.clear();
+    }
   }
 };
 
@@ -814,7 +849,7 @@ void CMemoryCtrl::Paint(QPainter& painter, const QRect& update) {
   if (area.isEmpty()) return;
   painter.save();
   painter.setClipRect(area);
-  painter.fillRect(area, m_colours.controlBack);
+  FillInBands(painter, area, m_colours.controlBack);
   if (!m_message.isEmpty()) {
     DrawFrame(painter);
   } else if (m_pSource != nullptr) {
@@ -825,7 +860,7 @@ void CMemoryCtrl::Paint(QPainter& painter, const QRect& update) {
 
 void CMemoryCtrl::DrawFrame(QPainter& painter) {
   const QRect box = ClientRect().adjusted(kMessageInset, kMessageInset, -kMessageInset, -kMessageInset);
-  painter.fillRect(box, m_colours.message.back);
+  FillInBands(painter, box, m_colours.message.back);
   painter.setPen(m_colours.message.text);
   painter.setFont(m_font);
   const QFontMetrics metrics(m_font);
@@ -852,9 +887,9 @@ void CMemoryCtrl::DrawText(QPainter& painter, int x, int top, const std::string&
   const int cw = m_layout.CharWidth();
   const int ch = m_layout.CharHeight();
   if (colours.back != m_colours.controlBack) {
-    painter.fillRect(x, top, static_cast<int>(text.size()) * cw, ch, colours.back);
+    painter.fillRect(QRect(x, top, static_cast<int>(text.size()) * cw, ch), colours.back);
   }
-  m_pText->Draw(painter, x, top, cw, ch, text, colours.text);
+  m_pText->Add(painter, x, top, cw, ch, text, colours.text);
 }
 
 QRect CMemoryCtrl::SelectionRect(int row, int column, uint64_t first, uint64_t last, int textChars) const {
@@ -892,6 +927,7 @@ void CMemoryCtrl::DrawGrid(QPainter& painter, const QRect& update) {
   int caretColumn = -1;
   const bool caretShown = m_bHasSelection && layout.AddressToCell(m_caret, caretRow, caretColumn);
   QRect caretRect;
+  std::vector<QRect> inverted;
   std::string text;
   for (int row = 0; row < layout.Rows(); ++row) {
     if (!layout.RowInRange(row) || !QRect(0, row * ch, ClientWidth(), ch).intersects(update)) continue;
@@ -944,14 +980,16 @@ void CMemoryCtrl::DrawGrid(QPainter& painter, const QRect& update) {
           (m_selStart <= rowFirst || m_selStart - rowFirst < rowBytes)) {
         const uint64_t from = m_selStart > rowFirst ? m_selStart - rowFirst : 0;
         const uint64_t to = std::min<uint64_t>(m_selEnd - rowFirst, rowBytes - 1);
-        const QRect inverted(chars.left() + static_cast<int>(from) * cw, row * ch,
-                             static_cast<int>(to - from + 1) * cw, ch);
-        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-        painter.fillRect(inverted, Qt::black);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        inverted.push_back(QRect(chars.left() + static_cast<int>(from) * cw, row * ch,
+                                 static_cast<int>(to - from + 1) * cw, ch));
       }
     }
   }
+  m_pText->Flush(painter);
+  // The selected characters are inverted once they are drawn.
+  painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+  for (const QRect& rect : inverted) painter.fillRect(rect, Qt::black);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (!caretRect.isEmpty()) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(Qt::white);

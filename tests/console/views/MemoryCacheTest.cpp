@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -227,6 +228,16 @@ TEST(CellFormats, FormattedTextsParseBackToTheirBytes) {
       EXPECT_EQ(Parse(unit, order, kDisplayFloat, text.c_str()), stored) << text;
     }
   }
+}
+
+TEST(CellFormats, FloatsAreFormattedAndParsedWithAPointUnderACommaLocale) {
+  const std::string saved = setlocale(LC_NUMERIC, nullptr);
+  if (setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no comma locale installed";
+  const std::string text = Format(4, kNative, BytesOf(1.5f), kDisplayFloat);
+  const std::vector<uint8_t> parsed = Parse(8, kNative, kDisplayFloat, "2.5");
+  setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(text, "       1.500000");
+  EXPECT_EQ(parsed, BytesOf(2.5));
 }
 
 TEST(MemoryCacheTest, GrowsByWholeBlocksWithRoomAboveTheLength) {
