@@ -132,9 +132,9 @@ TEST(CellFormats, FloatsTooSmallOrTooLongForTheFixedFormUseTheExponentForm) {
 }
 
 TEST(CellFormats, TextThatDoesNotFitTheBufferIsRefused) {
-  char buffer[4];
+  char buffer[8];
   const uint8_t bytes[2] = {0x12, 0x34};
-  EXPECT_EQ(FormatCellValue(2, kBig, bytes, kDisplayHex, buffer, sizeof(buffer)), -1);
+  EXPECT_EQ(FormatCellValue(2, kBig, bytes, kDisplayHex, buffer, 4), -1);
   EXPECT_EQ(FormatCellValue(2, kBig, bytes, kDisplayHex, buffer, 5), 4);
 }
 

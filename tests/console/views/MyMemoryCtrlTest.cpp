@@ -107,6 +107,9 @@ TEST_F(MyMemoryCtrlTest, RowsAlternateBetweenTheShownBuffersWithTheirNames) {
   EXPECT_EQ(Label(2), "   file");
   grid_.SetWordAddresses(true);
   EXPECT_EQ(Label(3), "0x0008") << "word addresses halve the buffer address 0x10";
+  grid_.SetAddressDigits(2);
+  EXPECT_EQ(Label(3), "0x0000000000000008");
+  EXPECT_EQ(Label(1), std::string(15, ' ') + "ch1") << "digits less one blanks before a chip";
 }
 
 TEST_F(MyMemoryCtrlTest, TheTimerBindsTheWritersDataWithLabelsForItsSize) {
