@@ -147,7 +147,13 @@ CMemoryCtrl::CMemoryCtrl(QWidget* parent)
   RecalcLayout();
 }
 
-CMemoryCtrl::~CMemoryCtrl() = default;
+CMemoryCtrl::~CMemoryCtrl() {
+  // The editor's loss of focus while this grid is being destroyed must not reach it.
+  if (m_pEditor != nullptr) {
+    m_pEditor->Abandon();
+    delete m_pEditor;
+  }
+}
 
 // ---- settings
 

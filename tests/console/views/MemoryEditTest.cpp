@@ -196,6 +196,21 @@ TEST_F(MemoryEditTest, ACellTheCacheDoesNotHoldWritesNothing) {
   EXPECT_TRUE(source_.writes.empty());
 }
 
+// Regression: closing the window of a grid with an open editor sent the editor's loss of focus
+// into the grid being destroyed.
+TEST_F(MemoryEditTest, DestroyingTheGridWithAnOpenEditorWritesNothing) {
+  auto* grid = new CMemoryCtrl;
+  grid->SetSource(&source_);
+  grid->show();
+  grid->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(grid));
+  grid->BeginEdit(0, 0);
+  ASSERT_NE(grid->Editor(), nullptr);
+  QTest::keyClicks(grid->Editor(), QStringLiteral("34"));
+  delete grid;
+  EXPECT_TRUE(source_.writes.empty());
+}
+
 TEST_F(MemoryEditTest, TheWheelIsIgnoredWhileEditing) {
   ASSERT_EQ(grid_->GoToAddress(0x100, false), 1);
   ASSERT_NE(Open(1, 1), nullptr);

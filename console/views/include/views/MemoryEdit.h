@@ -22,6 +22,8 @@ class CMemoryEdit : public QLineEdit {
 
   virtual void EndEdit(int key);
   virtual void CancelEdit();
+  // Ends without telling the grid (the grid is going away).
+  void Abandon() { m_bDone = true; }
 
   const QString& StartingText() const { return m_startText; }
   bool IsDone() const { return m_bDone; }
