@@ -3,7 +3,8 @@
 // process. A step is one wheel notch, one page or one thumb jump across the buffers, each with
 // the whole window repainted into an image (cache reload, reads, marking, text column). The
 // target: every step at most half of a 60 Hz frame (8.3 ms); the median and the worst step are
-// printed.
+// printed, in wall time and in this thread's CPU time (on a busy machine the wall time's worst
+// step shows the other processes too).
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -15,7 +16,9 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "WriterScene.h"
@@ -38,6 +41,7 @@ struct Scene {
   QImage image;
   std::mt19937 random{20240612};
   std::array<std::vector<double>, 3> stepsMs;
+  std::array<std::vector<double>, 3> cpuMs;
   bool ready = false;
 };
 
@@ -77,6 +81,12 @@ bool Prepare(Scene& scene) {
   return frame.Grid()->GetSource() != nullptr && frame.Grid()->ShownSources().size() == 3;
 }
 
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 template <class Move>
 void RunSteps(benchmark::State& state, Step kind, Move move) {
   Scene& scene = TheScene();
@@ -87,11 +97,13 @@ void RunSteps(benchmark::State& state, Step kind, Move move) {
   CMyMemoryCtrl& grid = *scene.frame->Grid();
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = ThreadCpuMs();
     move(scene, grid);
     scene.frame->render(&scene.image);
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - begin;
     state.SetIterationTime(elapsed.count() / 1000.0);
     scene.stepsMs[kind].push_back(elapsed.count());
+    scene.cpuMs[kind].push_back(ThreadCpuMs() - cpuBegin);
   }
 }
 
@@ -121,22 +133,34 @@ BENCHMARK(WheelNotch)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Page)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ThumbJump)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Median and worst of sorted samples.
+std::pair<double, double> MedianAndWorst(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return {samples[samples.size() / 2], samples.back()};
+}
+
 bool PrintSteps(const Scene& scene) {
-  bool met = true;
-  std::vector<double> all;
+  std::vector<double> wall;
+  std::vector<double> cpu;
   for (int kind = 0; kind < 3; ++kind) {
-    std::vector<double> steps = scene.stepsMs[static_cast<size_t>(kind)];
+    const std::vector<double>& steps = scene.stepsMs[static_cast<size_t>(kind)];
     if (steps.empty()) continue;
-    std::sort(steps.begin(), steps.end());
-    std::printf("%-11s %6zu steps, median %.2f ms, worst %.2f ms\n", kStepNames[kind], steps.size(),
-                steps[steps.size() / 2], steps.back());
-    all.insert(all.end(), steps.begin(), steps.end());
+    const auto [median, worst] = MedianAndWorst(steps);
+    const auto [cpuMedian, cpuWorst] = MedianAndWorst(scene.cpuMs[static_cast<size_t>(kind)]);
+    std::printf(
+        "%-11s %6zu steps, median %.2f ms, worst %.2f ms (thread CPU: median %.2f ms, worst %.2f ms)\n",
+        kStepNames[kind], steps.size(), median, worst, cpuMedian, cpuWorst);
+    wall.insert(wall.end(), steps.begin(), steps.end());
+    cpu.insert(cpu.end(), scene.cpuMs[static_cast<size_t>(kind)].begin(),
+               scene.cpuMs[static_cast<size_t>(kind)].end());
   }
-  if (all.empty()) return false;
-  std::sort(all.begin(), all.end());
-  met = all.back() <= kBudgetMs;
-  std::printf("every step: median %.2f ms, worst %.2f ms (target at most %.2f ms): %s\n", all[all.size() / 2],
-              all.back(), kBudgetMs, met ? "met" : "MISSED");
+  if (wall.empty()) return false;
+  const auto [median, worst] = MedianAndWorst(wall);
+  const auto [cpuMedian, cpuWorst] = MedianAndWorst(cpu);
+  std::printf("every step: median %.2f ms, worst %.2f ms (target at most %.2f ms): %s\n", median, worst,
+              kBudgetMs, worst <= kBudgetMs ? "met" : "MISSED");
+  std::printf("every step in thread CPU time: median %.2f ms, worst %.2f ms: %s\n", cpuMedian, cpuWorst,
+              cpuWorst <= kBudgetMs ? "met" : "MISSED");
   return true;
 }
 
