@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "platform/clipboard.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
