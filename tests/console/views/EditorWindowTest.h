@@ -46,6 +46,7 @@ class EditorWindowTest : public testing::TestWithParam<EditorKind> {
     }
     m_top = std::make_unique<QWidget>();
     m_top->resize(640, 400);
+    m_top->show();
   }
 
   void TearDown() override {
