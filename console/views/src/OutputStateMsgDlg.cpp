@@ -156,7 +156,10 @@ void COutputStateMsgDlg::AppendItemText(int boxId, const char* text) {
   QTextCursor cursor = box->textCursor();
   cursor.movePosition(QTextCursor::End);
   box->setTextCursor(cursor);
-  box->insertPlainText(QString::fromUtf8(text));
+  // Messages end their lines the Windows way.
+  QString added = QString::fromUtf8(text);
+  added.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  box->insertPlainText(added);
   box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
   if (boxId != kRunningTextBox && m_backColour != 0) {
     SetBoxColours(box, m_backColour, m_textColour);
@@ -164,17 +167,14 @@ void COutputStateMsgDlg::AppendItemText(int boxId, const char* text) {
   }
 }
 
-// Through the palette, so the theme's style sheet leaves the colours alone; the theme's own
-// colours come back by dropping the box's palette.
+// A sheet of the box's own: the palette would not do, as the kit's theme switch polishes the
+// boxes again and that gives them back the palette they had before. Without a sheet the box
+// has the theme's colours.
 void COutputStateMsgDlg::SetBoxColours(QPlainTextEdit* box, COLORREF back, COLORREF text) {
-  if (back == kThemeColour && text == kThemeColour) {
-    box->setPalette(QPalette());
-    return;
-  }
-  QPalette palette = QApplication::palette(box);
-  if (back != kThemeColour) palette.setColor(QPalette::Base, ToQColor(back));
-  if (text != kThemeColour) palette.setColor(QPalette::Text, ToQColor(text));
-  box->setPalette(palette);
+  QString sheet;
+  if (back != kThemeColour) sheet += QStringLiteral("background-color: %1;").arg(ToQColor(back).name());
+  if (text != kThemeColour) sheet += QStringLiteral("color: %1;").arg(ToQColor(text).name());
+  box->setStyleSheet(sheet.isEmpty() ? QString() : QStringLiteral("QPlainTextEdit { %1 }").arg(sheet));
 }
 
 }  // namespace velmora
