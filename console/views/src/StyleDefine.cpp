@@ -47,7 +47,8 @@ void ReadStyleDefines(IQZXmlNode* element, std::vector<STYLEDEFINE>& rules) {
     rule.wholeLine = wholeLine ? 1 : 0;
     rule.style = style;
     rule.pattern = value;
-    rule.regex.Compile(rule.pattern);
+    // One that does not compile stays a rule that never matches.
+    static_cast<void>(rule.regex.Compile(rule.pattern));
     rules.push_back(std::move(rule));
   });
 }

@@ -174,6 +174,7 @@ LRESULT CRecordingEditor::OwnProcedure(HWND window, UINT message, WPARAM wParam,
 }
 
 void CRecordingEditor::Record(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_keepRecords) return;
   Message copy{message, wParam, lParam, {}, {}};
   if (message == EDM_APPEND_TEXT || message == EDM_INSERT_AT_CARET) {
     if (lParam != 0 && ToInt(wParam) > 0)

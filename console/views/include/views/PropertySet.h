@@ -27,15 +27,16 @@ class CPropertySet {
 
   // Each answers whether the key is there; without it the default is given.
   // "TRUE" 1, "FALSE" 0 (any case), else the number (hexadecimal after "0x").
-  bool GetInt(std::string_view key, int32_t* value, int32_t defaultValue = 0) const;
-  bool GetBool(std::string_view key, int32_t* value, int32_t defaultValue = 0) const;
+  [[nodiscard]] bool GetInt(std::string_view key, int32_t* value, int32_t defaultValue = 0) const;
+  [[nodiscard]] bool GetBool(std::string_view key, int32_t* value, int32_t defaultValue = 0) const;
   // "#RRGGBB" as a colour 0x00BBGGRR.
-  bool GetColour(std::string_view key, COLORREF* value, COLORREF defaultValue = 0) const;
-  bool GetString(std::string_view key, std::string* value, const std::string& defaultValue = {}) const;
+  [[nodiscard]] bool GetColour(std::string_view key, COLORREF* value, COLORREF defaultValue = 0) const;
+  [[nodiscard]] bool GetString(std::string_view key, std::string* value,
+                               const std::string& defaultValue = {}) const;
   // The style text parsed; its flags (0 also for a text that gave nothing).
   uint32_t GetStyle(std::string_view key, STYLESPEC* spec) const;
   // The margin text parsed; there only when the value is not empty.
-  bool GetMargin(std::string_view key, MARGINSPEC* spec) const;
+  [[nodiscard]] bool GetMargin(std::string_view key, MARGINSPEC* spec) const;
 
  private:
   std::map<std::string, std::string, std::less<>> m_entries;

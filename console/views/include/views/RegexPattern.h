@@ -21,14 +21,14 @@ class RegexPattern {
   RegexPattern& operator=(const RegexPattern&) = delete;
 
   // False, with no pattern kept, when the pattern does not compile.
-  bool Compile(std::string_view pattern);
+  [[nodiscard]] bool Compile(std::string_view pattern);
   bool IsCompiled() const { return m_code != nullptr; }
 
   // Matches once from offset 0: -1 without a pattern or for an empty text; the match's result
   // when it is 0 or below (no match, an error, or more groups than the 19 its offset vector
   // holds); 1 for a match, with its first byte and its last byte (inclusive; last is first - 1
   // for an empty match).
-  int Search(const char* text, size_t length, int* first, int* last);
+  [[nodiscard]] int Search(const char* text, size_t length, int* first, int* last);
 
   void Free();
 

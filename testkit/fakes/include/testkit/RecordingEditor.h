@@ -46,6 +46,8 @@ class CRecordingEditor {
   // The last record of that message, or null.
   const Message* LastOf(UINT message) const;
   void ClearMessages() { m_messages.clear(); }
+  // Off: messages are answered but not kept (for long runs).
+  void KeepRecords(bool keep) { m_keepRecords = keep; }
 
   const std::string& Text() const { return m_text; }
   // The low byte of the style cell of each byte.
@@ -117,6 +119,7 @@ class CRecordingEditor {
   int m_rowsInView = -1;
   int m_firstRow = 0;
   int m_stylingBusy = 0;
+  bool m_keepRecords = true;
 };
 
 }  // namespace velmora
