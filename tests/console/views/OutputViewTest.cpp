@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -246,6 +247,23 @@ TEST_P(OutputViewTest, RulesReplaceTheKeywords) {
   EXPECT_EQ(LineStyles(1), Repeat(0, 12)) << "no keywords once there are rules";
   EXPECT_EQ(LineStyles(2), (std::vector<int>{32, 32, 32, 0, 0, 0, 0, 0}))
       << "a whole-line rule matching mid-line does not colour the line";
+}
+
+TEST_P(OutputViewTest, TheSampleViewFileColoursAStationsLines) {
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_SAMPLE_DATA) / "config" / "outputview.xml",
+                             m_home->Path() / "config" / "outputview.xml");
+  MakeView();
+  EXPECT_EQ(m_view->Rules().size(), 3u);
+  EXPECT_EQ(m_view->BackspaceCharacter(), '\b');
+  EXPECT_EQ(m_view->BackHomeCharacter(), '\x01');
+  m_view->AppendText("通道3 写入 50%");
+  m_view->AppendText("\b\b\b成功\r\n无法连接\r\n");
+  EXPECT_EQ(Editor().GetLineString(0), "通道3 写入 成功");
+  const std::vector<int> channel = Repeat(22, 7);
+  std::vector<int> first = channel;
+  first.insert(first.end(), 14, 20);
+  EXPECT_EQ(LineStyles(0), first);
+  EXPECT_EQ(LineStyles(1), Repeat(21, 12));
 }
 
 TEST_P(OutputViewTest, OnlyTheCatalogNamedExactlyOutputIsRead) {
