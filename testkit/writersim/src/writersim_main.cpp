@@ -1,7 +1,8 @@
 // Starts simulated writers for demonstrations until interrupted:
 //   writersim [--hid VID:PID:TAG[:TYPE]]... [--serial PORT[:TYPE]]...
-// HID writers appear in the folder named by TAVISTO_SIM_DIR; serial writers get a
-// pseudo-terminal mapped as "COM<PORT>" in the program folder's configuration.
+// A HID writer of 0484:5752 is a wireless-module writer, any other an MCU8 one. HID writers appear in the
+// folder named by TAVISTO_SIM_DIR; serial writers get a pseudo-terminal mapped as "COM<PORT>" in the program
+// folder's configuration.
 #include <signal.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "platform/devices/VirtualDevices.h"
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimSerialTransport.h"
+#include "writersim/SimWifiWriter.h"
 #include "writersim/SimWriter.h"
 
 using namespace velmora;
@@ -20,7 +22,7 @@ using namespace velmora;
 namespace {
 
 struct Station {
-  std::vector<std::unique_ptr<writersim::CSimWriter>> writers;
+  std::vector<std::unique_ptr<writersim::ISimDevice>> writers;
   std::vector<std::unique_ptr<writersim::CSimHidTransport>> hid;
   std::vector<std::unique_ptr<writersim::CSimSerialTransport>> serial;
 };
@@ -43,9 +45,16 @@ std::string TagOf(const std::string& text) {
 }
 
 bool AddHid(Station& station, const char* folder, const std::string& spec) {
-  auto& writer = station.writers.emplace_back(std::make_unique<writersim::CSimWriter>(Field(spec, 3, 10)));
-  auto& transport = station.hid.emplace_back(std::make_unique<writersim::CSimHidTransport>(
-      *writer, folder, Field(spec, 0, 16), Field(spec, 1, 16), TagOf(spec)));
+  const auto vendor = static_cast<uint16_t>(Field(spec, 0, 16));
+  const auto product = static_cast<uint16_t>(Field(spec, 1, 16));
+  auto& writer = station.writers.emplace_back();
+  if (vendor == 0x0484 && product == 0x5752) {
+    writer = std::make_unique<writersim::CSimWifiWriter>();
+  } else {
+    writer = std::make_unique<writersim::CSimWriter>(Field(spec, 3, 10));
+  }
+  auto& transport = station.hid.emplace_back(
+      std::make_unique<writersim::CSimHidTransport>(*writer, folder, vendor, product, TagOf(spec)));
   if (!transport->Plug()) return false;
   std::printf("%s\n", transport->DevicePath().c_str());
   return true;

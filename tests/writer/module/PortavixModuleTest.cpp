@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,9 +35,8 @@ Json::Value Command(const char* name, const Json::Value& target = Json::Value())
   return command;
 }
 
-// The library holds no executor of its own yet: it finds and lists writers, and answers what
-// needs no open writer. Cases with open writers run in process with the test executor
-// (tests/writer/core).
+// The library as loaded: it finds and lists writers and answers what needs no open writer;
+// its own executors serve the generations of its table.
 class ModuleTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(host_.Start()); }
@@ -114,30 +114,54 @@ struct GENERATION_ROW {
   const char* name;
   uint16_t vendor;
   uint16_t product;
+  // The catalog of the executor that serves it; null while the table has none.
+  const char* catalog;
 };
 
-// Until a generation's executor joins the library's table, its writers are not served.
-TEST_F(ModuleTest, WriterOfAGenerationWithoutExecutorIsListedButDoesNotOpen) {
+// Every generation's writers are found and listed; only those whose executor is in the
+// library's table open.
+TEST_F(ModuleTest, WritersOpenOnlyWhereTheTableHasTheirGenerationsExecutor) {
   const GENERATION_ROW rows[] = {
-      {"Mcu8Version0", 0x0483, 0x5751},
-      {"Mcu8Version1", 0x0484, 0x5753},
-      {"Wireless", 0x0484, 0x5752},
+      {"Mcu8Version0", 0x0483, 0x5751, nullptr},
+      {"Mcu8Version1", 0x0484, 0x5753, nullptr},
+      {"Wireless", 0x0484, 0x5752, "wifi"},
   };
   for (const GENERATION_ROW& row : rows) station_.PlugHid(row.name, row.vendor, row.product);
   const Json::Value found = Search();
   ASSERT_EQ(found["dev_num"].asUInt(), std::size(rows));
-  for (uint32_t id = 1; id <= std::size(rows); ++id) {
-    SCOPED_TRACE(found["devs"][id - 1]["name"].asString());
+  // The list's order is the devices', not the rows'.
+  const auto rowOf = [&](const Json::Value& device) {
+    const std::string name = device["name"].asString();
+    for (const GENERATION_ROW& row : rows) {
+      char marks[32];
+      std::snprintf(marks, sizeof marks, "VID_%04X&PID_%04X", row.vendor, row.product);
+      if (name.find(marks) != std::string::npos) return &row;
+    }
+    return static_cast<const GENERATION_ROW*>(nullptr);
+  };
+  for (const Json::Value& device : found["devs"]) {
+    const GENERATION_ROW* row = rowOf(device);
+    ASSERT_NE(row, nullptr) << device["name"].asString();
+    SCOPED_TRACE(row->name);
+    const uint32_t id = device["id"].asUInt();
     host_.Clear();
     const HOST_REPLY reply = host_.Request(Command("dev.open", id));
     EXPECT_EQ(reply.code, 1);
-    EXPECT_EQ(reply.json["dev_num"].asInt(), 0);
-    EXPECT_EQ(host_.EventTexts(velmora::WCOM_EVENT_ERROR),
-              std::vector<std::string>{"设备" + std::to_string(id) + "无法连接!"});
-    EXPECT_EQ(host_.Request(Command("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
+    EXPECT_EQ(reply.json["dev_num"].asInt(), row->catalog != nullptr ? 1 : 0);
+    if (row->catalog != nullptr) {
+      EXPECT_TRUE(host_.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
+      EXPECT_EQ(host_.Request(Command("query.devinfo", id)).json["_catalog"].asString(), row->catalog);
+    } else {
+      EXPECT_EQ(host_.EventTexts(velmora::WCOM_EVENT_ERROR),
+                std::vector<std::string>{"设备" + std::to_string(id) + "无法连接!"});
+      EXPECT_EQ(host_.Request(Command("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
+    }
   }
-  const Json::Value again = Search();
-  for (const Json::Value& device : again["devs"]) EXPECT_EQ(device["state"].asInt(), 0);
+  for (const Json::Value& device : Search()["devs"]) {
+    const GENERATION_ROW* row = rowOf(device);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(device["state"].asInt(), row->catalog != nullptr ? 1 : 0) << row->name;
+  }
 }
 
 TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibraryIdle) {

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "program/BootMerge.h"
 #include "velmora/WriterCommander.h"
+#include "wifi/WifiExecutor.h"
 #include "writer/ExecutorFactory.h"
 #include "writer/WriterDialogs.h"
 #include "writer/WriterManager.h"
@@ -20,7 +21,7 @@ using velmora::EXECUTOR_CREATORS;
 constexpr EXECUTOR_CREATORS kExecutorCreators{
     .mcu8v0 = nullptr,
     .mcu8v1 = nullptr,
-    .wifi = nullptr,
+    .wifi = &wifi::CWifiExecutor::Create,
 };
 
 }  // namespace
