@@ -2,6 +2,7 @@
 // exported names, driven by JSON texts, answering through the host's callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -162,6 +163,44 @@ TEST_F(ModuleTest, WritersOpenOnlyWhereTheTableHasTheirGenerationsExecutor) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(device["state"].asInt(), row->catalog != nullptr ? 1 : 0) << row->name;
   }
+}
+
+// A wireless writer from search to the data read back from the module it programmed.
+TEST_F(ModuleTest, AWirelessWriterIsLoadedDownloadedWrittenAndReadBack) {
+  const size_t index = station_.PlugHid("wl", testkit::kWifiVendor, testkit::kWifiProduct);
+  ASSERT_EQ(Search()["dev_num"].asInt(), 1);
+  ASSERT_EQ(host_.Request(Command("dev.open", 1)).json["dev_num"].asInt(), 1);
+  std::string program(1500, '\0');
+  for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<char>(i * 31 + 7);
+  const std::filesystem::path file = station_.Home() / "module.bin";
+  std::ofstream(file, std::ios::binary) << program;
+
+  Json::Value load = Command("program.load", 1);
+  load["program_id"] = file.string();
+  load["write_num"] = 2;
+  EXPECT_EQ(host_.Request(load).code, 1);
+  const HOST_REPLY download = host_.Request(Command("writer.download", 1));
+  EXPECT_EQ(download.code, 1);
+  EXPECT_EQ(download.json["mac_end"].asString(), "020000000001");
+  Json::Value write = Command("chip.write", 1);
+  write["channel"] = "dev1";
+  EXPECT_EQ(host_.Request(write).json["reslist"].asString(), "0");
+  Json::Value read = Command("buffer.read", 1);
+  read["channel"] = "dev1";
+  const HOST_REPLY readBack = host_.Request(read);
+  EXPECT_EQ(readBack.json["bufferid"].asInt(), 2);
+
+  const std::vector<uint8_t> module = station_.WifiWriter(index).Module(1);
+  ASSERT_GE(module.size(), program.size());
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), module.begin(),
+                         [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+  IMemoryAccess* memory = host_.Commander()->GetMemoryAccess(1);
+  ASSERT_NE(memory, nullptr);
+  std::vector<uint8_t> shown(module.size());
+  ASSERT_EQ(memory->ReadMemory(2, 0, shown.data(), static_cast<uint32_t>(shown.size())),
+            static_cast<int>(shown.size()));
+  EXPECT_EQ(shown, module);
+  EXPECT_TRUE(host_.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
 }
 
 TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibraryIdle) {

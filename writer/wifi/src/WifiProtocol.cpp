@@ -39,6 +39,14 @@ CWifiProtocol::CWifiProtocol(IWriterManager* owner, IDeviceObj* device, const WI
 
 CWifiProtocol::~CWifiProtocol() { StopReader(); }
 
+void CWifiProtocol::ResetError() {
+  if (IsReaderRunning()) {
+    CErrorSupport::ResetError();
+  } else {
+    CWriterProtocol::ResetError();
+  }
+}
+
 int CWifiProtocol::IsDevicePath(const char* path) { return IsWifiDevicePath(path); }
 
 const char* CWifiProtocol::GetFirmwareVersionText() { return firmwareVersion_.c_str(); }

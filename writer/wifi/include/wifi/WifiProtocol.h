@@ -35,6 +35,11 @@ class CWifiProtocol final : public CWriterProtocol {
   // Stops the reader thread.
   ~CWifiProtocol() override;
 
+  // Clears the error state. The device's input is dropped only while no reader runs: the
+  // reader owns it then, and what it has not read yet (OBD data, a frame half read) must not
+  // be lost to the next exchange.
+  void ResetError() override;
+
   // 1 for a path with "VID_0484&PID_5752" (letter case counts).
   static int IsDevicePath(const char* path);
 
