@@ -302,6 +302,10 @@ Json::Value CSimWifiWriter::Execute(const std::string& request, const Json::Valu
   const std::string target = JsonToString(message["target"]);
   if (request == "get") {
     Json::Value reply = Ok();
+    if (!settings_.getResult.isNull()) {
+      reply["result"] = settings_.getResult;
+      return reply;
+    }
     Json::Value& result = reply["result"] = Json::Value(Json::objectValue);
     const std::map<std::string, std::string>& held = items_[target];
     for (const Json::Value& name : message["items"]) {
@@ -370,9 +374,9 @@ Json::Value CSimWifiWriter::Burn(const std::string& modules) {
     std::copy_n(program_.begin(), std::min(program_.size(), memory.size()), memory.begin());
     modules_[module] = std::move(memory);
   }
-  std::string list = settings_.results[0];
-  for (size_t i = 1; i < settings_.results.size(); ++i) {
-    list += i - 1 < settings_.separators.size() ? settings_.separators[i - 1] : ',';
+  std::string list;
+  for (size_t i = 0; i < settings_.results.size(); ++i) {
+    if (i != 0) list += i - 1 < settings_.separators.size() ? settings_.separators[i - 1] : ',';
     list += settings_.results[i];
   }
   Json::Value reply = Ok();

@@ -58,9 +58,12 @@ struct SIM_WIFI_SETTINGS {
   std::string fwver = "1.0.3";
   uint32_t romsize = 2048;
   std::string writerid = "WLW000000001";
-  // "reslist": the results of modules 1 to 4 as texts, and the three separators between them.
-  std::array<std::string, 4> results = {"0", "0", "0", "0"};
+  // "reslist": the module results as texts (modules 1 to 4; fewer or more as a writer may
+  // send), and the separators between them (',' where none is given).
+  std::vector<std::string> results = {"0", "0", "0", "0"};
   std::string separators = ",,,";
+  // "result" of every "get"; null: each asked item with the value last set, or empty.
+  Json::Value getResult;
   // Data bytes per upload frame, 1 to 255.
   size_t uploadFrameSize = 255;
   // A message frame with this text goes before the upload's data frame of that index (none
