@@ -29,7 +29,7 @@ inline constexpr wifi::WIFI_TIMEOUTS kQuickTimeouts{
     .frameWaitMs = 1500, .readerReportMs = 20, .writeMs = 1000, .stopWaitMs = 2, .readerPauseMs = 5};
 // For the cases that show a time-out.
 inline constexpr wifi::WIFI_TIMEOUTS kShortWaitTimeouts{
-    .frameWaitMs = 300, .readerReportMs = 20, .writeMs = 1000, .stopWaitMs = 2, .readerPauseMs = 5};
+    .frameWaitMs = 500, .readerReportMs = 20, .writeMs = 1000, .stopWaitMs = 2, .readerPauseMs = 5};
 
 CProtocolExecutor* CreateQuickWifiExecutor(CCmdQueue* writer, IDeviceObj* device);
 // The table that serves wireless writers with the quick executor.
