@@ -125,7 +125,17 @@ bool CWifiExecutor::ValidProgram() {
   return context_.IsValid();
 }
 
+bool CWifiExecutor::HookTakesOver(const char* name) {
+  return IsHookRunning() == 0 && RunScriptHook(name) != 0;
+}
+
+void CWifiExecutor::RunHook(const char* name) { static_cast<void>(HookTakesOver(name)); }
+
 // ---- reporting
+
+void CWifiExecutor::ShowProgress(const char* text, int total) {
+  static_cast<void>(ReportProgress(text, 0, total));
+}
 
 void CWifiExecutor::Message(const std::string& text) {
   if (ReportText(WCOM_EVENT_MESSAGE, text.c_str()) == 0) ReportText(WCOM_EVENT_MESSAGE, kCancelledText);

@@ -106,10 +106,10 @@ int CWifiExecutor::UpdateFirmware(const std::string& version) {
   }
   Message("开始更新固件程序数据...");
   const int total = static_cast<int>(image.data.size());
-  ReportProgress("正在更新固件程序数据...", 0, total);
+  ShowProgress("正在更新固件程序数据...", total);
   TRANSFER_CONTEXT transfer(nullptr, "正在更新固件程序数据...", static_cast<uint32_t>(total));
   const int sent = protocol_.DownloadToWriter(this, image.data.data(), total, &transfer);
-  ReportProgress(nullptr, 0, 0);
+  ShowProgress(nullptr, 0);
   if (sent <= 0) return Failed(sent, "更新固件程序数据发生错误!");
   Message("更新固件程序完成，请对烧录器重新上电!");
   protocol_.SetFirmwareVersionText(version);
@@ -119,7 +119,7 @@ int CWifiExecutor::UpdateFirmware(const std::string& version) {
 
 int CWifiExecutor::WriterDownload(int checkOnly, const Json::Value& request, Json::Value& result) {
   if (checkOnly != 0) return ValidProgram() ? 1 : CheckRefused(0, result);
-  if (IsHookRunning() == 0 && RunScriptHook("Download") != 0) return 1;
+  if (HookTakesOver("Download")) return 1;
   bool granted = false;
   std::string guid;
   std::string designId;
@@ -136,16 +136,16 @@ int CWifiExecutor::WriterDownload(int checkOnly, const Json::Value& request, Jso
     Json::Value fetched;
     if (FetchServerProgram(guid, designId, writeLimit, fetched) != 1) return 0;
   }
-  if (IsHookRunning() == 0) RunScriptHook("DownloadBefore");
+  RunHook("DownloadBefore");
   const PROGRAM_BUFFER* program = context_.program.FindBuffer("program");
   int downloaded = 0;
   if (program != nullptr && !program->data.empty()) {
     Message("开始下载程序...");
     const int total = static_cast<int>(program->data.size());
-    ReportProgress("正在下载程序...", 0, total);
+    ShowProgress("正在下载程序...", total);
     TRANSFER_CONTEXT transfer(&request, "正在下载程序...", static_cast<uint32_t>(total));
     downloaded = protocol_.DownloadToDevice(this, program->data.data(), total, &transfer);
-    ReportProgress(nullptr, 0, 0);
+    ShowProgress(nullptr, 0);
     if (downloaded <= 0) {
       const int code = Failed(downloaded, "下载程序发生错误!");
       SetMacRange(downloaded);
@@ -155,7 +155,7 @@ int CWifiExecutor::WriterDownload(int checkOnly, const Json::Value& request, Jso
   } else {
     Message("无程序数据下载!");
   }
-  if (IsHookRunning() == 0) RunScriptHook("DownloadAfter");
+  RunHook("DownloadAfter");
   SetMacRange(downloaded);
   {
     auto lock = BufferLock();
@@ -210,11 +210,11 @@ int CWifiExecutor::ReadBuffer(int channel, const Json::Value& request, Json::Val
   Message(writer ? "开始读取烧录器..." : "开始读取芯片数据...");
   const char* status = writer ? "正在读取烧录器..." : "正在读取芯片数据...";
   const uint32_t total = protocol_.RomSize();
-  ReportProgress(status, 0, static_cast<int>(total));
+  ShowProgress(status, static_cast<int>(total));
   TRANSFER_CONTEXT transfer(&request, status, total);
   const int read = writer ? protocol_.UploadFromWriter(this, &transfer)
                           : protocol_.UploadFromDevice(channel - BUFFER_FIRST_CHIP, this, &transfer);
-  ReportProgress(nullptr, 0, 0);
+  ShowProgress(nullptr, 0);
   if (read <= 0) return Failed(read, writer ? "读烧录器数据发生错误!" : "读芯片数据发生错误!");
   result["bufferid"] = writer ? Json::Value(1) : Json::Value(Json::UInt(channel));
   if (JsonToInt64(request["retdata"]) != 0) {
@@ -227,7 +227,7 @@ int CWifiExecutor::ReadBuffer(int channel, const Json::Value& request, Json::Val
 
 int CWifiExecutor::ChipWrite(int checkOnly, const Json::Value& request, Json::Value& result) {
   if (checkOnly != 0) return 1;
-  if (IsHookRunning() == 0 && RunScriptHook("Write") != 0) return 1;
+  if (HookTakesOver("Write")) return 1;
   uint32_t modules = 0;
   if (!request.isMember("channel")) {
     modules = (1u << kModuleCount) - 1;
@@ -240,12 +240,12 @@ int CWifiExecutor::ChipWrite(int checkOnly, const Json::Value& request, Json::Va
     }
   }
   if (modules == 0) return Failed(WRITER_E_BAD_PARAM, "请指定烧录模块!");
-  if (IsHookRunning() == 0) RunScriptHook("WriteBefore");
+  RunHook("WriteBefore");
   Message("发送烧录程序命令...");
   uint32_t results[kModuleCount] = {};
   const int burned = protocol_.Burn(modules, results);
   if (burned != 1) return Failed(burned, "发送烧录命令发生错误!");
-  if (IsHookRunning() == 0) RunScriptHook("WriteAfter");
+  RunHook("WriteAfter");
   std::string list;
   // A bit for each chosen module that the writer reports written, in "devlist" order.
   uint32_t written = 0;

@@ -99,8 +99,9 @@ bool CWifiExecutor::LoadProgramFile(LOAD_ERROR& error, const char* path, const s
     return false;
   }
   Json::Value container;
-  ParseProgramContainer(bytes, container);
-  BuildProgramInfo(path, bytes, container, bodyName, program);
+  // Neither step can fail: the file is kept as it is.
+  static_cast<void>(ParseProgramContainer(bytes, container));
+  static_cast<void>(BuildProgramInfo(path, bytes, container, bodyName, program));
   program.filePath = path;
   return true;
 }

@@ -13,10 +13,10 @@ namespace velmora {
 
 // The document as the view's whole content: 1 when the host had it, 0 when the writer's
 // owner has no host (E_INVALIDARG) or the host refused it.
-int SendViewDocument(CCmdQueue* writer, const char* viewName, const Json::Value& document);
+[[nodiscard]] int SendViewDocument(CCmdQueue* writer, const char* viewName, const Json::Value& document);
 // Every view but "writer" emptied: the view-data event without a name or a document.
-int ClearViews(CCmdQueue* writer);
+[[nodiscard]] int ClearViews(CCmdQueue* writer);
 // Low 16 bits nonzero: the view's tab shown (high 16 bits nonzero: also selected); 0: removed.
-int SetViewTab(CCmdQueue* writer, const char* viewName, uint32_t value);
+[[nodiscard]] int SetViewTab(CCmdQueue* writer, const char* viewName, uint32_t value);
 
 }  // namespace velmora

@@ -52,8 +52,8 @@ class CWifiExecutor final : public CProtocolExecutor {
     int code = 0;
     std::string text;
   };
-  bool LoadProgramFile(LOAD_ERROR& error, const char* path, const std::string& bodyName,
-                       PROGRAM_INFO& program);
+  [[nodiscard]] bool LoadProgramFile(LOAD_ERROR& error, const char* path, const std::string& bodyName,
+                                     PROGRAM_INFO& program);
   // The container that stands in for a program header: "bodyname" "", "binver" 0, "checksum"
   // 0, "codeoption" 0 and "filesize" the byte count.
   static bool ParseProgramContainer(const std::vector<uint8_t>& bytes, Json::Value& container);
@@ -75,6 +75,13 @@ class CWifiExecutor final : public CProtocolExecutor {
   // leave the executor's error to the writer's thread.
   static int CheckRefused(int code, Json::Value& result);
   bool ValidProgram();
+  // The program's hook of that name, unless a hook runs already: true when the host's script
+  // took the step over.
+  bool HookTakesOver(const char* name);
+  // A hook whose answer changes nothing.
+  void RunHook(const char* name);
+  // The progress shown (text and total) or hidden (null); a cancel counts only in a transfer.
+  void ShowProgress(const char* text, int total);
 
   int ProgramLoad(int checkOnly, const Json::Value& request, Json::Value& result);
   int WriterDownload(int checkOnly, const Json::Value& request, Json::Value& result);

@@ -49,22 +49,22 @@ class CWifiProtocol final : public CWriterProtocol {
   const char* GetWriterModelName() override;
 
   // 1 when the reader runs (also when it already ran), 0 when its thread cannot be made.
-  int StartReader();
+  [[nodiscard]] int StartReader();
   // Ends the reader and waits for it without a time limit; any OBD hold ends with it.
   void StopReader();
   bool IsReaderRunning() const { return reader_.joinable(); }
 
   // The wire form of the frame into a buffer of kEncodedFrameSize bytes: its length, or -1
   // (E_INVALIDARG) for a payload length outside 0 to 255.
-  static int EncodeFrame(const WIFI_FRAME& frame, uint8_t* out);
+  [[nodiscard]] static int EncodeFrame(const WIFI_FRAME& frame, uint8_t* out);
   // One frame straight from the device, each report waited for up to timeoutMs: 1, -1 when a
   // report did not come, -2 for a device failure or a report of another size, -34 for a frame
   // that does not start with 0xAA or has a wrong check byte. 0 (E_INVALIDARG) without a
   // device. The error state is left alone.
-  int ReadFrame(WIFI_FRAME& frame, uint32_t timeoutMs);
+  [[nodiscard]] int ReadFrame(WIFI_FRAME& frame, uint32_t timeoutMs);
   // The command thread's next frame: from the queue while the reader runs (-1 after the frame
   // wait, -35 as soon as the writer is removed or the library stops), else read directly.
-  int NextFrame(WIFI_FRAME& frame);
+  [[nodiscard]] int NextFrame(WIFI_FRAME& frame);
   // The oldest queued frame, or null.
   std::unique_ptr<WIFI_FRAME> PopFrame();
 
@@ -74,14 +74,14 @@ class CWifiProtocol final : public CWriterProtocol {
   // cancels with -35, 0 ends the sending with 1). The writer's removal or the library's stop,
   // looked at for stopWaitMs after every frame, cancel with -35. The bytes sent, or the
   // failure kept as the error code.
-  int SendText(const uint8_t* text, int length, uint8_t type, bool awaitReply, IWDataSocket* sink,
-               TRANSFER_CONTEXT* context);
+  [[nodiscard]] int SendText(const uint8_t* text, int length, uint8_t type, bool awaitReply,
+                             IWDataSocket* sink, TRANSFER_CONTEXT* context);
   // The value as compact JSON in message frames: the bytes sent, or the failure.
-  int SendJson(const Json::Value& value);
+  [[nodiscard]] int SendJson(const Json::Value& value);
   // One JSON reply, made of frames up to the one that ends it: 1; -34 for a text that is no
   // JSON object; -33 with the writer's "errmsg" (or "烧录器错误码:<code>") as the error text
   // when "errcode" is not 0, the reply still in value; or the failure to receive.
-  int ReadJsonReply(Json::Value& value);
+  [[nodiscard]] int ReadJsonReply(Json::Value& value);
 
   // Appends to the OBD data file; bytes that cannot be written (no "_obddata" folder) are lost.
   void AppendObdData(const uint8_t* bytes, int length);
@@ -99,23 +99,25 @@ class CWifiProtocol final : public CWriterProtocol {
   // 0 with E_INVALIDARG without a device or for a bad argument.
 
   // Keeps the writer's module type, firmware version, ROM size and id; four channels from then on.
-  int ShakeHand();
+  [[nodiscard]] int ShakeHand();
   // A firmware image for the writer, a program for the modules: the block in data frames,
   // each answered by the writer and reported to the sink.
-  int DownloadToWriter(IWDataSocket* sink, const uint8_t* data, int length, TRANSFER_CONTEXT* context);
-  int DownloadToDevice(IWDataSocket* sink, const uint8_t* data, int length, TRANSFER_CONTEXT* context);
+  [[nodiscard]] int DownloadToWriter(IWDataSocket* sink, const uint8_t* data, int length,
+                                     TRANSFER_CONTEXT* context);
+  [[nodiscard]] int DownloadToDevice(IWDataSocket* sink, const uint8_t* data, int length,
+                                     TRANSFER_CONTEXT* context);
   // The writer's or a module's (0 to 3) memory, which reaches the caller only through the
   // sink; an upload of nothing answers 1.
-  int UploadFromWriter(IWDataSocket* sink, TRANSFER_CONTEXT* context);
-  int UploadFromDevice(int module, IWDataSocket* sink, TRANSFER_CONTEXT* context);
+  [[nodiscard]] int UploadFromWriter(IWDataSocket* sink, TRANSFER_CONTEXT* context);
+  [[nodiscard]] int UploadFromDevice(int module, IWDataSocket* sink, TRANSFER_CONTEXT* context);
   // Programs the modules of the bits (bit 3 module 1 ... bit 0 module 4). The writer's
   // "reslist" fills results (modules 1 to 4), also when it reported an error.
-  int Burn(uint32_t moduleBits, uint32_t (&results)[kModuleCount]);
+  [[nodiscard]] int Burn(uint32_t moduleBits, uint32_t (&results)[kModuleCount]);
   // Channel 1 to 5; names separated by ';' (an empty one between two separators stays). The
   // writer's "result" (null when it has none) in result.
-  int GetItems(int channel, const char* names, Json::Value& result);
+  [[nodiscard]] int GetItems(int channel, const char* names, Json::Value& result);
   // Items "name:value" separated by ';' (the value's leading blanks and tabs dropped).
-  int SetItems(int channel, const char* items);
+  [[nodiscard]] int SetItems(int channel, const char* items);
 
   uint8_t ModuleType() const { return moduleType_; }
   uint32_t RomSize() const { return romSize_; }
