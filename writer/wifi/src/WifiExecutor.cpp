@@ -68,7 +68,10 @@ int CWifiExecutor::IsSupported(const char* command) {
 
 int CWifiExecutor::Execute(int checkOnly, const Json::Value& command, Json::Value& result) {
   const std::string name = command.isObject() ? JsonToString(command["cmd"]) : std::string();
-  if (name.empty()) return InvalidArgument(0);
+  if (name.empty()) {
+    InvalidArgument();
+    return checkOnly != 0 ? CheckRefused(0, result) : 0;
+  }
   const int refusal = IsCancelled() != 0             ? WRITER_E_NOT_OPEN
                       : firmwareUpdated_.load() != 0 ? WRITER_E_FIRMWARE_UPDATED
                                                      : 0;
