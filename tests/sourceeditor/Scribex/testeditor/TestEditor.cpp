@@ -228,6 +228,11 @@ void CTestEditor::PlaceCaret() {
   if (hasFocus != 0) caretPlaced = ClientPointOf(caretPos);
 }
 
+void CTestEditor::ScrollClientArea(int lines) {
+  scrolledBy.push_back(lines);
+  CSEEditor::ScrollClientArea(lines);
+}
+
 void CTestEditor::ShowMouseCursor(int kind) {
   cursorsShown.push_back(pointerShape != -1 ? pointerShape : kind);
   CSEEditor::ShowMouseCursor(kind);

@@ -46,6 +46,8 @@ class CTestEditor : public CSEEditor {
   Bar vertical;
   Bar horizontal;
   int scrollBarUpdates = 0;
+  // Line counts of ScrollClientArea, which repaints everything as the editor's own does.
+  std::vector<int> scrolledBy;
   bool tickTimerOn = false;
   bool idleTimerOn = false;
   // Whether SetIdleTimer may start the idle timer; refused, wrapping runs in full.
@@ -81,6 +83,7 @@ class CTestEditor : public CSEEditor {
   LRESULT DefWndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PlaceCaret() override;
+  void ScrollClientArea(int lines) override;
   void ShowMouseCursor(int kind) override;
   void StartTextDrag() override { ++dragsStarted; }
   void AttachWindowSurface(CSEDC& surface) override;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../model/AssertionCounter.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/FixedSurface.h"
 #include "testkit/TestHostWindow.h"
@@ -15,11 +16,12 @@
 namespace velmora {
 
 class EditorFixture : public testing::Test {
- protected:
+ public:
   static constexpr int kAdvance = 8;
   static constexpr int kLineHeight = 16;
   static constexpr int kMargins = 17;
 
+ protected:
   explicit EditorFixture(int width = 400, int height = 160) : m_width(width), m_height(height) {}
 
   void SetUp() override {
@@ -28,7 +30,10 @@ class EditorFixture : public testing::Test {
     m_editor->EnsureStyleMetrics();
     m_host.Clear();
   }
-  void TearDown() override { m_editor.reset(); }
+  void TearDown() override {
+    m_editor.reset();
+    EXPECT_EQ(m_assertions.Count(), m_expectedAssertions) << "the component's parameter checks failed";
+  }
 
   CTestEditor& Editor() { return *m_editor; }
   CSEDocument& Doc() { return m_editor->Document(); }
@@ -45,6 +50,8 @@ class EditorFixture : public testing::Test {
     return {kMargins + column * kAdvance + kAdvance / 2, row * kLineHeight + 4};
   }
 
+  AssertionCounter m_assertions;
+  int m_expectedAssertions = 0;
   CTestHostWindow m_host;
   CFixedSurface m_fixed;
   std::unique_ptr<CTestEditor> m_editor;
