@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,19 @@ class PaintingTest : public EditorFixture {
     EditorFixture::SetUp();
     Editor().offscreenDrawing = 0;
   }
+  // A new surface for each paint, as a window's paint gets: a surface kept from an earlier
+  // paint would still hold a font that a style change has since deleted.
+  CRecordingSurface& FreshSurface() {
+    m_surface = std::make_unique<CRecordingSurface>();
+    return *m_surface;
+  }
   // Paints the whole window on a fresh recording surface and returns it.
   CRecordingSurface& PaintAll() {
-    m_surface.Clear();
-    Editor().PaintAllOn(m_surface);
-    return m_surface;
+    Editor().PaintAllOn(FreshSurface());
+    return *m_surface;
   }
   bool Logged(const std::string& line) const {
-    const auto& log = m_surface.Log();
+    const auto& log = m_surface->Log();
     return std::find(log.begin(), log.end(), line) != log.end();
   }
   // Fills of a row (y from top to top + 16) in the colour.
@@ -48,7 +54,7 @@ class PaintingTest : public EditorFixture {
     const std::string top = "," + std::to_string(row * kLineHeight) + ",";
     const std::string tail = "," + std::to_string((row + 1) * kLineHeight) + " " + Hex(colour);
     int count = 0;
-    for (const std::string& line : m_surface.Lines("Fill")) {
+    for (const std::string& line : m_surface->Lines("Fill")) {
       if (line.find(top) != std::string::npos && line.size() > tail.size() &&
           line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
         ++count;
@@ -57,12 +63,12 @@ class PaintingTest : public EditorFixture {
   }
   std::vector<std::string> TextsContaining(const std::string& quoted) const {
     std::vector<std::string> found;
-    for (const std::string& line : m_surface.Lines("Text"))
+    for (const std::string& line : m_surface->Lines("Text"))
       if (line.find("\"" + quoted + "\"") != std::string::npos) found.push_back(line);
     return found;
   }
 
-  CRecordingSurface m_surface;
+  std::unique_ptr<CRecordingSurface> m_surface = std::make_unique<CRecordingSurface>();
 };
 
 TEST_F(PaintingTest, TheTextIsDrawnAfterTheBackgroundsAndThePaintIsReported) {
@@ -110,7 +116,7 @@ TEST_F(PaintingTest, ABackgroundMarkerColoursTheLineOrIsBlendedOverIt) {
   PaintAll();
   EXPECT_TRUE(Logged("Fill 17,16,33,32 " + Hex(RGB(10, 20, 30))));
   EXPECT_TRUE(Logged("Text 17,16,33,32 0 17,28 \"cd\" " + Hex(RGB(200, 0, 0)) + " " + Hex(RGB(10, 20, 30))));
-  EXPECT_TRUE(m_surface.Lines("Blend").empty());
+  EXPECT_TRUE(m_surface->Lines("Blend").empty());
   marker.alpha = 100;
   PaintAll();
   EXPECT_TRUE(Logged("Fill 17,16,33,32 FFFFFF"));
@@ -185,7 +191,7 @@ TEST_F(PaintingTest, CaretShapes) {
   // The off phase of the blink draws no caret.
   Editor().caret.on = 0;
   PaintAll();
-  EXPECT_TRUE(m_surface.Lines("Invert").empty());
+  EXPECT_TRUE(m_surface->Lines("Invert").empty());
 }
 
 TEST_F(PaintingTest, ControlAndInvalidBytesAreDrawnInBoxes) {
@@ -231,7 +237,7 @@ TEST_F(PaintingTest, ContinuationRowsHaveNoLineNumbers) {
   EXPECT_EQ(two[0],
             "Text 12,32,20,48 0 12,44 \"2\" " + Hex(Editor().viewSettings.StyleAt(1)->fore) + " FFFFFF");
   // The end sign on the first row: its pen in style 0's colour.
-  EXPECT_FALSE(m_surface.Lines("Line").empty());
+  EXPECT_FALSE(m_surface->Lines("Line").empty());
 }
 
 class FoldMarginTest : public PaintingTest {
@@ -251,7 +257,7 @@ class FoldMarginTest : public PaintingTest {
   // Shapes drawn in the fold margin, x 16 to 32.
   int ShapesInFoldMargin(const std::string& shape) const {
     int count = 0;
-    for (const std::string& line : m_surface.Lines(shape)) {
+    for (const std::string& line : m_surface->Lines(shape)) {
       const int left = std::stoi(line.substr(shape.size() + 1));
       if (left >= 16 && left < 32) ++count;
     }
@@ -263,7 +269,7 @@ TEST_F(FoldMarginTest, TheExactFoldMaskShowsComputedFoldMarks) {
   PaintAll();
   // Marker 31 (an open box) on the header, marker 29 (a line) on the body.
   EXPECT_EQ(ShapesInFoldMargin("Rectangle"), 1);
-  EXPECT_GE(m_surface.Lines("Line").size(), 1u);
+  EXPECT_GE(m_surface->Lines("Line").size(), 1u);
 }
 
 TEST_F(FoldMarginTest, AnotherMaskShowsOnlyItsOwnMarkers) {
@@ -290,7 +296,7 @@ TEST_F(PaintingTest, WhitespaceShowsDotsAndTabArrows) {
   Editor().viewSettings.viewBlanks = 1;
   PaintAll();
   EXPECT_TRUE(Logged("Fill 29,8,30,9 000000"));
-  EXPECT_FALSE(m_surface.Lines("Line").empty());
+  EXPECT_FALSE(m_surface->Lines("Line").empty());
 }
 
 TEST_F(PaintingTest, TheLongLineEdgeIsALineOrABackground) {
@@ -315,11 +321,10 @@ TEST_F(PaintingTest, AStyleChangeOutsideThePaintGivesItUp) {
     Doc().StyleNextRun(Doc().Length(), 9);
   });
   Doc().LowerStyledEnd(0);
-  m_surface.Clear();
-  Editor().PaintOn(m_surface, {0, 0, 400, 32});
+  Editor().PaintOn(FreshSurface(), {0, 0, 400, 32});
   EXPECT_TRUE(Editor().fullRepaintAsked);
   EXPECT_TRUE(Received(EDN_PAINT_FINISHED).empty());
-  EXPECT_TRUE(m_surface.Lines("Text").empty());
+  EXPECT_TRUE(m_surface->Lines("Text").empty());
   // A paint of the whole window is never given up.
   m_host.Clear();
   Doc().LowerStyledEnd(0);
