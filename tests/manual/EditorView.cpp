@@ -169,7 +169,7 @@ void Fill(CTestEditor& editor) {
     ++lineNumber;
   }
   doc.PlaceMarker(1, 0);
-  doc.PlaceMarker(10, 1);
+  doc.PlaceMarker(14, 1);
   editor.NoteMarkerPlaced(7, SE_HIGHLIGHT_MARKER_1);
   doc.PlaceMarker(7, SE_HIGHLIGHT_MARKER_1);
   editor.FlipFold(9);

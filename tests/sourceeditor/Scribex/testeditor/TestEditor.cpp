@@ -66,7 +66,7 @@ LRESULT CTestEditor::Receive(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       const auto* paint = reinterpret_cast<const PAINTSTRUCT*>(wParam);
       CSEDC surface(paint->hdc);
-      OnPaint(surface, paint->rcPaint);
+      PaintOn(surface, paint->rcPaint);
       return 0;
     }
     case WM_ERASEBKGND:
@@ -99,7 +99,7 @@ LRESULT CTestEditor::Receive(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void CTestEditor::OnPaint(CSEDC& surface, const RECT& area) {
+void CTestEditor::PaintOn(CSEDC& surface, const RECT& area) {
   const RECT client = ClientRectangle();
   paintPhase = SE_PAINT_RUNNING;
   paintRect = area;
@@ -118,7 +118,7 @@ void CTestEditor::OnPaint(CSEDC& surface, const RECT& area) {
 
 void CTestEditor::PaintOn(ISESurface& surface, const RECT& area) {
   CSEDC dc(&surface);
-  OnPaint(dc, area);
+  PaintOn(dc, area);
 }
 
 void CTestEditor::PaintAllOn(ISESurface& surface) { PaintOn(surface, ClientRectangle()); }

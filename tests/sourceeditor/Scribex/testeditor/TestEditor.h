@@ -31,6 +31,7 @@ class CTestEditor : public CSEEditor {
   // A paint of the area on the surface as the window paints: the paint phases around it, and a
   // repaint of the whole window asked for when the paint was given up.
   void PaintOn(ISESurface& surface, const RECT& area);
+  void PaintOn(CSEDC& surface, const RECT& area);
   void PaintAllOn(ISESurface& surface);
   // The window as the layer paints it.
   QImage Grab();
@@ -93,7 +94,6 @@ class CTestEditor : public CSEEditor {
  private:
   static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Receive(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnPaint(CSEDC& surface, const RECT& area);
 
   ISESurface* measuring_ = nullptr;
   bool captured_ = false;
