@@ -124,7 +124,7 @@ struct GENERATION_ROW {
 TEST_F(ModuleTest, WritersOpenOnlyWhereTheTableHasTheirGenerationsExecutor) {
   const GENERATION_ROW rows[] = {
       {"Mcu8Version0", 0x0483, 0x5751, "MCU8"},
-      {"Mcu8Version1", 0x0484, 0x5753, nullptr},
+      {"Mcu8Version1", 0x0484, 0x5753, "MCU8"},
       {"Wireless", 0x0484, 0x5752, "wifi"},
   };
   for (const GENERATION_ROW& row : rows) station_.PlugHid(row.name, row.vendor, row.product);
