@@ -89,6 +89,8 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // sends nothing.
   [[nodiscard]] int UpdateFirmware(const std::string& version, const Json::Value& request);
 
+  // The tool's version number that the writer's identity shows; Create takes the data access's.
+  void SetToolNumber(uint16_t number) { toolNumber_ = number; }
   CMCU8Protocol_V1& Protocol() { return protocol_; }
   mcu8v0::MCU8_DOWNLOAD_CTX& DownloadContext() { return ctx_; }
   // A copy, since the executing thread fills it.
