@@ -69,10 +69,11 @@ class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
   // status is the writer's, normalised (NormalizeWriterStatusV1); a failure of the exchange is
   // kept as the error code: -1, -2, -34, or what the device's write said.
 
-  // Sends the block, whose first byte is its kind: 1 once every chunk was acknowledged; 0 when
-  // the writer refused it (the status out nonzero, or the kind not echoed, the status out then
-  // left as it was) or the sink stopped it; -35 when the sink cancelled or the writer's
-  // removal or the manager's stop came between chunks.
+  // Sends the block, whose first byte is its kind: 1 once every chunk was acknowledged, or at
+  // once when the sink answers 0 (it has no context to go on with); 0 when the writer refused
+  // it (the status out nonzero, or the kind not echoed, the status out then left as it was);
+  // -35 when the sink cancelled or the writer's removal or the manager's stop came between
+  // chunks or after the last.
   [[nodiscard]] int WriteData(int* status, IWDataSocket* sink, const uint8_t* data, uint32_t length,
                               TRANSFER_CONTEXT* context);
   // The announcement: 1 when the writer takes the block.
