@@ -1,5 +1,6 @@
 // A whole write through the writer library as the main program loads it: simulated version 0
-// writers, made in this process or by the simulator's command line in another one.
+// writers, made in this process or by the simulator's command line in another one; and a
+// version 1 writer of the command line.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -173,6 +174,35 @@ TEST_F(ModuleWriteTest, CommandLineSimulatorServesAWholeWriteWithItsChipAndFault
   ASSERT_EQ(whole.code, 1) << whole.text;
   EXPECT_EQ(host_.Commander()->GetMemoryAccess(id)->GetAddressState(kFirstChipBuffer, 0xFFFF), 1);
   EXPECT_LT(Run(id, read).code, 1) << "unplugged before its 263rd answer";
+}
+
+TEST_F(ModuleWriteTest, CommandLineSimulatorServesAVersion1WriterWithItsFirmware) {
+  CSimulatorProcess simulator({"--hid", "0484:5753:v1", "--firmware", "0x010300"});
+  ASSERT_EQ(simulator.Line(),
+            testkit::CSimStation::HidPath("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product));
+  const uint32_t id = SearchAndOpen();
+  ASSERT_NE(id, 0u);
+  const HOST_REPLY info = Run(id, Command("query.devinfo"));
+  ASSERT_EQ(info.code, 1) << info.text;
+  EXPECT_EQ(info.json["固件版本"].asString(), "1.3.0");
+}
+
+TEST_F(ModuleWriteTest, CommandLineSimulatorRefusesWhatAVersion1WriterHasNot) {
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {{"--hid", "0484:5753:v1", "--chip", "2:64"}, "expected 1:SIZE[:FILL]"},
+      {{"--hid", "0484:5753:v1", "--info-shift", "4"}, "is no option of a version 1 writer"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[2]);
+    CSimulatorProcess simulator(row.arguments);
+    const std::string said = simulator.Line();
+    EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+    EXPECT_EQ(simulator.Wait(), 2);
+  }
 }
 
 TEST(WritersimCommandLineTest, RefusesWhatItCannotRunWithItsReason) {
