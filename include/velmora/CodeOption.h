@@ -42,4 +42,9 @@ typedef int32_t (*PFN_FENNICK_SHOWCODEOPTION)(const char* chipName, const char* 
 // Only OK changes the buffer.
 typedef int32_t (*PFN_BRENMOSS_SHOWCODEOPTION)(const char* chipName, velmora::CODE_OPTION_BUFFER* buffer,
                                                const char* language, const char* path);
+// "showcfg" of Larkspin: (body name, base body name, record). -1: no user options for the
+// chip; 1: accepted, the record holds the new entries and their count; any other value:
+// nothing to take over.
+typedef int32_t (*PFN_LARKSPIN_SHOWCFG)(const char* bodyName, const char* baseBodyName,
+                                        velmora::USER_CONFIG_RECORD* record);
 }

@@ -1,4 +1,6 @@
 // Stand-in for the maker's code-option editor library Fennick.
+#include <iterator>
+
 #include "OptionControl.h"
 #include "velmora/CodeOption.h"
 
@@ -7,11 +9,15 @@ namespace velmora {
 extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(
     const char* chipName, const char* baseBodyName, velmora::CODE_OPTION_BUFFER* buffer) {
   if (buffer == nullptr) return -1;
+  outside::RecordCall("Fennick", chipName, baseBodyName != nullptr ? baseBodyName : "");
   std::optional<outside::OPTION_ANSWER> answer = outside::ReadOptionAnswer("Fennick", chipName, chipName);
   if (!answer) answer = outside::ReadOptionAnswer("Fennick", baseBodyName, chipName);
   if (!answer) return -1;
   // 0 leaves the words as they were.
-  if (answer->result != -1 && answer->result != 0) outside::StoreCodeOptionWord(*answer);
+  if (answer->result == -1 || answer->result == 0) return answer->result;
+  outside::StoreCodeOptionWord(*answer);
+  outside::FillRecord(*answer, buffer->count, buffer->addresses, buffer->values,
+                      std::size(buffer->addresses));
   return answer->result;
 }
 
