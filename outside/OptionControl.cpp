@@ -1,6 +1,7 @@
 #include "OptionControl.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/folders.h"
@@ -77,6 +78,22 @@ void StoreCodeOptionWord(const OPTION_ANSWER& answer) {
   if (answer.flash) Store(answer.key + "FLASH", *answer.flash);
   for (size_t i = 0; i < answer.items.size(); ++i)
     Store(answer.key + "_" + std::to_string(i), answer.items[i]);
+}
+
+void FillCodeOptionBuffer(const OPTION_ANSWER& answer, CODE_OPTION_BUFFER& buffer) {
+  buffer.count = answer.count;
+  for (size_t i = 0; i < answer.options.size() && i < std::size(buffer.addresses); ++i) {
+    buffer.addresses[i] = answer.options[i].first;
+    buffer.values[i] = answer.options[i].second;
+  }
+}
+
+void FillUserConfigRecord(const OPTION_ANSWER& answer, USER_CONFIG_RECORD& record) {
+  record.count = static_cast<uint8_t>(answer.count);
+  for (size_t i = 0; i < answer.options.size() && i < kUserConfigRecordEntries; ++i) {
+    SetUserConfigEntry(record, i, static_cast<uint16_t>(answer.options[i].first),
+                       static_cast<uint16_t>(answer.options[i].second));
+  }
 }
 
 }  // namespace outside

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "velmora/CodeOption.h"
+
 namespace velmora {
 
 namespace outside {
@@ -44,17 +46,10 @@ void RecordCall(const char* library, const char* chipName, const std::string& ar
 // key, where the callers take the chosen code-option words from.
 void StoreCodeOptionWord(const OPTION_ANSWER& answer);
 
-// The answer's count, addresses and values in arrays of capacity entries; the count itself is
-// handed back as given, the entries only as far as they fit.
-template <class Count, class Number>
-void FillRecord(const OPTION_ANSWER& answer, Count& count, Number* addresses, Number* values,
-                size_t capacity) {
-  count = static_cast<Count>(answer.count);
-  for (size_t i = 0; i < answer.options.size() && i < capacity; ++i) {
-    addresses[i] = static_cast<Number>(answer.options[i].first);
-    values[i] = static_cast<Number>(answer.options[i].second);
-  }
-}
+// The answer's count, addresses and values in the caller's record; the count is handed back
+// as given, the entries only as far as they fit.
+void FillCodeOptionBuffer(const OPTION_ANSWER& answer, CODE_OPTION_BUFFER& buffer);
+void FillUserConfigRecord(const OPTION_ANSWER& answer, USER_CONFIG_RECORD& record);
 
 }  // namespace outside
 

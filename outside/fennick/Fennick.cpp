@@ -1,6 +1,4 @@
 // Stand-in for the maker's code-option editor library Fennick.
-#include <iterator>
-
 #include "OptionControl.h"
 #include "velmora/CodeOption.h"
 
@@ -16,8 +14,7 @@ extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(
   // 0 leaves the words as they were.
   if (answer->result == -1 || answer->result == 0) return answer->result;
   outside::StoreCodeOptionWord(*answer);
-  outside::FillRecord(*answer, buffer->count, buffer->addresses, buffer->values,
-                      std::size(buffer->addresses));
+  outside::FillCodeOptionBuffer(*answer, *buffer);
   return answer->result;
 }
 

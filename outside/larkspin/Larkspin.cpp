@@ -1,6 +1,4 @@
 // Stand-in for the maker's user-configuration editor library Larkspin.
-#include <iterator>
-
 #include "OptionControl.h"
 #include "velmora/CodeOption.h"
 
@@ -15,8 +13,7 @@ extern "C" __attribute__((visibility("default"))) int32_t showcfg(const char* bo
   if (!answer) answer = outside::ReadOptionAnswer("Larkspin", baseBodyName, bodyName);
   if (!answer) return -1;
   // Only an accepted edit hands entries back.
-  if (answer->result == 1)
-    outside::FillRecord(*answer, record->count, record->address, record->value, std::size(record->address));
+  if (answer->result == 1) outside::FillUserConfigRecord(*answer, *record);
   return answer->result;
 }
 

@@ -98,12 +98,12 @@ TEST_F(OptionEditorsTest, LarkspinHandsBackAcceptedEntriesOnly) {
   Control("Larkspin", "[VLX8A]\noptions=0x10:0xAB;0x11:0xCD\n[VLX8B16]\nresult=0\noptions=0x10:1\n");
   EXPECT_EQ(show("VLX8A04", "VLX8A", &record), 1);
   EXPECT_EQ(record.count, 2);
-  EXPECT_EQ(record.address[1], 0x11);
-  EXPECT_EQ(record.value[1], 0xCD);
+  EXPECT_EQ(UserConfigAddress(record, 1), 0x11);
+  EXPECT_EQ(UserConfigValue(record, 1), 0xCD);
   velmora::USER_CONFIG_RECORD untouched{};
   EXPECT_EQ(show("VLX8B16", "", &untouched), 0);
   EXPECT_EQ(untouched.count, 0);
-  EXPECT_EQ(untouched.address[0], 0);
+  EXPECT_EQ(UserConfigAddress(untouched, 0), 0);
   EXPECT_EQ(show("VLX8B16", "", nullptr), -1);
 }
 

@@ -1,6 +1,5 @@
 // "EditUserConfig" of both MCU8 executors through the option library Larkspin, and version
 // 1's import of a user-configuration file.
-#include <algorithm>
 #include <vector>
 
 #include "common/FileHelpers.h"
@@ -15,6 +14,8 @@
 namespace velmora::mcu8v0 {
 
 namespace {
+
+static_assert(kUserConfigEntries == kUserConfigRecordEntries, "the table is the record's");
 
 constexpr int32_t kNoUserOptions = -1;
 constexpr int32_t kAccepted = 1;
@@ -32,8 +33,8 @@ int CMCU8ExecutorBase::EditUserConfig(int checkOnly, const Json::Value&, Json::V
   USER_CFG_TABLE table;
   static_cast<void>(ReadUserCfg(context_->program, table));
   USER_CONFIG_RECORD record{};
-  std::copy(table.address.begin(), table.address.end(), record.address);
-  std::copy(table.value.begin(), table.value.end(), record.value);
+  for (size_t i = 0; i < table.address.size(); ++i)
+    SetUserConfigEntry(record, i, table.address[i], table.value[i]);
   // Freed again before the command answers: the library's start-up runs on every edit.
   const HMODULE larkspin = LoadLibraryByName("Larkspin.dll");
   const auto show = larkspin != nullptr
@@ -54,8 +55,10 @@ int CMCU8ExecutorBase::EditUserConfig(int checkOnly, const Json::Value&, Json::V
     result = WRITER_E_FAILED;
   } else if (answer == kAccepted) {
     table.count = record.count;
-    std::copy(record.address, record.address + table.address.size(), table.address.begin());
-    std::copy(record.value, record.value + table.value.size(), table.value.begin());
+    for (size_t i = 0; i < table.address.size(); ++i) {
+      table.address[i] = UserConfigAddress(record, i);
+      table.value[i] = UserConfigValue(record, i);
+    }
     SaveUserConfig(table);
   }
   static_cast<void>(FreeLibrary(larkspin));
