@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/FileHelpers.h"
+#include "common/ViewHost.h"
 #include "common/WriterErrors.h"
 #include "platform/folders.h"
 #include "platform/library.h"
@@ -105,6 +106,41 @@ TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
             static_cast<int>(shown.size()));
   EXPECT_EQ(shown, std::vector<uint8_t>(chip.begin(), chip.begin() + 0x4000))
       << "the read back is the chip's";
+}
+
+TEST_F(ModuleWriteTest, LoadedLibraryFillsTheHostsViews) {
+  station_.AddWriter(testkit::SimTransport::kHid);
+  const uint32_t id = SearchAndOpen();
+  ASSERT_NE(id, 0u);
+  Json::Value load = Command("program.load");
+  load["source"] = "local";
+  load["program_id"] = Sample();
+  load["write_num"] = 7;
+  ASSERT_EQ(Run(id, load).code, 1);
+
+  const CViewHost views = host_.Views();
+  EXPECT_EQ(views.ProgramCaption(), "芯片型号: VLX8B16");
+  for (const char* view : {"addrvalue", "codeoption", "userconfig", "rollcode"})
+    EXPECT_TRUE(views.IsShown(view));
+  const PROPERTY_DOCUMENT* program = views.PropertyView("program");
+  ASSERT_EQ(program->groups.size(), 2u);
+  EXPECT_EQ(program->groups[0].rows[1].caption, "型号");
+  EXPECT_EQ(program->groups[0].rows[1].value, "VLX8B16");
+  EXPECT_EQ(program->groups[1].rows[1].value, "-") << "a local program shows no version";
+  const PROPERTY_DOCUMENT* options = views.PropertyView("codeoption");
+  ASSERT_EQ(options->groups.size(), 1u);
+  EXPECT_EQ(options->groups[0].commands, true);
+  ASSERT_FALSE(options->groups[0].rows.empty());
+  EXPECT_EQ(options->groups[0].rows[0].caption, "CodeOption0");
+  EXPECT_TRUE(options->groups[0].rows[0].ReadOnly());
+  EXPECT_EQ(views.ListCell("CodeOption0", 1), options->groups[0].rows[0].value);
+  EXPECT_EQ(views.ListCell("IRC Frequency", 1), "--");
+  EXPECT_EQ(host_.ViewTexts("program").size(), 1u);
+  EXPECT_EQ(host_.ViewTexts("").size(), 1u) << "the views were cleared before the load";
+
+  Json::Value asked = Command("EditRollCode");
+  asked["issupport"] = 1;
+  EXPECT_EQ(Run(id, asked).code, 1);
 }
 
 // The simulator's command line, run as a process of its own while the test lives.
