@@ -113,7 +113,8 @@ bool CProgramFileLoader::Load(const char* path, BODY_XML& body, PROGRAM_INFO& pr
       body.startAddress = static_cast<uint32_t>(std::strtoul(start.c_str(), nullptr, 16));
     }
     const std::string name = JsonToString(header["bodyname"]);
-    const std::string_view entryBase = body.source != BODY_XML::kChosenWithStart ? entryBaseName : "";
+    const std::string_view entryBase =
+        body.source != BODY_XML::kChosenWithStart ? std::string_view(entryBaseName) : std::string_view();
     if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_A, name, entryBase)) Describe32BitParts(path, header);
     if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_B, name, entryBase)) Describe32BitPartsB(path, header);
   }
