@@ -1,6 +1,7 @@
-// A chip body's description files on any text: whatever the file holds, the description,
+// A chip body's description files on any bytes: whatever the file holds, the description,
 // the Pro options and the code-option word read without fault, and the lists keep their
 // shape.
+#include <span>
 #include <utility>
 
 #include "FuzzSupport.h"
@@ -9,11 +10,10 @@
 namespace velmora {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* path = WriteFuzzFile(data, size);
   velmora::BODY_XML body;
-  velmora::ChipDescriptionToJson(path, body.bodyFile);
+  FUZZ_CHECK(velmora::ChipDescriptionToJson(std::span(data, size), body.bodyFile.json) ==
+             body.bodyFile.json.isObject());
   body.proFile = body.bodyFile;
-  FUZZ_CHECK(body.bodyFile.json.isNull() || body.bodyFile.json.isObject());
 
   velmora::BODY_INFO info;
   const Json::Value& properties = std::as_const(body.bodyFile.json)["Properties"];
