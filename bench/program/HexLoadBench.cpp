@@ -6,11 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,16 +100,21 @@ void HexFileValidateLoadToImage(benchmark::State& state) {
 BENCHMARK(ObjcopyHexToBinary)->Name(kObjcopyName)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HexFileValidateLoadToImage)->Name(kOursName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Remembers each benchmark's real time per iteration to print the ratio after the run.
+// Compares the benchmarks' median real times per iteration after the run. With repetitions the
+// median aggregate is taken (the last report of a benchmark is then its coefficient of
+// variation, not a time); a single run's own time is its median.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& reports) override {
     for (const Run& run : reports) {
-      if (!run.error_occurred && run.iterations > 0) {
-        seconds_[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medianMs_[name] = run.GetAdjustedRealTime();
+      } else if (run.iterations > 0) {
+        samplesMs_[name].push_back(run.GetAdjustedRealTime());
       }
     }
     ConsoleReporter::ReportRuns(reports);
@@ -115,17 +122,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   // False when a time is missing.
   bool PrintRatio() const {
-    const auto ours = seconds_.find(kOursName);
-    const auto objcopy = seconds_.find(kObjcopyName);
-    if (ours == seconds_.end() || objcopy == seconds_.end()) return false;
-    const double ratio = ours->second / objcopy->second;
-    std::printf("HexFile %.1f ms, objcopy %.1f ms, ratio %.3f (target at most 0.5): %s\n", ours->second * 1e3,
-                objcopy->second * 1e3, ratio, ratio <= 0.5 ? "met" : "MISSED");
+    const std::optional<double> ours = MedianMs(kOursName);
+    const std::optional<double> objcopy = MedianMs(kObjcopyName);
+    if (!ours || !objcopy) return false;
+    const double ratio = *ours / *objcopy;
+    std::printf("HexFile %.1f ms, objcopy %.1f ms (medians), ratio %.3f (target at most 0.5): %s\n", *ours,
+                *objcopy, ratio, ratio <= 0.5 ? "met" : "MISSED");
     return true;
   }
 
  private:
-  std::map<std::string, double> seconds_;
+  std::optional<double> MedianMs(const std::string& name) const {
+    if (const auto median = medianMs_.find(name); median != medianMs_.end()) return median->second;
+    const auto samples = samplesMs_.find(name);
+    if (samples == samplesMs_.end() || samples->second.empty()) return std::nullopt;
+    std::vector<double> sorted = samples->second;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+  }
+
+  // Milliseconds, the benchmarks' unit.
+  std::map<std::string, double> medianMs_;
+  std::map<std::string, std::vector<double>> samplesMs_;
 };
 
 }  // namespace

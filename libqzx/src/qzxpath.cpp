@@ -79,8 +79,12 @@ int ClearFolder(const char* folder, bool removeFolder) {
     if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
   }
   closedir(dir);
+  // The folder as it was listed and each name as the listing gave it: a '\' in either is part
+  // of a name here, not a step.
+  std::string prefix = folder;
+  if (prefix.back() != '/') prefix += '/';
   for (const std::string& name : names) {
-    const std::string path = JoinPath(folder, name);
+    const std::string path = prefix + name;
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       DeleteFolderTree(path.c_str());
@@ -187,7 +191,7 @@ void NormalizePath(std::string& path) {
 int CreateFolderPath(const char* path) {
   if (path == nullptr) return 0;
   std::string folder = path;
-  while (!folder.empty() && folder.back() == ' ') folder.pop_back();
+  while (!folder.empty() && (folder.back() == ' ' || folder.back() == '\t')) folder.pop_back();
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
   if (folder.empty()) return 0;

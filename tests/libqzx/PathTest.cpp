@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/errors.h"
@@ -19,6 +20,7 @@ namespace {
 
 using testkit::CScopedEnv;
 using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
 using testkit::WriteTextFile;
 
 struct FolderCase {
@@ -142,6 +144,40 @@ TEST(PathTest, DeleteFolderTreeLeavesDotEntriesAndLinkTargets) {
   EXPECT_FALSE(std::filesystem::exists(tree));
   EXPECT_EQ(DeleteFolderTree(tree.c_str()), 0);
   EXPECT_EQ(DeleteFolderTree(""), 0);
+}
+
+// Regression: entry names were joined with '\' read as a separator, so an entry "a\b" was
+// left behind while the folder was reported emptied, and "a/b" (or, for "\..\x\y", a file
+// outside the folder) was unlinked instead.
+TEST(PathTest, BackslashInAnEntryNameIsPartOfTheName) {
+  const std::filesystem::path root = MakeTestFolder();
+  const std::filesystem::path tree = root / "tree";
+  std::filesystem::create_directories(tree / "a");
+  WriteTextFile(tree / "a" / "b", "other file");
+  WriteTextFile(tree / "a\\b", "the entry");
+  std::filesystem::create_directories(tree / "c\\d");
+  WriteTextFile(tree / "c\\d" / "e\\f", "deeper");
+  std::filesystem::create_directories(root / "x");
+  WriteTextFile(root / "x" / "y", "outside");
+  WriteTextFile(tree / "\\..\\x\\y", "read as ../x/y");
+
+  EXPECT_EQ(EmptyFolder(tree.c_str()), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(tree));
+  EXPECT_EQ(ReadTextFile(root / "x" / "y"), "outside");
+
+  WriteTextFile(tree / "g\\h", "g");
+  EXPECT_EQ(DeleteFolderTree((tree.string() + "/").c_str()), 1);
+  EXPECT_FALSE(std::filesystem::exists(tree));
+}
+
+// Regression: a trailing TAB stayed in the folder's name.
+TEST(PathTest, CreateFolderPathCutsTrailingTabsAsBlanks) {
+  const std::filesystem::path root = MakeTestFolder();
+  EXPECT_NE(CreateFolderPath((root.string() + "/tabbed\t \t").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "tabbed"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()),
+            1);
+  EXPECT_EQ(CreateFolderPath("\t"), 0);
 }
 
 TEST(PathTest, UnhideFileAnswersWhetherTheFileExists) {

@@ -39,10 +39,12 @@ int IsRelativePath(const char* text);
 // The full form (GetFullPath) of the path in place; empty texts, URLs and network paths
 // ("//host/...") stay as they are.
 void NormalizePath(std::string& path);
-// Creates the folder and every missing parent; nonzero when the folder exists afterwards.
+// Creates the folder and every missing parent (trailing blanks, TABs and separators cut);
+// nonzero when the folder exists afterwards.
 int CreateFolderPath(const char* path);
 // Deletes the folder's files and sub-folders, then the folder. Entries whose names begin with
 // '.' are left alone (so the folder then stays); symbolic links are removed, never followed.
+// Entry names are used as listed: a '\' in one is part of the name.
 // 1 once the folder could be listed.
 int DeleteFolderTree(const char* folder);
 // As DeleteFolderTree, but the folder itself stays.

@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,9 +41,17 @@ std::string StateHome() {
   return home != nullptr ? std::string(home) + "/.local/state" : std::string();
 }
 
-bool IsOwnFolder(const std::string& folder) {
+// The user's own folder, not a link, left to the user alone: a folder that others could write
+// or enter is narrowed to 0700 (through its descriptor, so a link swapped in meanwhile is not
+// followed).
+bool MakePrivate(const std::string& folder) {
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
   struct stat info {};
-  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+  bool usable = fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+  if (usable && (info.st_mode & 0777) != 0700) usable = fchmod(descriptor, 0700) == 0;
+  close(descriptor);
+  return usable;
 }
 
 }  // namespace
@@ -87,7 +96,7 @@ std::string PrivateTempFolder() {
     SetLastError(Win32ErrorFromErrno(errno));
     return {};
   }
-  if (!IsOwnFolder(folder)) {
+  if (!MakePrivate(folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return {};
   }

@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -147,14 +148,57 @@ void SetEntry(IniFile& file, std::string_view section, std::string_view key, std
   InsertLine(file, file.lines.size(), text);
 }
 
+// Every entry of the key in every section of that name, so that no later duplicate shows through.
+bool DeleteEntry(IniFile& file, std::string_view section, std::string_view key) {
+  bool inSection = false;
+  const size_t before = file.lines.size();
+  std::erase_if(file.lines, [&](const Line& line) {
+    if (line.kind == LineKind::kSection) inSection = SameName(line.name, section);
+    return inSection && line.kind == LineKind::kEntry && SameName(line.name, key);
+  });
+  return file.lines.size() != before;
+}
+
+// Every section of that name: its header, its entries and what lies between them. Comments and
+// blank lines behind its last entry stay, as they may introduce what follows.
+bool DeleteSection(IniFile& file, std::string_view section) {
+  std::vector<bool> doomed(file.lines.size(), false);
+  bool found = false;
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    const Line& header = file.lines[i];
+    if (header.kind != LineKind::kSection || !SameName(header.name, section)) continue;
+    found = true;
+    size_t end = i + 1;
+    for (size_t j = i + 1; j < file.lines.size() && file.lines[j].kind != LineKind::kSection; ++j) {
+      if (file.lines[j].kind == LineKind::kEntry) end = j + 1;
+    }
+    std::fill(doomed.begin() + static_cast<long>(i), doomed.begin() + static_cast<long>(end), true);
+  }
+  if (!found) return false;
+  size_t index = 0;
+  std::erase_if(file.lines, [&](const Line&) { return doomed[index++]; });
+  return true;
+}
+
 bool BreaksLines(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
 
+// A section name (and key) that the file could hold; deleting needs no value.
 bool IsWritable(const char* section, const char* key, const char* value) {
-  if (section == nullptr || key == nullptr || value == nullptr) return false;
-  if (BreaksLines(section) || BreaksLines(key) || BreaksLines(value)) return false;
-  if (std::strchr(section, ']') != nullptr || std::strchr(key, '=') != nullptr) return false;
+  if (section == nullptr || BreaksLines(section) || std::strchr(section, ']') != nullptr) return false;
+  if (key == nullptr) return true;
+  if (BreaksLines(key) || (value != nullptr && BreaksLines(value))) return false;
+  if (std::strchr(key, '=') != nullptr) return false;
   const std::string_view trimmedKey = Trim(key);
   return !trimmedKey.empty() && trimmedKey.front() != '[' && trimmedKey.front() != ';';
+}
+
+// Decimal, or hexadecimal after "0x" (the user configuration writes its words so), either with
+// an optional sign; the reading stops at the first character that is not a digit.
+UINT ProfileInteger(const std::string& text) {
+  const char* number = text.c_str();
+  if (*number == '-' || *number == '+') ++number;
+  const bool hex = number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+  return hex ? StrToUL32(text.c_str(), nullptr, 16) : static_cast<UINT>(AToI32(text.c_str()));
 }
 
 }  // namespace
@@ -197,7 +241,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue, const char* file) {
   if (file == nullptr) return static_cast<UINT>(defaultValue);
   const std::optional<std::string> value = ReadProfileValue(section, key, file);
-  return static_cast<UINT>(value ? AToI32(value->c_str()) : defaultValue);
+  return value ? ProfileInteger(*value) : static_cast<UINT>(defaultValue);
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
@@ -209,7 +253,14 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::string bytes;
   if (!ReadWholeFile(file, &bytes) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
   IniFile ini = Parse(bytes);
-  SetEntry(ini, Trim(section), Trim(key), value);
+  if (key == nullptr || value == nullptr) {
+    // Deleting what is not there changes nothing and succeeds, as on Windows.
+    const bool changed =
+        key == nullptr ? DeleteSection(ini, Trim(section)) : DeleteEntry(ini, Trim(section), Trim(key));
+    if (!changed) return TRUE;
+  } else {
+    SetEntry(ini, Trim(section), Trim(key), value);
+  }
   return ReplaceFileContents(file, Serialize(ini)) ? TRUE : FALSE;
 }
 

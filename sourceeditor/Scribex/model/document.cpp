@@ -731,6 +731,8 @@ int CSEDocument::StyleRunEdge(int position, int direction, bool singleLine) cons
   };
   if (direction < 0) {
     while (position > 0 && same(position)) --position;
+    // The search stops on the first character outside the run, except at the document's start,
+    // where that character may still belong to it.
     return position == 0 && same(0) ? 0 : position + 1;
   }
   while (position < Length() && same(position)) ++position;

@@ -14,12 +14,12 @@ void Recheck(std::vector<uint8_t>& frame) {
   frame.back() = velmora::FrameCheckByte(frame.data(), frame.size() - 1);
 }
 
-std::vector<REPLY_PIECE> Split(const std::vector<uint8_t>& frame, size_t pieceSize) {
+std::vector<REPLY_PIECE> Split(const std::vector<uint8_t>& frame, size_t pieceSize, uint32_t pauseMs) {
   std::vector<REPLY_PIECE> pieces;
   for (size_t at = 0; at < frame.size(); at += pieceSize) {
     const auto from = frame.begin() + static_cast<long>(at);
     const auto to = frame.begin() + static_cast<long>(std::min(frame.size(), at + pieceSize));
-    REPLY_PIECE piece{{from, to}, at == 0 ? 0 : kSplitPauseMs};
+    REPLY_PIECE piece{{from, to}, at == 0 ? 0 : pauseMs};
     piece.continues = at != 0;
     pieces.push_back(std::move(piece));
   }
@@ -57,7 +57,7 @@ std::vector<REPLY_PIECE> ShapeReply(std::vector<uint8_t> reply, const SIM_FAULT&
       return {std::move(piece)};
     }
     case SimFault::kSplit:
-      return Split(reply, static_cast<size_t>(std::max(fault.value, 1)));
+      return Split(reply, static_cast<size_t>(std::max(fault.value, 1)), fault.pauseMs);
     default:
       break;
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ios>
 #include <string>
 
 #include "platform/errors.h"
@@ -17,6 +18,7 @@ namespace {
 
 using testkit::CScopedEnv;
 using testkit::MakeTestFolder;
+using testkit::ReadTextFile;
 using testkit::WriteTextFile;
 
 TEST(FoldersTest, ProgramFolderIsTavistoHomeOrTheExecutablesFolder) {
@@ -48,6 +50,24 @@ TEST(FoldersTest, PrivateTempFolderIsCreatedPrivateAndReused) {
   WriteTextFile(std::filesystem::path(folder) / "tavistlog.dx", "log");
   EXPECT_EQ(PrivateTempFolder(), folder);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "tavistlog.dx"));
+}
+
+// Regression: an existing folder was taken with any mode, so another user could delete the
+// unsent write log in a 0777 folder or plant a link that stops the store from opening.
+TEST(FoldersTest, PrivateTempFolderOpenToOthersIsNarrowedToTheUser) {
+  const std::filesystem::path state = MakeTestFolder();
+  const std::filesystem::path tmp = state / "Velmora" / "tmp";
+  std::filesystem::create_directories(tmp);
+  WriteTextFile(tmp / "tavistlog.dx", "log");
+  for (const mode_t mode : {0777, 01777, 0750, 0500}) {
+    ASSERT_EQ(chmod(tmp.c_str(), mode), 0);
+    CScopedEnv env("XDG_STATE_HOME", state.c_str());
+    EXPECT_EQ(PrivateTempFolder(), tmp.string()) << std::oct << mode;
+    struct stat info {};
+    ASSERT_EQ(stat(tmp.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << std::oct << mode;
+  }
+  EXPECT_EQ(ReadTextFile(tmp / "tavistlog.dx"), "log");
 }
 
 TEST(FoldersTest, PrivateTempFolderRefusesALinkInItsPlace) {

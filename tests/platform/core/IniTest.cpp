@@ -89,13 +89,39 @@ TEST(IniTest, ValuesAreCutToTheBufferAndDefaultsTrimmed) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST(IniTest, IntegersReadDecimalText) {
+struct IntegerCase {
+  const char* name;
+  const char* value;
+  UINT expected;
+};
+
+class IniIntegerTest : public testing::TestWithParam<IntegerCase> {};
+
+// Regression: "0x" values read as 0, and the user configuration writes its words so.
+TEST_P(IniIntegerTest, IntegersWrittenWith0xReadAsHexadecimal) {
   const std::filesystem::path file = MakeTestFolder() / "a.ini";
-  WriteTextFile(file, "[A]\nn=12abc\nneg= -5\nword=abc\n");
-  EXPECT_EQ(GetPrivateProfileInt("A", "n", 7, file.c_str()), 12u);
-  EXPECT_EQ(static_cast<INT>(GetPrivateProfileInt("A", "neg", 7, file.c_str())), -5);
-  EXPECT_EQ(GetPrivateProfileInt("A", "word", 7, file.c_str()), 0u);
+  WriteTextFile(file, std::string("[A]\nn=") + GetParam().value + "\n");
+  EXPECT_EQ(GetPrivateProfileInt("A", "n", 7, file.c_str()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniIntegerTest,
+                         testing::Values(IntegerCase{"DecimalStopsAtALetter", "12abc", 12u},
+                                         IntegerCase{"NegativeDecimal", " -5", static_cast<UINT>(-5)},
+                                         IntegerCase{"LeadingZeroIsStillDecimal", "010", 10u},
+                                         IntegerCase{"Word", "abc", 0u},
+                                         IntegerCase{"Hexadecimal", "0x12345", 0x12345u},
+                                         IntegerCase{"UpperCasePrefixAndDigits", "0XfF", 0xFFu},
+                                         IntegerCase{"HexadecimalStopsAtANonDigit", "0x1g", 1u},
+                                         IntegerCase{"AllBitsSet", "0xFFFFFFFF", 0xFFFFFFFFu},
+                                         IntegerCase{"NegativeHexadecimal", "-0x10", static_cast<UINT>(-16)},
+                                         IntegerCase{"PrefixWithoutDigits", "0x", 0u}),
+                         [](const testing::TestParamInfo<IntegerCase>& info) { return info.param.name; });
+
+TEST(IniTest, AbsentIntegerGivesTheDefault) {
+  const std::filesystem::path file = MakeTestFolder() / "a.ini";
+  WriteTextFile(file, "[A]\nn=1\n");
   EXPECT_EQ(GetPrivateProfileInt("A", "none", 7, file.c_str()), 7u);
+  EXPECT_EQ(GetPrivateProfileInt("B", "n", -1, file.c_str()), static_cast<UINT>(-1));
 }
 
 TEST(IniTest, SectionExistsWhetherOrNotItHasEntries) {
@@ -163,13 +189,47 @@ TEST_P(IniBadWriteTest, IsRefusedAndChangesNothing) {
   EXPECT_EQ(ReadTextFile(file), "[A]\nk=1\n");
 }
 
+// Deleting keys (null value) and sections (null key) was refused; later settings delete keys.
+class IniDeleteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniDeleteTest, NullValueDeletesTheKeyAndNullKeyTheSection) {
+  const WriteCase& c = GetParam();
+  const std::filesystem::path file = MakeTestFolder() / "a.ini";
+  if (c.before != "<none>") WriteTextFile(file, c.before);
+  EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), TRUE);
+  if (c.after == "<none>") {
+    EXPECT_FALSE(std::filesystem::exists(file));
+  } else {
+    EXPECT_EQ(ReadTextFile(file), c.after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniDeleteTest,
+    testing::Values(
+        WriteCase{"DeletesTheKey", "; c\r\n[A]\r\nx=1\r\ny=2\r\n", "a", " X ", nullptr,
+                  "; c\r\n[A]\r\ny=2\r\n"},
+        WriteCase{"LeavesTheSameKeyOfAnotherSection", "[A]\nx=1\n[B]\nx=2\n", "B", "x", nullptr,
+                  "[A]\nx=1\n[B]\n"},
+        WriteCase{"DeletesEveryDuplicateSoNoneShowsThrough", "[A]\nx=1\nx=2\n[B]\n[A]\nx=3\n", "A", "x",
+                  nullptr, "[A]\n[B]\n[A]\n"},
+        WriteCase{"AbsentKeyChangesNothing", "[A]\nx=1", "A", "y", nullptr, "[A]\nx=1"},
+        WriteCase{"DeletesTheSectionWithItsEntriesAndCommentsBetween",
+                  "[A]\nx=1\n[B]\ny=2\n; inside\nz=3\n\n; about C\n[C]\nw=4\n", "b", nullptr, nullptr,
+                  "[A]\nx=1\n\n; about C\n[C]\nw=4\n"},
+        WriteCase{"DeletesAnEmptySection", "[A]\n[B]\nk=v\n", "A", nullptr, nullptr, "[B]\nk=v\n"},
+        WriteCase{"DeletesARepeatedSection", "[A]\nx=1\n[B]\n[A]\ny=2\n", "A", nullptr, nullptr, "[B]\n"},
+        WriteCase{"AbsentSectionChangesNothing", "[A]\nx=1\n", "Z", nullptr, nullptr, "[A]\nx=1\n"},
+        WriteCase{"MissingFileStaysMissing", "<none>", "A", nullptr, nullptr, "<none>"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Table, IniBadWriteTest,
                          testing::Values(BadWrite{"LineBreakInValue", "A", "k", "1\n[B]\nx=2"},
                                          BadWrite{"CarriageReturnInKey", "A", "k\r", "1"},
                                          BadWrite{"EqualsInKey", "A", "k=x", "1"},
                                          BadWrite{"BracketInSection", "A]", "k", "1"},
                                          BadWrite{"EmptyKey", "A", " ", "1"},
-                                         BadWrite{"NullValue", "A", "k", nullptr},
+                                         BadWrite{"DeleteOfAnEmptyKey", "A", " ", nullptr},
                                          BadWrite{"NullSection", nullptr, "k", "1"}),
                          [](const testing::TestParamInfo<BadWrite>& info) { return info.param.name; });
 

@@ -112,6 +112,13 @@ TEST_F(FileInfoTest, FileSizeByPathOfFilesAndOfMissingOnes) {
   EXPECT_EQ(size, 0u);
 }
 
+// Regression: a folder answered 1 with the file system's size of the folder.
+TEST_F(FileInfoTest, FileSizeByPathOfAFolderAnswersZero) {
+  uint64_t size = 99;
+  EXPECT_EQ(GetFileSizeByPath(folder.c_str(), &size), 0);
+  EXPECT_EQ(size, 0u);
+}
+
 TEST_F(FileInfoTest, FileSizeByPathRefusesMissingArguments) {
   uint64_t size = 99;
   SetLastError(0);

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "SimDevice.h"
 #include "common/WriterErrors.h"
@@ -406,6 +408,9 @@ TEST_P(FaultResultTest, FaultGivesTheResultAndKeepsItAsTheError) {
   sim.Writer().InjectFault(c.fault);
   EXPECT_EQ(protocol.ReadUserConfig(), c.result);
   EXPECT_EQ(protocol.GetErrorCode(), c.result == 1 ? 0 : c.result);
+  if (c.result != 1) {
+    EXPECT_STRNE(protocol.GetErrorText(), "") << "a failure says why";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -419,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                         FaultCase{"BadSync", {SimFault::kSyncByte, 0x00}, velmora::WRITER_E_BAD_DATA},
                         FaultCase{"WrongCode", {SimFault::kWrongCode, 0x80}, velmora::WRITER_E_BAD_DATA},
                         FaultCase{"WrongLength", {SimFault::kLengthField, 68}, velmora::WRITER_E_BAD_DATA},
+                        // Regression: answered 0 with no error code or text.
+                        FaultCase{"LengthZero", {SimFault::kLengthField, 0}, velmora::WRITER_E_BAD_DATA},
                         FaultCase{"ReplyStopsComing", {SimFault::kCut, 64}, velmora::WRITER_E_IO_FAILED},
                         FaultCase{"Unplugged", {SimFault::kDisconnect}, velmora::WRITER_E_IO_FAILED})),
     [](const testing::TestParamInfo<std::tuple<Transport, FaultCase>>& info) {
@@ -623,6 +630,78 @@ TEST_P(ReadLoopTest, SinkDecidesWhetherTheReadGoesOn) {
   EXPECT_EQ(protocol_->ReadChip(nullptr, &status_, &transfer_), 0);
   EXPECT_EQ(protocol_->ReadChip(&enough, nullptr, &transfer_), 0);
 }
+
+// Regression: each piece of a reply had the whole reply time-out, so a writer that kept sending
+// a piece now and then held a read far beyond it.
+TEST_P(ReadLoopTest, ReplyTimeOutCountsForTheWholeReplyNotEachPiece) {
+  ShortenReplies();
+  Writer().SetWriterBuffer(Counting(300));
+  Writer().InjectFault({SimFault::kSplit, 64, MCU8_READ_WRITER_BUFFER, 0, 150});
+  EXPECT_EQ(protocol_->ReadWriterBuffer(&socket_, &status_, &transfer_), velmora::WRITER_E_IO_FAILED);
+  EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_IO_FAILED);
+  EXPECT_TRUE(socket_.counts.empty());
+}
+
+struct ShortReadCase {
+  const char* name;
+  size_t chipReads;  // the bytes the writer's chip read brings
+  std::optional<SIM_FAULT> fault;
+  size_t arrived;   // the bytes handed to the sink before the read ended
+  int withProgram;  // the answer when a program of 700 bytes expects them
+};
+
+class ChipReadEndTest : public testing::TestWithParam<std::tuple<Transport, ShortReadCase>> {};
+
+// Regression: a chip read of a loaded program that stopped before the program's size answered
+// 1 with short data. Without a program the same ends are the read's normal ends.
+TEST_P(ChipReadEndTest, ProgramReadThatStopsShortIsBadDataAndKeepsWhatCame) {
+  const auto& [transport, c] = GetParam();
+  for (const uint32_t programBytes : {700u, 0u}) {
+    CSimDevice sim(transport);
+    ASSERT_TRUE(sim.IsOpen());
+    CFakeManager manager;
+    CMCU8Protocol_V0 protocol(&manager, sim.Device());
+    MCU8_TIMEOUTS quick = kTestTimeouts;
+    quick.replyMs = 300;
+    protocol.SetTimeouts(quick);
+    ASSERT_EQ(protocol.ReadDeviceState(0), 1);
+    CSimChip chip(4096);
+    chip.Program(Counting(4096));
+    sim.Writer().InsertChip(1, chip);
+    velmora::BODY_INFO body;
+    body.ReadRomSpace = static_cast<uint32_t>(c.chipReads);
+    ASSERT_EQ(protocol.SendWriteConfig(velmora::PRO_OPTION{}, body), 1);
+    if (c.fault) sim.Writer().InjectFault(*c.fault);
+    CRecordingSocket socket;
+    int status = -1;
+    TRANSFER_CONTEXT transfer(nullptr, "read", 700);
+    const int expected = programBytes != 0 ? c.withProgram : 1;
+    EXPECT_EQ(protocol.ReadChip(&socket, &status, &transfer, programBytes), expected) << programBytes;
+    EXPECT_EQ(socket.received, Bytes(Counting(c.arrived))) << programBytes;
+    if (expected != 1) {
+      EXPECT_EQ(protocol.GetErrorCode(), expected);
+      EXPECT_STREQ(protocol.GetErrorText(), velmora::GetErrorCodeText(expected));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChipReadEndTest,
+    testing::Combine(
+        testing::Values(Transport::kHid, Transport::kSerial),
+        testing::Values(
+            ShortReadCase{"ShorterPacket", 612, std::nullopt, 612, velmora::WRITER_E_BAD_DATA},
+            ShortReadCase{"Silence", 1024, SIM_FAULT{SimFault::kNoReply, 0, MCU8_READ_CHIP, 2}, 512,
+                          velmora::WRITER_E_BAD_DATA},
+            ShortReadCase{"NoFrame", 1024, SIM_FAULT{SimFault::kSyncByte, 0x00, MCU8_READ_CHIP, 1}, 256,
+                          velmora::WRITER_E_BAD_DATA},
+            ShortReadCase{"HeaderLengthZero", 1024, SIM_FAULT{SimFault::kLengthField, 0, MCU8_READ_CHIP, 1},
+                          256, velmora::WRITER_E_BAD_DATA},
+            ShortReadCase{"WholeProgram", 700, std::nullopt, 700, 1},
+            ShortReadCase{"MoreThanTheProgram", 1024, std::nullopt, 1024, 1})),
+    [](const testing::TestParamInfo<std::tuple<Transport, ShortReadCase>>& info) {
+      return std::string(mcu8test::TransportName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(Transports, ReadLoopTest, TRANSPORTS);
 

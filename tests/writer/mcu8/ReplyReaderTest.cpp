@@ -84,6 +84,15 @@ TEST_P(ReplyReaderTest, ReplyInPiecesIsAssembled) {
   EXPECT_EQ(Frame(), CSimWriter::ReplyFrame(0x0F, Bytes(64, 0xFF)));
 }
 
+// Regression: each read of a reply waited the whole time-out, so a writer sending a piece every
+// 150 ms (a serial writer sent a byte every 40 ms) held a 300 ms read for as long as it sent.
+TEST_P(ReplyReaderTest, TimeOutCountsForTheWholeReplyNotEachPiece) {
+  sim_->Writer().SetWriterBuffer(Bytes(300, 0xE1));
+  sim_->Writer().InjectFault({SimFault::kSplit, 64, 0, 0, 150});
+  Ask(MCU8_READ_WRITER_BUFFER);
+  EXPECT_EQ(Read(kSilenceMs), velmora::WRITER_E_IO_FAILED);
+}
+
 TEST_P(ReplyReaderTest, ReplyStartingWithAAIsTaken) {
   sim_->Writer().InjectFault({SimFault::kSyncByte, 0xAA});
   Ask(MCU8_START_MONITOR);
@@ -130,30 +139,38 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReplyFaultTableTest,
     testing::Combine(
         testing::Values(Transport::kHid, Transport::kSerial),
-        testing::Values(
-            ReadFaultCase{"NoReply",
-                          MCU8_START_MONITOR,
-                          {SimFault::kNoReply},
-                          velmora::WRITER_E_IO_TIMEOUT,
-                          velmora::WRITER_E_IO_TIMEOUT},
-            ReadFaultCase{"OtherFirstByte",
-                          MCU8_START_MONITOR,
-                          {SimFault::kSyncByte, 0x5B},
-                          velmora::WRITER_E_BAD_DATA,
-                          velmora::WRITER_E_BAD_DATA},
-            ReadFaultCase{"LengthZero", MCU8_START_MONITOR, {SimFault::kLengthField, 0}, 0, 0},
-            ReadFaultCase{
-                "CutInTheHeader", MCU8_START_MONITOR, {SimFault::kCut, 3}, 0, velmora::WRITER_E_IO_TIMEOUT},
-            ReadFaultCase{"CutAfterTheFirstReport",
-                          MCU8_READ_USER_CONFIG,
-                          {SimFault::kCut, 64},
-                          velmora::WRITER_E_IO_FAILED,
-                          velmora::WRITER_E_IO_FAILED},
-            ReadFaultCase{"Unplugged",
-                          MCU8_START_MONITOR,
-                          {SimFault::kDisconnect},
-                          velmora::WRITER_E_IO_FAILED,
-                          velmora::WRITER_E_IO_FAILED})),
+        testing::Values(ReadFaultCase{"NoReply",
+                                      MCU8_START_MONITOR,
+                                      {SimFault::kNoReply},
+                                      velmora::WRITER_E_IO_TIMEOUT,
+                                      velmora::WRITER_E_IO_TIMEOUT},
+                        ReadFaultCase{"OtherFirstByte",
+                                      MCU8_START_MONITOR,
+                                      {SimFault::kSyncByte, 0x5B},
+                                      velmora::WRITER_E_BAD_DATA,
+                                      velmora::WRITER_E_BAD_DATA},
+                        // Regression: a header length of 0 answered 0, which left no error to report.
+                        ReadFaultCase{"LengthZero",
+                                      MCU8_START_MONITOR,
+                                      {SimFault::kLengthField, 0},
+                                      velmora::WRITER_E_BAD_DATA,
+                                      velmora::WRITER_E_BAD_DATA},
+                        // The host pads the short HID report with zeros: a length of 0.
+                        ReadFaultCase{"CutInTheHeader",
+                                      MCU8_START_MONITOR,
+                                      {SimFault::kCut, 3},
+                                      velmora::WRITER_E_BAD_DATA,
+                                      velmora::WRITER_E_IO_TIMEOUT},
+                        ReadFaultCase{"CutAfterTheFirstReport",
+                                      MCU8_READ_USER_CONFIG,
+                                      {SimFault::kCut, 64},
+                                      velmora::WRITER_E_IO_FAILED,
+                                      velmora::WRITER_E_IO_FAILED},
+                        ReadFaultCase{"Unplugged",
+                                      MCU8_START_MONITOR,
+                                      {SimFault::kDisconnect},
+                                      velmora::WRITER_E_IO_FAILED,
+                                      velmora::WRITER_E_IO_FAILED})),
     [](const testing::TestParamInfo<std::tuple<Transport, ReadFaultCase>>& info) {
       return std::string(mcu8test::TransportName(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });

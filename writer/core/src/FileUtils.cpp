@@ -72,7 +72,14 @@ int GetFileSizeByPath(const char* path, uint64_t* size) {
   }
   const HFILE file = open(path, O_RDONLY | O_CLOEXEC);
   if (file == INVALID_HFILE) return 0;
-  const int known = GetFileSize64(file, size);
+  // A folder opens here but not on Windows, and its size is the file system's, not a file's.
+  struct stat info {};
+  int known = 0;
+  if (fstat(file, &info) == 0 && S_ISDIR(info.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+  } else {
+    known = GetFileSize64(file, size);
+  }
   close(file);
   return known;
 }

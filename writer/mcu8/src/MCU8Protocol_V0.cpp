@@ -234,8 +234,8 @@ int CMCU8Protocol_V0::VerifyChip(int* status) {
   return ChipOperation(MCU8_VERIFY_CHIP, timeouts_.replyMs, status, nullptr);
 }
 
-int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, IWDataSocket* sink,
-                               int* status, TRANSFER_CONTEXT* context) {
+int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, uint32_t expectedBytes,
+                               IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context) {
   if (status != nullptr) *status = 0;
   IDeviceObj* device = GetDevice();
   if (device == nullptr || sink == nullptr || status == nullptr) return InvalidArgument();
@@ -243,6 +243,9 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
   ResetError();
   ReplyBuffer reply;
   const REQUEST_FRAME request = BuildRequest(command);
+  uint32_t received = 0;
+  // Data that stop short of the size the read must bring were lost, however their end looked.
+  const auto dataEnd = [&] { return received < expectedBytes ? Fail(WRITER_E_BAD_DATA) : 1; };
   for (int packets = 0;; ++packets) {
     const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
     if (written <= 0) return Fail(written);
@@ -250,7 +253,7 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
     // Silence (or, for a chip, something that is no frame) after the data ends the read; before
     // any data it is the failure it is.
     const bool ending = read == WRITER_E_IO_TIMEOUT || (chipRead && read == WRITER_E_BAD_DATA);
-    if (ending && packets > 0) return 1;
+    if (ending && packets > 0) return dataEnd();
     if (read <= 0) return Fail(read);
     if (CheckReplyXor(reply, reply.length, 0) == 0) return Fail(WRITER_E_BAD_DATA);
     // A status frame must carry its status byte.
@@ -265,17 +268,21 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
     if (reply.command != dataCode) return Fail(WRITER_E_BAD_DATA);
     const int taken = sink->OnDataReceived(reply.payload, reply.payloadLength, context);
     if (taken < 0) return Fail(WRITER_E_CANCELLED);
-    if (taken == 0 || reply.payloadLength < kChunkSize) return 1;
+    received += reply.payloadLength;
+    if (taken == 0) return 1;
+    if (reply.payloadLength < kChunkSize) return dataEnd();
     if (Stopped()) return Fail(WRITER_E_CANCELLED);
   }
 }
 
-int CMCU8Protocol_V0::ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context) {
-  return ReadLoop(MCU8_READ_CHIP, MCU8_REPLY_CHIP_DATA, MCU8_REPLY_STATUS, sink, status, context);
+int CMCU8Protocol_V0::ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context,
+                               uint32_t programBytes) {
+  return ReadLoop(MCU8_READ_CHIP, MCU8_REPLY_CHIP_DATA, MCU8_REPLY_STATUS, programBytes, sink, status,
+                  context);
 }
 
 int CMCU8Protocol_V0::ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context) {
-  return ReadLoop(MCU8_READ_WRITER_BUFFER, MCU8_REPLY_BUFFER_DATA, MCU8_REPLY_BUFFER_END, sink, status,
+  return ReadLoop(MCU8_READ_WRITER_BUFFER, MCU8_REPLY_BUFFER_DATA, MCU8_REPLY_BUFFER_END, 0, sink, status,
                   context);
 }
 

@@ -158,9 +158,7 @@ bool AddPlacement(ChipGroup row, uint32_t b, const Json::Value& header, Json::Va
 // a value that is no number; the default when the key is absent.
 uint32_t ReadConfigValue(const std::string& file, const std::string& section, const char* key,
                          uint32_t defaultValue) {
-  const std::optional<std::string> value = ReadProfileValue(section.c_str(), key, file);
-  if (!value) return defaultValue;
-  return static_cast<uint32_t>(ParseInt64(value->c_str()));
+  return GetPrivateProfileInt(section.c_str(), key, static_cast<INT>(defaultValue), file.c_str());
 }
 
 struct ConfigEntry {

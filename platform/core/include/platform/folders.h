@@ -16,8 +16,9 @@ std::string ProgramFolder();
 std::string BinaryFolder();
 
 // The user's private temporary folder $XDG_STATE_HOME/Velmora/tmp (else
-// ~/.local/state/Velmora/tmp), the same on every run, created with mode 0700. Empty with
-// ERROR_ACCESS_DENIED when it is a symbolic link or not the user's own folder.
+// ~/.local/state/Velmora/tmp), the same on every run, created with mode 0700 (an existing one
+// of other modes is narrowed to it). Empty with ERROR_ACCESS_DENIED when it is a symbolic link
+// or not the user's own folder.
 std::string PrivateTempFolder();
 
 // folder + '/' + name, without doubled separators; a '\' in the name becomes '/'.

@@ -18,14 +18,16 @@ namespace velmora {
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
                               DWORD size, const char* file);
 
-// The value read as a decimal integer (0 when it holds no number), or the default when the
-// key is absent.
+// The value read as an integer, hexadecimal after "0x" or "0X", else decimal, with an optional
+// sign (0 when it holds no number), or the default when the key is absent.
 UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue, const char* file);
 
 // Sets key=value in the section, adding the key after the section's last entry or a new
 // section at the end of the file; creates the file but not its folder. Names and values
 // that would break the file's lines (line breaks, '=' in a key, ']' in a section) are
-// refused with ERROR_INVALID_PARAMETER.
+// refused with ERROR_INVALID_PARAMETER. A null value deletes the key, a null key the whole
+// section (its header, its entries and the lines between them); deleting what is absent
+// succeeds and leaves the file as it was.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
 // The value as stored (trimmed, quotes removed); nothing when the file, section or key is

@@ -54,7 +54,7 @@ enum class SimFault {
   kExtraByte,    // one byte more before the check byte, header and check to match
   kWrongCode,    // the reply code is `value`, the check to match
   kCut,          // only the first `value` bytes come, in a short HID report
-  kSplit,        // pieces of `value` bytes with kSplitPauseMs before each further one
+  kSplit,        // pieces of `value` bytes with `pauseMs` before each further one
   kStrayFrame,   // a monitor report comes before the answer
   kStatus,       // the chip operation, or the read, fails with status `value`
   kDisconnect,   // the writer goes away instead of answering
@@ -63,8 +63,9 @@ enum class SimFault {
 struct SIM_FAULT {
   SimFault kind = SimFault::kNoReply;
   int value = 0;
-  uint8_t command = 0;  // the command it hits; 0 for any
-  uint32_t skip = 0;    // requests it hits that pass unharmed first
+  uint8_t command = 0;               // the command it hits; 0 for any
+  uint32_t skip = 0;                 // requests it hits that pass unharmed first
+  uint32_t pauseMs = kSplitPauseMs;  // kSplit: the pause before each further piece
 };
 
 // Everything about the writer that the host only reads, and the choices left to a writer.

@@ -236,6 +236,18 @@ TEST_F(StylingTest, StyleRunEdgeFindsTheRunAroundAPosition) {
   EXPECT_EQ(doc().StyleRunEdge(4, 1, false), 6);
 }
 
+// Regression: a backward search that reached position 0 answered position + 1, which drops the
+// document's first character from a run that starts the document.
+TEST_F(StylingTest, RunStartingTheDocumentKeepsPositionZero) {
+  doc().BeginStylingAt(0);
+  doc().StyleNextRun(3, 5);
+  EXPECT_EQ(doc().StyleRunEdge(2, -1, false), 0);
+  EXPECT_EQ(doc().StyleRunEdge(0, -1, true), 0);
+  EXPECT_EQ(doc().StyleRunEdge(0, 1, false), 3);
+  // A run behind another still starts behind the other's last character.
+  EXPECT_EQ(doc().StyleRunEdge(5, -1, false), 3);
+}
+
 TEST(StyleRunEdgeTest, SingleLineRunsStopAtLineEnds) {
   WatchedDocument watched;
   watched.Insert(0, "ab\ncd");

@@ -26,8 +26,8 @@ void BuildCrcTable(uint32_t polynomial, uint32_t (&table)[256]);
 // 0x2C17398C; no bytes give 0.
 uint32_t CrcMsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial);
 
-// 1 and the file's size, or 0 and size 0 when it cannot be opened. A null or empty path or
-// a null size: 0 with E_INVALIDARG.
+// 1 and the file's size, or 0 and size 0 when it cannot be opened or is a folder. A null or
+// empty path or a null size: 0 with E_INVALIDARG.
 int GetFileSizeByPath(const char* path, uint64_t* size);
 
 }  // namespace velmora

@@ -69,8 +69,11 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   int WriteChip(int* status, uint32_t* value);
   int VerifyChip(int* status);
   // Packets go to the sink until a shorter one or an end frame; a sink that refuses, the
-  // writer's removal or the manager's stop answer -35.
-  int ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
+  // writer's removal or the manager's stop answer -35. A chip read of a loaded program names
+  // the bytes it must bring (twice the body's read space; 0 without a program): when silence,
+  // something that is no frame or a shorter packet ends it before them, it answers -34, the
+  // bytes read staying with the sink.
+  int ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context, uint32_t programBytes = 0);
   int ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
   // Chunks of 256 bytes, each acknowledged and reported to the sink (which may be null), then
   // the closing frame.
@@ -109,8 +112,8 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
                     TRANSFER_CONTEXT* context);
   int Download(uint8_t chunkCommand, uint8_t closingCommand, const uint8_t* data, int count,
                IWDataSocket* sink, TRANSFER_CONTEXT* context);
-  int ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, IWDataSocket* sink, int* status,
-               TRANSFER_CONTEXT* context);
+  int ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, uint32_t expectedBytes, IWDataSocket* sink,
+               int* status, TRANSFER_CONTEXT* context);
 
   int32_t model_ = 0;
   uint16_t hostNumber_ = 0;

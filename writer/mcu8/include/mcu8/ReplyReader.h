@@ -17,15 +17,16 @@ namespace velmora::mcu8v0 {
 using STOP_CHECK = std::function<bool()>;
 
 // Reads until at least `minimum` bytes are in the buffer (one read for a minimum of 0 or
-// less) or the time has passed since the first read: the count, or the first read's answer
-// of 0 or less. Stops early when the buffer has no room for another read.
+// less) or the time has passed since the first read, each read waiting only for what is left
+// of it: the count, or a read's answer of 0 or less. Stops early when the buffer has no room
+// for another read.
 int ReadPackets(IDeviceObj* device, std::span<uint8_t> buffer, int minimum, uint32_t timeoutMs);
 
 // The bytes placed in the reply (at least its length, more by the rest of a HID report), or:
-// 0 with E_INVALIDARG for no device or a frame size above 300; 0 for a header length of 0;
-// -1 when nothing came in time; -2 when the device failed or a reply stopped coming
-// before it was whole; -34 when the first byte is neither 5A nor AA. A stop between two reads
-// answers the bytes placed so far.
+// 0 with E_INVALIDARG for no device or a frame size above 300; -1 when nothing came in time;
+// -2 when the device failed or the reply was not whole within the time-out, which counts for
+// the whole reply, not for each of its pieces; -34 when the first byte is neither 5A nor AA or
+// the header's length is 0. A stop between two reads answers the bytes placed so far.
 int ReadReplyFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply, uint32_t timeoutMs);
 
 }  // namespace velmora::mcu8v0
