@@ -203,6 +203,54 @@ UINT ProfileInteger(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> ReadProfileText(std::string_view text, const char* section, const char* key) {
+  if (section == nullptr || key == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  const IniFile ini = Parse(text);
+  long sectionEnd = -1;
+  const long entry = FindEntry(ini, Trim(section), Trim(key), &sectionEnd);
+  if (entry < 0) return std::nullopt;
+  return std::string(Unquote(ini.lines[static_cast<size_t>(entry)].value));
+}
+
+UINT ReadProfileTextInt(std::string_view text, const char* section, const char* key, INT defaultValue) {
+  const std::optional<std::string> value = ReadProfileText(text, section, key);
+  return value ? ProfileInteger(*value) : static_cast<UINT>(defaultValue);
+}
+
+int WriteProfileText(std::string& text, const char* section, const char* key, const char* value) {
+  if (!IsWritable(section, key, value)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  IniFile ini = Parse(text);
+  if (key == nullptr || value == nullptr) {
+    // Deleting what is not there changes nothing and succeeds, as on Windows.
+    const bool changed =
+        key == nullptr ? DeleteSection(ini, Trim(section)) : DeleteEntry(ini, Trim(section), Trim(key));
+    if (!changed) return 0;
+  } else {
+    SetEntry(ini, Trim(section), Trim(key), value);
+  }
+  text = Serialize(ini);
+  return 1;
+}
+
+bool ProfileTextHasSection(std::string_view text, const char* section) {
+  if (section == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const IniFile ini = Parse(text);
+  const std::string_view name = Trim(section);
+  for (const Line& line : ini.lines) {
+    if (line.kind == LineKind::kSection && SameName(line.name, name)) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> ReadProfileValue(const char* section, const char* key, const std::string& file) {
   if (section == nullptr || key == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -210,11 +258,7 @@ std::optional<std::string> ReadProfileValue(const char* section, const char* key
   }
   std::string bytes;
   if (!ReadWholeFile(file, &bytes)) return std::nullopt;
-  const IniFile ini = Parse(bytes);
-  long sectionEnd = -1;
-  const long entry = FindEntry(ini, Trim(section), Trim(key), &sectionEnd);
-  if (entry < 0) return std::nullopt;
-  return std::string(Unquote(ini.lines[static_cast<size_t>(entry)].value));
+  return ReadProfileText(bytes, section, key);
 }
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
@@ -252,16 +296,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::lock_guard lock(g_writeMutex);
   std::string bytes;
   if (!ReadWholeFile(file, &bytes) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
-  IniFile ini = Parse(bytes);
-  if (key == nullptr || value == nullptr) {
-    // Deleting what is not there changes nothing and succeeds, as on Windows.
-    const bool changed =
-        key == nullptr ? DeleteSection(ini, Trim(section)) : DeleteEntry(ini, Trim(section), Trim(key));
-    if (!changed) return TRUE;
-  } else {
-    SetEntry(ini, Trim(section), Trim(key), value);
-  }
-  return ReplaceFileContents(file, Serialize(ini)) ? TRUE : FALSE;
+  const int changed = WriteProfileText(bytes, section, key, value);
+  if (changed <= 0) return changed == 0 ? TRUE : FALSE;
+  return ReplaceFileContents(file, bytes) ? TRUE : FALSE;
 }
 
 bool ProfileSectionExists(const char* section, const std::string& file) {
@@ -271,12 +308,7 @@ bool ProfileSectionExists(const char* section, const std::string& file) {
   }
   std::string bytes;
   if (!ReadWholeFile(file, &bytes)) return false;
-  const IniFile ini = Parse(bytes);
-  const std::string_view name = Trim(section);
-  for (const Line& line : ini.lines) {
-    if (line.kind == LineKind::kSection && SameName(line.name, name)) return true;
-  }
-  return false;
+  return ProfileTextHasSection(bytes, section);
 }
 
 }  // namespace velmora

@@ -150,6 +150,9 @@ TEST_P(IniWriteTest, ChangesOneLineAndKeepsTheRest) {
   if (c.before != "<none>") WriteTextFile(file, c.before);
   EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), TRUE);
   EXPECT_EQ(ReadTextFile(file), c.after);
+  std::string text = c.before == "<none>" ? "" : c.before;
+  EXPECT_EQ(WriteProfileText(text, c.section, c.key, c.value), 1);
+  EXPECT_EQ(text, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,6 +190,11 @@ TEST_P(IniBadWriteTest, IsRefusedAndChangesNothing) {
   EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(ReadTextFile(file), "[A]\nk=1\n");
+  std::string text = "[A]\nk=1\n";
+  SetLastError(0);
+  EXPECT_EQ(WriteProfileText(text, c.section, c.key, c.value), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(text, "[A]\nk=1\n");
 }
 
 // Deleting keys (null value) and sections (null key) was refused; later settings delete keys.
@@ -202,6 +210,11 @@ TEST_P(IniDeleteTest, NullValueDeletesTheKeyAndNullKeyTheSection) {
   } else {
     EXPECT_EQ(ReadTextFile(file), c.after);
   }
+  std::string text = c.before == "<none>" ? "" : c.before;
+  const std::string after = c.after == "<none>" ? "" : c.after;
+  const int changes = text != after ? 1 : 0;
+  EXPECT_EQ(WriteProfileText(text, c.section, c.key, c.value), changes);
+  EXPECT_EQ(text, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
