@@ -11,9 +11,8 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "platform/programconfig.h"
 #include "qzx/qzxfilearchive.h"
-#include "qzx/qzxini.h"
-#include "qzx/qzxpath.h"
 #include "qzx/utilstr.h"
 
 namespace velmora {
@@ -68,19 +67,13 @@ bool FindFolderBelow(const std::string& folder, const char* name, std::string& p
 }  // namespace
 
 std::string GetHomeUrl(const char* suffix) {
-  std::string folder;
-  GetAppFolder(folder);
-  const std::string config = JoinPath(folder, "config/config.txt");
-  std::string url = GetIniString("Global", "HomeURL", kDefaultHomeUrl, config.c_str());
+  std::string url = ReadConfigText(kConfigGlobal, kConfigHomeUrl, kDefaultHomeUrl);
   if (suffix != nullptr) url += suffix;
   return url;
 }
 
 int FindFileRecursive(const char* folder, const char* name, std::string& path) {
-  if (IsBadText(folder) || IsBadText(name)) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (IsBadText(folder) || IsBadText(name)) return InvalidArgument(0);
   return FindFolderBelow(folder, name, path) ? 1 : 0;
 }
 

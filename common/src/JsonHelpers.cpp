@@ -1,12 +1,15 @@
 #include "common/JsonHelpers.h"
 
+#include <json/reader.h>
 #include <json/writer.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <memory>
 
 #include "platform/codepage.h"
 #include "qzx/utilstr.h"
@@ -139,6 +142,19 @@ std::string JsonToCompactText(const Json::Value& value) {
     return builder;
   }();
   return Json::writeString(writer, value) + "\n";
+}
+
+bool ParseJsonText(std::string_view text, Json::Value& value) {
+  value = Json::Value();
+  const char* begin = text.empty() ? "" : text.data();
+  try {
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (reader->parse(begin, begin + text.size(), &value, nullptr)) return true;
+  } catch (const std::exception&) {
+    // jsoncpp reports some malformed input by throwing; here it is just not JSON.
+  }
+  value = Json::Value();
+  return false;
 }
 
 }  // namespace velmora

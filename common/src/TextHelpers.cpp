@@ -1,6 +1,5 @@
 #include "common/TextHelpers.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/numbers.h"
@@ -102,17 +101,7 @@ std::string FormatText(const char* format, ...) {
   return text;
 }
 
-std::string FormatTextV(const char* format, va_list args) {
-  if (format == nullptr) return {};
-  va_list measure;
-  va_copy(measure, args);
-  const int length = vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length <= 0) return {};
-  std::string text(static_cast<size_t>(length), '\0');
-  vsnprintf(text.data(), text.size() + 1, format, args);
-  return text;
-}
+std::string FormatTextV(const char* format, va_list args) { return FormatStringV(format, args); }
 
 void VersionText(VERSION_TEXT& out, uint32_t version, int type) {
   out.type = type;

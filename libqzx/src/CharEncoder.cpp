@@ -30,13 +30,7 @@ bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 [[noreturn]] void RaiseUntranslatable() { RaiseQZXError(ERROR_NO_UNICODE_TRANSLATION); }
 
 // Length of the UTF-8 sequence a byte starts; 0 for a byte that cannot start one.
-int32_t SequenceLength(uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
+int32_t SequenceLength(uint8_t lead) { return lead < 0x80 ? 1 : UTF8LeadLength(lead); }
 
 // The code point of a sequence that Utf8CharLength accepted whole.
 char32_t DecodeUtf8(const char* bytes, int32_t length) {
@@ -338,10 +332,7 @@ HRESULT DecodeFileText(std::span<const uint8_t> bytes, std::string& text) {
 }
 
 int32_t DetectEncoding(HFILE file) {
-  if (file == INVALID_HFILE) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return kEncodingNone;
-  }
+  if (file == INVALID_HFILE) return InvalidArgument(kEncodingNone);
   uint64_t size = 0;
   if (GetFileSize64(file, &size) == 0 || size == 0) return kEncodingNone;
   uint8_t head[kLongestMark] = {};

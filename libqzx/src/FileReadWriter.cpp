@@ -23,11 +23,6 @@ namespace {
 
 constexpr int32_t kMinBufferSize = 8;
 
-bool InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return false;
-}
-
 // Reads into the destination until it is full or the file ends; the bytes read, or -1.
 int64_t ReadFully(HFILE file, uint8_t* destination, uint64_t count) {
   uint64_t done = 0;
@@ -125,7 +120,7 @@ int CFileReadWriter::SetupEncoding() {
 }
 
 int CFileReadWriter::GetPosition(uint64_t* position) const {
-  if (position == nullptr) return InvalidArgument();
+  if (position == nullptr) return InvalidArgument(false);
   *position = 0;
   uint64_t pointer = 0;
   if (GetFilePointer64(m_file, &pointer) == 0) return 0;
@@ -135,14 +130,14 @@ int CFileReadWriter::GetPosition(uint64_t* position) const {
 }
 
 int CFileReadWriter::Seek(int64_t offset, DWORD origin) {
-  if (m_file == INVALID_HFILE || origin > FILE_END) return InvalidArgument();
+  if (m_file == INVALID_HFILE || origin > FILE_END) return InvalidArgument(false);
   uint64_t size = 0;
   uint64_t position = 0;
   if (!FileSize(m_file, &size) || GetPosition(&position) == 0) return 0;
   int64_t target = offset;
   if (origin == FILE_CURRENT) target = static_cast<int64_t>(position) + offset;
   if (origin == FILE_END) target = offset <= 0 ? static_cast<int64_t>(size) + offset : -1;
-  if (target < 0 || static_cast<uint64_t>(target) > size) return InvalidArgument();
+  if (target < 0 || static_cast<uint64_t>(target) > size) return InvalidArgument(false);
   m_queuedCount = m_queuedNext = 0;
   if (static_cast<uint64_t>(target) == position) return 1;
   if (Flush() == 0) return 0;
@@ -167,7 +162,7 @@ int CFileReadWriter::Flush() {
 }
 
 int CFileReadWriter::Fill(int32_t needed) {
-  if (!IsReadMode()) return InvalidArgument();
+  if (!IsReadMode()) return InvalidArgument(false);
   uint8_t* start = m_buffer.data();
   uint8_t* limit = start + m_buffer.size();
   const size_t remaining = static_cast<size_t>(m_end - m_cur);
@@ -188,10 +183,7 @@ int CFileReadWriter::Fill(int32_t needed) {
 }
 
 uint32_t CFileReadWriter::ReadBytes(void* destination, uint32_t count) {
-  if (!IsReadMode() || (destination == nullptr && count > 0)) {
-    InvalidArgument();
-    return 0;
-  }
+  if (!IsReadMode() || (destination == nullptr && count > 0)) return InvalidArgument(0);
   auto* out = static_cast<uint8_t*>(destination);
   const uint32_t fromBuffer = std::min<uint32_t>(count, static_cast<uint32_t>(m_end - m_cur));
   std::memcpy(out, m_cur, fromBuffer);
@@ -221,7 +213,8 @@ uint32_t CFileReadWriter::ReadBytes(void* destination, uint32_t count) {
 }
 
 int CFileReadWriter::WriteBytes(const void* data, uint32_t count) {
-  if (IsReadMode() || m_file == INVALID_HFILE || (data == nullptr && count > 0)) return InvalidArgument();
+  if (IsReadMode() || m_file == INVALID_HFILE || (data == nullptr && count > 0))
+    return InvalidArgument(false);
   if (count == 0) return 1;
   const auto* in = static_cast<const uint8_t*>(data);
   const uint32_t fits = std::min<uint32_t>(count, static_cast<uint32_t>(m_end - m_cur));
@@ -326,10 +319,7 @@ void CFileReadWriter::WriteChar(char c) {
 }
 
 char* CFileReadWriter::ReadChars(char* buffer, int32_t size, int32_t* count) {
-  if (buffer == nullptr || size <= 0 || count == nullptr) {
-    InvalidArgument();
-    return nullptr;
-  }
+  if (buffer == nullptr || size <= 0 || count == nullptr) return InvalidArgument(nullptr);
   *count = 0;
   SetLastError(ERROR_SUCCESS);
   const uint64_t unitSize =
@@ -352,7 +342,7 @@ char* CFileReadWriter::ReadChars(char* buffer, int32_t size, int32_t* count) {
 }
 
 int CFileReadWriter::WriteString(const char* text) {
-  if (text == nullptr) return InvalidArgument();
+  if (text == nullptr) return InvalidArgument(false);
   if (*text == '\0') return 1;
   if (m_encoder == nullptr) return WriteBytes(text, static_cast<uint32_t>(std::strlen(text)));
   try {
@@ -364,11 +354,11 @@ int CFileReadWriter::WriteString(const char* text) {
 }
 
 int CFileReadWriter::WriteStringN(const char* text, int32_t length) {
-  if (text == nullptr || length < -1) return InvalidArgument();
+  if (text == nullptr || length < -1) return InvalidArgument(false);
   if (length == 0) return 1;
   if (length == -1) return WriteString(text);
   const size_t textLength = std::strlen(text);
-  if (static_cast<size_t>(length) > textLength + 1) return InvalidArgument();
+  if (static_cast<size_t>(length) > textLength + 1) return InvalidArgument(false);
   const bool withZero = static_cast<size_t>(length) == textLength + 1;
   const size_t bytes = withZero ? textLength : Utf8CutLength(text, textLength, static_cast<size_t>(length));
   try {

@@ -7,15 +7,6 @@
 
 namespace velmora {
 
-namespace {
-
-HRESULT InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return E_INVALIDARG;
-}
-
-}  // namespace
-
 CFileSteamImpl::CFileSteamImpl(IQZFileArchive* archive) : m_archive(archive) { m_archive->AddRef(); }
 
 CFileSteamImpl::~CFileSteamImpl() { m_archive->Release(); }
@@ -27,30 +18,27 @@ HRESULT CFileSteamImpl::QueryInterface(const IID& iid, void** out) {
 }
 
 HRESULT CFileSteamImpl::Read(char* buffer, int32_t* size) {
-  if (buffer == nullptr || size == nullptr) return InvalidArgument();
+  if (buffer == nullptr || size == nullptr) return InvalidArgument(E_INVALIDARG);
   return m_archive->ReadChars(buffer, size);
 }
 
 HRESULT CFileSteamImpl::ReadBytes(void* buffer, uint32_t* count) {
-  if (buffer == nullptr || count == nullptr) return InvalidArgument();
+  if (buffer == nullptr || count == nullptr) return InvalidArgument(E_INVALIDARG);
   return m_archive->ReadBytes(buffer, count);
 }
 
 HRESULT CFileSteamImpl::Write(const char* text) {
-  if (text == nullptr) return InvalidArgument();
+  if (text == nullptr) return InvalidArgument(E_INVALIDARG);
   return m_archive->WriteString(text);
 }
 
 HRESULT CFileSteamImpl::WriteBytes(const void* data, uint32_t count) {
-  if (data == nullptr) return InvalidArgument();
+  if (data == nullptr) return InvalidArgument(E_INVALIDARG);
   return m_archive->WriteBytes(data, count);
 }
 
 IStreamIn* CreateFileStream(IQZFileArchive* archive) {
-  if (archive == nullptr) {
-    InvalidArgument();
-    return nullptr;
-  }
+  if (archive == nullptr) return InvalidArgument(nullptr);
   auto* stream = new (std::nothrow) CFileSteamImpl(archive);
   if (stream == nullptr) SetLastError(static_cast<DWORD>(E_OUTOFMEMORY));
   return stream;

@@ -21,8 +21,6 @@ namespace velmora {
 
 namespace {
 
-HRESULT InvalidArgument() { return SetLastResult(E_INVALIDARG); }
-
 // Runs an operation that allocates; running out of memory is its failure, never an exception.
 template <class Operation>
 HRESULT NoThrow(Operation operation) {
@@ -212,7 +210,7 @@ HRESULT CXmlNode::QueryInterface(const IID& iid, void** out) {
 }
 
 HRESULT CXmlNode::GetType(int32_t* kind) {
-  if (kind == nullptr) return InvalidArgument();
+  if (kind == nullptr) return InvalidArgument(E_INVALIDARG);
   *kind = m_kind;
   return S_OK;
 }
@@ -222,7 +220,7 @@ HRESULT CXmlNode::GetName(char* buffer, uint32_t* length) {
 }
 
 HRESULT CXmlNode::SetName(const char* name) {
-  if (name == nullptr) return InvalidArgument();
+  if (name == nullptr) return InvalidArgument(E_INVALIDARG);
   return NoThrow([&] {
     m_name = name;
     return S_OK;
@@ -239,7 +237,7 @@ HRESULT CXmlNode::GetPath(char* buffer, uint32_t* length) {
 }
 
 HRESULT CXmlNode::GetParent(IQZXmlNode** parent) {
-  if (parent == nullptr) return InvalidArgument();
+  if (parent == nullptr) return InvalidArgument(E_INVALIDARG);
   *parent = m_parent;
   if (m_parent == nullptr) return QZ_E_NONODE;
   m_parent->AddRef();
@@ -256,20 +254,20 @@ HRESULT CXmlNode::SetParent(IQZXmlNode* parent) {
   if (node == nullptr) return hr;
   // A parent link is not counted; the query's reference goes again.
   node->Release();
-  if (IsSelfOrAncestorOf(node)) return InvalidArgument();
+  if (IsSelfOrAncestorOf(node)) return InvalidArgument(E_INVALIDARG);
   m_parent = node;
   return S_OK;
 }
 
 HRESULT CXmlNode::GetChildCount(int32_t* count) {
-  if (count == nullptr) return InvalidArgument();
+  if (count == nullptr) return InvalidArgument(E_INVALIDARG);
   *count = static_cast<int32_t>(m_children.size());
   return S_OK;
 }
 
 HRESULT CXmlNode::GetChild(int32_t index, IQZXmlNode** child) {
   if (child == nullptr || index < 0 || static_cast<size_t>(index) >= m_children.size())
-    return InvalidArgument();
+    return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlElement) return QZ_E_WRONGNODETYPE;
   CXmlNode* found = m_children[static_cast<size_t>(index)];
   if (found == nullptr) return QZ_E_NONODE;
@@ -279,7 +277,7 @@ HRESULT CXmlNode::GetChild(int32_t index, IQZXmlNode** child) {
 }
 
 HRESULT CXmlNode::FindChild(int32_t* start, const char* name, IQZXmlNode** child) {
-  if (start == nullptr || IsBadText(name) || child == nullptr) return InvalidArgument();
+  if (start == nullptr || IsBadText(name) || child == nullptr) return InvalidArgument(E_INVALIDARG);
   *child = nullptr;
   for (size_t i = static_cast<size_t>(std::max(*start, 0)); i < m_children.size(); ++i) {
     if (m_children[i]->m_name != name) continue;
@@ -293,9 +291,8 @@ HRESULT CXmlNode::FindChild(int32_t* start, const char* name, IQZXmlNode** child
 }
 
 HRESULT CXmlNode::InsertChild(int32_t index, const char* name, const char* value, IQZXmlNode** child) {
-  if (index < -1 || (index >= 0 && static_cast<size_t>(index) > m_children.size()) || IsBadText(name)) {
-    return InvalidArgument();
-  }
+  if (index < -1 || (index >= 0 && static_cast<size_t>(index) > m_children.size()) || IsBadText(name))
+    return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlElement) return QZ_E_WRONGNODETYPE;
   return NoThrow([&] {
     auto* created =
@@ -310,9 +307,8 @@ HRESULT CXmlNode::InsertChild(int32_t index, const char* name, const char* value
 }
 
 HRESULT CXmlNode::InsertNode(int32_t index, IQZXmlNode* node) {
-  if (node == nullptr || index < -1 || (index >= 0 && static_cast<size_t>(index) > m_children.size())) {
-    return InvalidArgument();
-  }
+  if (node == nullptr || index < -1 || (index >= 0 && static_cast<size_t>(index) > m_children.size()))
+    return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlElement) return QZ_E_WRONGNODETYPE;
   HRESULT hr = S_OK;
   CXmlNode* moved = FromInterface(node, &hr);
@@ -320,7 +316,7 @@ HRESULT CXmlNode::InsertNode(int32_t index, IQZXmlNode* node) {
   // A node inside its own subtree would own itself.
   if (moved->IsSelfOrAncestorOf(this)) {
     moved->Release();
-    return InvalidArgument();
+    return InvalidArgument(E_INVALIDARG);
   }
   // Out of the former parent's list first, so the node never sits in two lists; the query's
   // reference becomes this list's.
@@ -337,14 +333,14 @@ HRESULT CXmlNode::InsertNode(int32_t index, IQZXmlNode* node) {
 }
 
 HRESULT CXmlNode::RemoveChildAt(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= m_children.size()) return InvalidArgument();
+  if (index < 0 || static_cast<size_t>(index) >= m_children.size()) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlElement) return QZ_E_WRONGNODETYPE;
   RemoveAt(static_cast<size_t>(index));
   return S_OK;
 }
 
 HRESULT CXmlNode::RemoveChild(IQZXmlNode* node) {
-  if (node == nullptr) return InvalidArgument();
+  if (node == nullptr) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlElement) return QZ_E_WRONGNODETYPE;
   for (size_t i = m_children.size(); i > 0; --i) {
     if (IsSameComObject(static_cast<IQZXmlNode*>(m_children[i - 1]), node) != 0) {
@@ -356,7 +352,7 @@ HRESULT CXmlNode::RemoveChild(IQZXmlNode* node) {
 }
 
 HRESULT CXmlNode::RemoveChildrenByName(const char* name, int32_t* count) {
-  if (IsBadText(name)) return InvalidArgument();
+  if (IsBadText(name)) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlElement) return QZ_E_WRONGNODETYPE;
   int32_t removed = 0;
   for (size_t i = m_children.size(); i > 0; --i) {
@@ -375,7 +371,7 @@ HRESULT CXmlNode::RemoveAllChildren() {
 
 HRESULT CXmlNode::FindByPath(const char* path, CXmlNode** node) {
   if (node != nullptr) *node = nullptr;
-  if (IsBadText(path)) return InvalidArgument();
+  if (IsBadText(path)) return InvalidArgument(E_INVALIDARG);
   std::string_view rest(path);
   CXmlNode* at = this;
   while (!rest.empty()) {
@@ -417,7 +413,7 @@ HRESULT CXmlNode::GetNode(const char* path, IQZXmlNode** node) {
 }
 
 HRESULT CXmlNode::HasNode(const char* path, int32_t* found) {
-  if (IsBadText(path) || found == nullptr) return InvalidArgument();
+  if (IsBadText(path) || found == nullptr) return InvalidArgument(E_INVALIDARG);
   return NoThrow([&] {
     *found = SUCCEEDED(FindByPath(path, nullptr)) ? 1 : 0;
     return S_OK;
@@ -425,7 +421,7 @@ HRESULT CXmlNode::HasNode(const char* path, int32_t* found) {
 }
 
 HRESULT CXmlNode::CreatePath(const char* path) {
-  if (IsBadText(path)) return InvalidArgument();
+  if (IsBadText(path)) return InvalidArgument(E_INVALIDARG);
   return NoThrow([&] {
     std::vector<std::string> segments;
     const std::string_view text(path);
@@ -466,12 +462,12 @@ HRESULT CXmlNode::CreatePath(const char* path) {
 }
 
 HRESULT CXmlNode::WriteTo(IStreamOut* stream) {
-  if (stream == nullptr || m_name.empty()) return InvalidArgument();
+  if (stream == nullptr || m_name.empty()) return InvalidArgument(E_INVALIDARG);
   return NoThrow([&] { return WriteXmlElement(ExportData().get(), stream, 0); });
 }
 
 HRESULT CXmlNode::LoadXml(const char* text) {
-  if (text == nullptr) return InvalidArgument();
+  if (text == nullptr) return InvalidArgument(E_INVALIDARG);
   return NoThrow([&] {
     CXmlTagParser parser;
     const std::unique_ptr<CXmlElementData> root = parser.ParseText(text);
@@ -482,7 +478,7 @@ HRESULT CXmlNode::LoadXml(const char* text) {
 }
 
 HRESULT CXmlNode::GetXml(char* buffer, uint32_t* length) {
-  if (length == nullptr || m_name.empty()) return InvalidArgument();
+  if (length == nullptr || m_name.empty()) return InvalidArgument(E_INVALIDARG);
   return NoThrow([&] {
     std::string text;
     const HRESULT hr = FormatXmlElement(ExportData().get(), text, 0);
@@ -492,7 +488,7 @@ HRESULT CXmlNode::GetXml(char* buffer, uint32_t* length) {
 }
 
 HRESULT CXmlNode::Clone(IQZXmlNode** copy) {
-  if (copy == nullptr) return InvalidArgument();
+  if (copy == nullptr) return InvalidArgument(E_INVALIDARG);
   *copy = nullptr;
   return NoThrow([&] {
     *copy = CloneTree();
@@ -518,7 +514,7 @@ HRESULT CXmlNode::SetValue(const char* value) {
 }
 
 HRESULT CXmlNode::GetBinary(uint8_t* buffer, uint32_t* length) {
-  if (length == nullptr) return InvalidArgument();
+  if (length == nullptr) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlValue) return QZ_E_WRONGNODETYPE;
   if (buffer == nullptr) {
     *length = static_cast<uint32_t>((m_value.size() + 1) / 2);
@@ -534,7 +530,7 @@ HRESULT CXmlNode::GetBinary(uint8_t* buffer, uint32_t* length) {
 }
 
 HRESULT CXmlNode::SetBinary(const uint8_t* bytes, uint32_t count) {
-  if (bytes == nullptr && count != 0) return InvalidArgument();
+  if (bytes == nullptr && count != 0) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlValue) return QZ_E_WRONGNODETYPE;
   return NoThrow([&] {
     std::string text;
@@ -545,7 +541,7 @@ HRESULT CXmlNode::SetBinary(const uint8_t* bytes, uint32_t count) {
 }
 
 HRESULT CXmlNode::CheckValue(const void* pointer) const {
-  if (pointer == nullptr) return InvalidArgument();
+  if (pointer == nullptr) return InvalidArgument(E_INVALIDARG);
   return m_kind == kXmlValue ? S_OK : QZ_E_WRONGNODETYPE;
 }
 
@@ -559,7 +555,7 @@ HRESULT CXmlNode::GetTyped(T* value, T defaultValue) {
 
 template <class Codec, class T>
 HRESULT CXmlNode::GetTypedArray(T* values, uint32_t* count, T defaultValue) {
-  if (count == nullptr || (values == nullptr && *count != 0)) return InvalidArgument();
+  if (count == nullptr || (values == nullptr && *count != 0)) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlValue) return QZ_E_WRONGNODETYPE;
   if (*count == 0) return S_OK;
   if (*count == 1) return GetTyped<Codec>(values, defaultValue);
@@ -582,7 +578,7 @@ HRESULT CXmlNode::SetTyped(T value, int32_t hex) {
 
 template <class Codec, class T>
 HRESULT CXmlNode::SetTypedArray(const T* values, uint32_t count, int32_t hex) {
-  if (values == nullptr && count != 0) return InvalidArgument();
+  if (values == nullptr && count != 0) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlValue) return QZ_E_WRONGNODETYPE;
   return NoThrow([&] {
     std::string text;
@@ -706,7 +702,7 @@ HRESULT CXmlNode::GetDoubleArray(double* values, uint32_t* count, double default
 }
 
 HRESULT CXmlNode::GetGuidArray(GUID* values, uint32_t* count) {
-  if (count == nullptr || (values == nullptr && *count != 0)) return InvalidArgument();
+  if (count == nullptr || (values == nullptr && *count != 0)) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlValue) return QZ_E_WRONGNODETYPE;
   if (*count == 0) return S_OK;
   if (*count == 1) {
@@ -740,7 +736,7 @@ HRESULT CXmlNode::SetFloat(float value) { return SetTyped<FloatValueCodec>(value
 HRESULT CXmlNode::SetDouble(double value) { return SetTyped<DoubleValueCodec>(value, 0); }
 
 HRESULT CXmlNode::SetTime(int64_t value, int32_t mask) {
-  if (value == 0) return InvalidArgument();
+  if (value == 0) return InvalidArgument(E_INVALIDARG);
   if (m_kind != kXmlValue) return QZ_E_WRONGNODETYPE;
   char text[kDateTimeTextSize];
   return SetValue(FormatDateTime(text, mask, value));

@@ -20,8 +20,6 @@ namespace {
 constexpr std::string_view kEscaped("\0\a\b\t\n\v\f\r\"?\\", 11);
 constexpr std::string_view kEscapeLetters("0abtnvfr\"?\\", 11);
 
-HRESULT InvalidArgument() { return SetLastResult(E_INVALIDARG); }
-
 bool HasOuterBlank(std::string_view name) { return name.front() == ' ' || name.back() == ' '; }
 
 bool IsTagName(std::string_view name) {
@@ -106,7 +104,7 @@ HRESULT EmitRecord(const CXmlElementData& record, int32_t depth, Emit& emit) {
 
 template <class Emit>
 HRESULT EmitChecked(const CXmlElementData* record, int32_t depth, Emit& emit) {
-  if (!IsReadable(record, 1)) return InvalidArgument();
+  if (!IsReadable(record, 1)) return InvalidArgument(E_INVALIDARG);
   try {
     return EmitRecord(*record, depth < 0 ? 0 : depth, emit);
   } catch (const std::bad_alloc&) {
@@ -149,7 +147,7 @@ HRESULT WriteDocumentFile(const CXmlElementData* root, const std::string& path, 
 }  // namespace
 
 HRESULT WriteXmlElement(const CXmlElementData* record, IStreamOut* stream, int32_t depth) {
-  if (stream == nullptr) return InvalidArgument();
+  if (stream == nullptr) return InvalidArgument(E_INVALIDARG);
   auto emit = [stream](const std::string& line) { return stream->Write(line.c_str()); };
   return EmitChecked(record, depth, emit);
 }
@@ -167,7 +165,7 @@ void FormatXmlDeclaration(std::string& text, int32_t encoding) {
 }
 
 HRESULT WriteXmlDeclaration(IStreamOut* stream, int32_t encoding) {
-  if (stream == nullptr) return InvalidArgument();
+  if (stream == nullptr) return InvalidArgument(E_INVALIDARG);
   std::string line;
   FormatXmlDeclaration(line, encoding);
   return stream->Write(line.c_str());
@@ -175,7 +173,8 @@ HRESULT WriteXmlDeclaration(IStreamOut* stream, int32_t encoding) {
 
 HRESULT WriteXmlDocument(const CXmlElementData* root, IStreamOut* stream, int32_t encoding,
                          int32_t withDeclaration) {
-  if (!IsDocumentRoot(root) || stream == nullptr || !IsReadable(root, 1)) return InvalidArgument();
+  if (!IsDocumentRoot(root) || stream == nullptr || !IsReadable(root, 1))
+    return InvalidArgument(E_INVALIDARG);
   if (withDeclaration != 0) {
     const HRESULT hr = WriteXmlDeclaration(stream, encoding);
     if (FAILED(hr)) return hr;
@@ -184,9 +183,8 @@ HRESULT WriteXmlDocument(const CXmlElementData* root, IStreamOut* stream, int32_
 }
 
 HRESULT SaveXmlToFile(const CXmlElementData* root, const char* path, int32_t encoding) {
-  if (!IsDocumentRoot(root) || path == nullptr || *path == '\0' || !IsReadable(root, 1)) {
-    return InvalidArgument();
-  }
+  if (!IsDocumentRoot(root) || path == nullptr || *path == '\0' || !IsReadable(root, 1))
+    return InvalidArgument(E_INVALIDARG);
   std::string temp;
   try {
     MakeTempFileName(temp);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/numbers.h"
 #include "qzx/qzxresult.h"
 #include "qzx/utilstr.h"
 
@@ -16,14 +17,13 @@ namespace {
 // Longest item of a GUID list.
 constexpr size_t kMaxListItem = 62;
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // Reads `digits` hexadecimal digits at *p.
 bool ReadHex(const char** p, int digits, uint32_t* value) {
   *value = 0;
   for (int i = 0; i < digits; ++i) {
-    if (!IsHexDigit((*p)[i])) return false;
-    *value = (*value << 4) | HexDigitValue((*p)[i]);
+    const int digit = HexDigit((*p)[i]);
+    if (digit < 0) return false;
+    *value = (*value << 4) | static_cast<uint32_t>(digit);
   }
   *p += digits;
   return true;
@@ -65,10 +65,7 @@ uint32_t GuidToText(const GUID& guid, char* buffer, uint32_t length) {
 }
 
 int TextToGuid(const char* text, GUID* guid) {
-  if (guid == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (guid == nullptr) return InvalidArgument(0);
   *guid = GUID{};
   if (text == nullptr) text = "";
   while (*text == ' ' || *text == '\t') ++text;
@@ -86,10 +83,7 @@ int TextToGuid(const char* text, GUID* guid) {
 }
 
 int ParseGuidList(const char* text, std::vector<GUID>* guids) {
-  if (text == nullptr || guids == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (text == nullptr || guids == nullptr) return InvalidArgument(0);
   guids->clear();
   std::string_view list = text;
   while (!list.empty() && IsListTrim(list.front())) list.remove_prefix(1);

@@ -40,10 +40,7 @@ int CQZXRegKey::Create(HKEY parent, const char* subKey) {
 }
 
 int CQZXRegKey::QueryString(const char* name, std::string& out, const char* defaultValue) const {
-  if (m_key == nullptr || name == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (m_key == nullptr || name == nullptr) return InvalidArgument(0);
   const std::optional<std::string> value = ReadValue(m_key, name);
   if (value) {
     out = *value;
@@ -55,10 +52,7 @@ int CQZXRegKey::QueryString(const char* name, std::string& out, const char* defa
 
 int32_t CQZXRegKey::QueryStringBuf(const char* name, char* buffer, int32_t length,
                                    const char* defaultValue) const {
-  if (m_key == nullptr || name == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return -1;
-  }
+  if (m_key == nullptr || name == nullptr) return InvalidArgument(-1);
   if (buffer != nullptr && length > 0) buffer[0] = '\0';
   const std::optional<std::string> value = ReadValue(m_key, name);
   if (!value) {

@@ -1,5 +1,6 @@
 #include "qzx/utilstr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -112,15 +113,10 @@ bool SourceLength(const char* source, uint32_t sourceLength, size_t* length) {
     *length = Length(source);
     return true;
   }
-  if (source == nullptr && sourceLength != 0) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return false;
-  }
+  if (source == nullptr && sourceLength != 0) return InvalidArgument(false);
   *length = sourceLength;
   return true;
 }
-
-void InvalidArgument() { SetLastError(static_cast<DWORD>(E_INVALIDARG)); }
 
 }  // namespace
 
@@ -184,8 +180,7 @@ bool CDelimitedList::Grow(int64_t needed) {
 int32_t CDelimitedList::Insert(int32_t index, const char* text) {
   if (text == nullptr || index < 0 || index > m_count ||
       (m_delimiter != '\0' && std::strchr(text, m_delimiter) != nullptr)) {
-    InvalidArgument();
-    return 0;
+    return InvalidArgument(0);
   }
   const int32_t itemSize = static_cast<int32_t>(std::strlen(text)) + 1;
   if (Reserve(itemSize) < 0) return -1;
@@ -223,10 +218,7 @@ void CDelimitedList::Remove(const char* text, int removeAll) {
 }
 
 int CDelimitedList::SetAt(int32_t index, const char* text) {
-  if (text == nullptr || !IsValidIndex(index)) {
-    InvalidArgument();
-    return 0;
-  }
+  if (text == nullptr || !IsValidIndex(index)) return InvalidArgument(0);
   const int32_t oldSize = ItemLength(FindItem(index)) + 1;
   const int32_t newSize = static_cast<int32_t>(std::strlen(text)) + 1;
   const int32_t difference = newSize - oldSize;
@@ -242,10 +234,7 @@ int CDelimitedList::SetAt(int32_t index, const char* text) {
 }
 
 int CDelimitedList::SetText(const char* text, int32_t length) {
-  if (text == nullptr || length < 0) {
-    InvalidArgument();
-    return 0;
-  }
+  if (text == nullptr || length < 0) return InvalidArgument(0);
   if (length == 0) {
     Clear();
     return 1;
@@ -270,10 +259,7 @@ void CDelimitedList::Clear() {
 }
 
 int32_t CDelimitedList::Find(int32_t start, const char* text) const {
-  if (text == nullptr) {
-    InvalidArgument();
-    return -1;
-  }
+  if (text == nullptr) return InvalidArgument(-1);
   if (start < 0) start = 0;
   if (start >= m_count) return -1;
   const size_t textLength = std::strlen(text);
@@ -288,10 +274,7 @@ int32_t CDelimitedList::Find(int32_t start, const char* text) const {
 }
 
 char* CDelimitedList::GetItem(int32_t index) const {
-  if (!IsValidIndex(index)) {
-    InvalidArgument();
-    return nullptr;
-  }
+  if (!IsValidIndex(index)) return InvalidArgument(nullptr);
   return FindItem(index);
 }
 
@@ -311,10 +294,7 @@ int32_t CDelimitedList::ItemLength(const char* item) const {
 
 int32_t CDelimitedList::CopyItem(int32_t index, char* destination, int32_t size) const {
   const char* item = GetItem(index);
-  if (item == nullptr || destination == nullptr || size < 1) {
-    InvalidArgument();
-    return -1;
-  }
+  if (item == nullptr || destination == nullptr || size < 1) return InvalidArgument(-1);
   size_t whole = 0;
   while (item[whole] != m_delimiter && item[whole] != '\0') ++whole;
   const auto n = static_cast<int32_t>(Utf8CutLength(item, whole, static_cast<size_t>(size - 1)));
@@ -425,10 +405,7 @@ uint32_t StrCopyN(char* destination, uint32_t size, const char* source, uint32_t
 }
 
 HRESULT StrCopyLen(char* destination, uint32_t* size, const char* source, uint32_t sourceLength) {
-  if (size == nullptr) {
-    InvalidArgument();
-    return E_INVALIDARG;
-  }
+  if (size == nullptr) return InvalidArgument(E_INVALIDARG);
   if (destination != nullptr && destination != source && *size != 0) destination[0] = '\0';
   size_t length = 0;
   if (!SourceLength(source, sourceLength, &length)) return E_INVALIDARG;
@@ -466,22 +443,24 @@ char* StrDuplicate(const char* text, int nullIfEmpty) {
 void StrFree(char* text) { std::free(text); }
 
 std::string FormatString(const char* format, ...) {
-  if (IsBadText(format)) return {};
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = FormatStringV(format, args);
+  va_end(args);
+  return text;
+}
+
+std::string FormatStringV(const char* format, va_list args) {
+  if (IsBadText(format)) return {};
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
   std::string text;
   if (length > 0) {
     text.resize(static_cast<size_t>(length));
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
   }
-#pragma GCC diagnostic pop
-  va_end(again);
-  va_end(args);
   return text;
 }
 
@@ -552,33 +531,9 @@ int32_t ParseBool(const char* text) {
 
 int32_t TextToBool(const char* text) { return ParseBool(text); }
 
-uint8_t HexDigitValue(char character) {
-  if (character >= '0' && character <= '9') return static_cast<uint8_t>(character - '0');
-  if (character >= 'A' && character <= 'F') return static_cast<uint8_t>(character - 'A' + 10);
-  if (character >= 'a' && character <= 'f') return static_cast<uint8_t>(character - 'a' + 10);
-  return 0;
-}
+uint8_t HexDigitValue(char character) { return static_cast<uint8_t>(std::max(HexDigit(character), 0)); }
 
-char EscapeCharValue(char character) {
-  switch (character) {
-    case 'a':
-      return 7;
-    case 'b':
-      return 8;
-    case 'f':
-      return 12;
-    case 'n':
-      return 10;
-    case 'r':
-      return 13;
-    case 't':
-      return 9;
-    case 'v':
-      return 11;
-    default:
-      return 0;
-  }
-}
+char EscapeCharValue(char character) { return static_cast<char>(std::max(ControlEscapeValue(character), 0)); }
 
 char MatchingBracket(char character) {
   switch (character) {
@@ -619,10 +574,7 @@ int CompareTail(const char* text, const char* suffix) {
 
 int GetClipboardText(char* destination, uint32_t size, HWND owner) {
   IClipboard* clipboard = GetClipboard();
-  if (destination == nullptr || size < 1) {
-    InvalidArgument();
-    return 0;
-  }
+  if (destination == nullptr || size < 1) return InvalidArgument(0);
   destination[0] = '\0';
   if (clipboard == nullptr || !clipboard->Open(owner)) return 0;
   std::string text;
@@ -636,10 +588,7 @@ int GetClipboardText(char* destination, uint32_t size, HWND owner) {
 }
 
 int GetClipboardTextSize(uint32_t* size, HWND owner) {
-  if (size == nullptr) {
-    InvalidArgument();
-    return 0;
-  }
+  if (size == nullptr) return InvalidArgument(0);
   *size = 0;
   IClipboard* clipboard = GetClipboard();
   if (clipboard == nullptr || !clipboard->Open(owner)) return 0;
@@ -652,10 +601,7 @@ int GetClipboardTextSize(uint32_t* size, HWND owner) {
 }
 
 int SetClipboardText(const char* text, HWND owner) {
-  if (text == nullptr) {
-    InvalidArgument();
-    return 0;
-  }
+  if (text == nullptr) return InvalidArgument(0);
   IClipboard* clipboard = GetClipboard();
   if (clipboard == nullptr || !clipboard->Open(owner)) return 0;
   const bool stored = clipboard->Empty() && clipboard->SetText(text);

@@ -138,5 +138,31 @@ TEST(JsonToCompactTextTest, WritesOneLineWithTextsUnescaped) {
   EXPECT_EQ(JsonToCompactText(Json::Value()), "null\n");
 }
 
+TEST(ParseJsonTextTest, ReadsJsonAndRefusesTheRestWithANullValue) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool parsed;
+  };
+  const Row rows[] = {
+      {"Object", R"({"cmd":"dev.search","type":1})", true},
+      {"Array", "[1,2]", true},
+      {"Cut", R"({"cmd":)", false},
+      {"Empty", "", false},
+      {"NestedBeyondTheReadersDepth", std::string(5000, '['), false},
+      {"ZeroInsideTheText", std::string("{\"a\":1}\0", 8) + "junk", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json::Value value = "stale";
+    EXPECT_EQ(ParseJsonText(row.text, value), row.parsed);
+    EXPECT_EQ(value.isNull(), !row.parsed);
+  }
+  Json::Value value;
+  ASSERT_TRUE(ParseJsonText(R"({"cmd":"dev.search","type":1})", value));
+  EXPECT_EQ(value["cmd"].asString(), "dev.search");
+  EXPECT_EQ(value["type"].asInt(), 1);
+}
+
 }  // namespace
 }  // namespace velmora

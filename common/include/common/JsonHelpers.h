@@ -6,8 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velmora {
+
+// JSON text into a value, as jsoncpp's default reader takes it. False, with a null value, for
+// text that is not JSON; nothing jsoncpp throws (a nesting deeper than its limit, no memory)
+// leaves the call.
+[[nodiscard]] bool ParseJsonText(std::string_view text, Json::Value& value);
 
 // Integers and reals as decimal text (reals "%f"-style, locale-free), cut to the buffer; a
 // text value's own text; a bool "1" or "0"; null, arrays and objects the empty text. Never

@@ -36,9 +36,10 @@ void SplitString(const char* text, char separator, std::vector<std::string>& lis
 // a comma at the end adds no item.
 int ParseIntList(const char* text, int32_t (&values)[8]);
 
-// printf-style formatting into a new text. The format must be the program's own literal.
+// printf-style formatting into a new text (the foundation's FormatString). The format must be
+// the program's own literal.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatTextV(const char* format, va_list args);
+std::string FormatTextV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 struct VERSION_TEXT {
   int type = 0;

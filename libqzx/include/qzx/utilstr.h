@@ -3,6 +3,7 @@
 // Texts are in the system code page (UTF-8); cuts never split a character.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -114,6 +115,7 @@ char* StrDuplicate(const char* text, int nullIfEmpty);
 void StrFree(char* text);
 // printf-style; empty for a null or empty format.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatStringV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // The text without the spaces and TABs at both ends.
 std::string_view TrimBlanks(std::string_view text);

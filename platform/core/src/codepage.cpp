@@ -6,11 +6,16 @@ namespace velmora {
 
 UINT GetACP() { return CP_UTF8; }
 
-bool IsDBCSLeadByte(BYTE byte) { return byte >= 0xC2 && byte <= 0xF4; }
+bool IsDBCSLeadByte(BYTE byte) { return UTF8LeadLength(byte) != 0; }
+
+int UTF8LeadLength(unsigned char byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return 2;
+  if (byte >= 0xE0 && byte <= 0xEF) return 3;
+  if (byte >= 0xF0 && byte <= 0xF4) return 4;
+  return 0;
+}
 
 namespace {
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Expected length of a sequence from its lead byte, and the allowed range of the second
 // byte (which rules out overlong forms, surrogates and values above U+10FFFF).
@@ -40,7 +45,7 @@ size_t Utf8CharLength(const char* text, size_t available) {
   if (lead.length == 1 || lead.length > available) return 1;
   if (p[1] < lead.secondMin || p[1] > lead.secondMax) return 1;
   for (size_t i = 2; i < lead.length; ++i) {
-    if (!IsContinuation(p[i])) return 1;
+    if (!IsUtf8Continuation(p[i])) return 1;
   }
   return lead.length;
 }
@@ -54,8 +59,8 @@ const char* CharPrev(const char* start, const char* current) {
   if (start == nullptr || current == nullptr || current <= start) return start;
   // Walk back over at most three continuation bytes, then check the lead really covers them.
   const char* candidate = current - 1;
-  for (int back = 0; back < 3 && candidate > start && IsContinuation(static_cast<unsigned char>(*candidate));
-       ++back) {
+  for (int back = 0;
+       back < 3 && candidate > start && IsUtf8Continuation(static_cast<unsigned char>(*candidate)); ++back) {
     --candidate;
   }
   const size_t span = static_cast<size_t>(current - candidate);
@@ -78,6 +83,27 @@ size_t Utf8CutLength(const char* text, size_t length, size_t maxBytes) {
 char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int ControlEscapeValue(char letter) {
+  switch (letter) {
+    case 'a':
+      return 7;
+    case 'b':
+      return 8;
+    case 'f':
+      return 12;
+    case 'n':
+      return 10;
+    case 'r':
+      return 13;
+    case 't':
+      return 9;
+    case 'v':
+      return 11;
+    default:
+      return -1;
+  }
+}
 
 int CompareNoCaseN(const char* a, const char* b, size_t count) {
   if (a == nullptr || b == nullptr) return (a == b) ? 0 : (a == nullptr ? -1 : 1);

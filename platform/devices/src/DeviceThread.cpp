@@ -19,7 +19,11 @@ bool CDeviceThread::Start(std::function<void(const CStopSignal&)> body) {
   done_.store(false);
   try {
     thread_ = std::thread([this, signal = stop.get(), body = std::move(body)] {
-      body(*signal);
+      try {
+        body(*signal);
+      } catch (...) {
+        // The body turns its failures into its own results; nothing may end the process.
+      }
       done_.store(true);
     });
   } catch (const std::system_error& failure) {

@@ -16,8 +16,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/ini.h"
 #include "platform/numbers.h"
+#include "platform/programconfig.h"
 
 namespace velmora {
 
@@ -106,10 +106,9 @@ int OpenExclusive(const std::string& device) {
 
 std::string ResolveSerialPort(uint32_t port) {
   if (port == 0) return {};
-  const std::string config = JoinPath(ProgramFolder(), "config/config.txt");
-  if (ProfileSectionExists(kSerialPortSection, config)) {
+  if (ConfigSectionExists(kSerialPortSection)) {
     const std::string key = "COM" + std::to_string(port);
-    return ReadProfileValue(kSerialPortSection, key.c_str(), config).value_or("");
+    return ReadConfigText(kSerialPortSection, key.c_str(), "");
   }
   const std::vector<std::string> candidates = SerialCandidates("/sys/class/tty");
   return port <= candidates.size() ? candidates[port - 1] : std::string();

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "common/TextHelpers.h"
 #include "platform/codepage.h"
 
 namespace velmora {
@@ -207,6 +207,11 @@ CHttpClient::~CHttpClient() {
   curl_global_cleanup();
 }
 
+void CHttpClient::SetError(int code, std::string text) {
+  error_.code = code;
+  error_.text = std::move(text);
+}
+
 void CHttpClient::SetTimeouts(uint32_t connectMs, uint32_t stallMs) {
   connectMs_ = connectMs;
   stallMs_ = stallMs;
@@ -221,12 +226,12 @@ int CHttpClient::Request(const char* url, const char* body, std::vector<uint8_t>
 
 int CHttpClient::Request(const char* url, std::span<const uint8_t> body, std::vector<uint8_t>& reply,
                          HTTP_PROGRESS_PROC progress, void* user) {
-  ResetError();
+  error_ = {};
   if (url == nullptr || !IsHttpUrl(url)) return HTTP_RESULT_FAILED;
   auto* curl = static_cast<CURL*>(session_);
   HeaderList headers = MakeHeaders();
   if (curl == nullptr || !headers) {
-    SetErrorText(1, kExceptionText);
+    SetError(1, kExceptionText);
     return HTTP_RESULT_FAILED;
   }
   if (progress != nullptr && progress(0, 0, user) == 0) return HTTP_RESULT_CANCELLED;
@@ -255,17 +260,16 @@ int CHttpClient::Request(const char* url, std::span<const uint8_t> body, std::ve
 
   const CURLcode code = curl_easy_perform(curl);
   if (transfer.failed) {
-    SetErrorText(1, kExceptionText);
+    SetError(1, kExceptionText);
     return HTTP_RESULT_FAILED;
   }
   if (transfer.cancelled) return HTTP_RESULT_CANCELLED;
   if (transfer.stalled) {
-    SetErrorText(CURLE_OPERATION_TIMEDOUT,
-                 FormatText("No data moved for %u milliseconds", static_cast<unsigned>(stallMs_)));
+    SetError(CURLE_OPERATION_TIMEDOUT, "No data moved for " + std::to_string(stallMs_) + " milliseconds");
     return HTTP_RESULT_TIMEOUT;
   }
   if (code != CURLE_OK) {
-    SetErrorText(code, CutErrorText(errorText[0] != '\0' ? errorText : curl_easy_strerror(code)));
+    SetError(code, CutErrorText(errorText[0] != '\0' ? errorText : curl_easy_strerror(code)));
     return code == CURLE_OPERATION_TIMEDOUT ? HTTP_RESULT_TIMEOUT : HTTP_RESULT_FAILED;
   }
   long status = 0;

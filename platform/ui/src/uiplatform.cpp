@@ -3,7 +3,6 @@
 #include <clocale>
 
 #include "platform/prompt.h"
-#include "platform/ui/ChoiceListDlg.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
 
@@ -20,7 +19,6 @@ void StartUiPlatform() {
   std::setlocale(LC_NUMERIC, "C");
   StartUiBridge();
   SetCurrentPrompt(&g_qtPrompt);
-  RegisterChoiceListDialogs();
 }
 
 void StopUiPlatform() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/document.h"
+#include "platform/codepage.h"
 
 namespace velmora {
 

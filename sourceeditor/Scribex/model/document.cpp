@@ -49,25 +49,10 @@ void BuildIndentation(char* buffer, int size, int width, int tabWidth, bool spac
 
 }  // namespace
 
-// ---- CDocChange and the character classes
+// ---- CDocChange
 
 CDocChange CDocChange::FromAction(int type, const CUndoAction& action, int lineCountDelta) {
   return CDocChange(type, action.position, action.length, lineCountDelta, action.data.get(), 0);
-}
-
-void CCharClassTable::SetDefault(bool withWords) {
-  for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    int charClass = kClassPunctuation;
-    if (c == kCr || c == kLf) {
-      charClass = kClassLineEnd;
-    } else if (b <= ' ') {
-      charClass = kClassSpace;
-    } else if (withWords && (b >= 0x80 || IsAlphaNumeric(c) || c == '_')) {
-      charClass = kClassWord;
-    }
-    classes_[b] = static_cast<unsigned char>(charClass);
-  }
 }
 
 // ---- Lifetime and watchers

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/charclasstable.h"
 #include "model/decorationlist.h"
 #include "model/textbuffer.h"
 
@@ -70,27 +71,6 @@ class CSEDocWatcher {
   virtual void DocumentChanged(CSEDocument* document, CDocChange change, int userValue) = 0;
   virtual void DocumentDeleting(CSEDocument* document, int userValue) = 0;
   virtual void StylingNeeded(CSEDocument* document, int userValue, int position) = 0;
-};
-
-// Character classes for words and searches.
-constexpr int kClassNone = 0;
-constexpr int kClassSpace = 1;
-constexpr int kClassLineEnd = 2;
-constexpr int kClassWord = 3;
-constexpr int kClassPunctuation = 4;
-
-class CCharClassTable {
- public:
-  // CR and LF line ends, other bytes up to 32 spaces, the rest punctuation; with words,
-  // bytes from 0x80, letters, digits and the underscore are word bytes.
-  void SetDefault(bool withWords);
-  // The entry of a byte below 0x80; 0 for the others.
-  int ClassOf(unsigned char byte) const { return byte < 0x80 ? classes_[byte] : kClassNone; }
-  int Entry(unsigned char byte) const { return classes_[byte]; }
-  void SetClass(unsigned char byte, int charClass) { classes_[byte] = static_cast<unsigned char>(charClass); }
-
- private:
-  unsigned char classes_[256] = {};
 };
 
 class CRegexSearch;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "platform/codepage.h"
+#include "platform/numbers.h"
+
 namespace velmora {
 
 namespace {
@@ -28,37 +31,9 @@ constexpr int kProgramLimit = 2006;
 
 bool InSet(const unsigned char* set, unsigned char byte) { return (set[byte >> 3] & (1 << (byte & 7))) != 0; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
-
-int ControlEscapeValue(char letter) {
-  switch (letter) {
-    case 'a':
-      return 7;
-    case 'b':
-      return 8;
-    case 'f':
-      return 12;
-    case 'n':
-      return 10;
-    case 'r':
-      return 13;
-    case 't':
-      return 9;
-    case 'v':
-      return 11;
-    default:
-      return -1;
-  }
-}
 
 // One compilation: the pattern is read byte by byte into items of the program.
 class CRegexEngine::Compiler {
@@ -188,9 +163,9 @@ class CRegexEngine::Compiler {
         }
         return -1;
       case 'x':
-        if (at_ + 2 < length_ && HexValue(pattern_[at_ + 1]) >= 0 && HexValue(pattern_[at_ + 2]) >= 0) {
+        if (at_ + 2 < length_ && HexDigit(pattern_[at_ + 1]) >= 0 && HexDigit(pattern_[at_ + 2]) >= 0) {
           consumed = 3;
-          return HexValue(pattern_[at_ + 1]) * 16 + HexValue(pattern_[at_ + 2]);
+          return HexDigit(pattern_[at_ + 1]) * 16 + HexDigit(pattern_[at_ + 2]);
         }
         return 'x';
       default: {

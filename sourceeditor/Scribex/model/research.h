@@ -5,12 +5,9 @@
 
 #include <memory>
 
-#include "model/document.h"
+#include "model/charclasstable.h"
 
 namespace velmora {
-
-// The byte of the escapes \a \b \f \n \r \t \v by their letter; -1 for other letters.
-int ControlEscapeValue(char letter);
 
 // Where the matcher reads its bytes: 0 outside the searched range.
 class CCharacterIndexer {

@@ -1,10 +1,6 @@
 #include "model/utilclass.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +9,7 @@
 
 #include "model/seassert.h"
 #include "platform/codepage.h"
+#include "platform/encoding.h"
 #include "platform/numbers.h"
 
 namespace velmora {
@@ -30,12 +27,8 @@ bool Overlaps(const char* bytes, const char* buffer, int size) {
   return buffer != nullptr && bytes >= buffer && bytes <= buffer + size;
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
+// A byte that is no digit counts 0, as the foundation's HexDigitValue reads it.
+int HexDigitValue(char c) { return std::max(HexDigit(c), 0); }
 
 }  // namespace
 
@@ -608,45 +601,6 @@ constexpr CharSetCodePage kCharSets[] = {
     {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {255, 437},
 };
 
-std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
-
-// iconv writes UTF-16LE, which is the host's own order.
-static_assert(std::endian::native == std::endian::little);
-
-class Converter {
- public:
-  explicit Converter(int codePage) : handle_(iconv_open("UTF-16LE", IconvName(codePage).c_str())) {}
-  ~Converter() {
-    if (Valid()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool Valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-  int Convert(const char* bytes, int count, char16_t* units, int capacity) {
-    char* in = const_cast<char*>(bytes);
-    size_t inLeft = static_cast<size_t>(count);
-    char* out = reinterpret_cast<char*>(units);
-    size_t outLeft = static_cast<size_t>(capacity) * sizeof(char16_t);
-    while (inLeft > 0 && outLeft >= sizeof(char16_t)) {
-      if (iconv(handle_, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) break;
-      if (errno == E2BIG) break;
-      // EILSEQ skips the bad byte; EINVAL is a sequence cut short by the end.
-      *reinterpret_cast<char16_t*>(out) = kReplacement;
-      out += sizeof(char16_t);
-      outLeft -= sizeof(char16_t);
-      const size_t skip = errno == EILSEQ ? 1 : inLeft;
-      in += skip;
-      inLeft -= skip;
-    }
-    return static_cast<int>((out - reinterpret_cast<char*>(units)) / sizeof(char16_t));
-  }
-
- private:
-  iconv_t handle_;
-};
-
 }  // namespace
 
 int LookupCharSetCodePage(int charSet, int defaultCodePage) {
@@ -663,7 +617,7 @@ int GetAnsiCodePage() { return static_cast<int>(GetACP()); }
 
 bool IsValidCodePage(int codePage) {
   if (codePage == SE_CP_UTF8) return true;
-  return codePage > 0 && Converter(codePage).Valid();
+  return codePage > 0 && IsKnownEncoding(CodePageEncoding(static_cast<UINT>(codePage)).c_str());
 }
 
 bool IsCodePageLeadByte(int codePage, unsigned char byte) {
@@ -685,8 +639,13 @@ bool IsCodePageLeadByte(int codePage, unsigned char byte) {
 int MultiByteToWide(int codePage, const char* bytes, int count, char16_t* units, int capacity) {
   if (codePage == 0) codePage = GetAnsiCodePage();
   if (codePage == SE_CP_UTF8) return Utf8BytesToWideText(bytes, count, units, capacity);
-  Converter converter(codePage);
-  return converter.Valid() ? converter.Convert(bytes, count, units, capacity) : 0;
+  std::string utf8;
+  if (count <= 0 || codePage < 0 ||
+      !ConvertToUtf8({bytes, static_cast<size_t>(count)},
+                     CodePageEncoding(static_cast<UINT>(codePage)).c_str(), utf8)) {
+    return 0;
+  }
+  return Utf8BytesToWideText(utf8.data(), static_cast<int>(utf8.size()), units, capacity);
 }
 
 // ---- UTF-8 and UTF-16
@@ -834,13 +793,6 @@ bool IsInvalidUTF8Step(const unsigned char* bytes, int remaining, int& pending) 
   }
   pending = trail;
   return false;
-}
-
-int UTF8LeadLength(unsigned char byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return 2;
-  if (byte >= 0xE0 && byte <= 0xEF) return 3;
-  if (byte >= 0xF0 && byte <= 0xF4) return 4;
-  return 0;
 }
 
 // ---- Colours

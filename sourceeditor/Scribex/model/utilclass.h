@@ -293,9 +293,7 @@ void WideTextAsUtf8Bytes(const char16_t* units, int count, char* bytes, int leng
 int Utf8BytesForWideText(const char16_t* units, int count);
 // One step of a validity scan; pending counts the trail bytes still to come.
 bool IsInvalidUTF8Step(const unsigned char* bytes, int remaining, int& pending);
-inline bool IsUtf8Continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
-// C2-DF 2, E0-EF 3, F0-F4 4, anything else 0.
-int UTF8LeadLength(unsigned char byte);
+// IsUtf8Continuation and UTF8LeadLength are the platform's (platform/codepage.h).
 
 // ---- Colours
 

@@ -10,8 +10,8 @@
 
 #include "Pause.h"
 #include "platform/devices/SerialPort.h"
-#include "platform/folders.h"
 #include "platform/ini.h"
+#include "platform/programconfig.h"
 
 namespace velmora {
 
@@ -105,10 +105,9 @@ bool CSimSerialTransport::Deliver(int master, const std::vector<REPLY_PIECE>& pi
 }
 
 bool MapSerialPort(uint32_t port, const std::string& devicePath) {
-  const std::string config = JoinPath(ProgramFolder(), "config/config.txt");
   const std::string key = "COM" + std::to_string(port);
   return WritePrivateProfileString(devices::kSerialPortSection, key.c_str(), devicePath.c_str(),
-                                   config.c_str()) != 0;
+                                   ProgramConfigPath().c_str()) != 0;
 }
 
 }  // namespace writersim

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -31,6 +32,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CharCase{"AboveMax", "\xF4\x90\x80\x80", 1},
                     CharCase{"BadContinuation", "\xE4\x41\xAD", 1}),
     [](const testing::TestParamInfo<CharCase>& info) { return info.param.name; });
+
+TEST(CodePageTest, LeadBytesAnnounceTheirLengthAtTheEdgesOfEachRange) {
+  const std::pair<unsigned char, int> cases[] = {{0x41, 0}, {0x80, 0}, {0xBF, 0}, {0xC1, 0},
+                                                 {0xC2, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3},
+                                                 {0xF0, 4}, {0xF4, 4}, {0xF5, 0}, {0xFF, 0}};
+  for (const auto& [byte, length] : cases) {
+    EXPECT_EQ(UTF8LeadLength(byte), length) << int{byte};
+    EXPECT_EQ(IsDBCSLeadByte(byte), length != 0) << int{byte};
+    EXPECT_EQ(IsUtf8Continuation(byte), byte >= 0x80 && byte <= 0xBF) << int{byte};
+  }
+}
 
 TEST(CodePageTest, SystemCodePageIsUtf8) { EXPECT_EQ(GetACP(), CP_UTF8); }
 
@@ -70,6 +82,14 @@ TEST(CodePageTest, CompareNoCaseFoldsAsciiOnly) {
   EXPECT_EQ(CompareNoCaseN("KeyOne", "keytwo", 3), 0);
   EXPECT_LT(CompareNoCase(nullptr, ""), 0);
   EXPECT_EQ(CompareNoCase(nullptr, nullptr), 0);
+}
+
+TEST(CodePageTest, EscapeLettersGiveTheirControlCodeAndOthersNone) {
+  const std::string letters = "abfnrtv";
+  const std::string codes = "\a\b\f\n\r\t\v";
+  for (size_t i = 0; i < letters.size(); ++i)
+    EXPECT_EQ(ControlEscapeValue(letters[i]), codes[i]) << letters[i];
+  for (char other : {'0', 'e', 'N', '\\', '\0'}) EXPECT_EQ(ControlEscapeValue(other), -1) << other;
 }
 
 }  // namespace

@@ -38,6 +38,19 @@ TEST(ResultCodeTest, ErrnoMapsToWin32Errors) {
   EXPECT_EQ(Win32ErrorFromErrno(EDOM), ERROR_GEN_FAILURE);
 }
 
+TEST(InvalidArgumentTest, SetsTheLastErrorAndReturnsTheCallersFailure) {
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(InvalidArgument(-1), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(InvalidArgument(E_INVALIDARG), E_INVALIDARG);
+  EXPECT_EQ(InvalidArgument(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
+  SetLastError(ERROR_SUCCESS);
+  InvalidArgument();
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
+}
+
 }  // namespace
 
 }  // namespace velmora

@@ -66,7 +66,7 @@ TEST_F(HttpClientTest, CancelAtTheFirstCallSendsNothing) {
 
   EXPECT_TRUE(server_.Requests().empty());
   EXPECT_TRUE(reply_.empty());
-  EXPECT_STREQ("", client_.GetErrorText());
+  EXPECT_EQ("", client_.LastError().text);
 }
 
 TEST_F(HttpClientTest, CancelDuringTheReplyKeepsTheBytesReceived) {
@@ -86,15 +86,15 @@ TEST_F(HttpClientTest, NotFoundFailsWithoutErrorTextAndKeepsTheBody) {
   EXPECT_EQ(HTTP_RESULT_FAILED, client_.Request(Url("reply.bin").c_str(), "{}", reply_, nullptr, nullptr));
 
   EXPECT_NE(std::string::npos, AsText(reply_).find("404 Not Found"));
-  EXPECT_EQ(0, client_.GetErrorCode());
-  EXPECT_STREQ("", client_.GetErrorText());
+  EXPECT_EQ(0, client_.LastError().code);
+  EXPECT_EQ("", client_.LastError().text);
 }
 
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreContacted) {
   for (const char* url : {"ftp://127.0.0.1/reply.bin", "file:///etc/passwd", "127.0.0.1/reply.bin", ""}) {
     SCOPED_TRACE(url);
     EXPECT_EQ(HTTP_RESULT_FAILED, client_.Request(url, "{}", reply_, ProgressLog::Proc, &progress_));
-    EXPECT_STREQ("", client_.GetErrorText());
+    EXPECT_EQ("", client_.LastError().text);
   }
   EXPECT_TRUE(progress_.calls.empty());
   EXPECT_TRUE(server_.Requests().empty());
@@ -106,8 +106,8 @@ TEST_F(HttpClientTest, UnreachableServerFailsWithTheTransportMessage) {
 
   EXPECT_EQ(HTTP_RESULT_FAILED, client_.Request(url.c_str(), "{}", reply_, nullptr, nullptr));
 
-  EXPECT_NE(0, client_.GetErrorCode());
-  EXPECT_NE(std::string::npos, std::string(client_.GetErrorText()).find("onnect"));
+  EXPECT_NE(0, client_.LastError().code);
+  EXPECT_NE(std::string::npos, client_.LastError().text.find("onnect"));
 }
 
 TEST_F(HttpClientTest, StalledReplyTimesOut) {
@@ -116,9 +116,14 @@ TEST_F(HttpClientTest, StalledReplyTimesOut) {
 
   EXPECT_EQ(HTTP_RESULT_TIMEOUT, client_.Request(Url("reply.bin").c_str(), "{}", reply_, nullptr, nullptr));
 
-  EXPECT_NE(0, client_.GetErrorCode());
-  EXPECT_STRNE("", client_.GetErrorText());
+  EXPECT_NE(0, client_.LastError().code);
+  EXPECT_NE("", client_.LastError().text);
   EXPECT_EQ(Pattern(1500), AsText(reply_));
+
+  // The fault was injected once: the next request succeeds and carries no stale reason.
+  EXPECT_EQ(HTTP_RESULT_OK, client_.Request(Url("reply.bin").c_str(), "{}", reply_, nullptr, nullptr));
+  EXPECT_EQ(0, client_.LastError().code);
+  EXPECT_EQ("", client_.LastError().text);
 }
 
 TEST_F(HttpClientTest, ReplyFramingFaults) {

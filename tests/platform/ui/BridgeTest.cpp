@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "UiTestHelpers.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/uithread.h"
+#include "testkit/UiTestHelpers.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "UiTestHelpers.h"
+#include "testkit/UiTestHelpers.h"
 
 namespace velmora {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "UiTestHelpers.h"
 #include "platform/ui/bridge.h"
 #include "platform/ui/kit/KitDialog.h"
+#include "testkit/UiTestHelpers.h"
 
 namespace velmora {
 

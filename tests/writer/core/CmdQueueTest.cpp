@@ -322,6 +322,32 @@ TEST_F(CmdQueueTest, QueueStaysBusyAfterANestedSynchronousPostReturns) {
   EXPECT_EQ(user.WaitForResults(2).size(), 2u);
 }
 
+// A command that threw on the worker used to end the host; one that threw on the caller left
+// the queue marked as executing, so the writer looked busy for ever.
+TEST_F(CmdQueueTest, ThrowingCommandFailsWithItsReasonAndTheQueueGoesOn) {
+  queue.body = [](const Json::Value& command) {
+    if (command["cmd"] == "throws") Json::Value("text")["member"].asString();
+  };
+  ASSERT_EQ(queue.Start(), 1);
+  ASSERT_EQ(Post(Command("throws"), 1), 1);
+  ASSERT_EQ(Post(Command("after"), 1), 1);
+  std::vector<CommandResult> results = user.WaitForResults(2);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].cmd, "throws");
+  EXPECT_EQ(results[0].reply["errorCode"].asInt(), WRITER_E_FAILED);
+  EXPECT_EQ(results[0].reply["errorMsg"].asString().rfind("执行命令时发生异常: ", 0), 0u);
+  EXPECT_EQ(results[1].cmd, "after");
+  EXPECT_EQ(results[1].reply["errorCode"].asInt(), 0);
+
+  Json::Value result;
+  EXPECT_EQ(queue.PostCommand(Command("throws"), result, 0), WRITER_E_FAILED);
+  EXPECT_EQ(result["errorCode"].asInt(), WRITER_E_FAILED);
+  EXPECT_FALSE(queue.IsExecuting());
+  std::atomic<int> idleElsewhere{-1};
+  std::thread([&] { idleElsewhere = queue.IsIdle(); }).join();
+  EXPECT_EQ(idleElsewhere.load(), 1);
+}
+
 TEST_F(CmdQueueTest, StopEventEndsTheWorkerWithinOneWaitAndDropsWaitingCommands) {
   ASSERT_EQ(queue.Start(), 1);
   while (manager.waits.load() == 0) std::this_thread::sleep_for(1ms);

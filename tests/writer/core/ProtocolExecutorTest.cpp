@@ -233,6 +233,18 @@ TEST_F(ExecutorTest, AddressRangeIsTheProgramsDisplaySizeElseTheLargestReadBuffe
   EXPECT_EQ(executor_->GetAddressRange(&first, &last), 0);
 }
 
+// The range used to follow the read buffers until the program's data buffer was there.
+TEST_F(ExecutorTest, AddressRangeOfAValidProgramIsItsDisplaySizeBeforeItsDataArrives) {
+  executor_->SetBuffer(1, std::vector<uint8_t>(40));
+  LoadProgram(std::vector<uint8_t>(16));
+  executor_->Context().program.buffers.clear();
+  uint32_t first = 9;
+  uint32_t last = 9;
+  EXPECT_EQ(executor_->GetAddressRange(&first, &last), 1);
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(last, 15u);
+}
+
 struct DIFFERENCE_ROW {
   const char* name;
   uint32_t start;

@@ -16,11 +16,13 @@
 #include "ExecutorTestKit.h"
 #include "common/JsonHelpers.h"
 #include "common/WriterErrors.h"
+#include "platform/errors.h"
 #include "platform/ini.h"
 #include "platform/ticks.h"
 #include "testhost/SimStation.h"
 #include "testkit/PmServer.h"
 #include "testkit/RecordingUser.h"
+#include "writersim/SimSerialTransport.h"
 
 namespace velmora {
 
@@ -323,6 +325,53 @@ TEST_F(ManagerTest, MemoryAccessStaysSafeAfterTheWriterIsDeleted) {
   EXPECT_EQ(bytes[3], 0xFF);
 }
 
+// A serial writer closed and found again within a second got a counter id, since its port
+// number was still held by the closed writer, and "dev.open" then opened the port of that
+// number: "打开设备75673失败! 找不到文件".
+TEST_F(ManagerTest, SerialWriterFoundAgainUnderAnotherIdStillOpensItsOwnPort) {
+  writersim::CSimWriter writer;
+  writersim::CSimSerialTransport serial(writer);
+  ASSERT_TRUE(serial.Open());
+  ASSERT_TRUE(writersim::MapSerialPort(5, serial.DevicePath()));
+  Json::Value found = Search();
+  ASSERT_EQ(found["dev_num"].asInt(), 1);
+  EXPECT_EQ(found["devs"][0]["id"].asUInt(), 5u);
+  EXPECT_EQ(found["devs"][0]["name"].asString(), "\\\\.\\COM5");
+  ASSERT_EQ(Exec(Targeted("dev.close", 5)).json["dev_num"].asInt(), 1);
+
+  found = Search();
+  ASSERT_EQ(found["dev_num"].asInt(), 1);
+  const uint32_t id = found["devs"][0]["id"].asUInt();
+  EXPECT_NE(id, 5u);
+  EXPECT_EQ(Exec(Targeted("dev.open", id)).json["dev_num"].asInt(), 1);
+  EXPECT_TRUE(user_.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
+
+  // Its device speaks for it under its own id, up to the close.
+  Exec(Targeted("dev.close", id));
+  AgeRemovedWriters(velmora::kRemovedWriterLifetimeMs + 1);
+  EXPECT_TRUE(user_.WaitForEvent(
+      [id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, velmora::DEVICE_CLOSED); }));
+}
+
+// A command no executor knows used to be refused with an empty "errorMsg".
+TEST_F(ManagerTest, UnsupportedCommandSaysWhyInItsReply) {
+  Search({"a"});
+  Open({1});
+  const REPLY reply = Exec(Targeted("query.nothing", 1));
+  EXPECT_EQ(reply.code, velmora::WRITER_E_UNSUPPORTED);
+  EXPECT_EQ(reply.json["errorMsg"].asString(), "命令不支持");
+}
+
+// A removed writer that was never opened used to answer -40, as if it had had an executor.
+TEST_F(ManagerTest, RemovedWriterThatWasNeverOpenedHasNothingToRunCommandsWith) {
+  velmora::CWriterCom writer(manager_, 4, "\\\\.\\COM4", creators_);
+  writer.MarkRemoved();
+  Json::Value result;
+  SetLastError(0);
+  EXPECT_EQ(writer.Execute(0, Command("NextDifference"), result), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
+}
+
 TEST_F(ManagerTest, WriterThatDoesNotIdentifyStaysUnopened) {
   station_.PlugHid("s", 0x0483, 0x5751, writersim::IdentifyAnswer::kSilent);
   Search();
@@ -352,6 +401,9 @@ TEST_F(ManagerTest, RawDeviceWriteAndReadGoStraightToTheWriter) {
   write["data"] = "";
   EXPECT_EQ(Exec(write).code, 0);
   EXPECT_EQ(user_.ResultsOf("dev.dwrite").size(), 2u);
+  // A number is read as its decimal text, which used to be refused.
+  write["data"] = 1234;
+  EXPECT_EQ(Exec(write).code, 2);
 }
 
 class ServerManagerTest : public ManagerTest {
@@ -422,6 +474,35 @@ TEST_F(ServerManagerTest, RefusedLoginLeavesTheManagerLoggedOut) {
   EXPECT_TRUE(manager_->GetLoginInfo()->token.empty());
   for (const WCOM_EVENT_RECORD& event : user_.Events())
     EXPECT_EQ(event.text.find("wrong"), std::string::npos);
+}
+
+// A reply without a token used to count as a login: "用户…登录成功!" with every queue left
+// without a login, so each server request after it failed without a reason.
+TEST_F(ServerManagerTest, LoginReplyWithoutATokenIsAFailedLogin) {
+  server_.SetHandler("ts_login_ex", [](const Json::Value&) {
+    testkit::PmReply reply;
+    reply.json["errorCode"] = 0;
+    return reply;
+  });
+  const REPLY reply = Login("operator", "pw");
+  EXPECT_EQ(reply.code, 0);
+  EXPECT_EQ(reply.json["errorCode"].asInt(), velmora::WRITER_E_FAILED);
+  EXPECT_EQ(reply.json["errorMsg"].asString(), "服务器应答数据错误");
+  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_ERROR).back(), "登录失败, 服务器应答数据错误");
+  for (const std::string& message : user_.EventTexts(velmora::WCOM_EVENT_MESSAGE))
+    EXPECT_EQ(message.find("登录成功"), std::string::npos) << message;
+  EXPECT_TRUE(manager_->GetLoginInfo()->token.empty());
+}
+
+// "login" used to refuse a user or password given as a number.
+TEST_F(ServerManagerTest, LoginTakesNumbersAsTheirDecimalText) {
+  server_.Catalogue().AddAccount({"4711", "2024", Json::Value()});
+  Json::Value login = Command("login");
+  login["user_id"] = 4711;
+  login["user_pwd"] = 2024;
+  EXPECT_EQ(Exec(login).code, 1);
+  EXPECT_EQ(manager_->GetLoginInfo()->userId, "4711");
+  EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_MESSAGE).back(), "用户4711登录成功!");
 }
 
 TEST_F(ServerManagerTest, WriterListsNeedALogin) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "platform/errors.h"
@@ -143,6 +144,30 @@ TEST_F(DeviceChannelTest, BytesThatArrivedBeforeTheHangUpAreStillRead) {
   uint8_t buffer[256];
   EXPECT_EQ(channel_.Receive(buffer, sizeof buffer, 7, 2000), 7);
   EXPECT_EQ(channel_.Receive(buffer, sizeof buffer, 1, 2000), -1);
+}
+
+// A link whose reading throws, as an allocation that fails would.
+class CThrowingLink : public CStreamLink {
+ public:
+  using CStreamLink::CStreamLink;
+  int Receive(uint8_t*, DWORD*) override { throw std::bad_alloc(); }
+};
+
+// Anything thrown on the reader thread used to end the process.
+TEST(DeviceChannelReaderTest, ExceptionOnTheReaderThreadBecomesTheChannelsFailure) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  CTestChannel channel;
+  ASSERT_TRUE(channel.Attach(std::make_unique<CThrowingLink>(fds[0])));
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+
+  uint8_t buffer[256];
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(channel.Receive(buffer, sizeof buffer, 0, 30000), -1);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(channel.LastError(), ERROR_NOT_ENOUGH_MEMORY);
+  channel.Close();
+  close(fds[1]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 #include "DeviceTestKit.h"
@@ -161,6 +162,47 @@ TEST_F(DeviceManagerTest, ArrivalsAndRemovalsOfWritersReachTheSink) {
   AddHidWriter("w2");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(sink_.Events().size(), 2u) << "nothing after Stop";
+}
+
+// A sink that throws, as one whose allocation fails would.
+class CThrowingSink : public CRecordingSink {
+ public:
+  void OnDeviceChange(uint32_t deviceId, const char* path, int event) override {
+    CRecordingSink::OnDeviceChange(deviceId, path, event);
+    throw std::runtime_error("sink failed");
+  }
+};
+
+// Anything thrown on the watching thread used to end the process.
+TEST_F(DeviceManagerTest, ChangeTheSinkCannotTakeLeavesTheWatchingRunning) {
+  CThrowingSink sink;
+  NewManager();
+  ASSERT_EQ(manager_->Start(kModule, &sink), 1);
+  AddHidWriter("w1");
+  ASSERT_TRUE(sink.WaitForEvents(1));
+  AddHidWriter("w2");
+  ASSERT_TRUE(sink.WaitForEvents(2));
+  EXPECT_EQ(sink.Events()[1], (DEVICE_EVENT{0, HidPath("w2"), velmora::DEVICE_ARRIVED}));
+  manager_->Stop();
+}
+
+// A serial writer's id is its port number only while no other writer holds that number.
+TEST_F(DeviceManagerTest, SerialOpenTakesThePortFromThePathAndReportsUnderTheIdGiven) {
+  AddSerialWriter(3);
+  const velmora::DEVICE_CONFIG config{velmora::DEVICE_KIND_COM, 0, 60, 0, &recognizer_};
+  ASSERT_EQ(velmora::CreateDeviceManager(&config, &manager_), 1);
+  ASSERT_EQ(manager_->Start(kModule, &sink_), 1);
+  velmora::IDeviceObj* device = nullptr;
+  ASSERT_EQ(manager_->Open("\\\\.\\com3", 17, &device), 1);
+  EXPECT_EQ(device->GetDeviceId(), 17u);
+  EXPECT_STREQ(device->GetPath(), "\\\\.\\COM3");
+  device->Close();
+  EXPECT_EQ(sink_.Events(), (std::vector<DEVICE_EVENT>{{17, "\\\\.\\com3", velmora::DEVICE_OPENED},
+                                                       {17, "\\\\.\\COM3", velmora::DEVICE_CLOSED}}));
+  for (const char* path : {"\\\\.\\COM", "\\\\.\\COM3x", "\\\\.\\COM99999999999"}) {
+    EXPECT_EQ(manager_->Open(path, 3, &device), 0) << path;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME) << path;
+  }
 }
 
 TEST_F(DeviceManagerTest, StartForAnotherModuleRestartsWatchingForTheNewSink) {

@@ -80,6 +80,8 @@ class ModuleTest : public testing::Test {
 };
 
 TEST_F(ModuleTest, RequestFrameRefusesWhatItCannotRoute) {
+  // Deeper than the JSON reader goes: it throws, and the request is no command text.
+  const std::string nested(2000, '[');
   struct Row {
     const char* name;
     const char* text;
@@ -88,6 +90,7 @@ TEST_F(ModuleTest, RequestFrameRefusesWhatItCannotRoute) {
     const char* reply;
   } rows[] = {
       {"NotJson", "{\"cmd\":", velmora::WRITER_E_BAD_COMMAND_TEXT, false, ""},
+      {"NestedBeyondTheReadersDepth", nested.c_str(), velmora::WRITER_E_BAD_COMMAND_TEXT, false, ""},
       {"EmptyObject", "{}", 0, true, "null\n"},
       {"NotAnObject", "[1,2]", 0, true, "null\n"},
       {"EmptyCommandName", "{\"cmd\":\"\"}", 0, true, "null\n"},
@@ -279,6 +282,23 @@ TEST_F(ParseProgramTest, OffersTheMergeAndReportsEachOutcomeInABox) {
   EXPECT_EQ(host_.ParseProgram()(application.c_str()), 1);
   EXPECT_EQ(LastBox(), "合并完成！");
   EXPECT_TRUE(std::filesystem::exists(home / "out.hex"));
+}
+
+// The library's boxes used to show the host's title, and a missing path failed without a box.
+TEST_F(ParseProgramTest, BoxesShowTheLibrarysTitleAndAMissingPathCannotBeOpened) {
+  EXPECT_EQ(host_.ParseProgram()(nullptr), 0);
+  EXPECT_EQ(host_.ParseProgram()(""), 0);
+  prompt_.Answer(IDNO);
+  EXPECT_EQ(host_.ParseProgram()(File("app.hex", ":00000001FF\n").c_str()), 1);
+
+  const std::vector<PROMPT_QUESTION> asked = prompt_.Asked();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].text, "打开文件失败!");
+  EXPECT_EQ(asked[1].text, "打开文件失败!");
+  for (const PROMPT_QUESTION& box : asked) {
+    EXPECT_EQ(box.caption, "TavistUx");
+    EXPECT_EQ(box.type & MB_SYSTEMMODAL, MB_SYSTEMMODAL);
+  }
 }
 
 }  // namespace

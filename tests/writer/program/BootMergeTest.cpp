@@ -206,17 +206,33 @@ TEST_F(OfferBootMergeTest, EachWayOut) {
   EXPECT_FALSE(OfferBootMerge((home / "empty.hex").c_str()));
   EXPECT_EQ(prompt.Asked().back().text, "合成文件失败,APP文件异常!");
 
-  const size_t asked = prompt.Asked().size();
-  EXPECT_FALSE(OfferBootMerge(""));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
-  EXPECT_EQ(prompt.Asked().size(), asked);
-
   fs::remove(home / "MCU8/Bootloader.hex");
   prompt.Answer(IDYES);
   prompt.Answer(IDOK, output.string());
   EXPECT_FALSE(OfferBootMerge(program.c_str()));
   EXPECT_EQ(prompt.Asked().back().text, "合成文件失败!");
   EXPECT_FALSE(fs::exists(output));
+}
+
+// The boxes used to have an empty caption, which shows the host's title, and a missing path
+// failed without a word.
+TEST_F(OfferBootMergeTest, EveryBoxHasTheLibraryTitleAndAMissingPathIsAFileThatCannotBeOpened) {
+  prompt.Answer(IDYES);
+  prompt.Answer(IDOK, output.string());
+  prompt.Answer(IDOK);
+  EXPECT_TRUE(OfferBootMerge(program.c_str()));
+  EXPECT_FALSE(OfferBootMerge(nullptr));
+  EXPECT_FALSE(OfferBootMerge(""));
+
+  const std::vector<PROMPT_QUESTION> asked = prompt.Asked();
+  ASSERT_EQ(asked.size(), 5u);
+  EXPECT_EQ(asked[3].text, "打开文件失败!");
+  EXPECT_EQ(asked[4].text, "打开文件失败!");
+  for (const PROMPT_QUESTION& question : asked) {
+    if (question.kind != PROMPT_QUESTION::Kind::MessageBox) continue;
+    EXPECT_EQ(question.caption, "TavistUx") << question.text;
+    EXPECT_NE(question.type & MB_SYSTEMMODAL, 0u) << question.text;
+  }
 }
 
 }  // namespace

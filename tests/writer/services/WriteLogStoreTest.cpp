@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ServerFixture.h"
+#include "common/TextHelpers.h"
 #include "testkit/ScriptedPrompt.h"
 
 namespace velmora {
@@ -82,6 +83,28 @@ class WriteLogStoreTest : public ServerFixture {
 
   void AddRows(CWriteLogStore& store, int count) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(1, store.AddWriteLog(SampleRecord("S" + std::to_string(i))));
+  }
+
+  // Adds rows of the test's own until the log table holds `rows`.
+  void FillLog(int rows) const {
+    CppSQLite3DB db;
+    db.Open(path_.c_str());
+    const int missing = rows - db.ExecScalar("select count(*) from log_table");
+    db.ExecDML(FormatText("with recursive n(i) as (select 1 union all select i + 1 from n where i < %d) "
+                          "insert into log_table(logtime, logdata) select '', '' from n",
+                          missing)
+                   .c_str());
+  }
+
+  int FullLogWarnings() const {
+    int shown = 0;
+    for (const PROMPT_QUESTION& question : prompt_.Asked()) {
+      if (question.text.find("900000") == std::string::npos) continue;
+      EXPECT_EQ(question.caption, "TavistUx");
+      EXPECT_NE(question.type & MB_SYSTEMMODAL, 0u);
+      ++shown;
+    }
+    return shown;
   }
 
   bool OpenFailedBoxShown() const {
@@ -200,7 +223,7 @@ TEST_F(WriteLogStoreTest, RawLogIsStoredOnlyWithAWriteCount) {
   EXPECT_EQ(1u, Parse(texts[0]).size());
 }
 
-TEST_F(WriteLogStoreTest, DamagedOrFullLogIsRecreated) {
+TEST_F(WriteLogStoreTest, DamagedLogIsRecreated) {
   struct Row {
     const char* name;
     std::function<void()> damage;
@@ -213,12 +236,6 @@ TEST_F(WriteLogStoreTest, DamagedOrFullLogIsRecreated) {
   const Row rows[] = {
       {"log table missing", [&] { exec("drop table log_table"); }},
       {"test table missing", [&] { exec("drop table test_table"); }},
-      {"row limit reached",
-       [&] {
-         exec(
-             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 900000) "
-             "insert into log_table(logtime, logdata) select '', '' from n");
-       }},
       {"not a database",
        [&] {
          RemoveLog();
@@ -240,6 +257,46 @@ TEST_F(WriteLogStoreTest, DamagedOrFullLogIsRecreated) {
     EXPECT_EQ(0, TestRows());
     EXPECT_EQ(1, store.AddWriteLog(SampleRecord("S")));
   }
+}
+
+// A log at the row limit used to be recreated at the next opening: every row in it is unsent,
+// so a station that could not reach the server lost its whole write history.
+TEST_F(WriteLogStoreTest, FullLogKeepsEveryRowTakesMoreAndWarnsOncePerProcess) {
+  constexpr int kLimit = CWriteLogStore::kRowLimit;
+  {
+    CWriteLogStore store;
+    AddRows(store, 2);
+  }
+  FillLog(kLimit - 1);
+
+  // A process whose adds pass the limit is told then, and only once.
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    const auto toldOnce = [this] {
+      CWriteLogStore store;
+      if (FullLogWarnings() != 0 || store.AddWriteLog(SampleRecord("limit")) != 1) return false;
+      if (FullLogWarnings() != 1 || store.AddWriteLog(SampleRecord("beyond")) != 1) return false;
+      CWriteLogStore again;
+      return FullLogWarnings() == 1;
+    };
+    _exit(toldOnce() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // A process that opens a full log is told at the opening.
+  CWriteLogStore store;
+  EXPECT_EQ(1, FullLogWarnings());
+  AddRows(store, 1);
+  EXPECT_EQ(1, FullLogWarnings());
+  EXPECT_FALSE(OpenFailedBoxShown());
+  EXPECT_EQ(kLimit + 2, LogRows());
+  std::vector<std::string> texts;
+  int64_t highestId = 0;
+  ASSERT_EQ(10, store.ReadPendingLogs(texts, highestId));
+  EXPECT_EQ("S0", Parse(texts[0])["facid"].asString());
 }
 
 TEST_F(WriteLogStoreTest, BusyDatabaseKeepsItsRows) {

@@ -181,6 +181,51 @@ TEST_F(WriteRequestTest, RefusalsGiveNoTicket) {
   }
 }
 
+// jsoncpp threw out of the reply's reading for each of these, which ended the process.
+TEST_F(WriteRequestTest, MalformedWriteReplyIsABadReplyAndChangesNothingCached) {
+  struct Row {
+    const char* name;
+    const char* members;
+    const char* member;
+  };
+  const Row rows[] = {
+      {"program a text", R"("program":"G1")", "program"},
+      {"body a text", R"("body":"VX2117")", "body"},
+      {"body data an array", R"("BodyData":[1])", "BodyData"},
+      {"body description a text", R"("BodyData":{"ts_BodyInfo":900,"BodyInfo":"x"})", "BodyInfo"},
+      {"program data an object", R"("program":{"guid":"G2"},"ProgramData":{"tag":"program"})", "ProgramData"},
+      {"program data item a number", R"("program":{"guid":"G2"},"ProgramData":[{"tag":"a","bytes":1},5])",
+       "ProgramData"},
+      {"program configuration an array", R"("program":{"guid":"G2"},"ProgramConfig":[1])", "ProgramConfig"},
+      {"request token an object", R"("req_token":{"t":"T"})", "req_token"},
+  };
+  program_.guid = "G1";
+  program_.buffers.push_back(std::make_unique<PROGRAM_BUFFER>());
+  program_.buffers.back()->name = "program";
+  program_.buffers.back()->data = {1, 2, 3};
+  body_.bodyName = "VX2117";
+  body_.bodyFile.modifiedTime = 100;
+  body_.bodyFile.json = JsonOf(R"({"cached":1})");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string reply = std::string(R"({"errorCode":0,"write_num":1,)") +
+                              (std::string(row.member) == "req_token" ? "" : R"("req_token":"T",)") +
+                              row.members + "}";
+    ReplyToWrites(reply.c_str(), "AB");
+
+    EXPECT_EQ(nullptr, Request("G1", 1));
+
+    EXPECT_EQ(WRITER_E_BAD_REPLY, lastCode_);
+    EXPECT_EQ(std::string("服务器应答数据错误: \"") + row.member + "\"的类型不对", lastError_);
+    EXPECT_EQ("G1", program_.guid);
+    ASSERT_EQ(1u, program_.buffers.size());
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), program_.buffers[0]->data);
+    EXPECT_EQ("VX2117", body_.bodyName);
+    EXPECT_EQ(100u, body_.bodyFile.modifiedTime);
+    EXPECT_EQ(JsonOf(R"({"cached":1})"), body_.bodyFile.json);
+  }
+}
+
 TEST_F(WriteRequestTest, BadRequestsSendNothing) {
   const size_t before = server_.Requests().size();
   struct Row {

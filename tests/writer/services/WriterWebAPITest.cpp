@@ -117,6 +117,49 @@ TEST_F(WriterWebAPITest, RefusedLoginCarriesTheServerMessage) {
   EXPECT_TRUE(manager_.login.token.empty());
 }
 
+// A reply without a token used to be taken as a login, and every request after it failed.
+TEST_F(WriterWebAPITest, LoginReplyWithoutATokenIsAFailedLoginThatKeepsTheRecord) {
+  struct Row {
+    const char* name;
+    const char* reply;
+    int code;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"no token", R"({"errorCode":0})", WRITER_E_BAD_REPLY, "服务器应答数据错误"},
+      {"empty token with a reason", R"({"errorCode":0,"login_token":"","errorMsg":"账号已停用"})",
+       WRITER_E_SERVER_ERROR, "账号已停用"},
+      {"token of no text", R"({"errorCode":0,"login_token":{"t":"1"}})", WRITER_E_BAD_REPLY,
+       "服务器应答数据错误"},
+  };
+  LOGIN_INFO kept{"T0", "before", JsonOf(R"({"type":1})")};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server_.SetHandler("ts_login_ex", [row](const Json::Value&) { return JsonReply(row.reply); });
+    LOGIN_INFO login = kept;
+    CWriterWebAPI api(&manager_);
+
+    EXPECT_EQ(0, api.Login("operator", "pw", login));
+
+    EXPECT_EQ(row.code, api.GetErrorCode());
+    EXPECT_STREQ(row.text, api.GetErrorText());
+    EXPECT_EQ(kept.token, login.token);
+    EXPECT_EQ(kept.userId, login.userId);
+    EXPECT_EQ(kept.customer, login.customer);
+  }
+}
+
+TEST_F(WriterWebAPITest, LoginKeepsACustomerOnlyWhenItIsAnObject) {
+  server_.SetHandler("ts_login_ex",
+                     [](const Json::Value&) { return JsonReply(R"({"login_token":7,"customer":"vip"})"); });
+  CWriterWebAPI api(&manager_);
+
+  ASSERT_EQ(1, api.Login("operator", "pw", manager_.login));
+
+  EXPECT_EQ("7", manager_.login.token);
+  EXPECT_TRUE(manager_.login.customer.isNull());
+}
+
 TEST_F(WriterWebAPITest, LoginOverPlainHttpWarnsTheOperatorWithoutThePassword) {
   LogIn();
 
@@ -232,6 +275,23 @@ TEST_F(WriterWebAPITest, ReplyChecks) {
     EXPECT_EQ(row.code, api.GetErrorCode());
     EXPECT_STREQ(row.text, api.GetErrorText());
   }
+}
+
+// The JSON reader throws past its depth limit; the reply is bad data, not an exception in a
+// queued command.
+TEST_F(WriterWebAPITest, ReplyNestedBeyondTheReadersDepthIsABadReply) {
+  PmReply deep;
+  for (int i = 0; i < 2000; ++i) {
+    Json::Value outer(Json::arrayValue);
+    outer.append(std::move(deep.json));
+    deep.json = std::move(outer);
+  }
+  server_.SetHandler("ts_writer_report", [&deep](const Json::Value&) { return deep; });
+  CWriterWebAPI api(&manager_);
+
+  EXPECT_EQ(0, api.WriterReport(Json::Value(Json::arrayValue)));
+
+  EXPECT_EQ(WRITER_E_BAD_REPLY, api.GetErrorCode());
 }
 
 TEST_F(WriterWebAPITest, UnreachableServerGivesTheTransportError) {

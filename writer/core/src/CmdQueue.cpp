@@ -1,9 +1,11 @@
 #include "writer/CmdQueue.h"
 
+#include <exception>
 #include <string>
 #include <system_error>
 
 #include "common/JsonHelpers.h"
+#include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
 #include "platform/uithread.h"
@@ -15,6 +17,9 @@ namespace {
 // The worker's pause between two cycles, busy or not.
 constexpr uint32_t kCycleWaitMs = 50;
 
+constexpr char kExceptionText[] = "执行命令时发生异常: %s";
+constexpr char kUnknownExceptionText[] = "执行命令时发生未知异常";
+
 const Json::Value& Field(const Json::Value& command, const char* name) {
   static const Json::Value missing;
   return command.isObject() ? command[name] : missing;
@@ -25,10 +30,26 @@ int ReplyErrorCode(int code) {
   return code == 0 ? WRITER_E_FAILED : code;
 }
 
-int NoUser() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
+// What a command that threw answers: a failure that says so, never the end of the host.
+int FailedByException(Json::Value& result, const std::string& text) {
+  result = Json::Value(Json::objectValue);
+  result["errorMsg"] = text;
+  return WRITER_E_FAILED;
 }
+
+// Puts the executing thread back however the command ends, or the queue looks busy for ever.
+class ExecutingThreadScope {
+ public:
+  explicit ExecutingThreadScope(std::atomic<std::thread::id>& executing)
+      : executing_(executing), previous_(executing.exchange(std::this_thread::get_id())) {}
+  ~ExecutingThreadScope() { executing_.store(previous_); }
+  ExecutingThreadScope(const ExecutingThreadScope&) = delete;
+  ExecutingThreadScope& operator=(const ExecutingThreadScope&) = delete;
+
+ private:
+  std::atomic<std::thread::id>& executing_;
+  const std::thread::id previous_;
+};
 
 }  // namespace
 
@@ -82,8 +103,20 @@ void CCmdQueue::OnIdle() {}
 void CCmdQueue::SetLoginInfo(LOGIN_INFO* loginInfo) { loginInfo_.store(loginInfo); }
 
 void CCmdQueue::ThreadProc() {
-  Run();
+  try {
+    Run();
+  } catch (...) {
+    // Only the pause or the stop test can get here; the worker ends as if stopped.
+  }
   workerDone_.store(true);
+}
+
+void CCmdQueue::RunIdleStep() {
+  try {
+    OnIdle();
+  } catch (...) {
+    // The next cycle tries again.
+  }
 }
 
 void CCmdQueue::Run() {
@@ -103,7 +136,7 @@ void CCmdQueue::Run() {
       Json::Value result;
       ExecuteLocked(command, result);
     }
-    OnIdle();
+    RunIdleStep();
     if (stopFlag_.load() != 0 || Wait(kCycleWaitMs) != 0) return;
   }
 }
@@ -111,10 +144,20 @@ void CCmdQueue::Run() {
 int CCmdQueue::ExecuteLocked(const Json::Value& command, Json::Value& result) {
   CRecursiveLockGuard guard(&executionLock_);
   // A command that posts a synchronous command to its own queue is still executing after it.
-  const std::thread::id previous = executingThread_.exchange(std::this_thread::get_id());
-  const int code = Execute(0, command, result);
-  OnCommandDone(code, command, result);
-  executingThread_.store(previous);
+  const ExecutingThreadScope executing(executingThread_);
+  int code;
+  try {
+    code = Execute(0, command, result);
+  } catch (const std::exception& failure) {
+    code = FailedByException(result, FormatText(kExceptionText, failure.what()));
+  } catch (...) {
+    code = FailedByException(result, kUnknownExceptionText);
+  }
+  try {
+    OnCommandDone(code, command, result);
+  } catch (...) {
+    // The command has run; only its report to the host is lost.
+  }
   return code;
 }
 
@@ -131,7 +174,7 @@ int CCmdQueue::PostCommand(const Json::Value& command, Json::Value& result, int 
 
 int CCmdQueue::OnCommandDone(int code, const Json::Value& command, Json::Value& result) {
   IWComUser* user = owner_->GetUser();
-  if (user == nullptr) return NoUser();
+  if (user == nullptr) return InvalidArgument(0);
   result["errorCode"] = ReplyErrorCode(code);
   const std::string reply = JsonToCompactText(result);
   char caller[64];
@@ -150,7 +193,7 @@ int CCmdQueue::Notify(int kind, const char* text) { return NotifyValue(kind, tex
 
 int CCmdQueue::NotifyValue(int kind, const char* text, intptr_t value) {
   IWComUser* user = owner_->GetUser();
-  if (user == nullptr) return NoUser();
+  if (user == nullptr) return InvalidArgument(0);
   const int answer = user->OnEvent(writerId_, kind, reinterpret_cast<intptr_t>(text), value);
   return answer != 0 && stopFlag_.load() == 0 ? 1 : 0;
 }

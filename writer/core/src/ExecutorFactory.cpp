@@ -7,10 +7,7 @@ namespace velmora {
 
 int CreateProtocolExecutor(const EXECUTOR_CREATORS& creators, CCmdQueue* writer, IDeviceObj* device,
                            CProtocolExecutor** executor) {
-  if (writer == nullptr || device == nullptr || executor == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (writer == nullptr || device == nullptr || executor == nullptr) return InvalidArgument(0);
   const char* path = device->GetPath();
   if (path == nullptr || *path == '\0') return 0;
   const struct {

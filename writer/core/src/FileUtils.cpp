@@ -66,10 +66,7 @@ uint32_t CrcMsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial) {
 
 int GetFileSizeByPath(const char* path, uint64_t* size) {
   if (size != nullptr) *size = 0;
-  if (IsBadText(path) || size == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (IsBadText(path) || size == nullptr) return InvalidArgument(0);
   const HFILE file = open(path, O_RDONLY | O_CLOEXEC);
   if (file == INVALID_HFILE) return 0;
   // A folder opens here but not on Windows, and its size is the file system's, not a file's.

@@ -13,7 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
-#include "platform/ini.h"
+#include "platform/programconfig.h"
 #include "qzx/utilstr.h"
 #include "writer/ProgressValue.h"
 #include "writer/WriterDataAccess.h"
@@ -42,16 +42,9 @@ constexpr CHIP_FAMILY kChipFamilies[] = {
 constexpr size_t kMaxScriptLength = 1 << 20;
 constexpr int kMaxExpansions = 4096;
 
-// Setting that lets a network program's hooks run when the server is reached over plain http.
-constexpr char kAllowHttpScriptsKey[] = "AllowHttpScripts";
 constexpr char kHooksSkippedText[] = "网络程序的脚本\"%s\"未运行: 服务器连接未经验证(不是https)";
 
 constexpr char kFirmwareOpenFailedText[] = "打开固件程序'%s'失败!";
-
-int InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
-}
 
 bool IsNameCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
@@ -139,7 +132,7 @@ int CProtocolExecutor::RunScriptHook(const char* hookName) {
   std::string text = JsonToString((*hooks)[hookName]);
   if (text.empty() || text.size() > kMaxScriptLength) return 0;
   IWComUser* host = Host();
-  if (host == nullptr) return InvalidArgument();
+  if (host == nullptr) return InvalidArgument(0);
   if (!HooksAllowed()) {
     ReportFormat(WCOM_EVENT_ERROR, kHooksSkippedText, hookName);
     return 0;
@@ -156,8 +149,7 @@ bool CProtocolExecutor::HooksAllowed() {
   // server and run only when that server was verified on the way.
   if (context_->isLocalProgram != 0) return true;
   if (CompareNoCaseN(GetHomeUrl(nullptr).c_str(), "https://", 8) == 0) return true;
-  const std::string config = JoinPath(ProgramFolder(), "config/config.txt");
-  return ParseBool(ReadProfileValue("Global", kAllowHttpScriptsKey, config).value_or("0").c_str()) != 0;
+  return ReadConfigBool(kConfigGlobal, kConfigAllowHttpScripts, false);
 }
 
 void CProtocolExecutor::ExpandScript(std::string& text) {
@@ -273,7 +265,8 @@ int CProtocolExecutor::GetAddressRange(uint32_t* first, uint32_t* last) {
   if (Host() == nullptr) return 0;
   auto lock = BufferLock();
   uint32_t size = 0;
-  if (LoadedProgram() != nullptr) {
+  // The display size stands for the program even before its data buffer is there.
+  if (context_ != nullptr && context_->IsValid()) {
     if (first != nullptr) *first = 0;
     if (last != nullptr) *last = context_->dataSize == 0 ? 0 : context_->dataSize - 1;
     return 1;
@@ -311,7 +304,7 @@ const CProtocolExecutor::DISPLAY_STATE* CProtocolExecutor::MaskOf(int bufferId) 
 }
 
 int CProtocolExecutor::ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) {
-  if (destination == nullptr && count != 0) return InvalidArgument();
+  if (destination == nullptr && count != 0) return InvalidArgument(0);
   auto lock = BufferLock();
   uint32_t size = 0;
   const std::vector<uint8_t>* buffer = GetBuffer(bufferId, size);
@@ -345,7 +338,8 @@ std::vector<uint8_t>* CProtocolExecutor::ReceivingBuffer() {
 }
 
 int CProtocolExecutor::OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) {
-  if (transfer == nullptr || writer_ == nullptr || (bytes == nullptr && count != 0)) return InvalidArgument();
+  if (transfer == nullptr || writer_ == nullptr || (bytes == nullptr && count != 0))
+    return InvalidArgument(0);
   transfer->done += count;
   {
     auto lock = BufferLock();
@@ -358,7 +352,7 @@ int CProtocolExecutor::OnDataReceived(const uint8_t* bytes, uint32_t count, TRAN
 }
 
 int CProtocolExecutor::OnDataSent(const uint8_t*, uint32_t count, TRANSFER_CONTEXT* transfer) {
-  if (transfer == nullptr || writer_ == nullptr) return InvalidArgument();
+  if (transfer == nullptr || writer_ == nullptr) return InvalidArgument(0);
   transfer->done += count;
   const int goOn = ReportProgress(transfer->statusText.c_str(), static_cast<int>(transfer->done),
                                   static_cast<int>(transfer->total));
@@ -368,7 +362,7 @@ int CProtocolExecutor::OnDataSent(const uint8_t*, uint32_t count, TRANSFER_CONTE
 // ---- reporters
 
 int CProtocolExecutor::Report(int kind, const char* text, intptr_t value) {
-  if (writer_ == nullptr || Host() == nullptr) return InvalidArgument();
+  if (writer_ == nullptr || Host() == nullptr) return InvalidArgument(0);
   const int goOn = writer_->NotifyValue(kind, text, value);
   return goOn != 0 && cancel_.load() == 0 ? 1 : 0;
 }
@@ -395,7 +389,7 @@ int CProtocolExecutor::ReportBufferChanged(int bufferId) {
 // ---- helpers for the executors
 
 int CProtocolExecutor::LoadFirmwareFile(const char* path, const char* name, PROGRAM_BUFFER& file) {
-  if (path == nullptr || *path == '\0') return InvalidArgument();
+  if (path == nullptr || *path == '\0') return InvalidArgument(0);
   std::vector<uint8_t> bytes;
   if (LoadFileBytes(path, bytes) == 0) {
     SetErrorText(GetErrorCode(), FormatText(kFirmwareOpenFailedText, path));
@@ -477,6 +471,8 @@ int CProtocolExecutor::Execute(int checkOnly, const Json::Value& command, Json::
   if (name == "NextDifference") return NextDifference(checkOnly, command, result);
   if (name == "SaveBufferToFile") return SaveBufferToFile(checkOnly, command);
   if (name == "UploadLog") return UploadLog(checkOnly, command);
+  // Kept in the record, so the reply's "errorMsg" says why.
+  SetErrorCode(WRITER_E_UNSUPPORTED);
   return WRITER_E_UNSUPPORTED;
 }
 

@@ -25,11 +25,6 @@ constexpr CWriterCom::SERVER_LIST_TEXTS kFirmwareListTexts{
 constexpr CWriterCom::SERVER_LIST_TEXTS kProgramListTexts{"获取可烧录程序列表...", "获取程序列表成功！",
                                                           "获取程序列表失败, "};
 
-int InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
-}
-
 uint32_t TimeoutOf(const Json::Value& command) {
   const int64_t timeout = JsonToInt64(command["timeout"]);
   return timeout <= 0 || timeout > UINT32_MAX ? kDefaultTimeoutMs : static_cast<uint32_t>(timeout);
@@ -81,7 +76,7 @@ bool CWriterCom::IsOpen() {
 }
 
 int CWriterCom::Open() {
-  if (devicePath_.empty()) return InvalidArgument();
+  if (devicePath_.empty()) return InvalidArgument(0);
   const uint32_t id = GetWriterId();
   if (IsOpen()) {
     NotifyFormat(WCOM_EVENT_MESSAGE, "设备%u已经打开!", id);
@@ -166,10 +161,10 @@ int CWriterCom::IsSupported(const char* command) {
 }
 
 int CWriterCom::Execute(int checkOnly, const Json::Value& command, Json::Value& result) {
-  // Checked first, so every command that reaches a removed writer answers -40.
-  if (removed_.load()) return WRITER_E_NOT_OPEN;
+  // A writer that was never opened has nothing to run a command with, removed or not.
   CExecutorUse executor(*this);
-  if (!executor) return InvalidArgument();
+  if (!executor) return InvalidArgument(0);
+  if (removed_.load()) return WRITER_E_NOT_OPEN;
   const std::string name = command.isObject() ? JsonToString(command["cmd"]) : std::string();
   if (name == "dev.dread") return DeviceRead(checkOnly, *executor, command, result);
   if (name == "dev.dwrite") return DeviceWrite(checkOnly, *executor, command, result);
@@ -196,8 +191,9 @@ int CWriterCom::DeviceRead(int checkOnly, CProtocolExecutor& executor, const Jso
 
 int CWriterCom::DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Json::Value& command,
                             Json::Value& result) {
+  // A number is its decimal text, read as hex digits like any other.
   const std::string data = JsonToString(command["data"]);
-  if (checkOnly != 0) return command["data"].isString() && !data.empty() ? 1 : 0;
+  if (checkOnly != 0) return data.empty() ? 0 : 1;
   std::vector<uint8_t> bytes;
   if (HexToBytes(data.c_str(), static_cast<int>(data.size()), bytes) < 0) {
     result["errorMsg"] = kBadHexText;

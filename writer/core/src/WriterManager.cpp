@@ -1,7 +1,5 @@
 #include "writer/WriterManager.h"
 
-#include <json/reader.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -13,8 +11,7 @@
 #include "common/WriterErrors.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "platform/folders.h"
-#include "platform/ini.h"
+#include "platform/programconfig.h"
 #include "platform/ticks.h"
 #include "qzx/utilstr.h"
 #include "writer/ComUser.h"
@@ -29,25 +26,8 @@ namespace {
 
 // Progress of a device search: total 16 in the high half, writers found in the low half.
 constexpr intptr_t kSearchProgress = 0x100000;
-
-int InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
-}
-
-uint32_t ConfigNumber(const char* key, const char* defaultValue) {
-  char text[64] = {};
-  const std::string file = JoinPath(ProgramFolder(), "config/config.txt");
-  GetPrivateProfileString("Global", key, defaultValue, text, sizeof text, file.c_str());
-  return static_cast<uint32_t>(ParseBool(text));
-}
-
-bool ParseRequest(const char* text, Json::Value& request) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text, text + std::strlen(text), &request, &errors);
-}
+// Serial ports scanned when the configuration sets no "ComPortNum".
+constexpr uint32_t kDefaultComPortCount = 60;
 
 }  // namespace
 
@@ -232,10 +212,10 @@ void CWriterManager::ListDevicesLocked(Json::Value& result) const {
 int CWriterManager::Exec(const char* request, int async) { return ExecCommand(request, nullptr, async); }
 
 int CWriterManager::ExecCommand(const char* request, char** reply, int async) {
-  if (request == nullptr || *request == '\0') return InvalidArgument();
+  if (request == nullptr || *request == '\0') return InvalidArgument(0);
   try {
     Json::Value command;
-    if (!ParseRequest(request, command)) return WRITER_E_BAD_COMMAND_TEXT;
+    if (!ParseJsonText(request, command)) return WRITER_E_BAD_COMMAND_TEXT;
     Json::Value result;
     const int code = DispatchCommand(command, result, async);
     if (reply != nullptr) {
@@ -244,7 +224,7 @@ int CWriterManager::ExecCommand(const char* request, char** reply, int async) {
       std::memcpy(*reply, text.c_str(), text.size() + 1);
     }
     return code;
-  } catch (const std::exception&) {
+  } catch (...) {
     // Nothing thrown inside may cross into the host.
     return WRITER_E_FAILED;
   }
@@ -358,8 +338,8 @@ int CWriterManager::SearchDevices(int checkOnly, const Json::Value& command, Jso
   DEVICE_CONFIG config{};
   config.kind = DEVICE_KIND_HID;
   config.reserved = 0;
-  config.portCount = ConfigNumber("ComPortNum", "60");
-  config.preferredPort = ConfigNumber("OpenComPort", "0");
+  config.portCount = ReadConfigNumber(kConfigGlobal, kConfigComPortNum, kDefaultComPortCount);
+  config.preferredPort = ReadConfigNumber(kConfigGlobal, kConfigOpenComPort, 0);
   config.recognizer = this;
   IDeviceMangager* devices = nullptr;
   if (CreateDeviceManager(&config, &devices) == 0 || devices == nullptr) {
@@ -378,7 +358,7 @@ int CWriterManager::SearchDevices(int checkOnly, const Json::Value& command, Jso
 }
 
 int CWriterManager::OnDeviceFound(uint32_t index, const char* path, void* context) {
-  if (path == nullptr || context == nullptr) return InvalidArgument();
+  if (path == nullptr || context == nullptr) return InvalidArgument(0);
   auto& search = *static_cast<SEARCH_CONTEXT*>(context);
   CWriterManager& manager = *search.manager;
   ++search.found;
@@ -391,7 +371,7 @@ int CWriterManager::OnDeviceFound(uint32_t index, const char* path, void* contex
     open = writer->IsOpen();
   }
   IWComUser* user = manager.GetUser();
-  if (user == nullptr) return InvalidArgument();
+  if (user == nullptr) return InvalidArgument(0);
   const std::string text =
       FormatText("找到设备%u: %s [%s]", search.found, upper.c_str(), open ? "已打开" : "未打开");
   const int answer = user->OnEvent(0, WCOM_EVENT_PROGRESS, reinterpret_cast<intptr_t>(text.c_str()),
@@ -437,12 +417,11 @@ int CWriterManager::OpenCloseDevices(int checkOnly, const Json::Value& command, 
 }
 
 int CWriterManager::Login(int checkOnly, const Json::Value& command, Json::Value& result) {
-  const Json::Value& user = command["user_id"];
-  const Json::Value& password = command["user_pwd"];
+  // A number is its decimal text, as every text of a request.
+  const std::string user = JsonToString(command["user_id"]);
+  const std::string password = JsonToString(command["user_pwd"]);
   if (checkOnly != 0) {
-    if (user.isString() && !user.asString().empty() && password.isString() && !password.asString().empty()) {
-      return 1;
-    }
+    if (!user.empty() && !password.empty()) return 1;
     result["errorCode"] = 3;
     result["errorMsg"] = "请提供登录用户名和密码!";
     return 0;
@@ -453,10 +432,10 @@ int CWriterManager::Login(int checkOnly, const Json::Value& command, Json::Value
   Notify(WCOM_EVENT_MESSAGE, "开始登录服务器...");
   CWriterWebAPI server(this);
   LOGIN_INFO login;
-  if (server.Login(user.asCString(), password.asCString(), login) > 0) {
+  if (server.Login(user.c_str(), password.c_str(), login) > 0) {
     const Json::Value customer = login.customer;
     PublishLogin(std::move(login));
-    NotifyFormat(WCOM_EVENT_MESSAGE, "用户%s登录成功!", user.asCString());
+    NotifyFormat(WCOM_EVENT_MESSAGE, "用户%s登录成功!", user.c_str());
     ApplyLoginInfo();
     result["customer"] = customer;
     return 1;

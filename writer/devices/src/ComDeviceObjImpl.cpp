@@ -62,7 +62,7 @@ int CComDeviceObjImpl::Reopen() {
 }
 
 void CComDeviceObjImpl::Close() {
-  if (sink_ != nullptr) sink_->OnDeviceChange(channel_.GetPort(), channel_.GetName().c_str(), DEVICE_CLOSED);
+  if (sink_ != nullptr) sink_->OnDeviceChange(GetDeviceId(), channel_.GetName().c_str(), DEVICE_CLOSED);
   delete this;
 }
 

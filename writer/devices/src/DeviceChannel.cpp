@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <new>
 
 #include "platform/errors.h"
 #include "platform/uithread.h"
@@ -82,16 +83,27 @@ int CDeviceChannel::Receive(uint8_t* buffer, size_t size, size_t minimum, uint32
 }
 
 void CDeviceChannel::ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal& stop) {
+  DWORD error = 0;
+  try {
+    if (ReadUntilFailure(link, stop, &error)) return;
+  } catch (const std::bad_alloc&) {
+    error = ERROR_NOT_ENOUGH_MEMORY;
+  } catch (...) {
+    error = ERROR_GEN_FAILURE;
+  }
+  // Readers waiting now, and every read after, learn of the failure at once.
+  std::lock_guard lock(mutex_);
+  readerError_ = error != 0 ? error : ERROR_GEN_FAILURE;
+  arrived_.notify_all();
+}
+
+bool CDeviceChannel::ReadUntilFailure(devices::IDeviceLink* link, const devices::CStopSignal& stop,
+                                      DWORD* error) {
   for (;;) {
     const int waited = devices::WaitForInputOrStop(link->Descriptor(), stop);
-    if (waited == 0) break;
-    DWORD error = waited < 0 ? Win32ErrorFromErrno(errno) : 0;
-    if (waited > 0 && QueueWhatWaits(link, &error)) continue;
-    // Readers waiting now, and every read after, learn of the failure at once.
-    std::lock_guard lock(mutex_);
-    readerError_ = error != 0 ? error : ERROR_GEN_FAILURE;
-    arrived_.notify_all();
-    break;
+    if (waited == 0) return true;
+    *error = waited < 0 ? Win32ErrorFromErrno(errno) : 0;
+    if (waited < 0 || !QueueWhatWaits(link, error)) return false;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "writer/DeviceMangagerImpl.h"
 
 #include <cerrno>
+#include <charconv>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "writer/ComDeviceObjImpl.h"
@@ -8,6 +10,20 @@
 #include "writer/HidDeviceObjImpl.h"
 
 namespace velmora {
+
+namespace {
+
+// The port number of a serial writer's path "\\.\COM<n>" (any case); 0 for any other path.
+uint32_t SerialPortOfPath(std::string_view path) {
+  constexpr std::string_view kPrefix = "\\\\.\\COM";
+  if (path.size() <= kPrefix.size() || UpperDevicePath(path.substr(0, kPrefix.size())) != kPrefix) return 0;
+  uint32_t port = 0;
+  const char* end = path.data() + path.size();
+  const auto [next, error] = std::from_chars(path.data() + kPrefix.size(), end, port);
+  return error == std::errc() && next == end ? port : 0;
+}
+
+}  // namespace
 
 CDeviceMangagerImpl::CDeviceMangagerImpl(const DEVICE_CONFIG& config)
     : config_(config), backend_(devices::SelectHidBackend()) {}
@@ -56,23 +72,30 @@ void CDeviceMangagerImpl::Stop() {
 
 void CDeviceMangagerImpl::WatchLoop(devices::IHotplugMonitor* monitor, const devices::CStopSignal& stop) {
   std::vector<devices::HOTPLUG_CHANGE> changes;
-  while (devices::WaitForInputOrStop(monitor->Descriptor(), stop) > 0) {
-    changes.clear();
-    monitor->TakeChanges(changes);
-    for (const devices::HOTPLUG_CHANGE& change : changes) {
-      IDeviceChangeNotify* sink = sink_.load();
-      if (sink != nullptr && IsWriterPath(change.path)) {
-        sink->OnDeviceChange(0, change.path.c_str(), change.arrived ? DEVICE_ARRIVED : DEVICE_REMOVED);
-      }
+  try {
+    while (devices::WaitForInputOrStop(monitor->Descriptor(), stop) > 0) {
+      changes.clear();
+      monitor->TakeChanges(changes);
+      for (const devices::HOTPLUG_CHANGE& change : changes) Announce(change);
     }
+  } catch (...) {
+    // The monitor itself failed: arrivals and removals go unseen until the next search.
+  }
+}
+
+void CDeviceMangagerImpl::Announce(const devices::HOTPLUG_CHANGE& change) {
+  IDeviceChangeNotify* sink = sink_.load();
+  if (sink == nullptr) return;
+  try {
+    if (IsWriterPath(change.path) != 0)
+      sink->OnDeviceChange(0, change.path.c_str(), change.arrived ? DEVICE_ARRIVED : DEVICE_REMOVED);
+  } catch (...) {
+    // One change the owner could not take; the watching goes on.
   }
 }
 
 int CDeviceMangagerImpl::Enumerate(DEVICE_FOUND_PROC proc, void* user) {
-  if (proc == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (proc == nullptr) return InvalidArgument(0);
   if (Kind() != DEVICE_KIND_HID) return 0;
   // From here on the manager opens that serial port rather than HID devices.
   if (WalkHidDevices(proc, user) == 0 && ScanSerialPorts(proc, user)) {
@@ -110,24 +133,30 @@ bool CDeviceMangagerImpl::ScanSerialPorts(DEVICE_FOUND_PROC proc, void* user) {
 
 int CDeviceMangagerImpl::Open(const char* path, uint32_t deviceId, IDeviceObj** device) {
   if (device != nullptr) *device = nullptr;
-  if (path == nullptr || *path == '\0' || device == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (path == nullptr || *path == '\0' || device == nullptr) return InvalidArgument(0);
   if (!IsWriterPath(path)) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
   }
   IDeviceChangeNotify* sink = sink_.load();
-  IDeviceObj* opened = Kind() == DEVICE_KIND_COM ? OpenSerial(deviceId, sink) : OpenHid(path, deviceId, sink);
+  IDeviceObj* opened =
+      Kind() == DEVICE_KIND_COM ? OpenSerial(path, deviceId, sink) : OpenHid(path, deviceId, sink);
   if (opened == nullptr) return 0;
   if (sink != nullptr) sink->OnDeviceChange(deviceId, path, DEVICE_OPENED);
   *device = opened;
   return 1;
 }
 
-IDeviceObj* CDeviceMangagerImpl::OpenSerial(uint32_t port, IDeviceChangeNotify* sink) {
+IDeviceObj* CDeviceMangagerImpl::OpenSerial(const char* path, uint32_t deviceId, IDeviceChangeNotify* sink) {
+  // The port is the path's: a writer's id is its port number only while no other writer
+  // holds that number.
+  const uint32_t port = SerialPortOfPath(path);
+  if (port == 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
   auto* opened = new CComDeviceObjImpl(sink);
+  opened->SetDeviceId(deviceId);
   if (opened->OpenAndProbe(port)) return opened;
   const DWORD error = opened->LastError();
   opened->Close();

@@ -13,10 +13,7 @@ std::string UpperDevicePath(std::string_view path) {
 }
 
 int CreateDeviceManager(const DEVICE_CONFIG* config, IDeviceMangager** manager) {
-  if (config == nullptr || manager == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (config == nullptr || manager == nullptr) return InvalidArgument(0);
   *manager = nullptr;
   if (config->kind != DEVICE_KIND_HID && config->kind != DEVICE_KIND_COM) return 0;
   *manager = new CDeviceMangagerImpl(*config);

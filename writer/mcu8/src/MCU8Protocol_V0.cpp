@@ -8,6 +8,7 @@
 #include "mcu8/Mcu8Requests.h"
 #include "mcu8/ReplyReader.h"
 #include "mcu8/WriterStatus.h"
+#include "platform/byteorder.h"
 #include "platform/errors.h"
 #include "writer/WriterGenerations.h"
 #include "writer/WriterIdentify.h"
@@ -17,16 +18,6 @@ namespace velmora::mcu8v0 {
 namespace {
 
 constexpr const char* kModelNames[] = {"Kordane", "Quorvel", "Pellarin"};
-
-int InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
-}
-
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
 
 }  // namespace
 
@@ -68,7 +59,7 @@ int CMCU8Protocol_V0::ReadReply(ReplyBuffer& reply, uint32_t timeoutMs) {
 
 int CMCU8Protocol_V0::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs) {
   IDeviceObj* device = GetDevice();
-  if (device == nullptr) return InvalidArgument();
+  if (device == nullptr) return InvalidArgument(0);
   ResetError();
   const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
   if (written <= 0) return Fail(written);
@@ -90,7 +81,7 @@ int CMCU8Protocol_V0::Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code
 int CMCU8Protocol_V0::SendCommand(uint8_t command, const uint8_t* payload, int length, ReplyBuffer& reply,
                                   uint32_t timeoutMs) {
   const size_t count = static_cast<size_t>(length) & 0xFF;
-  if (payload == nullptr && count != 0) return InvalidArgument();
+  if (payload == nullptr && count != 0) return InvalidArgument(0);
   const int exchanged = Exchange(BuildRequest(command, {payload, count}), reply, timeoutMs);
   if (exchanged != 1) return exchanged;
   return CheckReplyXor(reply, reply.length, 0) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
@@ -124,7 +115,7 @@ int CMCU8Protocol_V0::ReadDeviceState(uint16_t version) {
 }
 
 int CMCU8Protocol_V0::ReadDeviceInfo() {
-  if (GetDevice() == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr) return InvalidArgument(0);
   if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
   std::memset(writerIdBytes_, 0, sizeof writerIdBytes_);
   firmwareProgramVersion_ = 0;
@@ -140,7 +131,7 @@ int CMCU8Protocol_V0::ReadDeviceInfo() {
 }
 
 int CMCU8Protocol_V0::ReadProgramSummary(PROGRAM_SUMMARY* summary) {
-  if (GetDevice() == nullptr || summary == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr || summary == nullptr) return InvalidArgument(0);
   if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
   std::memset(summary, 0, sizeof *summary);
   ReplyBuffer reply;
@@ -151,7 +142,7 @@ int CMCU8Protocol_V0::ReadProgramSummary(PROGRAM_SUMMARY* summary) {
 }
 
 int CMCU8Protocol_V0::SendUserConfig(const uint8_t* bytes, int count) {
-  if (bytes == nullptr) return InvalidArgument();
+  if (bytes == nullptr) return InvalidArgument(0);
   return Ask(UserConfigRequest(bytes, count), 0, 0);
 }
 
@@ -160,13 +151,13 @@ int CMCU8Protocol_V0::SendWriteConfig(const PRO_OPTION& options, const BODY_INFO
 }
 
 int CMCU8Protocol_V0::FinishDownload(const DOWNLOAD_RECORD& record) {
-  if (GetDevice() == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr) return InvalidArgument(0);
   if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
   return Ask(FinishDownloadRequest(record), kDownloadRecordReplySize, MCU8_REPLY_FINISH_DOWNLOAD);
 }
 
 int CMCU8Protocol_V0::QueryMonitorState(MONITOR_STATE* state) {
-  if (GetDevice() == nullptr || state == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr || state == nullptr) return InvalidArgument(0);
   if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
   ReplyBuffer reply;
   const int result =
@@ -176,19 +167,19 @@ int CMCU8Protocol_V0::QueryMonitorState(MONITOR_STATE* state) {
 }
 
 int CMCU8Protocol_V0::StartMonitor() {
-  if (GetDevice() == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr) return InvalidArgument(0);
   if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
   return Ask(BuildRequest(MCU8_START_MONITOR), kMonitorModeReplySize, MCU8_REPLY_MONITOR_STARTED);
 }
 
 int CMCU8Protocol_V0::StopMonitor() {
-  if (GetDevice() == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr) return InvalidArgument(0);
   if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
   return Ask(BuildRequest(MCU8_STOP_MONITOR), kMonitorModeReplySize, MCU8_REPLY_MONITOR_STOPPED);
 }
 
 int CMCU8Protocol_V0::ReadUserConfig() {
-  if (GetDevice() == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr) return InvalidArgument(0);
   if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
   ReplyBuffer reply;
   const int result = Ask(BuildRequest(MCU8_READ_USER_CONFIG), 0, MCU8_REPLY_USER_CONFIG, reply);
@@ -206,7 +197,7 @@ int CMCU8Protocol_V0::SendModelInfo(const BODY_INFO& body) {
 
 int CMCU8Protocol_V0::ChipOperation(uint8_t command, uint32_t replyMs, int* status, uint32_t* value) {
   if (status != nullptr) *status = 0;
-  if (GetDevice() == nullptr || status == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr || status == nullptr) return InvalidArgument(0);
   ReplyBuffer reply;
   const int exchanged = Exchange(BuildRequest(command), reply, replyMs);
   if (exchanged != 1) return exchanged;
@@ -225,7 +216,7 @@ int CMCU8Protocol_V0::CheckEmpty(int* status) {
 int CMCU8Protocol_V0::WriteChip(int* status, uint32_t* value) {
   if (value == nullptr) {
     if (status != nullptr) *status = 0;
-    return InvalidArgument();
+    return InvalidArgument(0);
   }
   return ChipOperation(MCU8_WRITE_CHIP, timeouts_.writeChipMs, status, value);
 }
@@ -238,7 +229,7 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
                                IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context) {
   if (status != nullptr) *status = 0;
   IDeviceObj* device = GetDevice();
-  if (device == nullptr || sink == nullptr || status == nullptr) return InvalidArgument();
+  if (device == nullptr || sink == nullptr || status == nullptr) return InvalidArgument(0);
   const bool chipRead = command == MCU8_READ_CHIP;
   ResetError();
   ReplyBuffer reply;
@@ -316,7 +307,7 @@ int CMCU8Protocol_V0::ChunkTransfer(uint8_t command, const uint8_t* data, int co
 
 int CMCU8Protocol_V0::Download(uint8_t chunkCommand, uint8_t closingCommand, const uint8_t* data, int count,
                                IWDataSocket* sink, TRANSFER_CONTEXT* context) {
-  if (GetDevice() == nullptr || data == nullptr || count <= 0) return InvalidArgument();
+  if (GetDevice() == nullptr || data == nullptr || count <= 0) return InvalidArgument(0);
   ResetError();
   const int transferred = ChunkTransfer(chunkCommand, data, count, sink, context);
   if (transferred != 1) return transferred;
@@ -343,12 +334,12 @@ int CMCU8Protocol_V0::SendRollCode(const ROLL_CODE& settings) {
 }
 
 int CMCU8Protocol_V0::VerifyTiming(const char* chipName) {
-  if (chipName == nullptr) return InvalidArgument();
+  if (chipName == nullptr) return InvalidArgument(0);
   return Ask(VerifyTimingRequest(chipName, hostNumber_), 0, 0);
 }
 
 int CMCU8Protocol_V0::SendChipInfo(const char* chipName, const char* package) {
-  if (chipName == nullptr) return InvalidArgument();
+  if (chipName == nullptr) return InvalidArgument(0);
   return Ask(ChipInfoRequest(chipName, package != nullptr ? package : ""), 0, 0);
 }
 
@@ -359,7 +350,7 @@ int CMCU8Protocol_V0::SendCodeOptionEx(const PROGRAM_CODE_OPTIONS& options) {
 }
 
 int CMCU8Protocol_V0::WaitMonitorReport(MONITOR_REPORT* report) {
-  if (GetDevice() == nullptr || report == nullptr) return InvalidArgument();
+  if (GetDevice() == nullptr || report == nullptr) return InvalidArgument(0);
   if (PassGate() != 1) return WRITER_E_FIRMWARE_TOO_OLD;
   // The reports come unasked, so what waits must not be flushed.
   CErrorSupport::ResetError();

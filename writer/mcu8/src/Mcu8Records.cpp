@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byteorder.h"
+
 namespace velmora::mcu8v0 {
 
 namespace {
 
 constexpr size_t kSummaryNameLimit = 30;
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
 }  // namespace
 
 DOWNLOAD_RECORD MakeDownloadRecord(bool serverProgram, uint32_t crc) {
   DOWNLOAD_RECORD record{};
   record.bytes[0] = serverProgram ? 1 : 0;
-  for (int i = 0; i < 4; ++i) record.bytes[1 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  WriteBigEndian(record.bytes + 1, crc, 4);
   return record;
 }
 

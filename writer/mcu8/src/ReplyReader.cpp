@@ -68,10 +68,8 @@ int ReadPackets(IDeviceObj* device, std::span<uint8_t> buffer, int minimum, uint
 }
 
 int ReadReplyFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply, uint32_t timeoutMs) {
-  if (device == nullptr || device->GetFrameSize() > static_cast<int>(kMaxRequestFrame)) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
-  }
+  if (device == nullptr || device->GetFrameSize() > static_cast<int>(kMaxRequestFrame))
+    return InvalidArgument(0);
   const CDeadline deadline(timeoutMs);
   const bool hid = device->GetKind() == DEVICE_KIND_HID;
   uint8_t room[kFirstReadRoom];

@@ -5,6 +5,7 @@
 #include "testexec/TestExecutor.h"
 #include "velmora/WriterCommander.h"
 #include "writer/ExecutorFactory.h"
+#include "writer/WriterDialogs.h"
 #include "writer/WriterManager.h"
 
 namespace velmora {
@@ -27,21 +28,29 @@ constexpr EXECUTOR_CREATORS kExecutorCreators{
 
 extern "C" __attribute__((visibility("default"))) int CreateWriterCommander(
     void* hostInstance, velmora::IWComUser* user, velmora::IWriterCommander** commander) {
-  if (user == nullptr || commander == nullptr) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
-    return 0;
+  if (user == nullptr || commander == nullptr) return InvalidArgument(0);
+  // A host with windows shows the library's own dialogs; a headless one answers them itself.
+  RegisterWriterDialogs();
+  CWriterManager* manager = nullptr;
+  try {
+    manager = new CWriterManager(kExecutorCreators);
+    if (manager->Init(static_cast<HINSTANCE>(hostInstance), user) != 0) {
+      *commander = manager;
+      return 1;
+    }
+  } catch (...) {
+    // Nothing thrown may reach the host: a failed creation.
   }
-  auto* manager = new CWriterManager(kExecutorCreators);
-  if (manager->Init(static_cast<HINSTANCE>(hostInstance), user) == 0) {
-    manager->Release();
-    return 0;
-  }
-  *commander = manager;
-  return 1;
+  if (manager != nullptr) manager->Release();
+  return 0;
 }
 
 extern "C" __attribute__((visibility("default"))) int CreateParseProgram(const char* hexPath) {
-  return velmora::OfferBootMerge(hexPath) ? 1 : 0;
+  try {
+    return velmora::OfferBootMerge(hexPath) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace velmora

@@ -243,7 +243,7 @@ bool ChipDescriptionToJson(std::span<const uint8_t> bytes, Json::Value& json) {
 void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description) {
   description.modifiedTime = 0;
   if (path.empty()) {
-    SetLastError(static_cast<DWORD>(E_INVALIDARG));
+    InvalidArgument();
     return;
   }
   std::vector<uint8_t> bytes;

@@ -5,7 +5,7 @@
 
 #include "HexRecord.h"
 #include "common/FileHelpers.h"
-#include "platform/errors.h"
+#include "common/LibraryBox.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/prompt.h"
@@ -67,7 +67,7 @@ bool CopyRecord(std::string_view line, uint32_t count, std::string& to) {
   return true;
 }
 
-void Tell(const char* text, UINT type = 0) { CurrentPrompt().MessageBox(text, "", MB_SYSTEMMODAL | type); }
+void Tell(const char* text) { ShowLibraryBox(text); }
 
 }  // namespace
 
@@ -189,17 +189,13 @@ int BuildBootImage(const std::vector<uint8_t>& image, const char* bootPath, cons
 }
 
 bool OfferBootMerge(const char* hexPath) {
-  if (hexPath == nullptr || *hexPath == '\0') {
-    SetLastError(E_INVALIDARG);
-    return false;
-  }
+  // A missing path is a file that cannot be opened: the operator is told so too.
   std::vector<uint8_t> program;
   if (LoadFileBytes(hexPath, program) == 0) {
     Tell("打开文件失败!");
     return false;
   }
-  if (CurrentPrompt().MessageBox("导入的文件不包含Boot程序，是否需要合成Boot程序？", "",
-                                 MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) != IDYES)
+  if (ShowLibraryBox("导入的文件不包含Boot程序，是否需要合成Boot程序？", MB_YESNO | MB_ICONQUESTION) != IDYES)
     return true;
   FILE_DIALOG_REQUEST request;
   request.mode = FileDialogMode::Save;

@@ -7,8 +7,8 @@
 #include "HexRecord.h"
 #include "LoaderSupport.h"
 #include "common/FileHelpers.h"
+#include "common/LibraryBox.h"
 #include "platform/folders.h"
-#include "platform/prompt.h"
 #include "program/BodyFiles.h"
 #include "program/BodyInfo.h"
 #include "program/Checksums.h"
@@ -125,7 +125,7 @@ int ReadHexRegions(const char* path, BOOT_MERGE_PARTS& parts, Family family) {
       cursor.afterLinear = cursor.afterLinear || record.type == kHexRecordLinearBase;
     } else if (record.type == kHexRecordData &&
                !PlaceData(family, extended, record.offset, data, read, cursor)) {
-      CurrentPrompt().MessageBox(kAddressFaultText, "", MB_SYSTEMMODAL | MB_ICONWARNING);
+      ShowLibraryBox(kAddressFaultText, MB_ICONWARNING);
       return 0;
     }
   }

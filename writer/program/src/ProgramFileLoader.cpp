@@ -1,15 +1,14 @@
 #include "program/ProgramFileLoader.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cstdlib>
 #include <memory>
 #include <span>
-#include <sstream>
 
 #include "LoaderSupport.h"
 #include "common/FileHelpers.h"
+#include "common/JsonHelpers.h"
 #include "platform/errors.h"
 #include "platform/prompt.h"
 #include "program/BodyFiles.h"
@@ -40,10 +39,7 @@ std::string ToJsonText(const Json::Value& value) {
 // The dialog's output object; null when it is not a JSON object.
 Json::Value FromJsonText(const std::string& text) {
   Json::Value value;
-  std::istringstream stream(text);
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  if (!Json::parseFromStream(builder, stream, &value, &errors) || !value.isObject()) return {};
+  if (!ParseJsonText(text, value) || !value.isObject()) return {};
   return value;
 }
 
@@ -81,10 +77,7 @@ void CProgramFileLoader::ReadBaseNames(const BODY_XML& body) {
 bool CProgramFileLoader::Load(const char* path, BODY_XML& body, PROGRAM_INFO& program, const char* bodyName) {
   cancelled = 0;
   errorText.clear();
-  if (path == nullptr || *path == '\0') {
-    SetLastError(E_INVALIDARG);
-    return false;
-  }
+  if (path == nullptr || *path == '\0') return InvalidArgument(false);
   std::vector<uint8_t> bytes;
   if (program.rawFile) {
     if (LoadFileBytes(path, bytes) == 0) return Fail(kOpenFailedText);

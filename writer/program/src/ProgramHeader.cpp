@@ -3,11 +3,12 @@
 
 #include "LoaderSupport.h"
 #include "common/FileHelpers.h"
+#include "common/LibraryBox.h"
 #include "common/TextHelpers.h"
+#include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/library.h"
-#include "platform/prompt.h"
 #include "program/BodyFiles.h"
 #include "program/BodyInfo.h"
 #include "program/Checksums.h"
@@ -34,16 +35,6 @@ constexpr char kMacAreaText[] = "HEX占用MAC地址区域";
 constexpr char kUpgradeText[] = "当前旧版HEX将会自动更新为5代IDE版本，原始路径保存备份";
 constexpr char kOpenFailedText[] = "打开文件失败!";
 
-uint32_t BigEndian(const uint8_t* bytes, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
-  return value;
-}
-
-void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * (count - 1 - i)));
-}
-
 // The name at the start of a header: up to the first 0x00, 0xCD or 0xFF, at most limit bytes.
 std::string HeaderName(const uint8_t* bytes, size_t length, size_t limit) {
   size_t end = 0;
@@ -51,7 +42,7 @@ std::string HeaderName(const uint8_t* bytes, size_t length, size_t limit) {
   return std::string(reinterpret_cast<const char*>(bytes), end);
 }
 
-void Tell(const char* text) { CurrentPrompt().MessageBox(text, "", MB_SYSTEMMODAL | MB_ICONWARNING); }
+void Tell(const char* text) { ShowLibraryBox(text, MB_ICONWARNING); }
 
 uint32_t CodeOptionValue(const std::string& key, uint32_t defaultValue) {
   return GetPrivateProfileInt("CODE_OP", key.c_str(), static_cast<INT>(defaultValue),
@@ -100,14 +91,14 @@ void ReadWordList(const uint8_t* header, size_t length, HeaderFields& fields) {
   fields.wideValue = 0;
   size_t index = 0;
   for (auto at = static_cast<ptrdiff_t>(length) - 7; at >= 16; at -= 2, ++index) {
-    const uint32_t word = BigEndian(header + at, 2);
+    const uint32_t word = ReadBigEndian(header + at, 2);
     fields.words.append(Json::UInt(word));
     if (index < kMaxCombinedWords) fields.wideValue |= uint64_t{word} << (16 * index);
   }
   fields.codeOptionLength = fields.words.size();
   fields.codeOption = static_cast<uint32_t>(fields.wideValue);
-  fields.checksum = BigEndian(header + length - 5, 2);
-  fields.limit = BigEndian(header + length - 3, 2);
+  fields.checksum = ReadBigEndian(header + length - 5, 2);
+  fields.limit = ReadBigEndian(header + length - 3, 2);
   fields.version = header[length - 1];
 }
 
@@ -152,12 +143,12 @@ std::vector<uint8_t> CurrentTrailer(const std::string& name, bool icd, bool lowB
       icdValue = kUpgradeIcd;
       WriteCodeOptionIni(CodeOptionIniPath(), (name + "ICD").c_str(), static_cast<int32_t>(icdValue));
     }
-    PutBigEndian(trailer, at, icdValue, 2);
+    WriteBigEndian(&trailer[at], icdValue, 2);
     at += 2;
   }
-  PutBigEndian(trailer, at, lowBit ? word & 1 : word, 4);
-  PutBigEndian(trailer, at + 4, checksum, 2);
-  PutBigEndian(trailer, at + 6, 0xFFFF, 2);
+  WriteBigEndian(&trailer[at], lowBit ? word & 1 : word, 4);
+  WriteBigEndian(&trailer[at + 4], checksum, 2);
+  WriteBigEndian(&trailer[at + 6], 0xFFFF, 2);
   trailer[at + 8] = kCurrentVersion;
   return trailer;
 }
@@ -207,7 +198,7 @@ bool CProgramFileLoader::ReadProgramHeader(const std::vector<uint8_t>& data, siz
   const bool special = icd && length == kIcdHeader;
   uint32_t icdValue = 0;
   if (special) {
-    icdValue = BigEndian(at + 16, 2);
+    icdValue = ReadBigEndian(at + 16, 2);
   } else if (icd) {
     icdValue = CodeOptionValue(name + "ICD", kDefaultIcd);
   }
@@ -215,9 +206,9 @@ bool CProgramFileLoader::ReadProgramHeader(const std::vector<uint8_t>& data, siz
 
   const uint8_t* fixed = at + (special ? 2 : 0);
   HeaderFields fields;
-  fields.codeOption = BigEndian(fixed + 16, 4);
-  fields.checksum = BigEndian(fixed + 20, 2);
-  fields.limit = BigEndian(fixed + 22, 2);
+  fields.codeOption = ReadBigEndian(fixed + 16, 4);
+  fields.checksum = ReadBigEndian(fixed + 20, 2);
+  fields.limit = ReadBigEndian(fixed + 22, 2);
   fields.version = fixed[24];
   fields.wideValue = uint64_t{icdValue} << 32 | fields.codeOption;
   const bool wordsA = InChipGroup(ChipGroup::MODELS_HEADER_WORDS_A, name, baseBodyName);

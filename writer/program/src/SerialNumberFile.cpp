@@ -5,7 +5,7 @@
 
 #include "common/FileHelpers.h"
 #include "common/JsonHelpers.h"
-#include "platform/prompt.h"
+#include "common/LibraryBox.h"
 
 namespace velmora {
 
@@ -31,7 +31,7 @@ const Json::Value& Field(const Json::Value& request, const char* name) {
 }
 
 int Tell(const char* text, int result) {
-  CurrentPrompt().MessageBox(text, "", MB_SYSTEMMODAL | MB_ICONWARNING);
+  ShowLibraryBox(text, MB_ICONWARNING);
   return result;
 }
 

@@ -5,19 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <json/reader.h>
 #include <json/writer.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
 
+#include "common/JsonHelpers.h"
+#include "common/LibraryBox.h"
 #include "common/TextHelpers.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
-#include "platform/prompt.h"
 #include "platform/uithread.h"
 #include "writer/WriterWebAPI.h"
 
@@ -26,6 +27,9 @@ namespace velmora {
 namespace {
 
 constexpr char kOpenFailedText[] = "初始化日志数据库失败!";
+constexpr char kFullLogText[] =
+    "烧录日志中未上传的记录已超过900000条, 请检查与服务器的连接! 新的记录仍会保存.";
+constexpr char kCountRows[] = "select count(*) from log_table;";
 constexpr char kCreateTestTable[] = "create table test_table(tid integer primary key, tname char(20));";
 constexpr char kCreateLogTable[] =
     "create table log_table(logid integer primary key, logtime varchar(20), logdata varchar(1024));";
@@ -63,6 +67,14 @@ class HeldFiles {
   mutable std::mutex mutex_;
   std::multiset<std::string> paths_;
 };
+
+// The full log is told once per process, however many stores pass the limit.
+std::atomic<bool> fullLogTold{false};
+
+void TellOfFullLog() {
+  if (fullLogTold.exchange(true)) return;
+  ShowLibraryBox(kFullLogText, MB_OK | MB_ICONWARNING);
+}
 
 // Creates the file for the owner alone, or checks that the existing one is a plain file of
 // the user's own and not a symbolic link (then narrows its mode to the owner's).
@@ -124,9 +136,8 @@ Json::Value RawLogDocument(const uint8_t* bytes, size_t count) {
 
 Json::Value ParseOrNull(const std::string& text) {
   Json::Value value;
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return Json::Value();
+  // A stored row that no longer reads as JSON goes up as null.
+  static_cast<void>(ParseJsonText(text, value));
   return value;
 }
 
@@ -134,7 +145,11 @@ Json::Value ParseOrNull(const std::string& text) {
 
 CWriteLogStore::CWriteLogStore(int busyTimeoutMs) {
   SetBusyTimeout(busyTimeoutMs);
-  if (!OpenWriteLog()) CurrentPrompt().MessageBox(kOpenFailedText, "", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+  if (!OpenWriteLog()) {
+    ShowLibraryBox(kOpenFailedText, MB_OK | MB_ICONERROR);
+    return;
+  }
+  WarnWhenFull();
 }
 
 CWriteLogStore::~CWriteLogStore() {
@@ -168,11 +183,14 @@ bool CWriteLogStore::OpenWriteLog() {
   return recreate && Recreate();
 }
 
+// Its row count is no reason to recreate the log: every row in it is unsent.
 bool CWriteLogStore::IsReady() {
-  return ExecScalar("select count(*) from sqlite_master where type='table' and name='test_table'") > 0 &&
-         ExecScalar("select count(*) from sqlite_master where type='table' and name='log_table'") > 0 &&
-         ExecDML("insert into test_table(tname) values('test');") > 0 &&
-         ExecScalar("select count(*) from log_table;") < kRowLimit;
+  if (ExecScalar("select count(*) from sqlite_master where type='table' and name='test_table'") <= 0 ||
+      ExecScalar("select count(*) from sqlite_master where type='table' and name='log_table'") <= 0 ||
+      ExecDML("insert into test_table(tname) values('test');") <= 0)
+    return false;
+  rows_.store(ExecScalar(kCountRows));
+  return true;
 }
 
 bool CWriteLogStore::Recreate() {
@@ -182,6 +200,7 @@ bool CWriteLogStore::Recreate() {
     OpenFile();
     ExecDML(kCreateTestTable);
     ExecDML(kCreateLogTable);
+    rows_.store(0);
     return true;
   } catch (const CppSQLite3Exception&) {
     CloseFile();
@@ -209,35 +228,52 @@ void CWriteLogStore::CloseFile() {
 }
 
 int CWriteLogStore::InsertLog(const std::string& time, const std::string& document) {
-  return ExecBound(kInsertLog, {time, document}) > 0 ? 1 : 0;
+  if (ExecBound(kInsertLog, {time, document}) <= 0) return 0;
+  ++rows_;
+  return 1;
+}
+
+void CWriteLogStore::WarnWhenFull() {
+  if (rows_.load() >= kRowLimit) TellOfFullLog();
 }
 
 int CWriteLogStore::AddWriteLog(const WRITE_LOG_RECORD& record) {
-  CRecursiveLockGuard guard(&lock_);
-  try {
-    const std::string time = LocalTimeText();
-    return InsertLog(time, StyledText(LogDocument(record, time)));
-  } catch (const CppSQLite3Exception&) {
-    return 0;
-  } catch (const std::exception&) {
-    return 0;
+  int added = 0;
+  {
+    CRecursiveLockGuard guard(&lock_);
+    try {
+      const std::string time = LocalTimeText();
+      added = InsertLog(time, StyledText(LogDocument(record, time)));
+    } catch (const CppSQLite3Exception&) {
+      return 0;
+    } catch (const std::exception&) {
+      return 0;
+    }
   }
+  // The box waits for the operator: never with the log locked.
+  WarnWhenFull();
+  return added;
 }
 
 int CWriteLogStore::AddRawWriteLog(const uint8_t* bytes, size_t count) {
-  CRecursiveLockGuard guard(&lock_);
-  if (bytes == nullptr || count < kRawHeaderSize) {
-    SetLastError(ERROR_INVALID_DATA);
-    return 0;
+  int added = 0;
+  {
+    CRecursiveLockGuard guard(&lock_);
+    if (bytes == nullptr || count < kRawHeaderSize) {
+      SetLastError(ERROR_INVALID_DATA);
+      return 0;
+    }
+    if (bytes[18] == 0 && bytes[19] == 0 && bytes[20] == 0 && bytes[21] == 0) return 2;
+    try {
+      added = InsertLog(LocalTimeText(), StyledText(RawLogDocument(bytes, count)));
+    } catch (const CppSQLite3Exception&) {
+      return 0;
+    } catch (const std::exception&) {
+      return 0;
+    }
   }
-  if (bytes[18] == 0 && bytes[19] == 0 && bytes[20] == 0 && bytes[21] == 0) return 2;
-  try {
-    return InsertLog(LocalTimeText(), StyledText(RawLogDocument(bytes, count)));
-  } catch (const CppSQLite3Exception&) {
-    return 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  WarnWhenFull();
+  return added;
 }
 
 int CWriteLogStore::ReadPendingLogs(std::vector<std::string>& texts, int64_t& highestId) {
@@ -263,8 +299,10 @@ bool CWriteLogStore::UploadLogs(const std::vector<std::string>& texts, int64_t h
   if (!api.WriterReport(records)) return false;
   CRecursiveLockGuard guard(&lock_);
   try {
-    return ExecDML(FormatText("delete from log_table where logid <= %lld", static_cast<long long>(highestId))
-                       .c_str()) > 0;
+    const int deleted = ExecDML(
+        FormatText("delete from log_table where logid <= %lld", static_cast<long long>(highestId)).c_str());
+    rows_ -= deleted;
+    return deleted > 0;
   } catch (const CppSQLite3Exception&) {
     return false;
   }
@@ -288,17 +326,26 @@ void CWriteLogStore::StopUpload() {
 void CWriteLogStore::UploadLoop(uint32_t passIntervalMs) {
   int passes = 0;
   do {
-    std::vector<std::string> texts;
-    int64_t highestId = 0;
-    ReadPendingLogs(texts, highestId);
-    if (texts.empty()) {
-      passes = 0;
-    } else if (texts.size() == kBatchSize || ++passes > kPassesBeforeSmallBatch) {
-      UploadLogs(texts, highestId);
+    try {
+      UploadPass(passes);
+    } catch (...) {
+      // The rows stay for a later pass; the thread keeps running.
       passes = 0;
     }
   } while (!stop_.Wait(static_cast<int>(passIntervalMs)));
   uploadDone_ = true;
+}
+
+void CWriteLogStore::UploadPass(int& passes) {
+  std::vector<std::string> texts;
+  int64_t highestId = 0;
+  ReadPendingLogs(texts, highestId);
+  if (texts.empty()) {
+    passes = 0;
+  } else if (texts.size() == kBatchSize || ++passes > kPassesBeforeSmallBatch) {
+    passes = 0;
+    UploadLogs(texts, highestId);
+  }
 }
 
 int AddWriteLog(const WRITE_LOG_RECORD& record) { return CWriteLogStore::Instance().AddWriteLog(record); }

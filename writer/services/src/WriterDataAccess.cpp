@@ -22,11 +22,6 @@ constexpr char kFinishFailedText[] = "通知服务器烧录完成发生错误, %
 constexpr char kUploadFailedText[] = "上传日志文件失败, %s";
 constexpr char kDownloadProgressText[] = "正在下载程序数据(%u/%u字节)...";
 
-int InvalidArgument() {
-  SetLastError(static_cast<DWORD>(E_INVALIDARG));
-  return 0;
-}
-
 IWComUser* HostOf(const EXECUTOR_INFO& writer) {
   return writer.owner != nullptr ? writer.owner->GetUser() : nullptr;
 }
@@ -67,10 +62,7 @@ std::unique_ptr<WRITE_TICKET> CWriterDataAccess::FetchProgram(const EXECUTOR_INF
                                                               const char* programGuid, const char* designGuid,
                                                               int32_t writeCount, Json::Value& request,
                                                               PROGRAM_INFO& program, BODY_XML& body) {
-  if (IsBadText(programGuid) || writeCount < 0) {
-    InvalidArgument();
-    return nullptr;
-  }
+  if (IsBadText(programGuid) || writeCount < 0) return InvalidArgument(nullptr);
   CRecursiveLockGuard guard(&lock_);
   if (!IsLoggedIn(writer)) {
     Report(writer, WCOM_EVENT_ERROR, "%s", kLoginFirstText);
@@ -104,7 +96,7 @@ std::unique_ptr<WRITE_TICKET> CWriterDataAccess::FetchProgram(const EXECUTOR_INF
 
 bool CWriterDataAccess::NotifyWriteFinished(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket,
                                             int32_t result, WRITE_FINISH_MACS& macs) {
-  if (ticket == nullptr) return InvalidArgument() != 0;
+  if (ticket == nullptr) return InvalidArgument(false);
   CWriterWebAPI server(writer, nullptr, nullptr);
   if (server.DownloadFinish(std::move(ticket), result, macs) != 0) return true;
   Report(writer, WCOM_EVENT_ERROR, kFinishFailedText, server.GetErrorText());
@@ -112,7 +104,7 @@ bool CWriterDataAccess::NotifyWriteFinished(const EXECUTOR_INFO& writer, std::un
 }
 
 int CWriterDataAccess::UploadLogFile(const EXECUTOR_INFO& writer, const char* programGuid, const char* path) {
-  if (IsBadText(programGuid) || IsBadText(path)) return InvalidArgument();
+  if (IsBadText(programGuid) || IsBadText(path)) return InvalidArgument(0);
   CWriterWebAPI server(writer, nullptr, nullptr);
   if (server.UploadLogFile(programGuid, path) != 0) return 1;
   Report(writer, WCOM_EVENT_ERROR, kUploadFailedText, server.GetErrorText());
@@ -155,7 +147,7 @@ PROGRAM_INFO* CWriterDataAccess::FindProgramLocked(const char* programGuid) cons
 
 int CWriterDataAccess::Report(const EXECUTOR_INFO& writer, int kind, const char* format, ...) {
   IWComUser* host = HostOf(writer);
-  if (host == nullptr) return InvalidArgument();
+  if (host == nullptr) return InvalidArgument(0);
   va_list args;
   va_start(args, format);
   const std::string text = FormatTextV(format, args);
@@ -166,14 +158,14 @@ int CWriterDataAccess::Report(const EXECUTOR_INFO& writer, int kind, const char*
 int CWriterDataAccess::ReportProgress(const EXECUTOR_INFO& writer, const char* text, uint32_t done,
                                       uint32_t total) {
   IWComUser* host = HostOf(writer);
-  if (host == nullptr) return InvalidArgument();
+  if (host == nullptr) return InvalidArgument(0);
   return host->OnEvent(writer.writerNumber, WCOM_EVENT_PROGRESS, reinterpret_cast<intptr_t>(text),
                        static_cast<intptr_t>(ProgressEventValue(done, total)));
 }
 
 int CWriterDataAccess::OnDownloadProgress(uint32_t done, uint32_t total, void* context) {
   const auto* progress = static_cast<const DOWNLOAD_PROGRESS_CTX*>(context);
-  if (progress == nullptr || progress->writer == nullptr) return InvalidArgument();
+  if (progress == nullptr || progress->writer == nullptr) return InvalidArgument(0);
   const uint32_t shown = progress->fixedTotal >= 1 ? progress->fixedTotal : total;
   const std::string text = FormatText(kDownloadProgressText, done, shown);
   return ReportProgress(*progress->writer, text.c_str(), done, shown);

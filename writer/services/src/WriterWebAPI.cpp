@@ -1,7 +1,5 @@
 #include "writer/WriterWebAPI.h"
 
-#include <json/reader.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -28,14 +26,13 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr size_t kLineGroups = 19;  // 76 characters
 constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr char kNoReplyText[] = "服务器无应答";
+constexpr char kMalformedMemberText[] = "服务器应答数据错误: \"%s\"的类型不对";
 constexpr char kServerCodeText[] = "错误代码: %lld";
 constexpr char kPlainLoginWarning[] =
     "警告: 登录信息未加密, 将以明文发送到 %s; 请将 HomeURL 设为 https 地址!";
 constexpr char kNoFileText[] = "File dont exist!";
 constexpr char kNoMemoryText[] = "Not enough memory!";
 constexpr char kReadFaultText[] = "File read fault!";
-
-void InvalidArgument() { SetLastError(static_cast<DWORD>(E_INVALIDARG)); }
 
 bool IsFilledText(const Json::Value& value) { return value.isString() && !value.asString().empty(); }
 
@@ -50,6 +47,29 @@ void CopyCut(const Json::Value& value, char (&field)[N]) {
   const size_t length = Utf8CutLength(text.data(), strnlen(text.data(), text.size()), N - 1);
   std::memcpy(field, text.data(), length);
   field[length] = '\0';
+}
+
+// The name of the first member of a write reply whose type the reply's use cannot take, or
+// null when every member can be read as it is used.
+const char* MalformedWriteMember(const Json::Value& reply) {
+  const auto objectOrAbsent = [](const Json::Value& value) { return value.isNull() || value.isObject(); };
+  if (!reply["req_token"].isString() && !reply["req_token"].isNumeric()) return "req_token";
+  if (!objectOrAbsent(reply["body"])) return "body";
+  const Json::Value& bodyData = reply["BodyData"];
+  if (!objectOrAbsent(bodyData)) return "BodyData";
+  if (bodyData.isObject()) {
+    if (!objectOrAbsent(bodyData["BodyInfo"])) return "BodyInfo";
+    if (!objectOrAbsent(bodyData["BodyPro"])) return "BodyPro";
+  }
+  if (!reply.isMember("program")) return nullptr;
+  if (!reply["program"].isObject()) return "program";
+  if (!objectOrAbsent(reply["ProgramConfig"])) return "ProgramConfig";
+  const Json::Value& items = reply["ProgramData"];
+  if (!items.isNull() && !items.isArray()) return "ProgramData";
+  for (const Json::Value& item : items) {
+    if (!item.isObject()) return "ProgramData";
+  }
+  return nullptr;
 }
 
 // The newer chip descriptions of a write reply.
@@ -176,7 +196,7 @@ int CWriterWebAPI::Post(const Json::Value& request, std::vector<uint8_t>& reply)
   const std::string url = GetHomeUrl(kApiPath);
   CHttpClient client;
   if (client.Request(url.c_str(), envelope.c_str(), reply, progress_, user_) != HTTP_RESULT_OK) {
-    CopyError(client);
+    SetErrorText(client.LastError().code, client.LastError().text);
     return 0;
   }
   if (reply.empty()) {
@@ -197,9 +217,7 @@ void CWriterWebAPI::WarnOfPlainLogin(const std::string& url) const {
 }
 
 int CWriterWebAPI::ParseReply(const char* begin, const char* end, Json::Value& reply) {
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(begin, end, &reply, nullptr) || !reply.isObject()) {
+  if (!ParseJsonText({begin, static_cast<size_t>(end - begin)}, reply) || !reply.isObject()) {
     SetErrorCode(WRITER_E_BAD_REPLY);
     return 0;
   }
@@ -229,28 +247,34 @@ int CWriterWebAPI::Call(const Json::Value& request, Json::Value& reply) {
 
 int CWriterWebAPI::Login(const char* user, const char* password, LOGIN_INFO& login) {
   ResetError();
-  if (IsBadText(user) || IsBadText(password)) {
-    InvalidArgument();
-    return 0;
-  }
+  if (IsBadText(user) || IsBadText(password)) return InvalidArgument(0);
   Json::Value request = NewRequest("ts_login_ex");
   request["user_id"] = user;
   request["user_pwd"] = password;
   WarnOfPlainLogin(GetHomeUrl(kApiPath));
   Json::Value reply;
   if (!Call(request, reply)) return 0;
-  login.token = JsonToString(reply["login_token"]);
+  // Without a token no later request could be made: a failed login, not an empty one.
+  const std::string token = JsonToString(reply["login_token"]);
+  if (token.empty()) {
+    const std::string reason = JsonToString(reply["errorMsg"]);
+    if (reason.empty()) {
+      SetErrorCode(WRITER_E_BAD_REPLY);
+    } else {
+      SetErrorText(WRITER_E_SERVER_ERROR, reason);
+    }
+    return 0;
+  }
+  login.token = token;
   login.userId = user;
-  login.customer = reply["customer"];
+  // The executors read members of it: anything but an object stands for none.
+  login.customer = reply["customer"].isObject() ? reply["customer"] : Json::Value();
   return 1;
 }
 
 int CWriterWebAPI::CallWithLogin(const char* method, Json::Value& reply) {
   ResetError();
-  if (!HasLogin()) {
-    InvalidArgument();
-    return 0;
-  }
+  if (!HasLogin()) return InvalidArgument(0);
   Json::Value request = NewRequest(method);
   AddCommonFields(request);
   return Call(request, reply);
@@ -294,8 +318,7 @@ std::unique_ptr<WRITE_TICKET> CWriterWebAPI::RequestWrite(Json::Value& request, 
   if (!HasLogin() || !request.isObject() ||
       !(IsFilledText(asked["p_guid"]) || IsFilledText(asked["design_guid"])) ||
       JsonToInt64(asked["write_num"]) < 0) {
-    InvalidArgument();
-    return nullptr;
+    return InvalidArgument(nullptr);
   }
   Json::Value call = request;
   call["Qnum"] = kServerClientNumber;
@@ -315,6 +338,11 @@ std::unique_ptr<WRITE_TICKET> CWriterWebAPI::RequestWrite(Json::Value& request, 
       !CheckReply(request) || !request.isMember("req_token")) {
     return nullptr;
   }
+  // Checked whole before anything is taken, so a malformed reply leaves the records as they were.
+  if (const char* member = MalformedWriteMember(request)) {
+    SetError(WRITER_E_BAD_REPLY, kMalformedMemberText, member);
+    return nullptr;
+  }
   auto ticket = std::make_unique<WRITE_TICKET>();
   CopyCut(request["req_token"], ticket->token);
   ticket->writeNum =
@@ -327,10 +355,7 @@ std::unique_ptr<WRITE_TICKET> CWriterWebAPI::RequestWrite(Json::Value& request, 
 int CWriterWebAPI::DownloadFinish(std::unique_ptr<WRITE_TICKET> ticket, int32_t result,
                                   WRITE_FINISH_MACS& range) {
   ResetError();
-  if (!HasLogin() || ticket == nullptr || ticket->token[0] == '\0') {
-    InvalidArgument();
-    return 0;
-  }
+  if (!HasLogin() || ticket == nullptr || ticket->token[0] == '\0') return InvalidArgument(0);
   Json::Value request = NewRequest("ts_download_finish");
   AddCommonFields(request);
   request["req_token"] = std::string(ticket->token, strnlen(ticket->token, sizeof ticket->token));
@@ -345,9 +370,8 @@ int CWriterWebAPI::DownloadFinish(std::unique_ptr<WRITE_TICKET> ticket, int32_t 
 int CWriterWebAPI::UploadLogFile(const char* header, const char* path) {
   ResetError();
   if (path == nullptr) {
-    InvalidArgument();
     SetErrorText(ERROR_FILE_NOT_FOUND, kNoFileText);
-    return 0;
+    return InvalidArgument(0);
   }
   const std::unique_ptr<IQZFileArchive, Releaser> file(CreateFileArchive(path, 0, kArchiveRaw, 0));
   uint64_t size = 0;
@@ -377,7 +401,7 @@ int CWriterWebAPI::UploadLogFile(const char* header, const char* path) {
   std::vector<uint8_t> reply;
   CHttpClient client;
   if (client.Request(url.c_str(), body, reply, progress_, user_) != HTTP_RESULT_OK) {
-    CopyError(client);
+    SetErrorText(client.LastError().code, client.LastError().text);
     return 0;
   }
   return 1;

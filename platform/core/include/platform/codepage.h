@@ -17,6 +17,13 @@ UINT GetACP();
 // True when the byte starts a multi-byte UTF-8 character (the "lead byte" of that code page).
 bool IsDBCSLeadByte(BYTE byte);
 
+// UTF-8 trail bytes: 0x80 to 0xBF.
+inline bool IsUtf8Continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// The length of the sequence a lead byte announces: C2-DF 2, E0-EF 3, F0-F4 4; 0 for every
+// other byte, ASCII included. The trail bytes are the caller's to check.
+int UTF8LeadLength(unsigned char byte);
+
 // Bytes of the character at text[0], at most `available`. A sequence that is invalid or cut
 // short counts as one byte, so every byte of the text is stepped exactly once.
 size_t Utf8CharLength(const char* text, size_t available);
@@ -37,5 +44,9 @@ int CompareNoCaseN(const char* a, const char* b, size_t count);
 // ASCII-only case mapping; multi-byte characters are left as they are.
 char ToUpperAscii(char c);
 char ToLowerAscii(char c);
+
+// The control code of a C escape letter: a 7, b 8, f 12, n 10, r 13, t 9, v 11; -1 for any
+// other character.
+int ControlEscapeValue(char letter);
 
 }  // namespace velmora

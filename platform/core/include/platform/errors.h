@@ -68,6 +68,16 @@ constexpr HRESULT HResultFromWin32(DWORD error) {
 void SetLastError(DWORD error);
 DWORD GetLastError();
 
+// An invalid argument, reported the one way: E_INVALIDARG as the thread's last error. The
+// caller returns the failure value it passes (`return InvalidArgument(0);`).
+template <typename T>
+[[nodiscard]] T InvalidArgument(T failure) {
+  SetLastError(static_cast<DWORD>(E_INVALIDARG));
+  return failure;
+}
+// The same for a caller that returns nothing.
+inline void InvalidArgument() { SetLastError(static_cast<DWORD>(E_INVALIDARG)); }
+
 // The Win32 error closest to an errno value, for failures of Linux calls.
 DWORD Win32ErrorFromErrno(int err);
 

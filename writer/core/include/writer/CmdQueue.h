@@ -63,8 +63,12 @@ class CCmdQueue {
   CRecursiveLock queueLock_;
 
  private:
+  // The worker's entry: nothing thrown below it ends the process.
   void ThreadProc();
   void Run();
+  void RunIdleStep();
+  // Executes and reports one command; an exception becomes a failed result (-33 with its
+  // text in "errorMsg").
   int ExecuteLocked(const Json::Value& command, Json::Value& result);
   void JoinWorker(std::thread& worker);
 

@@ -19,11 +19,14 @@ class CComDeviceObjImpl final : public IDeviceObj {
   // failure the port may stay open until the next probe or Close, and the last error says
   // why (ERROR_TIMEOUT: no whole answer; ERROR_INVALID_DATA: an answer of no writer).
   int OpenAndProbe(uint32_t port);
+  // The id this device reports (GetDeviceId, the close): that of the writer it was opened
+  // for, which is its port number unless that number was taken by another writer. 0: the port.
+  void SetDeviceId(uint32_t deviceId) { deviceId_ = deviceId; }
 
   int GetKind() override { return DEVICE_KIND_COM; }
   int GetFlags() override { return 0; }
   const char* GetPath() override { return channel_.GetName().c_str(); }
-  uint32_t GetDeviceId() override { return channel_.GetPort(); }
+  uint32_t GetDeviceId() override { return deviceId_ != 0 ? deviceId_ : channel_.GetPort(); }
   const char* GetLastErrorText() override;
   int GetFrameSize() override { return DEVICE_FRAME_SIZE; }
   int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) override;
@@ -40,6 +43,7 @@ class CComDeviceObjImpl final : public IDeviceObj {
   COM_CHANNEL channel_;
   IDeviceChangeNotify* const sink_;
   const uint32_t probeTimeoutMs_;
+  uint32_t deviceId_ = 0;
   char errorText_[128] = {};
 };
 

@@ -43,7 +43,10 @@ class CDeviceChannel {
   int Receive(uint8_t* buffer, size_t size, size_t minimum, uint32_t timeoutMs);
 
  private:
+  // The reader thread's entry: a failure, thrown or not, becomes the reader's error.
   void ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal& stop);
+  // True when stopped; false with the error that ended the reading.
+  bool ReadUntilFailure(devices::IDeviceLink* link, const devices::CStopSignal& stop, DWORD* error);
   // True while the link stays usable; false with the error that ended it.
   bool QueueWhatWaits(devices::IDeviceLink* link, DWORD* error);
   void WaitQueued(std::unique_lock<std::mutex>& lock, size_t needed, uint32_t timeoutMs);

@@ -31,10 +31,13 @@ class CDeviceMangagerImpl final : public IDeviceMangager {
   // Nonzero when the recognizer takes the path (cut and upper-cased).
   int IsWriterPath(const std::string& path);
   bool StartWatching();
+  // The watching thread's entry: nothing thrown below it ends the process.
   void WatchLoop(devices::IHotplugMonitor* monitor, const devices::CStopSignal& stop);
+  void Announce(const devices::HOTPLUG_CHANGE& change);
   uint32_t WalkHidDevices(DEVICE_FOUND_PROC proc, void* user);
   bool ScanSerialPorts(DEVICE_FOUND_PROC proc, void* user);
-  IDeviceObj* OpenSerial(uint32_t port, IDeviceChangeNotify* sink);
+  // The port named by the path; events name the device by deviceId.
+  IDeviceObj* OpenSerial(const char* path, uint32_t deviceId, IDeviceChangeNotify* sink);
   IDeviceObj* OpenHid(const char* path, uint32_t deviceId, IDeviceChangeNotify* sink);
 
   // The kind moves from HID to serial while the watching thread reads it.

@@ -50,7 +50,7 @@ class IDeviceObj {
   virtual int GetFlags() = 0;
   // HID: the upper-cased device path; serial: the port name "\\.\COM<n>".
   virtual const char* GetPath() = 0;
-  // HID: the writer id given to Open; serial: the port number.
+  // The writer id given to Open; a serial port that no writer opened: its port number.
   virtual uint32_t GetDeviceId() = 0;
   // The text of the last system error of the channel; empty when there was none.
   virtual const char* GetLastErrorText() = 0;

@@ -40,15 +40,16 @@ struct WRITE_LOG_RECORD {
 class CWriteLogStore : public CppSQLite3DB {
  public:
   static constexpr char kFileName[] = "tavistlog.dx";
-  // A log table this full is dropped, unsent rows and all, at the next opening.
+  // A log this full keeps every row and takes more, but the operator is told once per
+  // process that uploads are not keeping up.
   static constexpr int kRowLimit = 900000;
   static constexpr uint32_t kPassIntervalMs = 5000;
   // A raw log's write count is its bytes 18 to 21.
   static constexpr size_t kRawHeaderSize = 22;
 
-  // Opens the log, recreating it when a table is missing, the row limit is reached or the
-  // file is damaged. When that fails a system-modal box says so and every later operation
-  // fails. Stores of one process share the file, each through its own connection.
+  // Opens the log, recreating it only when a table is missing or the file is damaged. When
+  // that fails a system-modal box says so and every later operation fails. Stores of one
+  // process share the file, each through its own connection.
   explicit CWriteLogStore(int busyTimeoutMs = kDefaultBusyTimeoutMs);
   // Stops the upload thread, waiting for it without a time limit.
   ~CWriteLogStore() override;
@@ -82,9 +83,15 @@ class CWriteLogStore : public CppSQLite3DB {
   void OpenFile();
   void CloseFile();
   int InsertLog(const std::string& time, const std::string& document);
+  // Shows the full log's warning when this store counts kRowLimit rows or more.
+  void WarnWhenFull();
+  // The upload thread's entry: a pass that throws leaves its rows for a later one.
   void UploadLoop(uint32_t passIntervalMs);
+  void UploadPass(int& passes);
 
   CRecursiveLock lock_;  // guards the connection
+  // The rows of the log table as this store counted them at opening and changed them since.
+  std::atomic<int64_t> rows_{0};
   Event stop_{Event::Mode::AutoReset};
   std::thread upload_;
   std::atomic<bool> uploadDone_{false};

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
-
-#include "common/ErrorSupport.h"
 
 namespace velmora {
 
@@ -24,16 +23,22 @@ constexpr int HTTP_RESULT_CANCELLED = 3;  // the progress callback answered 0
 constexpr uint32_t kHttpConnectTimeoutMs = 30000;
 constexpr uint32_t kHttpStallTimeoutMs = 60000;
 
-class CHttpClient : public CErrorSupport {
+// Why the last request failed: libcurl's error number and message (or 1 and the client's own
+// text), both empty when it failed on its status alone or did not fail.
+struct HTTP_ERROR {
+  int code = 0;
+  std::string text;
+};
+
+class CHttpClient {
  public:
   CHttpClient();
-  ~CHttpClient() override;
+  ~CHttpClient();
   CHttpClient(const CHttpClient&) = delete;
   CHttpClient& operator=(const CHttpClient&) = delete;
 
   // Posts the body (a null text posts none) and appends the reply's bytes to `reply`, also
-  // those of a failed request. Failures other than a status keep libcurl's error number and
-  // message as the error.
+  // those of a failed request. Failures other than a status leave their reason in LastError.
   int Request(const char* url, const char* body, std::vector<uint8_t>& reply, HTTP_PROGRESS_PROC progress,
               void* user);
   // The same with a body of any bytes, zeros included.
@@ -42,10 +47,16 @@ class CHttpClient : public CErrorSupport {
 
   void SetTimeouts(uint32_t connectMs, uint32_t stallMs);
 
+  // Of the last Request; reset by each.
+  const HTTP_ERROR& LastError() const { return error_; }
+
  private:
+  void SetError(int code, std::string text);
+
   void* session_;  // the libcurl easy handle
   uint32_t connectMs_ = kHttpConnectTimeoutMs;
   uint32_t stallMs_ = kHttpStallTimeoutMs;
+  HTTP_ERROR error_;
 };
 
 }  // namespace velmora

@@ -1,0 +1,307 @@
+// Renders offscreen, for a person to look at: a sample main window built from the styled
+// controls in three themes, a message box, the writer library's choice dialogs as its prompt
+// shows them, and the icon set. Built with the tests, never run by them:
+//   render_samples <folder>
+// writes PNG files into the folder (made when missing). Settings the samples store go to a
+// scratch folder, never to the user's own.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/prompt.h"
+#include "platform/ui/QtPrompt.h"
+#include "platform/ui/bridge.h"
+#include "platform/ui/kit/KitMessageBox.h"
+#include "platform/ui/resources.h"
+#include "program/ProgramFileLoader.h"
+#include "views/MyButton.h"
+#include "views/MyListCtrl.h"
+#include "views/MyMenuButton.h"
+#include "views/MyPropList.h"
+#include "views/MySplitterWnd.h"
+#include "views/MyTabButton.h"
+#include "views/MyTabWnd.h"
+#include "views/VStyleDlg.h"
+#include "writer/WriterDialogs.h"
+
+namespace velmora {
+
+namespace {
+
+CMyButton* ToolButton(QWidget* parent, const QString& caption, int icon) {
+  auto* button = new CMyButton(caption, parent);
+  button->SetImage(ResourceIcon(icon), 32);
+  button->SetImagePlacement(KitImagePlacement::Top);
+  button->SetBorderless(true);
+  button->SetTransparent(true);
+  button->setFixedSize(64, 58);
+  return button;
+}
+
+CMyPropList* ProgramPane(QWidget* parent) {
+  auto* list = new CMyPropList(parent);
+  list->EnableHeaderCtrl(true, QStringLiteral("属性"), QStringLiteral("值"));
+  auto* chip = new CKitProp(QStringLiteral("芯片"));
+  auto* model = new CKitProp(QStringLiteral("型号"), QStringLiteral("VLT37PY08"), QStringLiteral("芯片型号"));
+  model->AllowEdit(false);
+  chip->AddSubItem(model);
+  chip->AddSubItem(new CKitProp(QStringLiteral("校验和"), QStringLiteral("0x3A7F"),
+                                QStringLiteral("程序校验和"), 3, QStringLiteral("  AAAA"),
+                                QStringLiteral("0x____"), QStringLiteral("0123456789abcdefABCDEF")));
+  auto* watchdog =
+      new CKitProp(QStringLiteral("看门狗"), QStringLiteral("使能"), QStringLiteral("看门狗定时器"));
+  watchdog->AddOption(QStringLiteral("使能"));
+  watchdog->AddOption(QStringLiteral("禁止"));
+  watchdog->AllowEdit(false);
+  chip->AddSubItem(watchdog);
+  auto* count = new CKitProp(QStringLiteral("烧录数量"), QVariant(120), QStringLiteral("已烧录芯片数"));
+  count->EnableSpinControl(true, 0, 1000);
+  chip->AddSubItem(count);
+  auto* off = new CKitProp(QStringLiteral("加密"), QStringLiteral("否"));
+  off->Enable(false);
+  chip->AddSubItem(off);
+  list->AddProperty(chip);
+  auto* writer = new CKitProp(QStringLiteral("烧录器"));
+  writer->AddSubItem(new CKitProp(QStringLiteral("固件版本"), QStringLiteral("2.3.1")));
+  writer->AddSubItem(new CKitProp(QStringLiteral("通道数"), QVariant(8)));
+  list->AddProperty(writer);
+  list->SetCommands({QStringLiteral("编辑代码选项")});
+  list->SetCommandsVisible(true);
+  list->SetCurSel(watchdog);
+  list->GetProperty(0)->GetSubItem(1)->SetValue(QStringLiteral("0x3A80"));
+  list->MarkModifiedProperties(true);
+  return list;
+}
+
+QWidget* MemoryPage() {
+  auto* list = new CMyListCtrl;
+  list->InsertColumn(0, QStringLiteral("地址"), Qt::AlignHCenter, 90);
+  list->InsertColumn(1, QStringLiteral("文件"), Qt::AlignHCenter, 70);
+  list->InsertColumn(2, QStringLiteral("芯片0"), Qt::AlignHCenter, 70);
+  list->InsertColumn(3, QStringLiteral("芯片1"), Qt::AlignHCenter, 70);
+  const char* rows[][4] = {{"0x0000", "0x12", "0x12", "0x12"},
+                           {"0x0001", "0x34", "0x34", "0xFF"},
+                           {"0x0002", "0x56", "0x56", "0x56"},
+                           {"0x0003", "0x78", "0x78", "0x78"}};
+  for (const auto& r : rows) {
+    const int row = list->InsertItem(list->GetItemCount(), QString::fromUtf8(r[0]));
+    for (int c = 1; c < 4; ++c) list->SetItemText(row, c, QString::fromUtf8(r[c]));
+  }
+  list->topLevelItem(1)->setSelected(true);
+  return list;
+}
+
+class SampleDialog : public CVStyleDlg {
+ public:
+  explicit SampleDialog(int themeIndex) {
+    setWindowTitle(QStringLiteral("Velmora 烧录工具 - 未登录"));
+    SetVisualStyle(themeIndex);
+    auto* root = new QVBoxLayout(this);
+
+    auto* toolbar = new QHBoxLayout;
+    const std::pair<const char*, int> buttons[] = {{"本地程序", 163}, {"网络程序", 145}, {"下载", 139},
+                                                   {"烧录", 140},     {"查空", 138},     {"读芯片", 141},
+                                                   {"校验", 144},     {"运行脚本", 155}};
+    for (const auto& [caption, icon] : buttons)
+      toolbar->addWidget(ToolButton(this, QString::fromUtf8(caption), icon));
+    toolbar->addStretch(1);
+    auto* login = new CMyMenuButton(this);
+    login->setText(QStringLiteral("点击登录..."));
+    login->SetImage(ResourceIcon(158), 16);
+    login->SetBorderless(true);
+    login->setFixedSize(110, 26);
+    m_menu.addAction(QStringLiteral("注销"))->setData(32774);
+    login->SetMenu(&m_menu);
+    toolbar->addWidget(login);
+    auto* theme = new QComboBox(this);
+    theme->addItems(CVStyleDlg::ThemeNames());
+    theme->setCurrentIndex(themeIndex);
+    toolbar->addWidget(theme);
+    root->addLayout(toolbar);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(ProgramPane(this), 2);
+    auto* splitter = new CMySplitterWnd;
+    splitter->CreateStatic(this, 2, 1);
+    auto* top = new CMyTabWnd;
+    top->SetImageList(ResourceImageList(166));
+    top->AddTab(MemoryPage(), QStringLiteral(" Memory数据"), 1);
+    top->AddTab(new QLabel(QStringLiteral("地址/值")), QStringLiteral(" 地址/值"), 0);
+    auto* bottom = new CMyTabWnd;
+    bottom->SetImageList(ResourceImageList(166));
+    auto* output = new QPlainTextEdit;
+    output->setPlainText(
+        QStringLiteral("烧录器1: 连接成功\n芯片1: 烧录完成！\n芯片2: 校验失败\n打印标签完毕!"));
+    bottom->AddTab(output, QStringLiteral(" 消息输出"), 2);
+    bottom->AddTab(new QPlainTextEdit(QStringLiteral("> ")), QStringLiteral(" 命令行"), 3);
+    for (auto [id, icon, offset] :
+         {std::tuple{CMyTabButton::kFullViewId, 176, 26}, std::tuple{CMyTabButton::kClearId, 175, 46}}) {
+      auto* b = new CMyTabButton(id, bottom);
+      b->SetImage(ResourceIcon(icon), 16);
+      b->SetBorderless(true);
+      b->SetTransparent(true);
+      b->setGeometry(460 - offset, (bottom->TabStripRect().height() - 18) / 2, 18, 18);
+    }
+    splitter->SetPane(0, 0, top);
+    splitter->SetPane(1, 0, bottom);
+    splitter->setFixedSize(460, 360);
+    splitter->SetRowInfo(0, 360 - 140, 150);
+    splitter->SetRowInfo(1, 140, 50);
+    splitter->RecalcLayout();
+    body->addWidget(splitter, 3);
+    root->addLayout(body, 1);
+
+    auto* status = new QHBoxLayout;
+    status->addWidget(new QLabel(QStringLiteral("正在烧录...")));
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 100);
+    progress->setValue(50);
+    status->addWidget(progress, 1);
+    status->addWidget(new QPushButton(QStringLiteral("停止")));
+    auto* disabled = new QPushButton(QStringLiteral("升级固件"));
+    disabled->setEnabled(false);
+    status->addWidget(disabled);
+    root->addLayout(status);
+    resize(820, 520);
+  }
+
+ private:
+  QMenu m_menu;
+};
+
+bool Save(const QImage& picture, const QDir& dir, const QString& name) {
+  const QString file = dir.filePath(name);
+  if (picture.save(file)) return true;
+  std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
+  return false;
+}
+
+bool RenderSampleDialogs(const QDir& dir) {
+  bool saved = true;
+  for (int index : {5, 2, 11}) {
+    SampleDialog dialog(index);
+    dialog.show();
+    QApplication::processEvents();
+    saved &= Save(dialog.grab().toImage(), dir, QStringLiteral("sample-theme-%1.png").arg(index));
+  }
+  return saved;
+}
+
+bool RenderMessageBox(const QDir& dir) {
+  CKitMessageBox box(QStringLiteral("导入的文件不包含Boot程序，是否需要合成Boot程序？"), QString(),
+                     MB_YESNOCANCEL | MB_ICONQUESTION);
+  box.show();
+  QApplication::processEvents();
+  return Save(box.grab().toImage(), dir, QStringLiteral("message-box.png"));
+}
+
+// Runs the named dialog through the Qt prompt, as the library's commands ask for it, and
+// pictures it once it shows (after prepare), then cancels it.
+bool RenderNamedDialog(const QDir& dir, const char* name, const char* jsonIn, const QString& file,
+                       const std::function<void(QWidget&)>& prepare) {
+  bool saved = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    timer.stop();
+    prepare(*dialog);
+    QApplication::processEvents();
+    saved = Save(dialog->grab().toImage(), dir, file);
+    dialog->reject();
+  });
+  timer.start(5);
+  std::string out;
+  CQtPrompt prompt;
+  if (prompt.RunDialog(name, jsonIn, out) == -1) {
+    std::fprintf(stderr, "no dialog registered as %s\n", name);
+    return false;
+  }
+  return saved;
+}
+
+bool RenderChoiceDialogs(const QDir& dir) {
+  RegisterWriterDialogs();
+  const bool chip =
+      RenderNamedDialog(dir, kSelectChipDialog, R"({"bodies":["VLX8B16","VLX32M128","VLX8A04"]})",
+                        QStringLiteral("choice-chip.png"), [](QWidget& dialog) {
+                          if (auto* start = dialog.findChild<QLineEdit*>())
+                            start->setText(QStringLiteral("1000"));
+                        });
+  const bool package = RenderNamedDialog(dir, kSelectPackageDialog, R"({"packages":"SOP8;DIP8;SOT23-6"})",
+                                         QStringLiteral("choice-package.png"), [](QWidget&) {});
+  return chip && package;
+}
+
+// Every icon at 32 pixels on a light and on a dark band, with its number.
+bool RenderIconSheet(const QDir& dir) {
+  QList<std::pair<QString, QIcon>> icons;
+  for (int id = 100; id < 200; ++id) {
+    if (!ResourceIcon(id).isNull()) icons.append({QString::number(id), ResourceIcon(id)});
+  }
+  const QList<QIcon> strip = ResourceImageList(166);
+  for (int i = 0; i < strip.size(); ++i) icons.append({QStringLiteral("166/%1").arg(i), strip[i]});
+  QImage sheet(icons.size() * 56, 2 * 64, QImage::Format_RGB32);
+  QPainter painter(&sheet);
+  painter.fillRect(0, 0, sheet.width(), 64, QColor(0xF0F0F0));
+  painter.fillRect(0, 64, sheet.width(), 64, QColor(0x2D2D30));
+  for (int i = 0; i < icons.size(); ++i) {
+    for (int band = 0; band < 2; ++band) {
+      icons[i].second.paint(&painter, QRect(i * 56 + 12, band * 64 + 6, 32, 32));
+      painter.setPen(band == 0 ? Qt::black : Qt::white);
+      painter.drawText(QRect(i * 56, band * 64 + 42, 56, 18), Qt::AlignCenter, icons[i].first);
+    }
+  }
+  painter.end();
+  return Save(sheet, dir, QStringLiteral("icons.png"));
+}
+
+}  // namespace
+
+}  // namespace velmora
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder for the PNG files>\n", argv[0]);
+    return 2;
+  }
+  // The same pictures on any desktop or none; the samples' stored theme goes to scratch.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) return 1;
+  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+    setenv(variable, scratch.path().toLocal8Bit().constData(), 1);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("TavistoUx"));
+  const QDir dir(QString::fromLocal8Bit(argv[1]));
+  if (!dir.mkpath(QStringLiteral("."))) {
+    std::fprintf(stderr, "cannot make %s\n", argv[1]);
+    return 1;
+  }
+  velmora::StartUiBridge();
+  // The samples switch the application's theme: the library's dialogs come first, in the
+  // theme a fresh process has.
+  bool saved = velmora::RenderChoiceDialogs(dir);
+  saved &= velmora::RenderSampleDialogs(dir);
+  saved &= velmora::RenderMessageBox(dir);
+  saved &= velmora::RenderIconSheet(dir);
+  velmora::StopUiBridge();
+  return saved ? 0 : 1;
+}
