@@ -79,24 +79,6 @@ class IWriterCommander {
   ~IWriterCommander() = default;
 };
 
-class IDeviceMangager;
-struct LOGIN_INFO;
-
-// The owner that the writer manager gives each command queue and, through them, the
-// executors, the server requests and the write log.
-class IWriterManager {
- public:
-  // 1 when the manager's stop event is set within the time (0 only tests).
-  virtual int WaitStop(uint32_t milliseconds) = 0;
-  virtual IWComUser* GetUser() = 0;
-  // Null before the first device search.
-  virtual IDeviceMangager* GetDeviceManager() = 0;
-  virtual LOGIN_INFO* GetLoginInfo() = 0;
-
- protected:
-  ~IWriterManager() = default;
-};
-
 // The writer library's exports, looked up by these names.
 extern "C" {
 // Returns 1 and the commander through `commander`, or 0.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/uithread.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 namespace {
@@ -23,7 +24,7 @@ class Contender {
       : thread_([this, &lock] {
           lock.Lock();
           holding_ = true;
-          while (!release_) std::this_thread::sleep_for(1ms);
+          testkit::WaitUntil([this] { return release_.load(); }, 60s);
           lock.Unlock();
           holding_ = false;
         }) {}
@@ -33,9 +34,7 @@ class Contender {
   }
   bool Holding() const { return holding_; }
   bool HoldsWithin(std::chrono::milliseconds limit) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!holding_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    return holding_;
+    return testkit::WaitUntil([this] { return holding_.load(); }, limit);
   }
   void Release() { release_ = true; }
 

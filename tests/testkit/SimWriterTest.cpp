@@ -127,13 +127,11 @@ TEST(SimWriterTest, UserConfigurationReadsBackWhatWasSent) {
 TEST(SimWriterTest, ChunksBecomeTheStoreTheirClosingFrameNames) {
   CSimWriter writer;
   Ask(writer, 0x05, {0x05, 0x00});
-  for (uint8_t command : {0x03, 0x16, 0x1A}) {
-    Ask(writer, command, Bytes(256, command));
-    Ask(writer, command, Bytes(256, static_cast<uint8_t>(command + 1)));
+  for (const auto& [chunk, closing] : {std::pair<uint8_t, uint8_t>{0x03, 0x8E}, {0x16, 0xC8}, {0x1A, 0x8D}}) {
+    Ask(writer, chunk, Bytes(256, chunk));
+    Ask(writer, chunk, Bytes(256, static_cast<uint8_t>(chunk + 1)));
+    Ask(writer, closing);
   }
-  Ask(writer, 0x8E);
-  Ask(writer, 0xC8);
-  Ask(writer, 0x8D);
   Bytes expected(256, 0x03);
   expected.insert(expected.end(), 256, 0x04);
   EXPECT_EQ(writer.FirmwareImage(), expected);
@@ -141,6 +139,25 @@ TEST(SimWriterTest, ChunksBecomeTheStoreTheirClosingFrameNames) {
   EXPECT_EQ(writer.WriterBuffer()[300], 0x17);
   EXPECT_EQ(writer.TimingData()[0], 0x1A);
   EXPECT_EQ(writer.Settings().firmwareVersion, 0x0500) << "the announced version is installed";
+}
+
+// Regression: the chunks of a transfer that never got its closing frame stayed, and the next
+// download's program landed behind them.
+TEST(SimWriterTest, TransferThatWasNotClosedLeavesNothingForTheNextDownload) {
+  CSimWriter writer;
+  Ask(writer, 0x16, Bytes(256, 0xAA));
+  Ask(writer, 0x16, Bytes(256, 0xAB));
+  Ask(writer, 0x09, WriteConfig(256, 256));
+  Ask(writer, 0x16, Bytes(256, 0x55));
+  Ask(writer, 0xC8);
+  EXPECT_EQ(writer.WriterBuffer(), Bytes(256, 0x55));
+
+  // A closing frame keeps only its own transfer's chunks.
+  Ask(writer, 0x1A, Bytes(256, 0x1A));
+  Ask(writer, 0xC8);
+  EXPECT_TRUE(writer.WriterBuffer().empty());
+  Ask(writer, 0x8D);
+  EXPECT_TRUE(writer.TimingData().empty());
 }
 
 struct ChipCase {

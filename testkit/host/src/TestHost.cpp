@@ -30,6 +30,10 @@ bool CTestHost::Start() {
   return create_ != nullptr && create_(nullptr, this, &commander_) != 0 && commander_ != nullptr;
 }
 
+bool CTestHost::Start(const COMMANDER_FACTORY& create) {
+  return create(this, &commander_) != 0 && commander_ != nullptr;
+}
+
 HOST_REPLY CTestHost::RequestText(const char* text, bool async) {
   HOST_REPLY reply;
   char* replyText = kUntouched;

@@ -13,12 +13,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The writer type named by the first identify answer among the bytes, or -1.
+// The writer type named by the first whole identify answer with a right check byte among the
+// bytes, or -1.
 int FindIdentifyAnswer(const std::vector<uint8_t>& bytes) {
   for (size_t start = 0; start < bytes.size(); ++start) {
     if (bytes[start] != kReplySync) continue;
-    const int type = IdentifiedWriterType(bytes.data() + start, bytes.size() - start);
-    if (type >= 0) return type;
+    const uint8_t* frame = bytes.data() + start;
+    const size_t available = bytes.size() - start;
+    const int type = IdentifiedWriterType(frame, available);
+    if (type < 0) continue;
+    const size_t length = static_cast<size_t>(frame[2]) << 8 | frame[3];
+    if (length >= kIdentifyReplyMinimum + 1 && length <= available &&
+        FrameCheckByte(frame, length - 1) == frame[length - 1]) {
+      return type;
+    }
   }
   return -1;
 }

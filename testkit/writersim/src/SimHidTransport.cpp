@@ -40,7 +40,7 @@ int Listen(const std::string& path) {
 
 }  // namespace
 
-CSimHidTransport::CSimHidTransport(CSimWriter& writer, std::string folder, uint16_t vendor, uint16_t product,
+CSimHidTransport::CSimHidTransport(ISimDevice& writer, std::string folder, uint16_t vendor, uint16_t product,
                                    std::string tag)
     : writer_(writer),
       folder_(std::move(folder)),

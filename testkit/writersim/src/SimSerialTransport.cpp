@@ -42,7 +42,7 @@ int OpenRawDevice(const std::string& device) {
 
 }  // namespace
 
-CSimSerialTransport::CSimSerialTransport(CSimWriter& writer) : writer_(writer) {}
+CSimSerialTransport::CSimSerialTransport(ISimDevice& writer) : writer_(writer) {}
 
 CSimSerialTransport::~CSimSerialTransport() { HangUp(); }
 

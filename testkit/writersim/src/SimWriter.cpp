@@ -271,6 +271,7 @@ std::vector<REPLY_PIECE> CSimWriter::Answer(const std::vector<uint8_t>& frame) {
     return {gone};
   }
   if (fault && fault->kind == SimFault::kNoReply) return {};
+  FollowTransfer(frame[1]);
   const bool identify = frame[1] == velmora::kIdentifyCommand;
   if (identify && !fault) return IdentifyReply();
   std::optional<int> status;
@@ -362,7 +363,7 @@ std::vector<std::vector<uint8_t>> CSimWriter::Execute(const std::vector<uint8_t>
     case kFirmwareChunk:
     case kProgramChunk:
     case kTimingChunk:
-      staged_[command].insert(staged_[command].end(), payload.begin(), payload.end());
+      staged_.insert(staged_.end(), payload.begin(), payload.end());
       return {Ack()};
     case kFirmwareDone:
       return {FinishChunks(kFirmwareChunk, firmware_)};
@@ -439,9 +440,19 @@ std::vector<uint8_t> CSimWriter::MonitorReportFrame(const SIM_MONITOR_REPORT& re
   return ReplyFrame(kMonitorReport, payload);
 }
 
+void CSimWriter::FollowTransfer(uint8_t command) {
+  const bool chunk = command == kFirmwareChunk || command == kProgramChunk || command == kTimingChunk;
+  const bool closing = command == kFirmwareDone || command == kProgramDone || command == kTimingDone;
+  if (command == transfer_ || (closing && transfer_ != 0)) return;
+  staged_.clear();
+  transfer_ = chunk ? command : 0;
+}
+
 std::vector<uint8_t> CSimWriter::FinishChunks(uint8_t chunkCommand, std::vector<uint8_t>& store) {
-  store = std::move(staged_[chunkCommand]);
-  staged_.erase(chunkCommand);
+  // A closing frame keeps only the chunks of its own transfer.
+  store = transfer_ == chunkCommand ? std::move(staged_) : std::vector<uint8_t>();
+  staged_.clear();
+  transfer_ = 0;
   // A firmware update takes the version announced before it.
   if (chunkCommand == kFirmwareChunk && !store.empty() && announcedVersion_ != 0)
     settings_.firmwareVersion = announcedVersion_;

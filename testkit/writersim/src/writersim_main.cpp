@@ -13,6 +13,7 @@
 #include "platform/devices/VirtualDevices.h"
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimSerialTransport.h"
+#include "writersim/SimWriter.h"
 
 using namespace velmora;
 

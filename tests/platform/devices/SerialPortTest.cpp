@@ -11,6 +11,7 @@
 #include "platform/ini.h"
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/TestFolder.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 
@@ -103,8 +104,9 @@ TEST_F(SerialPortTest, CarriesBytesBothWays) {
   uint8_t buffer[devices::kReceiveChunk];
   EXPECT_EQ(link->Receive(buffer, &error), 0) << "nothing waits";
   ASSERT_EQ(write(master_, "\x5A\x0D\x00", 3), 3);
-  usleep(20000);
-  ASSERT_EQ(link->Receive(buffer, &error), 3);
+  int received = 0;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (received = link->Receive(buffer, &error)) != 0; }));
+  ASSERT_EQ(received, 3);
   EXPECT_EQ(buffer[1], 0x0D) << "raw: no carriage-return translation";
 }
 

@@ -1,11 +1,9 @@
 #include "writer/CmdQueue.h"
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,71 +14,15 @@
 #include "platform/errors.h"
 #include "platform/event.h"
 #include "platform/uithread.h"
+#include "testkit/FakeWriterManager.h"
+#include "testkit/RecordingUser.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-struct CommandResult {
-  uint32_t writerId;
-  std::string caller;
-  std::string cmd;
-  Json::Value reply;
-  std::thread::id thread;
-};
-
-class FakeUser : public IWComUser {
- public:
-  int OnEvent(uint32_t, int, intptr_t, intptr_t) override { return eventAnswer; }
-  int OnCommandResult(uint32_t deviceId, const char* caller, const char* cmd, const char* reply) override {
-    Json::Value parsed;
-    Json::Reader().parse(reply, parsed);
-    std::lock_guard lock(mutex_);
-    results_.push_back({deviceId, caller, cmd, parsed, std::this_thread::get_id()});
-    changed_.notify_all();
-    return 1;
-  }
-  int IsAvailable(intptr_t, intptr_t, intptr_t, intptr_t) override { return 1; }
-  int RunScript(uint32_t, const char*, int) override { return 0; }
-  int GetVariable(uint32_t, const char*, char*, int) override { return 0; }
-  int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 0; }
-  int GetViewItem(uint32_t, const char*, const char*, int, char*, int) override { return 0; }
-  int SetViewItem(uint32_t, const char*, const char*, int, const char*) override { return 0; }
-
-  std::vector<CommandResult> WaitForResults(size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 10s, [&] { return results_.size() >= count; });
-    return results_;
-  }
-  std::vector<CommandResult> Results() {
-    std::lock_guard lock(mutex_);
-    return results_;
-  }
-
-  std::atomic<int> eventAnswer{1};
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<CommandResult> results_;
-};
-
-class FakeManager : public IWriterManager {
- public:
-  int WaitStop(uint32_t milliseconds) override {
-    ++waits;
-    return stop.Wait(static_cast<int>(milliseconds)) ? 1 : 0;
-  }
-  IWComUser* GetUser() override { return user; }
-  IDeviceMangager* GetDeviceManager() override { return nullptr; }
-  LOGIN_INFO* GetLoginInfo() override { return nullptr; }
-
-  Event stop{Event::Mode::ManualReset};
-  std::atomic<int> waits{0};
-  IWComUser* user = nullptr;
-};
 
 struct Execution {
   std::string name;
@@ -136,7 +78,6 @@ Json::Value Command(const char* name, int result = 1) {
 
 class CmdQueueTest : public testing::Test {
  protected:
-  CmdQueueTest() { manager.user = &user; }
   ~CmdQueueTest() override {
     manager.stop.Set();
     queue.Stop();
@@ -147,8 +88,14 @@ class CmdQueueTest : public testing::Test {
     return queue.PostCommand(command, result, async);
   }
 
-  FakeUser user;
-  FakeManager manager;
+  // The results once at least count came (or the wait gave up).
+  std::vector<WCOM_RESULT_RECORD> WaitForResults(size_t count) {
+    user.WaitForResults(count);
+    return user.Results();
+  }
+
+  CFakeWriterManager manager;
+  CRecordingUser& user = manager.user;
   TestQueue queue{&manager, 7};
 };
 
@@ -157,11 +104,11 @@ TEST_F(CmdQueueTest, AsynchronousCommandsRunInArrivalOrderOnTheWorkerWithAPauseB
   EXPECT_EQ(queue.Start(), 1);
   EXPECT_EQ(Post(Command("A"), 1), 1);
   EXPECT_EQ(Post(Command("B"), 1), 1);
-  const auto results = user.WaitForResults(2);
+  const auto results = WaitForResults(2);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].cmd, "A");
   EXPECT_EQ(results[1].cmd, "B");
-  EXPECT_EQ(results[0].writerId, 7u);
+  EXPECT_EQ(results[0].deviceId, 7u);
   EXPECT_EQ(results[0].caller, "CTavistoUxDlg");
 
   const auto runs = queue.Executions();
@@ -190,7 +137,7 @@ TEST_P(CmdQueueRefusalTest, FailedCheckReturnsAtOnceWithoutRunningOrReporting) {
 
   // A later command's result proves the worker had its chance to run the refused one.
   EXPECT_EQ(Post(Command("next"), 1), 1);
-  const auto results = user.WaitForResults(1);
+  const auto results = WaitForResults(1);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].cmd, "next");
   EXPECT_EQ(queue.Executions().size(), 1u);
@@ -218,8 +165,8 @@ TEST_P(CmdQueueMappingTest, ReplyErrorCodeFollowsTheResultWhileTheCallerGetsTheR
   EXPECT_EQ(result["errorCode"].asInt(), GetParam().errorCode);
   const auto results = user.Results();
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].reply["errorCode"].asInt(), GetParam().errorCode);
-  EXPECT_EQ(results[0].reply["done"].asString(), "op");
+  EXPECT_EQ(results[0].json["errorCode"].asInt(), GetParam().errorCode);
+  EXPECT_EQ(results[0].json["done"].asString(), "op");
   EXPECT_EQ(results[0].thread, std::this_thread::get_id());
 }
 
@@ -249,7 +196,7 @@ TEST_F(CmdQueueTest, SynchronousCommandWaitsForTheRunningOneThenRunsOnTheCaller)
   };
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("slow"), 1), 1);
-  while (!started) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return started.load(); }));
   EXPECT_EQ(queue.IsIdle(), 0);
   EXPECT_EQ(Post(Command("sync"), 0), 1);
 
@@ -258,7 +205,7 @@ TEST_F(CmdQueueTest, SynchronousCommandWaitsForTheRunningOneThenRunsOnTheCaller)
   EXPECT_EQ(runs[1].name, "sync");
   EXPECT_EQ(runs[1].thread, std::this_thread::get_id());
   EXPECT_GE(runs[1].start, runs[0].end);
-  EXPECT_EQ(user.WaitForResults(2).size(), 2u);
+  EXPECT_EQ(WaitForResults(2).size(), 2u);
 }
 
 TEST_F(CmdQueueTest, PostingWhileACommandRunsChecksOnTheCallerWithoutWaitingForIt) {
@@ -280,7 +227,7 @@ TEST_F(CmdQueueTest, PostingWhileACommandRunsChecksOnTheCallerWithoutWaitingForI
   // Both posts returned while the slow command still held the execution lock.
   EXPECT_TRUE(user.Results().empty());
   release.Set();
-  const auto results = user.WaitForResults(2);
+  const auto results = WaitForResults(2);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1].cmd, "queued");
 }
@@ -297,7 +244,7 @@ TEST_F(CmdQueueTest, SynchronousPostFromTheExecutingThreadReentersWithoutDeadloc
   };
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("outer"), 1), 1);
-  const auto results = user.WaitForResults(2);
+  const auto results = WaitForResults(2);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].cmd, "inner");
   EXPECT_EQ(results[1].cmd, "outer");
@@ -319,7 +266,7 @@ TEST_F(CmdQueueTest, QueueStaysBusyAfterANestedSynchronousPostReturns) {
   ASSERT_TRUE(nestedDone.Wait(10000));
   EXPECT_EQ(queue.IsIdle(), 0);
   checked.Set();
-  EXPECT_EQ(user.WaitForResults(2).size(), 2u);
+  EXPECT_EQ(WaitForResults(2).size(), 2u);
 }
 
 // A command that threw on the worker used to end the host; one that threw on the caller left
@@ -331,13 +278,13 @@ TEST_F(CmdQueueTest, ThrowingCommandFailsWithItsReasonAndTheQueueGoesOn) {
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("throws"), 1), 1);
   ASSERT_EQ(Post(Command("after"), 1), 1);
-  std::vector<CommandResult> results = user.WaitForResults(2);
+  const auto results = WaitForResults(2);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].cmd, "throws");
-  EXPECT_EQ(results[0].reply["errorCode"].asInt(), WRITER_E_FAILED);
-  EXPECT_EQ(results[0].reply["errorMsg"].asString().rfind("执行命令时发生异常: ", 0), 0u);
+  EXPECT_EQ(results[0].json["errorCode"].asInt(), WRITER_E_FAILED);
+  EXPECT_EQ(results[0].json["errorMsg"].asString().rfind("执行命令时发生异常: ", 0), 0u);
   EXPECT_EQ(results[1].cmd, "after");
-  EXPECT_EQ(results[1].reply["errorCode"].asInt(), 0);
+  EXPECT_EQ(results[1].json["errorCode"].asInt(), 0);
 
   Json::Value result;
   EXPECT_EQ(queue.PostCommand(Command("throws"), result, 0), WRITER_E_FAILED);
@@ -350,7 +297,7 @@ TEST_F(CmdQueueTest, ThrowingCommandFailsWithItsReasonAndTheQueueGoesOn) {
 
 TEST_F(CmdQueueTest, StopEventEndsTheWorkerWithinOneWaitAndDropsWaitingCommands) {
   ASSERT_EQ(queue.Start(), 1);
-  while (manager.waits.load() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(testkit::WaitUntil([this] { return manager.waits.load() > 0; }));
   manager.stop.Set();
   const int waitsAtStop = manager.waits.load();
   EXPECT_EQ(Post(Command("late"), 1), 1);
@@ -361,7 +308,7 @@ TEST_F(CmdQueueTest, StopEventEndsTheWorkerWithinOneWaitAndDropsWaitingCommands)
   manager.stop.Reset();
   ASSERT_EQ(queue.Start(), 1);
   EXPECT_EQ(Post(Command("fresh"), 1), 1);
-  const auto results = user.WaitForResults(1);
+  const auto results = WaitForResults(1);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].cmd, "fresh");
   EXPECT_EQ(queue.Executions().size(), 1u);
@@ -369,7 +316,7 @@ TEST_F(CmdQueueTest, StopEventEndsTheWorkerWithinOneWaitAndDropsWaitingCommands)
 
 TEST_F(CmdQueueTest, StopFlagEndsTheWorkerAfterTheCycleThatSeesIt) {
   ASSERT_EQ(queue.Start(), 1);
-  while (manager.waits.load() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(testkit::WaitUntil([this] { return manager.waits.load() > 0; }));
   queue.SetStopFlag();
   const int waitsAtStop = manager.waits.load();
   EXPECT_EQ(queue.Stop(), 1);
@@ -391,7 +338,7 @@ TEST_F(CmdQueueTest, StopCalledOnItsOwnWorkerIsRefused) {
   };
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("self"), 1), 1);
-  ASSERT_EQ(user.WaitForResults(1).size(), 1u);
+  ASSERT_EQ(WaitForResults(1).size(), 1u);
   EXPECT_EQ(stopOnWorker.load(), 0);
   EXPECT_EQ(error.load(), ERROR_INVALID_FUNCTION);
 
@@ -424,7 +371,7 @@ TEST_F(CmdQueueTest, StopOfAQueueNeverStartedDropsItsCommands) {
   EXPECT_EQ(queue.Stop(), 1);
   ASSERT_EQ(queue.Start(), 1);
   EXPECT_EQ(Post(Command("fresh"), 1), 1);
-  const auto results = user.WaitForResults(1);
+  const auto results = WaitForResults(1);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].cmd, "fresh");
 }
@@ -439,7 +386,7 @@ TEST_F(CmdQueueTest, NotifyPassesTheHostsAnswerUntilTheQueueStops) {
 }
 
 TEST_F(CmdQueueTest, WithoutAHostReportsFailWithInvalidArgument) {
-  manager.user = nullptr;
+  manager.hasUser = false;
   SetLastError(0);
   EXPECT_EQ(queue.Notify(WCOM_EVENT_MESSAGE, "step"), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));

@@ -14,25 +14,6 @@ namespace coretest {
 
 std::atomic<int> CStepExecutor::stepsStarted{0};
 
-int CFakeDevice::Write(const uint8_t* bytes, int count, uint32_t) {
-  std::lock_guard lock(log_->mutex);
-  log_->writes.emplace_back(bytes, bytes + count);
-  return count;
-}
-
-void CFakeDevice::FlushInput() {
-  std::lock_guard lock(log_->mutex);
-  ++log_->flushes;
-}
-
-void CFakeDevice::Close() {
-  {
-    std::lock_guard lock(log_->mutex);
-    log_->closed = true;
-  }
-  delete this;
-}
-
 int CStepExecutor::IsSupported(const char* command) {
   if (command != nullptr && std::strcmp(command, "test.steps") == 0) return 1;
   return CTestExecutor::IsSupported(command);

@@ -1,37 +1,17 @@
-// Stand-ins around an executor for tests of the writer library's core: a queue owner with a
-// recording host, a queue, a device that records what it is asked, and an executor with a
-// step command that reports progress the way a long writer operation does.
+// Stand-ins around an executor for tests of the writer library's core: a queue, and an
+// executor with a step command that reports progress the way a long writer operation does.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include "platform/event.h"
 #include "testexec/TestExecutor.h"
-#include "testkit/RecordingUser.h"
 #include "writer/CmdQueue.h"
-#include "writer/Devices.h"
 #include "writer/ExecutorFactory.h"
 
 namespace velmora {
 
 namespace coretest {
-
-class CFakeOwner : public velmora::IWriterManager {
- public:
-  int WaitStop(uint32_t milliseconds) override { return stop.Wait(static_cast<int>(milliseconds)) ? 1 : 0; }
-  velmora::IWComUser* GetUser() override { return hasUser ? &user : nullptr; }
-  velmora::IDeviceMangager* GetDeviceManager() override { return nullptr; }
-  velmora::LOGIN_INFO* GetLoginInfo() override { return nullptr; }
-
-  Event stop{Event::Mode::ManualReset};
-  CRecordingUser user;
-  bool hasUser = true;
-};
 
 class CFakeQueue : public velmora::CCmdQueue {
  public:
@@ -39,35 +19,6 @@ class CFakeQueue : public velmora::CCmdQueue {
   int Execute(int, const Json::Value&, Json::Value&) override { return 1; }
   int IsSupported(const char*) override { return 1; }
   void SetStopFlag() { stopFlag_.store(1); }
-};
-
-// What a fake device was asked, kept after the device object is gone.
-struct DEVICE_LOG {
-  std::mutex mutex;
-  std::vector<std::vector<uint8_t>> writes;
-  int flushes = 0;
-  bool closed = false;
-};
-
-class CFakeDevice : public velmora::IDeviceObj {
- public:
-  CFakeDevice(std::shared_ptr<DEVICE_LOG> log, std::string lastError = {})
-      : log_(std::move(log)), lastError_(std::move(lastError)) {}
-  int GetKind() override { return velmora::DEVICE_KIND_HID; }
-  int GetFlags() override { return 0; }
-  const char* GetPath() override { return "\\\\?\\HID#VID_0483&PID_5751#FAKE"; }
-  uint32_t GetDeviceId() override { return 3; }
-  const char* GetLastErrorText() override { return lastError_.c_str(); }
-  int GetFrameSize() override { return velmora::DEVICE_FRAME_SIZE; }
-  int Write(const uint8_t* bytes, int count, uint32_t) override;
-  int Read(uint8_t*, uint32_t) override { return -1; }
-  int Reopen() override { return 1; }
-  void FlushInput() override;
-  void Close() override;
-
- private:
-  std::shared_ptr<DEVICE_LOG> log_;
-  std::string lastError_;
 };
 
 // "test.steps": {"steps": n, "pauseMs": m} reports n progress steps, m ms apart, and ends

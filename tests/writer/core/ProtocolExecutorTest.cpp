@@ -15,6 +15,8 @@
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
 #include "platform/ini.h"
+#include "testkit/FakeDevice.h"
+#include "testkit/FakeWriterManager.h"
 #include "testkit/PmServer.h"
 #include "testkit/ProgramFolderTest.h"
 #include "writer/ExecutorFactory.h"
@@ -31,7 +33,12 @@ using velmora::CTestExecutor;
 class ExecutorTest : public testkit::ProgramFolderTest {
  protected:
   ExecutorTest() : ProgramFolderTest(testkit::ProgramContent::kConfigFolder) {}
-  void SetUp() override { executor_ = new CTestExecutor(&queue_, new CFakeDevice(log_, "device gone")); }
+  void SetUp() override {
+    auto* device = new CFakeDevice();
+    device->SetLastErrorText("device gone");
+    log_ = device->Log();
+    executor_ = new CTestExecutor(&queue_, device);
+  }
   void TearDown() override {
     if (executor_ != nullptr) executor_->Release();
   }
@@ -58,9 +65,9 @@ class ExecutorTest : public testkit::ProgramFolderTest {
     return result;
   }
 
-  CFakeOwner owner_;
+  CFakeWriterManager owner_;
   CFakeQueue queue_{&owner_};
-  std::shared_ptr<DEVICE_LOG> log_ = std::make_shared<DEVICE_LOG>();
+  std::shared_ptr<CFakeDeviceLog> log_;
   CTestExecutor* executor_ = nullptr;
 };
 
@@ -99,7 +106,7 @@ TEST_F(ExecutorTest, FactoryTakesTheFirstRecognisingGenerationWithACreator) {
     ++asked[1];
     return nullptr;
   };
-  auto device = std::make_unique<CFakeDevice>(log_);
+  auto device = std::make_unique<CFakeDevice>();
   velmora::CProtocolExecutor* created = nullptr;
   // The fake device is a version 0 HID writer: only that generation is asked, and it fails.
   EXPECT_EQ(velmora::CreateProtocolExecutor(creators, &queue_, device.get(), &created), 0);
@@ -431,7 +438,7 @@ TEST_F(ExecutorTest, ErrorTextFallsBackToTheCodeThenTheDevice) {
   executor_->SetErrorCode(0);
   EXPECT_STREQ(executor_->GetErrorText(), "device gone");
   executor_->Protocol().ResetError();
-  EXPECT_EQ(log_->flushes, 1);
+  EXPECT_EQ(log_->Flushes(), 1);
 }
 
 TEST_F(ExecutorTest, ReceivedBytesFillTheReceivingBufferAndReportProgress) {
@@ -475,7 +482,7 @@ TEST_F(ExecutorTest, RollCodeTextIsTheHostsCellCutAtItsEnd) {
 TEST_F(ExecutorTest, ReleaseClosesTheDevice) {
   executor_->Release();
   executor_ = nullptr;
-  EXPECT_TRUE(log_->closed);
+  EXPECT_TRUE(log_->Closed());
 }
 
 TEST_F(ExecutorTest, MemoryProxyAnswersNoBufferOnceItsExecutorIsGone) {

@@ -19,10 +19,10 @@
 #include "platform/errors.h"
 #include "platform/ini.h"
 #include "platform/ticks.h"
-#include "testhost/SimStation.h"
 #include "testkit/PmServer.h"
 #include "testkit/RecordingUser.h"
-#include "writersim/SimSerialTransport.h"
+#include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 
@@ -98,7 +98,7 @@ class ManagerTest : public testing::Test {
   // Lets the idle step see the clock one millisecond past the removed writers' lifetime.
   void AgeRemovedWriters(uint32_t ms) { tick_ += ms; }
 
-  testhost::CSimStation station_;
+  testkit::CSimStation station_;
   CRecordingUser user_;
   std::atomic<uint32_t> tick_{5000};
   const velmora::EXECUTOR_CREATORS creators_ = StepExecutorCreators();
@@ -249,8 +249,7 @@ TEST_F(ManagerTest, BusyOnlyForOtherThreadsWhileACommandRuns) {
   ASSERT_TRUE(user_.WaitForResultsOf("test.steps", 1));
   EXPECT_EQ(idleInside.load(), 1);
   // The command counts as running until its worker has reported it.
-  for (int wait = 0; wait < 200 && manager_->IsIdle(1) == 0; ++wait) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(manager_->IsIdle(1), 1);
+  EXPECT_TRUE(testkit::WaitUntil([this] { return manager_->IsIdle(1) == 1; }));
   EXPECT_EQ(manager_->IsNotBusy(0), 1);
   EXPECT_EQ(manager_->IsIdle(42), 0);
 }
@@ -269,9 +268,10 @@ TEST_F(ManagerTest, RemovalCancelsTheRunningCommandAndDropsTheWaitingOnes) {
   EXPECT_EQ(Exec(Targeted("dev.close", 1)).json["dev_num"].asInt(), 1);
   ASSERT_TRUE(user_.WaitForResultsOf("test.steps", 1));
   EXPECT_EQ(user_.ResultsOf("test.steps")[0].json["errorCode"].asInt(), velmora::WRITER_E_CANCELLED);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(CStepExecutor::stepsStarted.load(), 1);
-  EXPECT_EQ(user_.ResultsOf("test.steps").size(), 1u);
+  EXPECT_FALSE(testkit::WaitUntil(
+      [this] { return CStepExecutor::stepsStarted.load() > 1 || user_.ResultsOf("test.steps").size() > 1; },
+      200ms))
+      << "the waiting command was dropped";
   EXPECT_EQ(user_.EventTexts(velmora::WCOM_EVENT_MESSAGE).back(), "设备1已移除!");
 }
 
@@ -293,7 +293,7 @@ TEST_F(ManagerTest, IdleStepShutsRemovedWritersDownOutsideTheManagersLock) {
   steps["steps"] = 3;
   steps["pauseMs"] = 0;
   Exec(steps, true);
-  while (!blocking.load()) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return blocking.load(); }));
   Exec(Targeted("dev.close", 1));
   AgeRemovedWriters(velmora::kRemovedWriterLifetimeMs + 1);
   // Time for the idle step to start waiting for the writer's worker.
@@ -533,17 +533,16 @@ TEST_F(ServerManagerTest, UploadLogSendsTheFileUnderItsProgram) {
 // Writer threads read the login record while "login" replaces it.
 TEST_F(ServerManagerTest, LoginRecordStaysReadableWhileLoginsReplaceIt) {
   std::atomic<bool> done{false};
+  std::atomic<size_t> seen{0};
   std::thread reader([&] {
-    size_t seen = 0;
     while (!done.load()) {
       const velmora::LOGIN_INFO* login = manager_->GetLoginInfo();
       seen += login->token.size() + login->userId.size() + login->customer.size();
     }
-    EXPECT_GT(seen, 0u);
   });
   for (int i = 0; i < 10; ++i) Login("operator", i % 2 == 0 ? "pw" : "wrong");
   Login("operator", "pw");
-  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return seen.load() > 0; }));
   done = true;
   reader.join();
 }

@@ -8,6 +8,7 @@
 #include "DeviceTestKit.h"
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
+#include "testkit/SimStation.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -21,11 +22,11 @@ using writersim::IdentifyAnswer;
 // Long enough for a split answer, short enough for a silent port.
 constexpr uint32_t kProbeTimeoutMs = 500;
 
-class ComDeviceObjTest : public devicetest::DeviceStationTest {
+class ComDeviceObjTest : public testing::Test {
  protected:
+  testkit::CSimStation station_;
   void TearDown() override {
     if (device_ != nullptr) device_->Close();
-    DeviceStationTest::TearDown();
   }
   velmora::CComDeviceObjImpl& NewDevice() {
     device_ = new velmora::CComDeviceObjImpl(&sink_, kProbeTimeoutMs);
@@ -48,7 +49,7 @@ class ComProbeTest : public ComDeviceObjTest, public testing::WithParamInterface
 
 TEST_P(ComProbeTest, WriterIsRecognisedByItsIdentifyAnswer) {
   const ProbeCase& c = GetParam();
-  writersim::CSimWriter& writer = AddSerialWriter(5, c.answer, c.writerType);
+  writersim::CSimWriter& writer = station_.Writer(station_.OpenSerial(5, c.answer, c.writerType));
   EXPECT_EQ(NewDevice().OpenAndProbe(5), c.result);
   EXPECT_EQ(device_->LastError(), c.error);
   const std::vector<std::vector<uint8_t>> requests = writer.Requests();
@@ -69,7 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
 
 TEST_F(ComDeviceObjTest, PortThatDoesNotExistFailsWithoutWaiting) {
-  UseMappedPortsOnly();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(NewDevice().OpenAndProbe(9), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kProbeTimeoutMs));
@@ -79,7 +79,7 @@ TEST_F(ComDeviceObjTest, PortThatDoesNotExistFailsWithoutWaiting) {
 }
 
 TEST_F(ComDeviceObjTest, ReadsWhatArrivedAndTimesOutOtherwise) {
-  AddSerialWriter(2);
+  station_.OpenSerial(2);
   ASSERT_EQ(NewDevice().OpenAndProbe(2), 1);
   uint8_t buffer[65];
   EXPECT_EQ(device_->Read(buffer, 50), velmora::WRITER_E_IO_TIMEOUT);
@@ -89,7 +89,7 @@ TEST_F(ComDeviceObjTest, ReadsWhatArrivedAndTimesOutOtherwise) {
 }
 
 TEST_F(ComDeviceObjTest, FlushInputDropsAnAnswerNotYetRead) {
-  AddSerialWriter(2);
+  station_.OpenSerial(2);
   ASSERT_EQ(NewDevice().OpenAndProbe(2), 1);
   ASSERT_EQ(device_->Write(velmora::kIdentifyRequest, 7, 1000), 7);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -99,11 +99,11 @@ TEST_F(ComDeviceObjTest, FlushInputDropsAnAnswerNotYetRead) {
 }
 
 TEST_F(ComDeviceObjTest, HangUpMidReadFailsAtOnce) {
-  AddSerialWriter(3);
+  station_.OpenSerial(3);
   ASSERT_EQ(NewDevice().OpenAndProbe(3), 1);
   std::thread hangUp([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    SerialTransport(0).HangUp();
+    station_.Serial(0).HangUp();
   });
   uint8_t buffer[65];
   EXPECT_EQ(device_->Read(buffer, 30000), velmora::WRITER_E_IO_FAILED);
@@ -112,7 +112,7 @@ TEST_F(ComDeviceObjTest, HangUpMidReadFailsAtOnce) {
 }
 
 TEST_F(ComDeviceObjTest, CloseReportsThePortOnce) {
-  AddSerialWriter(5);
+  station_.OpenSerial(5);
   ASSERT_EQ(NewDevice().OpenAndProbe(5), 1);
   device_->Close();
   device_ = nullptr;

@@ -10,6 +10,8 @@
 #include "DeviceTestKit.h"
 #include "platform/devices/VirtualDevices.h"
 #include "platform/errors.h"
+#include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -19,6 +21,7 @@ namespace {
 using devicetest::CRecordingSink;
 using devicetest::CWriterRecognizer;
 using devicetest::DEVICE_EVENT;
+using namespace std::chrono_literals;
 using writersim::IdentifyAnswer;
 
 HINSTANCE const kModule = reinterpret_cast<HINSTANCE>(0x1000);
@@ -40,11 +43,11 @@ int RecordFound(uint32_t index, const char* path, void* user) {
   return list->answer;
 }
 
-class DeviceManagerTest : public devicetest::DeviceStationTest {
+class DeviceManagerTest : public testing::Test {
  protected:
+  testkit::CSimStation station_;
   void TearDown() override {
     if (manager_ != nullptr) manager_->Release();
-    DeviceStationTest::TearDown();
   }
   velmora::IDeviceMangager& NewManager(int kind = velmora::DEVICE_KIND_HID, uint32_t portCount = 60,
                                        uint32_t preferredPort = 0) {
@@ -76,12 +79,13 @@ TEST_F(DeviceManagerTest, CreationRefusesMissingArgumentsAndUnknownKinds) {
 }
 
 TEST_F(DeviceManagerTest, HidWritersAreNumberedInOrderAndNoSerialPortIsProbed) {
-  writersim::CSimWriter& serial = AddSerialWriter(1);
-  AddHidWriter("w2");
-  AddHidWriter("x1", 0x1234, 0x5678);
-  AddHidWriter("w1");
+  writersim::CSimWriter& serial = station_.Writer(station_.OpenSerial(1));
+  station_.PlugHid("w2");
+  station_.PlugHid("x1", 0x1234, 0x5678);
+  station_.PlugHid("w1");
   NewManager();
-  EXPECT_EQ(Enumerate(), (std::vector<FOUND>{{1, HidPath("w1")}, {2, HidPath("w2")}}));
+  EXPECT_EQ(Enumerate(), (std::vector<FOUND>{{1, testkit::CSimStation::HidPath("w1")},
+                                             {2, testkit::CSimStation::HidPath("w2")}}));
   EXPECT_TRUE(serial.Requests().empty());
   EXPECT_EQ(recognizer_.Asked().at(0), "\\\\?\\HID#VID_0483&PID_5751#0483_5751_W1") << "upper-cased";
 
@@ -94,9 +98,9 @@ TEST_F(DeviceManagerTest, HidWritersAreNumberedInOrderAndNoSerialPortIsProbed) {
 TEST_F(DeviceManagerTest, SerialFallbackReportsTheFirstAnsweringPortAndSwitchesToSerial) {
   std::vector<writersim::CSimWriter*> silentOnes;
   for (uint32_t port = 1; port <= 4; ++port)
-    silentOnes.push_back(&AddSerialWriter(port, IdentifyAnswer::kWrongTypeCode));
-  AddSerialWriter(5);
-  writersim::CSimWriter& beyond = AddSerialWriter(6);
+    silentOnes.push_back(&station_.Writer(station_.OpenSerial(port, IdentifyAnswer::kWrongTypeCode)));
+  station_.OpenSerial(5);
+  writersim::CSimWriter& beyond = station_.Writer(station_.OpenSerial(6));
   NewManager();
 
   EXPECT_EQ(Enumerate(), (std::vector<FOUND>{{5, "\\\\.\\COM5"}}));
@@ -127,9 +131,8 @@ class SerialScanTest : public DeviceManagerTest, public testing::WithParamInterf
 
 TEST_P(SerialScanTest, ScansPortsBelowTheCountAfterThePreferredOne) {
   const ScanCase& c = GetParam();
-  UseMappedPortsOnly();
   std::map<uint32_t, writersim::CSimWriter*> writers;
-  for (const uint32_t port : c.writerPorts) writers[port] = &AddSerialWriter(port);
+  for (const uint32_t port : c.writerPorts) writers[port] = &station_.Writer(station_.OpenSerial(port));
   NewManager(velmora::DEVICE_KIND_HID, c.portCount, c.preferredPort);
   EXPECT_EQ(Enumerate(), c.found);
   for (const uint32_t port : c.unprobedPorts) EXPECT_TRUE(writers[port]->Requests().empty()) << port;
@@ -148,20 +151,22 @@ TEST_F(DeviceManagerTest, ArrivalsAndRemovalsOfWritersReachTheSink) {
   NewManager();
   ASSERT_EQ(manager_->Start(kModule, &sink_), 1);
   EXPECT_EQ(manager_->Start(kModule, &sink_), 1) << "the same sink again";
-  AddHidWriter("x1", 0x1234, 0x5678);
-  AddHidWriter("w1");
+  station_.PlugHid("x1", 0x1234, 0x5678);
+  station_.PlugHid("w1");
   ASSERT_TRUE(sink_.WaitForEvents(1));
-  HidTransport(1).Unplug();
+  station_.Hid(1).Unplug();
   ASSERT_TRUE(sink_.WaitForEvents(2));
-  HidTransport(0).Unplug();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(sink_.Events(), (std::vector<DEVICE_EVENT>{{0, HidPath("w1"), velmora::DEVICE_ARRIVED},
-                                                       {0, HidPath("w1"), velmora::DEVICE_REMOVED}}));
+  station_.Hid(0).Unplug();
+  EXPECT_FALSE(testkit::WaitUntil([this] { return sink_.Events().size() > 2; }, 50ms))
+      << "other devices are not reported";
+  EXPECT_EQ(sink_.Events(),
+            (std::vector<DEVICE_EVENT>{{0, testkit::CSimStation::HidPath("w1"), velmora::DEVICE_ARRIVED},
+                                       {0, testkit::CSimStation::HidPath("w1"), velmora::DEVICE_REMOVED}}));
 
   manager_->Stop();
-  AddHidWriter("w2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(sink_.Events().size(), 2u) << "nothing after Stop";
+  station_.PlugHid("w2");
+  EXPECT_FALSE(testkit::WaitUntil([this] { return sink_.Events().size() > 2; }, 50ms))
+      << "nothing after Stop";
 }
 
 // A sink that throws, as one whose allocation fails would.
@@ -178,17 +183,17 @@ TEST_F(DeviceManagerTest, ChangeTheSinkCannotTakeLeavesTheWatchingRunning) {
   CThrowingSink sink;
   NewManager();
   ASSERT_EQ(manager_->Start(kModule, &sink), 1);
-  AddHidWriter("w1");
+  station_.PlugHid("w1");
   ASSERT_TRUE(sink.WaitForEvents(1));
-  AddHidWriter("w2");
+  station_.PlugHid("w2");
   ASSERT_TRUE(sink.WaitForEvents(2));
-  EXPECT_EQ(sink.Events()[1], (DEVICE_EVENT{0, HidPath("w2"), velmora::DEVICE_ARRIVED}));
+  EXPECT_EQ(sink.Events()[1], (DEVICE_EVENT{0, testkit::CSimStation::HidPath("w2"), velmora::DEVICE_ARRIVED}));
   manager_->Stop();
 }
 
 // A serial writer's id is its port number only while no other writer holds that number.
 TEST_F(DeviceManagerTest, SerialOpenTakesThePortFromThePathAndReportsUnderTheIdGiven) {
-  AddSerialWriter(3);
+  station_.OpenSerial(3);
   const velmora::DEVICE_CONFIG config{velmora::DEVICE_KIND_COM, 0, 60, 0, &recognizer_};
   ASSERT_EQ(velmora::CreateDeviceManager(&config, &manager_), 1);
   ASSERT_EQ(manager_->Start(kModule, &sink_), 1);
@@ -210,14 +215,15 @@ TEST_F(DeviceManagerTest, StartForAnotherModuleRestartsWatchingForTheNewSink) {
   CRecordingSink other;
   ASSERT_EQ(manager_->Start(kModule, &other), 1);
   ASSERT_EQ(manager_->Start(reinterpret_cast<HINSTANCE>(0x2000), &sink_), 1);
-  AddHidWriter("w1");
+  station_.PlugHid("w1");
   ASSERT_TRUE(sink_.WaitForEvents(1));
-  EXPECT_EQ(sink_.Events(), (std::vector<DEVICE_EVENT>{{0, HidPath("w1"), velmora::DEVICE_ARRIVED}}));
+  EXPECT_EQ(sink_.Events(),
+            (std::vector<DEVICE_EVENT>{{0, testkit::CSimStation::HidPath("w1"), velmora::DEVICE_ARRIVED}}));
   EXPECT_TRUE(other.Events().empty());
 }
 
 TEST_F(DeviceManagerTest, StartFailsWhenChangesCannotBeWatched) {
-  std::filesystem::permissions(simFolder_, std::filesystem::perms::group_write,
+  std::filesystem::permissions(station_.SimFolder(), std::filesystem::perms::group_write,
                                std::filesystem::perm_options::add);
   NewManager();
   EXPECT_EQ(manager_->Start(kModule, &sink_), 0);
@@ -225,11 +231,11 @@ TEST_F(DeviceManagerTest, StartFailsWhenChangesCannotBeWatched) {
 }
 
 TEST_F(DeviceManagerTest, OpenOfAPathThatIsNoWriterTouchesNothing) {
-  devicetest::CReportPeer other(simFolder_, devices::SimSocketName(0x1234, 0x5678, "x1"));
+  devicetest::CReportPeer other(station_.SimFolder(), devices::SimSocketName(0x1234, 0x5678, "x1"));
   NewManager();
   ASSERT_EQ(manager_->Start(kModule, &sink_), 1);
   velmora::IDeviceObj* device = reinterpret_cast<velmora::IDeviceObj*>(&sink_);
-  EXPECT_EQ(manager_->Open(HidPath("x1", 0x1234, 0x5678).c_str(), 1, &device), 0);
+  EXPECT_EQ(manager_->Open(testkit::CSimStation::HidPath("x1", 0x1234, 0x5678).c_str(), 1, &device), 0);
   EXPECT_EQ(device, nullptr);
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   EXPECT_FALSE(other.Accept(50));
@@ -240,10 +246,10 @@ TEST_F(DeviceManagerTest, OpenOfAPathThatIsNoWriterTouchesNothing) {
 TEST_F(DeviceManagerTest, FailedOpensLeaveTheReasonAsTheLastError) {
   NewManager();
   velmora::IDeviceObj* device = nullptr;
-  EXPECT_EQ(manager_->Open(HidPath("gone").c_str(), 1, &device), 0);
+  EXPECT_EQ(manager_->Open(testkit::CSimStation::HidPath("gone").c_str(), 1, &device), 0);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
-  AddSerialWriter(3, IdentifyAnswer::kWrongSecondByte);
+  station_.OpenSerial(3, IdentifyAnswer::kWrongSecondByte);
   velmora::IDeviceMangager* serial = nullptr;
   const velmora::DEVICE_CONFIG config{velmora::DEVICE_KIND_COM, 0, 60, 0, &recognizer_};
   ASSERT_EQ(velmora::CreateDeviceManager(&config, &serial), 1);
@@ -255,11 +261,11 @@ TEST_F(DeviceManagerTest, FailedOpensLeaveTheReasonAsTheLastError) {
 }
 
 TEST_F(DeviceManagerTest, OpenedWriterOutlivesItsManager) {
-  AddHidWriter("w1");
+  station_.PlugHid("w1");
   NewManager();
   ASSERT_EQ(manager_->Start(kModule, &sink_), 1);
   velmora::IDeviceObj* device = nullptr;
-  const std::string path = HidPath("w1");
+  const std::string path = testkit::CSimStation::HidPath("w1");
   ASSERT_EQ(manager_->Open(path.c_str(), 4, &device), 1);
   manager_->Release();
   manager_ = nullptr;

@@ -5,6 +5,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -88,35 +90,6 @@ void CReportPeer::Send(const std::vector<uint8_t>& report) {
 }
 
 void CReportPeer::HangUp() { shutdown(session_, SHUT_RDWR); }
-
-void DeviceStationTest::TearDown() { stations_.clear(); }
-
-writersim::CSimWriter& DeviceStationTest::AddHidWriter(const std::string& tag, uint16_t vendor,
-                                                       uint16_t product) {
-  SIM_STATION& station = stations_.emplace_back();
-  station.writer = std::make_unique<writersim::CSimWriter>();
-  station.hid = std::make_unique<writersim::CSimHidTransport>(*station.writer, simFolder_.string(), vendor,
-                                                              product, tag);
-  EXPECT_TRUE(station.hid->Plug());
-  return *station.writer;
-}
-
-writersim::CSimWriter& DeviceStationTest::AddSerialWriter(uint32_t port, writersim::IdentifyAnswer answer,
-                                                          int writerType) {
-  SIM_STATION& station = stations_.emplace_back();
-  station.writer = std::make_unique<writersim::CSimWriter>(writerType);
-  station.writer->SetIdentifyAnswer(answer);
-  station.serial = std::make_unique<writersim::CSimSerialTransport>(*station.writer);
-  EXPECT_TRUE(station.serial->Open());
-  EXPECT_TRUE(writersim::MapSerialPort(port, station.serial->DevicePath()));
-  return *station.writer;
-}
-
-void DeviceStationTest::UseMappedPortsOnly() { EXPECT_TRUE(folders_.UseMappedPortsOnly()); }
-
-std::string DeviceStationTest::HidPath(const std::string& tag, uint16_t vendor, uint16_t product) {
-  return devices::HidDevicePath(vendor, product, devices::SimSocketName(vendor, product, tag));
-}
 
 }  // namespace devicetest
 

@@ -1,9 +1,6 @@
-// A simulated station for the device tests: its own simulator and program folders, simulated
-// writers on virtual HID devices and pseudo-terminals, a raw report peer, and recording
+// Helpers of the device tests: a raw report peer on the virtual HID back-end and recording
 // stand-ins for the device manager's owner.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/SimFolders.h"
 #include "writer/Devices.h"
-#include "writersim/SimHidTransport.h"
-#include "writersim/SimSerialTransport.h"
-#include "writersim/SimWriter.h"
 
 namespace velmora {
 
@@ -72,36 +65,6 @@ class CReportPeer {
   std::filesystem::path path_;
   int listener_ = -1;
   int session_ = -1;
-};
-
-class DeviceStationTest : public testing::Test {
- protected:
-  void TearDown() override;
-
-  // A simulated writer on a virtual HID device, plugged in.
-  writersim::CSimWriter& AddHidWriter(const std::string& tag, uint16_t vendor = 0x0483,
-                                      uint16_t product = 0x5751);
-  writersim::CSimHidTransport& HidTransport(size_t index) { return *stations_.at(index).hid; }
-  // A simulated writer behind a pseudo-terminal mapped as COM<port>.
-  writersim::CSimWriter& AddSerialWriter(
-      uint32_t port, writersim::IdentifyAnswer answer = writersim::IdentifyAnswer::kCorrect,
-      int writerType = 0);
-  writersim::CSimSerialTransport& SerialTransport(size_t index) { return *stations_.at(index).serial; }
-  // Makes the port mapping the only source of ports, so no real port of this machine is used.
-  void UseMappedPortsOnly();
-
-  static std::string HidPath(const std::string& tag, uint16_t vendor = 0x0483, uint16_t product = 0x5751);
-
-  testkit::CSimFolders folders_;
-  const std::filesystem::path& simFolder_ = folders_.SimFolder();
-
- private:
-  struct SIM_STATION {
-    std::unique_ptr<writersim::CSimWriter> writer;
-    std::unique_ptr<writersim::CSimHidTransport> hid;
-    std::unique_ptr<writersim::CSimSerialTransport> serial;
-  };
-  std::vector<SIM_STATION> stations_;
 };
 
 }  // namespace devicetest

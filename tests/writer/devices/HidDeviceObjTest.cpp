@@ -8,6 +8,7 @@
 #include "DeviceTestKit.h"
 #include "common/WriterErrors.h"
 #include "platform/devices/VirtualDevices.h"
+#include "testkit/SimStation.h"
 
 namespace velmora {
 
@@ -19,13 +20,14 @@ using devicetest::DEVICE_EVENT;
 
 constexpr const char* kTag = "w1";
 
-class HidDeviceObjTest : public devicetest::DeviceStationTest {
+class HidDeviceObjTest : public testing::Test {
  protected:
+  testkit::CSimStation station_;
   void SetUp() override {
-    DeviceStationTest::SetUp();
-    peer_ = std::make_unique<CReportPeer>(simFolder_, devices::SimSocketName(0x0483, 0x5751, kTag));
+    peer_ = std::make_unique<CReportPeer>(station_.SimFolder(), devices::SimSocketName(0x0483, 0x5751, kTag));
     auto channel = std::make_unique<velmora::HID_CHANNEL>(
-        7, HidPath(kTag).c_str(), std::make_shared<devices::CVirtualBackend>(simFolder_.string()));
+        7, testkit::CSimStation::HidPath(kTag).c_str(),
+        std::make_shared<devices::CVirtualBackend>(station_.SimFolder().string()));
     ASSERT_TRUE(channel->Open());
     ASSERT_TRUE(peer_->Accept());
     device_ = new velmora::CHidDeviceObjImpl(&sink_, std::move(channel));
@@ -33,7 +35,6 @@ class HidDeviceObjTest : public devicetest::DeviceStationTest {
   void TearDown() override {
     if (device_ != nullptr) device_->Close();
     peer_.reset();
-    DeviceStationTest::TearDown();
   }
 
   CRecordingSink sink_;

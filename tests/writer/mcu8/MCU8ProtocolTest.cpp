@@ -9,10 +9,12 @@
 #include <thread>
 #include <tuple>
 
-#include "SimDevice.h"
 #include "common/WriterErrors.h"
 #include "mcu8/Mcu8Requests.h"
 #include "platform/errors.h"
+#include "testkit/FakeWriterManager.h"
+#include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -20,8 +22,7 @@ namespace velmora {
 namespace {
 
 using namespace velmora::mcu8v0;
-using mcu8test::CSimDevice;
-using mcu8test::Transport;
+using testkit::SimTransport;
 using velmora::TRANSFER_CONTEXT;
 using writersim::CSimChip;
 using writersim::CSimWriter;
@@ -30,21 +31,6 @@ using writersim::SimFault;
 using Bytes = std::vector<uint8_t>;
 
 constexpr MCU8_TIMEOUTS kTestTimeouts = {1500, 1500, 1500, 20, 10};
-
-// The manager's stop event, set by the test.
-class CFakeManager final : public velmora::IWriterManager {
- public:
-  int WaitStop(uint32_t milliseconds) override {
-    if (stopping) return 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    return 0;
-  }
-  velmora::IWComUser* GetUser() override { return nullptr; }
-  velmora::IDeviceMangager* GetDeviceManager() override { return nullptr; }
-  velmora::LOGIN_INFO* GetLoginInfo() override { return nullptr; }
-
-  std::atomic<bool> stopping{false};
-};
 
 // Records what a transfer reports and answers as told, call by call (then 1).
 class CRecordingSocket final : public velmora::IWDataSocket {
@@ -78,16 +64,17 @@ Bytes Sent(const REQUEST_FRAME& frame) {
   return Bytes(frame.bytes.begin(), frame.bytes.begin() + frame.size);
 }
 
-class ProtocolTest : public testing::TestWithParam<Transport> {
+class ProtocolTest : public testing::TestWithParam<SimTransport> {
  protected:
   void SetUp() override { Open(0); }
 
   void Open(int writerType) {
     protocol_.reset();
-    sim_.reset();
-    sim_ = std::make_unique<CSimDevice>(GetParam(), writerType);
-    ASSERT_TRUE(sim_->IsOpen());
-    protocol_ = std::make_unique<CMCU8Protocol_V0>(&manager_, sim_->Device());
+    station_.reset();
+    station_ = std::make_unique<testkit::CSimStation>();
+    IDeviceObj* device = station_->OpenDevice(station_->AddWriter(GetParam(), writerType));
+    ASSERT_NE(device, nullptr);
+    protocol_ = std::make_unique<CMCU8Protocol_V0>(&manager_, device);
     protocol_->SetTimeouts(kTestTimeouts);
   }
 
@@ -104,21 +91,22 @@ class ProtocolTest : public testing::TestWithParam<Transport> {
     protocol_->SetTimeouts(quick);
   }
 
-  writersim::CSimWriter& Writer() { return sim_->Writer(); }
-  size_t RequestCount() const { return sim_->Requests().size(); }
-  Bytes LastRequest() const { return sim_->Requests().back(); }
+  writersim::CSimWriter& Writer() { return station_->Writer(0); }
+  std::vector<Bytes> Requests() const { return station_->RequestsSinceOpen(0); }
+  size_t RequestCount() const { return Requests().size(); }
+  Bytes LastRequest() const { return Requests().back(); }
 
-  CFakeManager manager_;
-  std::unique_ptr<CSimDevice> sim_;
+  CFakeWriterManager manager_;
+  std::unique_ptr<testkit::CSimStation> station_;
   std::unique_ptr<CMCU8Protocol_V0> protocol_;
   TRANSFER_CONTEXT transfer_{nullptr, "transfer", 0};
 };
 
-std::string TransportName(const testing::TestParamInfo<Transport>& info) {
-  return mcu8test::TransportName(info.param);
+std::string TransportName(const testing::TestParamInfo<SimTransport>& info) {
+  return testkit::TransportName(info.param);
 }
 
-#define TRANSPORTS testing::Values(Transport::kHid, Transport::kSerial), TransportName
+#define TRANSPORTS testing::Values(SimTransport::kHid, SimTransport::kSerial), TransportName
 
 TEST(MCU8ProtocolPathTest, VersionZeroWritersAreHidWritersOfTheirIdOrSerialPorts) {
   EXPECT_EQ(CMCU8Protocol_V0::IsDevicePath("\\\\?\\HID#VID_0483&PID_5751#SIM"), 1);
@@ -146,9 +134,8 @@ class HandshakeTest : public ProtocolTest {};
 
 TEST_P(HandshakeTest, HandshakeLearnsTheWriter) {
   Handshake();
-  EXPECT_EQ(sim_->Requests()[0],
-            Bytes(std::begin(velmora::kIdentifyRequest), std::end(velmora::kIdentifyRequest)));
-  EXPECT_EQ(sim_->Requests()[1], Sent(HostParameterRequest(0x0312)));
+  EXPECT_EQ(Requests()[0], Bytes(std::begin(velmora::kIdentifyRequest), std::end(velmora::kIdentifyRequest)));
+  EXPECT_EQ(Requests()[1], Sent(HostParameterRequest(0x0312)));
   EXPECT_EQ(Writer().HostNumber(), 0x0312);
   EXPECT_EQ(protocol_->HostNumber(), 0x0312);
   EXPECT_EQ(protocol_->FirmwareVersion(), 0x0414);
@@ -201,19 +188,20 @@ struct GatedCase {
 class GateTest : public testing::TestWithParam<GatedCase> {};
 
 TEST_P(GateTest, OldFirmwareRefusesWithoutTraffic) {
-  CSimDevice sim(Transport::kHid);
-  ASSERT_TRUE(sim.IsOpen());
-  writersim::SIM_V0_SETTINGS settings = sim.Writer().Settings();
+  testkit::CSimStation station;
+  IDeviceObj* device = station.OpenDevice(station.AddWriter(SimTransport::kHid));
+  ASSERT_NE(device, nullptr);
+  writersim::SIM_V0_SETTINGS settings = station.Writer(0).Settings();
   settings.firmwareVersion = 0x0413;
-  sim.Writer().Configure(settings);
-  CMCU8Protocol_V0 protocol(nullptr, sim.Device());
+  station.Writer(0).Configure(settings);
+  CMCU8Protocol_V0 protocol(nullptr, device);
   protocol.SetTimeouts(kTestTimeouts);
   ASSERT_EQ(protocol.ReadDeviceState(0), 1);
-  const size_t before = sim.Requests().size();
+  const size_t before = station.RequestsSinceOpen(0).size();
   EXPECT_EQ(GetParam().call(protocol), velmora::WRITER_E_FIRMWARE_TOO_OLD);
   EXPECT_EQ(protocol.GetErrorCode(), velmora::WRITER_E_FIRMWARE_TOO_OLD);
   EXPECT_STREQ(protocol.GetErrorText(), "烧录器固件版本不支持该操作!");
-  EXPECT_EQ(sim.Requests().size(), before);
+  EXPECT_EQ(station.RequestsSinceOpen(0).size(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,10 +356,7 @@ TEST_P(CommandTest, MonitorReportsComeWithTheWritersIdentity) {
   ASSERT_EQ(protocol_->StartMonitor(), 1);
   EXPECT_TRUE(Writer().InMonitorMode());
   Writer().QueueMonitorReport({{{1, 0}, {2, 8}, {}, {}}});
-  int result = 0;
-  for (int tries = 0; tries < 50 && (result = protocol_->WaitMonitorReport(&report)) != 1; ++tries) {
-  }
-  ASSERT_EQ(result, 1);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return protocol_->WaitMonitorReport(&report) == 1; }));
   const int32_t model = report.model;
   const uint16_t firmware = report.firmwareVersion;
   const int32_t second = report.chips[1].chipNumber;
@@ -394,18 +379,19 @@ struct FaultCase {
 };
 
 // Every fault the writer can make maps to its result, on both transports.
-class FaultResultTest : public testing::TestWithParam<std::tuple<Transport, FaultCase>> {};
+class FaultResultTest : public testing::TestWithParam<std::tuple<SimTransport, FaultCase>> {};
 
 TEST_P(FaultResultTest, FaultGivesTheResultAndKeepsItAsTheError) {
   const auto& [transport, c] = GetParam();
-  CSimDevice sim(transport);
-  ASSERT_TRUE(sim.IsOpen());
-  CMCU8Protocol_V0 protocol(nullptr, sim.Device());
+  testkit::CSimStation station;
+  IDeviceObj* device = station.OpenDevice(station.AddWriter(transport));
+  ASSERT_NE(device, nullptr);
+  CMCU8Protocol_V0 protocol(nullptr, device);
   MCU8_TIMEOUTS quick = kTestTimeouts;
   quick.replyMs = 300;
   protocol.SetTimeouts(quick);
   ASSERT_EQ(protocol.ReadDeviceState(0), 1);
-  sim.Writer().InjectFault(c.fault);
+  station.Writer(0).InjectFault(c.fault);
   EXPECT_EQ(protocol.ReadUserConfig(), c.result);
   EXPECT_EQ(protocol.GetErrorCode(), c.result == 1 ? 0 : c.result);
   if (c.result != 1) {
@@ -416,7 +402,7 @@ TEST_P(FaultResultTest, FaultGivesTheResultAndKeepsItAsTheError) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FaultResultTest,
     testing::Combine(
-        testing::Values(Transport::kHid, Transport::kSerial),
+        testing::Values(SimTransport::kHid, SimTransport::kSerial),
         testing::Values(FaultCase{"OtherSyncByteIsFine", {SimFault::kSyncByte, 0xAA}, 1},
                         FaultCase{"SplitIsFine", {SimFault::kSplit, 64}, 1},
                         FaultCase{"NoReply", {SimFault::kNoReply}, velmora::WRITER_E_IO_TIMEOUT},
@@ -428,8 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
                         FaultCase{"LengthZero", {SimFault::kLengthField, 0}, velmora::WRITER_E_BAD_DATA},
                         FaultCase{"ReplyStopsComing", {SimFault::kCut, 64}, velmora::WRITER_E_IO_FAILED},
                         FaultCase{"Unplugged", {SimFault::kDisconnect}, velmora::WRITER_E_IO_FAILED})),
-    [](const testing::TestParamInfo<std::tuple<Transport, FaultCase>>& info) {
-      return std::string(mcu8test::TransportName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    [](const testing::TestParamInfo<std::tuple<SimTransport, FaultCase>>& info) {
+      return std::string(testkit::TransportName(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });
 
 class TransferTest : public CommandTest {};
@@ -445,7 +431,7 @@ TEST_P(TransferTest, ProgramGoesOutIn256ByteChunksThenTheClosingFrame) {
   CRecordingSocket socket;
   const size_t before = RequestCount();
   ASSERT_EQ(protocol_->DownloadProgram(program.data(), 300, &socket, &transfer_), 1);
-  const std::vector<Bytes> requests = sim_->Requests();
+  const std::vector<Bytes> requests = Requests();
   ASSERT_EQ(requests.size(), before + 3);
   EXPECT_EQ(requests[before], Sent(ChunkRequest(MCU8_PROGRAM_CHUNK, program.data(), 256)));
   EXPECT_EQ(requests[before + 1], Sent(ChunkRequest(MCU8_PROGRAM_CHUNK, program.data() + 256, 44)));
@@ -487,7 +473,7 @@ TEST_P(TransferTest, TransferEndsWhenTheSinkOrTheWriterSaysSo) {
   CRecordingSocket enough;
   enough.answers = {0};
   EXPECT_EQ(protocol_->DownloadProgram(program.data(), 1000, &enough, &transfer_), 1);
-  EXPECT_EQ(sim_->Requests()[before + 3], (Bytes{0xA5, 0xC8, 0x00, 0x05, 0x68})) << "one chunk, then closed";
+  EXPECT_EQ(Requests()[before + 3], (Bytes{0xA5, 0xC8, 0x00, 0x05, 0x68})) << "one chunk, then closed";
 
   CRecordingSocket removing;
   removing.onCall = [this] { protocol_->SetCancel(); };
@@ -500,7 +486,7 @@ TEST_P(TransferTest, TransferEndsWhenTheSinkOrTheWriterSaysSo) {
 TEST_P(TransferTest, ManagerStopEndsATransferEvenAfterItsLastChunk) {
   const Bytes program = Counting(256);
   CRecordingSocket socket;
-  socket.onCall = [this] { manager_.stopping = true; };
+  socket.onCall = [this] { manager_.stop.Set(); };
   EXPECT_EQ(protocol_->DownloadProgram(program.data(), 256, &socket, &transfer_),
             velmora::WRITER_E_CANCELLED);
   EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_CANCELLED);
@@ -614,7 +600,7 @@ TEST_P(ReadLoopTest, RemovalOrStopCancelsTheRead) {
   Handshake();
   Writer().SetWriterBuffer(Counting(1024));
   CRecordingSocket stopping;
-  stopping.onCall = [this] { manager_.stopping = true; };
+  stopping.onCall = [this] { manager_.stop.Set(); };
   EXPECT_EQ(protocol_->ReadWriterBuffer(&stopping, &status_, &transfer_), velmora::WRITER_E_CANCELLED);
   EXPECT_EQ(stopping.counts.size(), 1u);
 }
@@ -650,28 +636,29 @@ struct ShortReadCase {
   int withProgram;  // the answer when a program of 700 bytes expects them
 };
 
-class ChipReadEndTest : public testing::TestWithParam<std::tuple<Transport, ShortReadCase>> {};
+class ChipReadEndTest : public testing::TestWithParam<std::tuple<SimTransport, ShortReadCase>> {};
 
 // Regression: a chip read of a loaded program that stopped before the program's size answered
 // 1 with short data. Without a program the same ends are the read's normal ends.
 TEST_P(ChipReadEndTest, ProgramReadThatStopsShortIsBadDataAndKeepsWhatCame) {
   const auto& [transport, c] = GetParam();
   for (const uint32_t programBytes : {700u, 0u}) {
-    CSimDevice sim(transport);
-    ASSERT_TRUE(sim.IsOpen());
-    CFakeManager manager;
-    CMCU8Protocol_V0 protocol(&manager, sim.Device());
+    testkit::CSimStation station;
+    IDeviceObj* device = station.OpenDevice(station.AddWriter(transport));
+    ASSERT_NE(device, nullptr);
+    CFakeWriterManager manager;
+    CMCU8Protocol_V0 protocol(&manager, device);
     MCU8_TIMEOUTS quick = kTestTimeouts;
     quick.replyMs = 300;
     protocol.SetTimeouts(quick);
     ASSERT_EQ(protocol.ReadDeviceState(0), 1);
     CSimChip chip(4096);
     chip.Program(Counting(4096));
-    sim.Writer().InsertChip(1, chip);
+    station.Writer(0).InsertChip(1, chip);
     velmora::BODY_INFO body;
     body.ReadRomSpace = static_cast<uint32_t>(c.chipReads);
     ASSERT_EQ(protocol.SendWriteConfig(velmora::PRO_OPTION{}, body), 1);
-    if (c.fault) sim.Writer().InjectFault(*c.fault);
+    if (c.fault) station.Writer(0).InjectFault(*c.fault);
     CRecordingSocket socket;
     int status = -1;
     TRANSFER_CONTEXT transfer(nullptr, "read", 700);
@@ -688,7 +675,7 @@ TEST_P(ChipReadEndTest, ProgramReadThatStopsShortIsBadDataAndKeepsWhatCame) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ChipReadEndTest,
     testing::Combine(
-        testing::Values(Transport::kHid, Transport::kSerial),
+        testing::Values(SimTransport::kHid, SimTransport::kSerial),
         testing::Values(
             ShortReadCase{"ShorterPacket", 612, std::nullopt, 612, velmora::WRITER_E_BAD_DATA},
             ShortReadCase{"Silence", 1024, SIM_FAULT{SimFault::kNoReply, 0, MCU8_READ_CHIP, 2}, 512,
@@ -699,8 +686,8 @@ INSTANTIATE_TEST_SUITE_P(
                           256, velmora::WRITER_E_BAD_DATA},
             ShortReadCase{"WholeProgram", 700, std::nullopt, 700, 1},
             ShortReadCase{"MoreThanTheProgram", 1024, std::nullopt, 1024, 1})),
-    [](const testing::TestParamInfo<std::tuple<Transport, ShortReadCase>>& info) {
-      return std::string(mcu8test::TransportName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    [](const testing::TestParamInfo<std::tuple<SimTransport, ShortReadCase>>& info) {
+      return std::string(testkit::TransportName(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });
 
 INSTANTIATE_TEST_SUITE_P(Transports, ReadLoopTest, TRANSPORTS);

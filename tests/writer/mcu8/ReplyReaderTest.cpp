@@ -5,17 +5,17 @@
 #include <atomic>
 #include <cstring>
 
-#include "SimDevice.h"
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
+#include "testkit/FakeDevice.h"
+#include "testkit/SimStation.h"
 
 namespace velmora {
 
 namespace {
 
 using namespace velmora::mcu8v0;
-using mcu8test::CSimDevice;
-using mcu8test::Transport;
+using testkit::SimTransport;
 using writersim::CSimWriter;
 using writersim::SIM_FAULT;
 using writersim::SimFault;
@@ -25,28 +25,29 @@ constexpr uint32_t kReplyMs = 1500;
 // Long enough for a reply on a loaded machine, short for one that never comes.
 constexpr uint32_t kSilenceMs = 300;
 
-class ReplyReaderTest : public testing::TestWithParam<Transport> {
+class ReplyReaderTest : public testing::TestWithParam<SimTransport> {
  protected:
   void SetUp() override {
-    sim_ = std::make_unique<CSimDevice>(GetParam());
-    ASSERT_TRUE(sim_->IsOpen());
-    sim_->Device()->FlushInput();
+    device_ = station_.OpenDevice(station_.AddWriter(GetParam()));
+    ASSERT_NE(device_, nullptr);
+    device_->FlushInput();
   }
 
-  bool IsHid() const { return GetParam() == Transport::kHid; }
+  bool IsHid() const { return GetParam() == SimTransport::kHid; }
 
   void Ask(uint8_t command) {
     const REQUEST_FRAME frame = BuildRequest(command);
-    ASSERT_EQ(sim_->Device()->Write(frame.data(), frame.size, kReplyMs), frame.size);
+    ASSERT_EQ(device_->Write(frame.data(), frame.size, kReplyMs), frame.size);
   }
 
   int Read(uint32_t timeoutMs = kReplyMs, const STOP_CHECK& stopped = {}) {
-    return ReadReplyFrom(sim_->Device(), stopped, reply_, timeoutMs);
+    return ReadReplyFrom(device_, stopped, reply_, timeoutMs);
   }
 
   Bytes Frame() const { return Bytes(reply_.frame, reply_.frame + reply_.length); }
 
-  std::unique_ptr<CSimDevice> sim_;
+  testkit::CSimStation station_;
+  IDeviceObj* device_ = nullptr;
   ReplyBuffer reply_;
 };
 
@@ -60,12 +61,12 @@ TEST_P(ReplyReaderTest, ShortReplyTakesOneRead) {
 }
 
 TEST_P(ReplyReaderTest, LongReplyIsAssembledFromFurtherReads) {
-  sim_->Writer().SendUnsolicited(CSimWriter::ReplyFrame(0x77, Bytes(95, 0x3C)));
+  station_.Writer(0).SendUnsolicited(CSimWriter::ReplyFrame(0x77, Bytes(95, 0x3C)));
   // A HID writer's second report brings 64 bytes, of which 36 belong to the reply.
   EXPECT_EQ(Read(), IsHid() ? 128 : 100);
   EXPECT_EQ(Frame(), CSimWriter::ReplyFrame(0x77, Bytes(95, 0x3C)));
 
-  sim_->Writer().SetWriterBuffer(Bytes(300, 0xE1));
+  station_.Writer(0).SetWriterBuffer(Bytes(300, 0xE1));
   Ask(MCU8_READ_WRITER_BUFFER);
   EXPECT_GE(Read(), 261);
   EXPECT_EQ(Frame(), CSimWriter::ReplyFrame(0x85, Bytes(256, 0xE1)));
@@ -73,12 +74,12 @@ TEST_P(ReplyReaderTest, LongReplyIsAssembledFromFurtherReads) {
 
 TEST_P(ReplyReaderTest, ReplyInPiecesIsAssembled) {
   // Two bytes first: not even the header has come.
-  sim_->Writer().InjectFault({SimFault::kSplit, 2});
+  station_.Writer(0).InjectFault({SimFault::kSplit, 2});
   Ask(MCU8_START_MONITOR);
   EXPECT_EQ(Read(), 6);
   EXPECT_EQ(Frame(), (Bytes{0x5A, 0x90, 0x00, 0x06, 0x00, 0xCC}));
 
-  sim_->Writer().InjectFault({SimFault::kSplit, 64});
+  station_.Writer(0).InjectFault({SimFault::kSplit, 64});
   Ask(MCU8_READ_USER_CONFIG);
   EXPECT_GE(Read(), 69);
   EXPECT_EQ(Frame(), CSimWriter::ReplyFrame(0x0F, Bytes(64, 0xFF)));
@@ -87,21 +88,21 @@ TEST_P(ReplyReaderTest, ReplyInPiecesIsAssembled) {
 // Regression: each read of a reply waited the whole time-out, so a writer sending a piece every
 // 150 ms (a serial writer sent a byte every 40 ms) held a 300 ms read for as long as it sent.
 TEST_P(ReplyReaderTest, TimeOutCountsForTheWholeReplyNotEachPiece) {
-  sim_->Writer().SetWriterBuffer(Bytes(300, 0xE1));
-  sim_->Writer().InjectFault({SimFault::kSplit, 64, 0, 0, 150});
+  station_.Writer(0).SetWriterBuffer(Bytes(300, 0xE1));
+  station_.Writer(0).InjectFault({SimFault::kSplit, 64, 0, 0, 150});
   Ask(MCU8_READ_WRITER_BUFFER);
   EXPECT_EQ(Read(kSilenceMs), velmora::WRITER_E_IO_FAILED);
 }
 
 TEST_P(ReplyReaderTest, ReplyStartingWithAAIsTaken) {
-  sim_->Writer().InjectFault({SimFault::kSyncByte, 0xAA});
+  station_.Writer(0).InjectFault({SimFault::kSyncByte, 0xAA});
   Ask(MCU8_START_MONITOR);
   EXPECT_EQ(Read(), 6);
   EXPECT_EQ(reply_.sync, 0xAA);
 }
 
 TEST_P(ReplyReaderTest, StopBetweenReadsAnswersWhatCame) {
-  sim_->Writer().InjectFault({SimFault::kSplit, 64});
+  station_.Writer(0).InjectFault({SimFault::kSplit, 64});
   Ask(MCU8_READ_USER_CONFIG);
   std::atomic<int> asked{0};
   const int placed = Read(kReplyMs, [&] { return ++asked > 0; });
@@ -120,25 +121,26 @@ struct ReadFaultCase {
 
 // What each fault in the reply makes of the read. A HID report is always whole: the host's
 // HID layer pads a short one with zeros, as it would a real writer's.
-class ReplyFaultTableTest : public testing::TestWithParam<std::tuple<Transport, ReadFaultCase>> {};
+class ReplyFaultTableTest : public testing::TestWithParam<std::tuple<SimTransport, ReadFaultCase>> {};
 
 TEST_P(ReplyFaultTableTest, FaultGivesItsResult) {
   const auto& [transport, c] = GetParam();
-  CSimDevice sim(transport);
-  ASSERT_TRUE(sim.IsOpen());
-  sim.Device()->FlushInput();
-  sim.Writer().InjectFault(c.fault);
+  testkit::CSimStation station;
+  IDeviceObj* device = station.OpenDevice(station.AddWriter(transport));
+  ASSERT_NE(device, nullptr);
+  device->FlushInput();
+  station.Writer(0).InjectFault(c.fault);
   const REQUEST_FRAME frame = BuildRequest(c.command);
-  ASSERT_EQ(sim.Device()->Write(frame.data(), frame.size, kReplyMs), frame.size);
+  ASSERT_EQ(device->Write(frame.data(), frame.size, kReplyMs), frame.size);
   ReplyBuffer reply;
-  EXPECT_EQ(ReadReplyFrom(sim.Device(), {}, reply, kSilenceMs),
-            transport == Transport::kHid ? c.hidResult : c.serialResult);
+  EXPECT_EQ(ReadReplyFrom(device, {}, reply, kSilenceMs),
+            transport == SimTransport::kHid ? c.hidResult : c.serialResult);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplyFaultTableTest,
     testing::Combine(
-        testing::Values(Transport::kHid, Transport::kSerial),
+        testing::Values(SimTransport::kHid, SimTransport::kSerial),
         testing::Values(ReadFaultCase{"NoReply",
                                       MCU8_START_MONITOR,
                                       {SimFault::kNoReply},
@@ -171,47 +173,28 @@ INSTANTIATE_TEST_SUITE_P(
                                       {SimFault::kDisconnect},
                                       velmora::WRITER_E_IO_FAILED,
                                       velmora::WRITER_E_IO_FAILED})),
-    [](const testing::TestParamInfo<std::tuple<Transport, ReadFaultCase>>& info) {
-      return std::string(mcu8test::TransportName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    [](const testing::TestParamInfo<std::tuple<SimTransport, ReadFaultCase>>& info) {
+      return std::string(testkit::TransportName(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });
 
-INSTANTIATE_TEST_SUITE_P(Transports, ReplyReaderTest, testing::Values(Transport::kHid, Transport::kSerial),
-                         [](const testing::TestParamInfo<Transport>& info) {
-                           return mcu8test::TransportName(info.param);
+INSTANTIATE_TEST_SUITE_P(Transports, ReplyReaderTest,
+                         testing::Values(SimTransport::kHid, SimTransport::kSerial),
+                         [](const testing::TestParamInfo<SimTransport>& info) {
+                           return testkit::TransportName(info.param);
                          });
-
-// A device whose reports are larger than any frame the reader expects.
-class CHugeFrameDevice final : public velmora::IDeviceObj {
- public:
-  int GetKind() override { return velmora::DEVICE_KIND_HID; }
-  int GetFlags() override { return 0; }
-  const char* GetPath() override { return ""; }
-  uint32_t GetDeviceId() override { return 0; }
-  const char* GetLastErrorText() override { return ""; }
-  int GetFrameSize() override { return 301; }
-  int Write(const uint8_t*, int count, uint32_t) override { return count; }
-  int Read(uint8_t*, uint32_t) override {
-    ++reads;
-    return -1;
-  }
-  int Reopen() override { return 1; }
-  void FlushInput() override {}
-  void Close() override {}
-  ~CHugeFrameDevice() override = default;
-
-  int reads = 0;
-};
 
 TEST(ReplyReaderArgumentsTest, NoDeviceOrAFrameAbove300IsRefused) {
   ReplyBuffer reply;
   SetLastError(0);
   EXPECT_EQ(ReadReplyFrom(nullptr, {}, reply, 10), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
-  CHugeFrameDevice device;
+  // A device whose reports are larger than any frame the reader expects.
+  CFakeDevice device;
+  device.SetFrameSize(301);
   SetLastError(0);
   EXPECT_EQ(ReadReplyFrom(&device, {}, reply, 10), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
-  EXPECT_EQ(device.reads, 0);
+  EXPECT_EQ(device.Log()->Reads(), 0);
 }
 
 }  // namespace

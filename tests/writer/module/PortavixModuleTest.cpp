@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -14,36 +14,17 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/prompt.h"
-#include "platform/ticks.h"
-#include "testhost/SimStation.h"
 #include "testhost/TestHost.h"
+#include "testkit/ProcessThreads.h"
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/ScriptedPrompt.h"
+#include "testkit/SimStation.h"
 
 namespace velmora {
 
 namespace {
 
-using namespace std::chrono_literals;
 using testhost::HOST_REPLY;
-
-size_t ThreadCount() {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                           std::filesystem::directory_iterator()));
-}
-
-// The threads before the library starts. A sanitizer's runtime starts a thread of its own
-// with the process's first one, so one is made and joined first.
-size_t ThreadsBefore() {
-  std::thread([] {}).join();
-  return ThreadCount();
-}
-
-// Threads end right after they are joined; give the system a moment to forget them.
-bool ThreadsBackTo(size_t count) {
-  for (int wait = 0; wait < 100 && ThreadCount() != count; ++wait) std::this_thread::sleep_for(10ms);
-  return ThreadCount() == count;
-}
 
 Json::Value Command(const char* name, const Json::Value& target = Json::Value()) {
   Json::Value command;
@@ -53,30 +34,22 @@ Json::Value Command(const char* name, const Json::Value& target = Json::Value())
   return command;
 }
 
+// The library holds no executor of its own yet: it finds and lists writers, and answers what
+// needs no open writer. Cases with open writers run in process with the test executor
+// (tests/writer/core).
 class ModuleTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SetTickSource([this] { return tick_.load(); });
-    ASSERT_TRUE(host_.Start());
-  }
-  void TearDown() override {
-    host_.Release();
-    SetTickSource(nullptr);
-  }
+  void SetUp() override { ASSERT_TRUE(host_.Start()); }
+  void TearDown() override { host_.Release(); }
 
-  void SearchAndOpen(std::initializer_list<const char*> tags) {
-    for (const char* tag : tags) station_.PlugHid(tag);
+  Json::Value Search() {
     Json::Value search = Command("dev.search");
     search["type"] = 1;
-    ASSERT_EQ(host_.Request(search).code, 1);
-    Json::Value ids(Json::arrayValue);
-    for (size_t id = 1; id <= tags.size(); ++id) ids.append(static_cast<int>(id));
-    ASSERT_EQ(host_.Request(Command("dev.open", ids)).json["dev_num"].asUInt(), tags.size());
+    return host_.Request(search).json;
   }
 
-  testhost::CSimStation station_;
+  testkit::CSimStation station_;
   testhost::CTestHost host_;
-  std::atomic<uint32_t> tick_{1000};
 };
 
 TEST_F(ModuleTest, RequestFrameRefusesWhatItCannotRoute) {
@@ -137,33 +110,34 @@ TEST_F(ModuleTest, SynchronousCommandsReportOnTheCallersThreadAsynchronousOnesLa
   EXPECT_EQ(host_.Results()[1].json["dev_num"].asInt(), 0);
 }
 
-TEST_F(ModuleTest, WritersAreFoundOpenedRoutedClosedAndDeleted) {
-  SearchAndOpen({"a", "b"});
-  Json::Value difference = Command("NextDifference", "all");
-  difference["bufferid"] = "1,2";
-  HOST_REPLY reply = host_.Request(difference);
-  EXPECT_EQ(reply.code, 1);
-  EXPECT_EQ(reply.text, "{}\n");
-  EXPECT_EQ(host_.ResultsOf("NextDifference").size(), 2u);
+struct GENERATION_ROW {
+  const char* name;
+  uint16_t vendor;
+  uint16_t product;
+};
 
-  Json::Value both(Json::arrayValue);
-  both.append(1);
-  both.append("2");
-  reply = host_.Request(Command("dev.close", both));
-  EXPECT_EQ(reply.json["devs"], both);
-  EXPECT_EQ(host_.Request(Command("dev.list")).json["dev_num"].asInt(), 0);
-  difference["target"] = 2;
-  EXPECT_EQ(host_.Request(difference).code, velmora::WRITER_E_NO_TARGET);
-
-  tick_ += 1001;
-  EXPECT_TRUE(host_.WaitForEvent(
-      [](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 1, velmora::DEVICE_CLOSED); }));
-  EXPECT_TRUE(host_.WaitForEvent(
-      [](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, 2, velmora::DEVICE_CLOSED); }));
-  // The closed writers' devices are found again as new writers.
-  Json::Value search = Command("dev.search");
-  search["type"] = 1;
-  EXPECT_EQ(host_.Request(search).json["dev_num"].asInt(), 2);
+// Until a generation's executor joins the library's table, its writers are not served.
+TEST_F(ModuleTest, WriterOfAGenerationWithoutExecutorIsListedButDoesNotOpen) {
+  const GENERATION_ROW rows[] = {
+      {"Mcu8Version0", 0x0483, 0x5751},
+      {"Mcu8Version1", 0x0484, 0x5753},
+      {"Wireless", 0x0484, 0x5752},
+  };
+  for (const GENERATION_ROW& row : rows) station_.PlugHid(row.name, row.vendor, row.product);
+  const Json::Value found = Search();
+  ASSERT_EQ(found["dev_num"].asUInt(), std::size(rows));
+  for (uint32_t id = 1; id <= std::size(rows); ++id) {
+    SCOPED_TRACE(found["devs"][id - 1]["name"].asString());
+    host_.Clear();
+    const HOST_REPLY reply = host_.Request(Command("dev.open", id));
+    EXPECT_EQ(reply.code, 1);
+    EXPECT_EQ(reply.json["dev_num"].asInt(), 0);
+    EXPECT_EQ(host_.EventTexts(velmora::WCOM_EVENT_ERROR),
+              std::vector<std::string>{"设备" + std::to_string(id) + "无法连接!"});
+    EXPECT_EQ(host_.Request(Command("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
+  }
+  const Json::Value again = Search();
+  for (const Json::Value& device : again["devs"]) EXPECT_EQ(device["state"].asInt(), 0);
 }
 
 TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibraryIdle) {
@@ -173,9 +147,7 @@ TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibrar
     return 1;
   };
   station_.PlugHid("a");
-  Json::Value search = Command("dev.search");
-  search["type"] = 1;
-  EXPECT_EQ(host_.Request(search).code, 1);
+  EXPECT_EQ(Search()["dev_num"].asInt(), 1);
   EXPECT_EQ(idle.load(), 1);
   EXPECT_EQ(host_.Commander()->GetMemoryAccess(0), nullptr);
 }
@@ -184,38 +156,16 @@ TEST_F(ModuleTest, AHostThatAnswersNoEndsTheSearch) {
   station_.PlugHid("a");
   station_.PlugHid("b");
   host_.eventAnswer = 0;
-  Json::Value search = Command("dev.search");
-  search["type"] = 1;
-  EXPECT_EQ(host_.Request(search).json["dev_num"].asInt(), 1);
+  EXPECT_EQ(Search()["dev_num"].asInt(), 1);
 }
 
 TEST(ModuleLifetime, ReleaseRightAfterCreationLeavesNoThread) {
-  const size_t before = ThreadsBefore();
+  const size_t before = testkit::ThreadsBefore();
   testhost::CTestHost host;
   ASSERT_TRUE(host.Start());
-  EXPECT_GT(ThreadCount(), before);
+  EXPECT_GT(testkit::ThreadCount(), before);
   host.Release();
-  EXPECT_TRUE(ThreadsBackTo(before));
-}
-
-TEST(ModuleLifetime, ReleaseDuringARunningCommandWaitsForItAndLeavesNoThread) {
-  testhost::CSimStation station;
-  station.PlugHid("a");
-  const size_t before = ThreadsBefore();
-  testhost::CTestHost host;
-  ASSERT_TRUE(host.Start());
-  Json::Value search = Command("dev.search");
-  search["type"] = 1;
-  host.Request(search);
-  host.Request(Command("dev.open", 1));
-  Json::Value read = Command("dev.dread", 1);
-  read["timeout"] = 600;
-  EXPECT_EQ(host.Request(read, true).code, 1);
-  while (host.Commander()->IsNotBusy(1) != 0) std::this_thread::sleep_for(5ms);
-  host.Release();
-  ASSERT_EQ(host.ResultsOf("dev.dread").size(), 1u);
-  EXPECT_EQ(host.ResultsOf("dev.dread")[0].json["errorCode"].asInt(), velmora::WRITER_E_IO_FAILED);
-  EXPECT_TRUE(ThreadsBackTo(before));
+  EXPECT_TRUE(testkit::ThreadsBackTo(before));
 }
 
 TEST(ModuleEntry, CreationNeedsAHostAndAnOutPointer) {

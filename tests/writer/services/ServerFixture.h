@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "testkit/FakeWriterManager.h"
 #include "testkit/PmServer.h"
 #include "testkit/ProgramFolderTest.h"
-#include "testkit/RecordingUser.h"
-#include "velmora/WriterCommander.h"
-#include "writer/LoginInfo.h"
 
 namespace velmora {
 
@@ -32,17 +30,6 @@ inline Json::Value JsonOf(const char* text) {
   EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
   return value;
 }
-
-class FakeManager : public IWriterManager {
- public:
-  int WaitStop(uint32_t) override { return 0; }
-  IWComUser* GetUser() override { return &user; }
-  IDeviceMangager* GetDeviceManager() override { return nullptr; }
-  LOGIN_INFO* GetLoginInfo() override { return &login; }
-
-  CRecordingUser user;
-  LOGIN_INFO login;
-};
 
 class ServerFixture : public testkit::ProgramFolderTest {
  protected:
@@ -66,7 +53,7 @@ class ServerFixture : public testkit::ProgramFolderTest {
   }
 
   testkit::CPmServer server_;
-  FakeManager manager_;
+  CFakeWriterManager manager_;
 };
 
 }  // namespace velmora

@@ -2,7 +2,6 @@
 // CreateWriterCommander hands out.
 #include "platform/errors.h"
 #include "program/BootMerge.h"
-#include "testexec/TestExecutor.h"
 #include "velmora/WriterCommander.h"
 #include "writer/ExecutorFactory.h"
 #include "writer/WriterDialogs.h"
@@ -15,13 +14,13 @@ namespace {
 using velmora::CWriterManager;
 using velmora::EXECUTOR_CREATORS;
 
-// Each writer generation's executor. Until the generations' own executors join the library,
-// every recognised writer is served by the identifying stand-in, which runs the commands all
-// executors share.
+// Each writer generation's executor. A generation without one is found and listed, but opening
+// its writer fails as a failed handshake does: the error event "设备%u无法连接!" and nothing
+// counted in "dev.open".
 constexpr EXECUTOR_CREATORS kExecutorCreators{
-    &velmora::CTestExecutor::Create,
-    &velmora::CTestExecutor::Create,
-    &velmora::CTestExecutor::Create,
+    .mcu8v0 = nullptr,
+    .mcu8v1 = nullptr,
+    .wifi = nullptr,
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "qzx/utilstr.h"
 #include "velmora/WriterCommander.h"
+#include "writer/IWriterManager.h"
 #include "writer/LoginInfo.h"
 #include "writer/ProgressValue.h"
 #include "writer/WriterWebAPI.h"

@@ -1,9 +1,11 @@
-// The writer library as its host sees it: loaded by name with the platform loader, bound
-// through its exported entries, driven by JSON requests, with every callback recorded.
+// The writer library as its host sees it: loaded by name with the platform loader and bound
+// through its exported entries (or made in this process by a factory of the test's), driven by
+// JSON requests, with every callback recorded.
 #pragma once
 
 #include <json/value.h>
 
+#include <functional>
 #include <string>
 
 #include "testkit/RecordingUser.h"
@@ -23,6 +25,9 @@ struct HOST_REPLY {
 
 class CTestHost : public CRecordingUser {
  public:
+  // Makes the commander for the host as CreateWriterCommander does: 1, or 0.
+  using COMMANDER_FACTORY = std::function<int(IWComUser* user, IWriterCommander** commander)>;
+
   CTestHost() = default;
   // Releases the commander when a test did not.
   ~CTestHost();
@@ -31,6 +36,8 @@ class CTestHost : public CRecordingUser {
 
   // Loads "Portavix" and creates the commander: true on success.
   bool Start();
+  // Creates the commander with the factory instead: true on success.
+  bool Start(const COMMANDER_FACTORY& create);
   // The request text as it is, with a reply pointer.
   HOST_REPLY RequestText(const char* text, bool async = false);
   HOST_REPLY Request(const Json::Value& request, bool async = false);

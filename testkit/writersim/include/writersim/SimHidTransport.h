@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/devices/DeviceThread.h"
-#include "writersim/SimWriter.h"
+#include "writersim/SimDevice.h"
 
 namespace velmora {
 
@@ -19,7 +19,7 @@ namespace writersim {
 class CSimHidTransport {
  public:
   // The writer must outlive the transport.
-  CSimHidTransport(CSimWriter& writer, std::string folder, uint16_t vendor, uint16_t product,
+  CSimHidTransport(ISimDevice& writer, std::string folder, uint16_t vendor, uint16_t product,
                    std::string tag);
   ~CSimHidTransport();
   CSimHidTransport(const CSimHidTransport&) = delete;
@@ -46,7 +46,7 @@ class CSimHidTransport {
   void Vanish();
   void DropSession();
 
-  CSimWriter& writer_;
+  ISimDevice& writer_;
   const std::string folder_;
   const uint16_t vendor_;
   const uint16_t product_;

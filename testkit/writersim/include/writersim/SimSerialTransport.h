@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/devices/DeviceThread.h"
-#include "writersim/SimWriter.h"
+#include "writersim/SimDevice.h"
 
 namespace velmora {
 
@@ -16,7 +16,7 @@ namespace writersim {
 class CSimSerialTransport {
  public:
   // The writer must outlive the transport.
-  explicit CSimSerialTransport(CSimWriter& writer);
+  explicit CSimSerialTransport(ISimDevice& writer);
   ~CSimSerialTransport();
   CSimSerialTransport(const CSimSerialTransport&) = delete;
   CSimSerialTransport& operator=(const CSimSerialTransport&) = delete;
@@ -35,7 +35,7 @@ class CSimSerialTransport {
   bool Deliver(int master, const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
   void CloseEnds();
 
-  CSimWriter& writer_;
+  ISimDevice& writer_;
   int master_ = -1;
   // Kept open so the terminal stays alive and raw while the host has it closed.
   int keeper_ = -1;

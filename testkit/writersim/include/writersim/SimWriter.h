@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "writersim/SimChip.h"
+#include "writersim/SimDevice.h"
 
 namespace velmora {
 
@@ -26,20 +27,6 @@ enum class IdentifyAnswer {
   kWrongTypeCode,    // 5A 80 with a type code no writer has
   kSplit,            // the correct answer in pieces, with pauses between them
   kSilent,           // no answer at all
-};
-
-// Bytes to send once the pause before them has passed.
-struct REPLY_PIECE {
-  std::vector<uint8_t> bytes;
-  uint32_t pauseMs = 0;
-  // The bytes go on with the frame of the piece before; otherwise they start a frame, which a
-  // HID writer begins in a report of its own. A HID writer honours the pause of a continuing
-  // piece only where a report ends.
-  bool continues = false;
-  // HID: the report that ends these bytes goes out as it is, without its zero padding.
-  bool shortReport = false;
-  // The writer goes away instead: unplugged (HID) or hung up (serial).
-  bool disconnect = false;
 };
 
 // The pause between the pieces of a split answer.
@@ -99,12 +86,12 @@ struct SIM_MONITOR_CHIP {
 };
 using SIM_MONITOR_REPORT = std::array<SIM_MONITOR_CHIP, 4>;
 
-class CSimWriter {
+class CSimWriter final : public ISimDevice {
  public:
   // writerType 0, 1 or 2 picks the type code of the identify answer. One channel with a blank
   // chip.
   explicit CSimWriter(int writerType = 0);
-  ~CSimWriter();
+  ~CSimWriter() override;
   CSimWriter(const CSimWriter&) = delete;
   CSimWriter& operator=(const CSimWriter&) = delete;
 
@@ -136,13 +123,11 @@ class CSimWriter {
   // Faults wait in the order given; each hits one request.
   void InjectFault(const SIM_FAULT& fault);
 
-  // Takes what the host sent and returns the answers to every frame it completes. Bytes
-  // outside frames (the padding of HID reports) are skipped; frames with a wrong check byte
-  // get no answer.
-  std::vector<REPLY_PIECE> Receive(const uint8_t* bytes, size_t count);
-  // Readable while unasked frames wait; TakeUnsolicited empties it.
-  int WakeDescriptor() const { return wake_; }
-  std::vector<REPLY_PIECE> TakeUnsolicited();
+  // Bytes outside frames (the padding of HID reports) are skipped; frames with a wrong check
+  // byte get no answer.
+  std::vector<REPLY_PIECE> Receive(const uint8_t* bytes, size_t count) override;
+  int WakeDescriptor() const override { return wake_; }
+  std::vector<REPLY_PIECE> TakeUnsolicited() override;
   // Every whole frame received so far, in order.
   std::vector<std::vector<uint8_t>> Requests() const;
 
@@ -162,6 +147,10 @@ class CSimWriter {
   std::vector<uint8_t> ProgramSummary() const;
   std::vector<uint8_t> MonitorState() const;
   std::vector<uint8_t> MonitorReportFrame(const SIM_MONITOR_REPORT& report) const;
+  // A transfer is the run of one command's chunks that its closing frame ends. Its chunks carry
+  // no number, so the writer starts a transfer at the first chunk after any other request and
+  // drops what an unfinished one left; every download sends other requests before its chunks.
+  void FollowTransfer(uint8_t command);
   std::vector<uint8_t> FinishChunks(uint8_t chunkCommand, std::vector<uint8_t>& store);
   std::vector<uint8_t> ChipOperation(uint8_t command, std::optional<int> status);
   int BlankCheck() const;
@@ -183,7 +172,9 @@ class CSimWriter {
   std::vector<uint8_t> firmware_;
   std::vector<uint8_t> timing_;
   std::vector<uint8_t> userConfig_;
-  std::map<uint8_t, std::vector<uint8_t>> staged_;
+  // The chunk command of the transfer in progress (0 none) and what its chunks brought.
+  uint8_t transfer_ = 0;
+  std::vector<uint8_t> staged_;
   std::map<uint8_t, std::vector<uint8_t>> lastPayload_;
   uint16_t hostNumber_ = 0;
   uint16_t announcedVersion_ = 0;

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "common/RecursiveLock.h"
-#include "velmora/WriterCommander.h"
+#include "writer/IWriterManager.h"
 
 namespace velmora {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "common/ErrorSupport.h"
-#include "velmora/WriterCommander.h"
 #include "writer/Devices.h"
+#include "writer/IWriterManager.h"
 
 namespace velmora {
 

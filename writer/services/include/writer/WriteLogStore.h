@@ -13,8 +13,8 @@
 
 #include "common/RecursiveLock.h"
 #include "platform/event.h"
-#include "velmora/WriterCommander.h"
 #include "writer/CppSQLite3.h"
+#include "writer/IWriterManager.h"
 
 namespace velmora {
 

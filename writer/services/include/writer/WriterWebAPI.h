@@ -17,7 +17,7 @@
 #include "platform/net/HttpClient.h"
 #include "program/DownloadContext.h"
 #include "program/ProgramRecords.h"
-#include "velmora/WriterCommander.h"
+#include "writer/IWriterManager.h"
 #include "writer/LoginInfo.h"
 
 namespace velmora {
