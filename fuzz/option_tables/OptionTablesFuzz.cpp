@@ -2,7 +2,6 @@
 // entries given as an XML description file or picked from the chip groups), any program
 // header and any saved user configuration: the tables keep their shape, the defaults' word
 // is the series' word of its entries, and the program reads back what the tables hold.
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <memory>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
 #include "program/BodyFiles.h"
 #include "program/OptionTables.h"
@@ -62,9 +62,7 @@ BODY_XML BodyOf(CFuzzInput& input) {
 Json::Value HeaderOf(CFuzzInput& input) {
   const std::string text = input.Text();
   Json::Value header;
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &header, nullptr)) header = Json::Value();
+  if (!ParseJsonText(text, header)) header = Json::Value();
   // Members added below need an object; other values stay for the tables to meet.
   const auto member = [&header](const char* name) -> Json::Value& {
     if (!header.isObject()) header = Json::Value(Json::objectValue);

@@ -2,7 +2,6 @@
 // from any data document, the imported configuration stream, the rolling-code view's texts and
 // the 32-bit part records, packed into the writer's block by both generations' rules and
 // stored back. Blocks keep to their 32 words, and what is stored reads back.
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
 #include "mcu8/UserConfig.h"
 #include "testkit/ProgramFolder.h"
@@ -33,9 +33,7 @@ std::string ChipName(CFuzzInput& input) {
 Json::Value DataDocument(CFuzzInput& input) {
   const std::string text = input.Text();
   Json::Value data;
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &data, nullptr)) data = Json::Value();
+  if (!ParseJsonText(text, data)) data = Json::Value();
   if (input.Flag()) {
     if (!data.isObject()) data = Json::Value(Json::objectValue);
     Json::Value& entries = data["UserCfg"] = Json::Value(Json::arrayValue);
