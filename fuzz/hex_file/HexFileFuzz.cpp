@@ -1,4 +1,5 @@
-// The HEX reader and the record-checksum check on any text: blocks come out sorted and whole,
+// The HEX reader and the record-checksum check on any text: a text the check passes loads,
+// blocks come out sorted and whole,
 // the flat image starts with the first block and keeps to its size limit, and the binary
 // image holds exactly the image size, of which the program's conversion keeps the start.
 #include <algorithm>
@@ -41,10 +42,12 @@ void CheckBinary(const velmora::HexFile& hex, std::span<const uint8_t> text, int
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> text(data, size);
-  velmora::ValidateHexFile(text);
+  const bool valid = velmora::ValidateHexFile(text);
   const auto placement = static_cast<int32_t>(size % 2 == 0 ? 0x100000 : velmora::kNoPlacement);
   velmora::HexFile hex(placement);
   if (!hex.Load(text)) {
+    // Record lines whose checksums hold are whole, hexadecimal and of a bearable length.
+    FUZZ_CHECK(!valid);
     FUZZ_CHECK(hex.blocks().empty());
     return 0;
   }

@@ -44,7 +44,7 @@ BODY_XML BodyOf(CFuzzInput& input) {
   BODY_XML body;
   if (input.Flag()) {
     const size_t length = input.Byte() << 8 | input.Byte();
-    ChipDescriptionToJson(input.Take(length), body.bodyFile.json);
+    if (!ChipDescriptionToJson(input.Take(length), body.bodyFile.json)) return body;
     const Json::Value& properties = body.bodyFile.json["Properties"];
     if (properties.isObject()) body.bodyName = properties["BodyName"].asString();
     return body;

@@ -91,7 +91,7 @@ const CCharEncoder* GetEncoderByCode(int32_t code);
 // the end ends the text, as the end of the file ends an archive's reading. S_OK, or what an
 // archive's read answers where bytes do not convert (QZ_E_WRITEFAULT), with the text before
 // them.
-HRESULT DecodeFileText(std::span<const uint8_t> bytes, std::string& text);
+[[nodiscard]] HRESULT DecodeFileText(std::span<const uint8_t> bytes, std::string& text);
 
 // The code judged from the file's byte-order mark (UTF-8, UTF-16 big-endian, UTF-16, in that
 // order; none: 1), without moving the file position. 0 for an empty or unreadable file and

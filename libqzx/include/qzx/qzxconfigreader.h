@@ -45,7 +45,7 @@ class IQZConfigReader : public IUnknown {
 
 // 0 and a reader with one reference in *reader, or the failure of OpenConfigReader (also
 // E_INVALIDARG for a null argument), *reader then untouched.
-HRESULT CreateConfigReader(std::span<const uint8_t> bytes, IQZConfigReader** reader);
+[[nodiscard]] HRESULT CreateConfigReader(std::span<const uint8_t> bytes, IQZConfigReader** reader);
 HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader);
 // A new reader over a file's bytes, or null with the last error QZ_E_OPENFAILED (bytes that
 // do not convert) or E_OUTOFMEMORY.

@@ -118,6 +118,6 @@ HRESULT CreateFileArchiveWriter(const char* path, int32_t encoding, IQZFileArchi
 IStreamIn* CreateFileStream(IQZFileArchive* archive);
 // The whole file's bytes, read through a raw archive for reading: S_OK, or the failure of
 // CreateFileArchive or of a read (E_OUTOFMEMORY when they do not fit), bytes then empty.
-HRESULT ReadFileArchiveBytes(const char* path, std::vector<uint8_t>& bytes);
+[[nodiscard]] HRESULT ReadFileArchiveBytes(const char* path, std::vector<uint8_t>& bytes);
 
 }  // namespace velmora

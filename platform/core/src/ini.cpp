@@ -78,13 +78,18 @@ IniFile Parse(std::string_view bytes) {
       line.lineBreak = crlf ? "\r\n" : "\n";
       bytes.remove_prefix(end + 1);
     } else {
+      // A CR that ends the file ends its last line, as a CR before a line feed does.
+      if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+        line.lineBreak = "\r";
+      }
       bytes = {};
     }
     line.text = text;
     file.lines.push_back(std::move(line));
   }
   for (Line& line : file.lines) Classify(line);
-  if (!file.lines.empty() && !file.lines.front().lineBreak.empty())
+  if (!file.lines.empty() && file.lines.front().lineBreak.ends_with('\n'))
     file.lineBreak = file.lines.front().lineBreak;
   return file;
 }
@@ -123,7 +128,12 @@ std::string Serialize(const IniFile& file) {
 }
 
 void InsertLine(IniFile& file, size_t at, std::string text) {
-  if (at > 0 && file.lines[at - 1].lineBreak.empty()) file.lines[at - 1].lineBreak = file.lineBreak;
+  // The line before must end: an unterminated one takes the file's break, a lone CR a LF.
+  if (at > 0) {
+    std::string& before = file.lines[at - 1].lineBreak;
+    if (before.empty()) before = file.lineBreak;
+    if (before == "\r") before += '\n';
+  }
   Line line;
   line.text = std::move(text);
   line.lineBreak = file.lineBreak;

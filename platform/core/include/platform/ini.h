@@ -45,6 +45,7 @@ UINT ReadProfileTextInt(std::string_view text, const char* section, const char* 
 bool ProfileTextHasSection(std::string_view text, const char* section);
 // WritePrivateProfileString's change: 1 with the text changed; 0 when there is nothing to
 // write (deleting what is absent); -1 for refused names, with ERROR_INVALID_PARAMETER.
-int WriteProfileText(std::string& text, const char* section, const char* key, const char* value);
+[[nodiscard]] int WriteProfileText(std::string& text, const char* section, const char* key,
+                                   const char* value);
 
 }  // namespace velmora

@@ -48,7 +48,7 @@ bool LoadBodyXml(const std::string& bodyName, BODY_XML& body);
 // The root children of a description file's bytes as JSON members (an element with children
 // an object, any other node its value text): true, or false with the JSON as it was when the
 // bytes hold no document.
-bool ChipDescriptionToJson(std::span<const uint8_t> bytes, Json::Value& json);
+[[nodiscard]] bool ChipDescriptionToJson(std::span<const uint8_t> bytes, Json::Value& json);
 // The same for the file, with its last-write time. An empty path sets E_INVALIDARG; a file
 // that cannot be read gives time 0 and leaves the JSON as it was.
 void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description);

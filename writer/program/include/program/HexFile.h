@@ -45,7 +45,7 @@ class HexFile {
   // read and record checksums are not tested here. An empty text gives no blocks and true.
   // False, without blocks, for a record line that is cut short, has a field that is not
   // hexadecimal, or is longer than kHexMaxLineLength. path() is empty afterwards.
-  bool Load(std::span<const uint8_t> text);
+  [[nodiscard]] bool Load(std::span<const uint8_t> text);
   // The same for the file, whose path path() then gives; also false when it cannot be read.
   bool Load(const char* path);
   // From the first block's address to the end of the last block in sorted order; 0 without
@@ -56,7 +56,8 @@ class HexFile {
   // its address is exactly 0x100000, else behind the block placed before it.
   bool SaveBinary(const char* path) const;
   // The image SaveBinary writes, cut to its first limit bytes; false when memory runs out.
-  bool BuildBinary(std::vector<uint8_t>& image, uint64_t limit = std::numeric_limits<uint64_t>::max()) const;
+  [[nodiscard]] bool BuildBinary(std::vector<uint8_t>& image,
+                                 uint64_t limit = std::numeric_limits<uint64_t>::max()) const;
   // Replaces image with the flat image from the first block up to the first block that lies
   // in 0x20000000-0x2FFFFFFF, overlaps the image so far or would make it longer than
   // kMaxProgramImageSize; returns its length.
@@ -85,15 +86,17 @@ bool CheckHexLineChecksum(const char* line, uint32_t recordLength);
 // Whether every record line of a HEX text passes CheckHexLineChecksum (end-of-file records
 // with a byte count of 0). Empty lines and lines not beginning with ':' are not records.
 // False for a line longer than kHexMaxLineLength.
-bool ValidateHexFile(std::span<const uint8_t> text);
+[[nodiscard]] bool ValidateHexFile(std::span<const uint8_t> text);
 // The same for the file; also false when it cannot be read.
 bool ValidateHexFile(const char* path);
 
 // The BIN image of a HEX text (SaveBinary's image for the placement address), cut to
 // kMaxProgramImageSize, the most a program may hold: false when the text is refused or
 // memory runs out.
-bool ConvertHexToBin(std::span<const uint8_t> text, int32_t placementAddress, std::vector<uint8_t>& image);
+[[nodiscard]] bool ConvertHexToBin(std::span<const uint8_t> text, int32_t placementAddress,
+                                   std::vector<uint8_t>& image);
 // The same with the program size's low 16 bits as the placement address.
-bool ConvertHexToBinBySize(std::span<const uint8_t> text, uint32_t programSize, std::vector<uint8_t>& image);
+[[nodiscard]] bool ConvertHexToBinBySize(std::span<const uint8_t> text, uint32_t programSize,
+                                         std::vector<uint8_t>& image);
 
 }  // namespace velmora

@@ -25,7 +25,7 @@ class HexTextReader {
   // extended-linear-address line that is not exactly 15 characters long, a data record line
   // cut short, a record field that is not hexadecimal, or a line longer than the line limit;
   // nothing is taken then.
-  bool Load(std::span<const uint8_t> text, const char* fileName);
+  [[nodiscard]] bool Load(std::span<const uint8_t> text, const char* fileName);
   // The same for the file, named by its path; also false without a path or for a file that
   // cannot be read.
   bool Load(const char* path);

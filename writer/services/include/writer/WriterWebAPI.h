@@ -77,7 +77,7 @@ class CWriterWebAPI : public CErrorSupport {
   void AddCommonFields(Json::Value& request) const;
   Json::Value NewRequest(const char* method) const;
   // 1, or 0 with the transport's failure set.
-  int Send(const std::string& url, std::span<const uint8_t> body, std::vector<uint8_t>& reply);
+  [[nodiscard]] int Send(const std::string& url, std::span<const uint8_t> body, std::vector<uint8_t>& reply);
   int Post(const Json::Value& request, std::vector<uint8_t>& reply);
   int ParseReply(const char* begin, const char* end, Json::Value& reply);
   int CheckReply(Json::Value& reply);
