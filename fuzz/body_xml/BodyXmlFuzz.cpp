@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Json::Value& properties = std::as_const(body.bodyFile.json)["Properties"];
   FUZZ_CHECK(velmora::FillBodyInfo(body, info) == (properties.isObject() ? 1 : 0));
   FUZZ_CHECK(info.CodeOptionValue.size() % 2 == 0 && info.CodeOptionRead.size() % 2 == 0);
-  FUZZ_CHECK(info.BaseBodyName.empty() == info.BodyName.empty());
+  // The base body defaults to the body; a file may name a base body and no body.
+  FUZZ_CHECK(!info.BaseBodyName.empty() || info.BodyName.empty());
 
   velmora::PRO_OPTION pro;
   velmora::ReadBodyProOption(body, pro);
