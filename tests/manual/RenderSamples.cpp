@@ -31,6 +31,7 @@
 
 #include "EditorSheet.h"
 #include "EditorView.h"
+#include "PopupView.h"
 #include "optiondialog/CodeOptionDlg.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
@@ -490,6 +491,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderOutputPanes(dir);
   saved &= velmora::RenderEditorSheets(dir);
   saved &= velmora::RenderEditorViews(dir);
+  saved &= velmora::RenderEditorPopups(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }
