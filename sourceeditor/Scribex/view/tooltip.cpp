@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/utilclass.h"
 #include "platform/ui/msg/cursor.h"
@@ -165,7 +167,6 @@ RECT CSEToolTip::PlaceTip(CSEWindow& owner, int startPosition, POINT point, bool
 RECT CSEToolTip::Layout(int startPosition, int x, int y, const char* text, const char* face, int size,
                         int characterSet) {
   hotspots_.clear();
-  derivedFonts_.clear();
   text_.reset();
   shownText_ = nullptr;
   key_ = nullptr;
@@ -201,8 +202,15 @@ RECT CSEToolTip::Layout(int startPosition, int x, int y, const char* text, const
   surface.SetCodePage(codePage_);
   active_ = 1;
   startPosition_ = startPosition;
-  font_.Create(face != nullptr ? face : "", characterSet, surface.PointsToPixels(size), false, false, false);
+  // The same font as the last layout keeps its derived fonts: each showing makes none anew.
   LOGFONT description;
+  const int pixels = surface.PointsToPixels(size);
+  const std::string faceName = face != nullptr ? face : "";
+  if (!GetFontDescription(font_.GetHandle(), &description) || description.lfFaceName != faceName ||
+      description.lfCharSet != characterSet || description.lfHeight != -std::abs(pixels)) {
+    derivedFonts_.clear();
+    font_.Create(faceName.c_str(), characterSet, pixels, false, false, false);
+  }
   tipFontHeight_ = GetFontDescription(font_.GetHandle(), &description) ? description.lfHeight : 0;
   if (tabWidth_ == 0) tabWidth_ = 4 * surface.AverageCharWidthOf(font_);
   lineHeight_ = surface.HeightOf(font_);
