@@ -97,6 +97,9 @@ int CSEToolTip::Show(CSEWindow& owner, int startPosition, POINT point, bool fixe
   window_.PlaceRelative(rect, owner.GetHandle(), false);
   window_.ShowNoActivate(true);
   window_.InvalidateArea(window_.GetClientArea(), true);
+  // A tip shown again while see-through would otherwise stay so: the timer only undoes what it
+  // remembers.
+  if (seeThrough_ != 0) window_.ModifyExStyleBits(WS_EX_LAYERED, 0, 0);
   seeThrough_ = 0;
   SetTimer(window_.GetHandle(), timer_, 100);
   return 1;

@@ -519,12 +519,18 @@ TEST_F(ListBoxXTest, StartCancelsARunningListAndCancelWithoutAWindowDoesNothing)
 
 // Regression: the host's destruction took the frame with it while the list kept the handle.
 TEST_F(ListBoxXTest, TheListForgetsAFrameItsParentTookWithIt) {
+  CViewStyle style;
+  m_list->SetItemTipViewStyle(&style);
   {
     CTestHostWindow host;
     CSEWindow parent(host.Handle());
     ASSERT_EQ(m_list->Start(parent, 1, 0, {10, 10}, 2, kLineHeight, false), 1);
+    m_list->LoadItemText("alpha\nbeta", 0);
+    m_list->Show(true);
+    ASSERT_EQ(m_list->List().ShowItemTip("about alpha"), 1);
   }
   EXPECT_FALSE(m_list->HasWindow());
+  EXPECT_EQ(m_list->List().ItemTip().Window().GetHandle(), nullptr);
   EXPECT_EQ(m_list->Cancel(), 0);
 }
 

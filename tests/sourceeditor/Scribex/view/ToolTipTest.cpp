@@ -393,6 +393,21 @@ TEST_F(ToolTipTest, HoldingControlMakesTheTipSeeThroughAndReleasingItRestoresIt)
   EXPECT_EQ(GetWindowLongPtr(tip, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
 }
 
+// Regression: showing a see-through tip again forgot that it was see-through, so releasing
+// Ctrl never made it opaque again.
+TEST_F(ToolTipTest, ShowingASeeThroughTipAgainMakesItOpaque) {
+  CTestHostWindow owner;
+  CSEWindow ownerWindow(owner.Handle());
+  ASSERT_EQ(m_tip->Show(ownerWindow, 0, {20, 20}, false, "hint"), 1);
+  const HWND tip = m_tip->Window().GetHandle();
+  g_control = true;
+  SendMessage(tip, WM_TIMER, SE_SEE_THROUGH_TIMER, 0);
+  ASSERT_TRUE(m_tip->IsSeeThrough());
+  ASSERT_EQ(m_tip->Show(ownerWindow, 0, {20, 20}, false, "other"), 1);
+  EXPECT_FALSE(m_tip->IsSeeThrough());
+  EXPECT_EQ(GetWindowLongPtr(tip, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
 TEST_F(ToolTipTest, HideKeepsOrDestroysTheWindow) {
   CTestHostWindow owner;
   CSEWindow ownerWindow(owner.Handle());
