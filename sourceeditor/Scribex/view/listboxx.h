@@ -65,8 +65,8 @@ class CSEListBoxX : public CSEWindow {
 
   // Makes the hidden frame; 0 when it cannot be made. The anchor is in the parent's client
   // coordinates (kept in screen coordinates).
-  int Create(HWND parent, int controlId, int anchorX, int anchorY, int lineHeight, bool unicodeMode,
-             bool seeThroughTimer);
+  [[nodiscard]] int Create(HWND parent, int controlId, int anchorX, int anchorY, int lineHeight,
+                           bool unicodeMode, bool seeThroughTimer);
   void Clear();
   void LoadItemText(const char* text, char separator, char typeSeparator, int caseMode, bool convert);
   int Length() const { return items_.Count(); }
@@ -99,7 +99,7 @@ class CSEListBoxX : public CSEWindow {
   int VisibleRowCount() const;
 
   int ShowItemTip(const char* text);
-  int ShowItemTipAt(POINT screen, const char* text);
+  [[nodiscard]] int ShowItemTipAt(POINT screen, const char* text);
   void PositionItemTip(bool pump);
   void HideItemTip();
   CSEToolTip& ItemTip() { return itemTip_; }
@@ -133,8 +133,8 @@ class CSEListBoxX : public CSEWindow {
   static int RememberedRows();
   static void SetRememberedRows(int rows);
 
-  static bool RegisterWindowClass();
-  static bool UnregisterWindowClass();
+  [[nodiscard]] static bool RegisterWindowClass();
+  [[nodiscard]] static bool UnregisterWindowClass();
   static LRESULT FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   // ---- The frame's handling (FrameWndProc passes every message here)
@@ -191,8 +191,8 @@ class CCompletionList {
   CCompletionList(const CCompletionList&) = delete;
   CCompletionList& operator=(const CCompletionList&) = delete;
 
-  int Start(CSEWindow& parent, int controlId, int startPosition, POINT anchor, int typedLength,
-            int lineHeight, bool unicodeMode);
+  [[nodiscard]] int Start(CSEWindow& parent, int controlId, int startPosition, POINT anchor, int typedLength,
+                          int lineHeight, bool unicodeMode);
   int Cancel();
   void Show(bool show);
   bool HasWindow() const { return list_.GetHandle() != nullptr; }

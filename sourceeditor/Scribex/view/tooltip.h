@@ -79,7 +79,7 @@ class CSEToolTip {
   // Lays the text out below point (owner client coordinates) and shows it; 1 when shown, 0
   // when the owner has no window, there is no view style, the text lays out empty or the
   // window cannot be made. Fixed: the tip's top-left corner is the point.
-  int Show(CSEWindow& owner, int startPosition, POINT point, bool fixed, const char* text);
+  [[nodiscard]] int Show(CSEWindow& owner, int startPosition, POINT point, bool fixed, const char* text);
   void Hide(bool destroy);
   // Where a tip of the given size would go (owner client coordinates).
   RECT PlaceSized(CSEWindow& owner, POINT point, bool fixed, const RECT& size);
@@ -123,8 +123,8 @@ class CSEToolTip {
   // Layout measures on this surface instead of the screen's (tests).
   void MeasureWith(ISESurface* surface) { measuringSurface_ = surface; }
 
-  static bool RegisterWindowClass();
-  static bool UnregisterWindowClass();
+  [[nodiscard]] static bool RegisterWindowClass();
+  [[nodiscard]] static bool UnregisterWindowClass();
   static LRESULT WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   // ---- What the owner sets and reads
