@@ -40,7 +40,7 @@ class CWriteMonitorDlg final : public IMonitorReportSink {
   // cancelled (removed) the window stays open and nothing is collected. Nothing happens when
   // the window cannot open, nor on the UI thread, whose loop would starve the window it feeds.
   // IDCANCEL, the result of the window's close button.
-  int DoModal();
+  [[nodiscard]] int DoModal();
 
   // One report: counted, logged in the window, printed on a label when a batch is full,
   // stored in the write log.

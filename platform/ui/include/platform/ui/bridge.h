@@ -30,7 +30,7 @@ bool RunOnUiThread(const std::function<void()>& work);
 // Queues work for the UI thread and returns at once, from any thread (on the UI thread itself
 // it runs after the current event); posted work runs in order with the waited calls. False
 // when the bridge refuses it.
-bool PostToUiThread(std::function<void()> work);
+[[nodiscard]] bool PostToUiThread(std::function<void()> work);
 
 // Calls f on the UI thread and returns its result, or cancelResult when refused or cancelled.
 template <class R, class F>
@@ -46,7 +46,7 @@ int ExecBridgedModal(QDialog& dialog, int cancelResult);
 
 // Shows window modelessly (UI thread only); a shutdown rejects it. False, and nothing shown,
 // after shutdown.
-bool ShowBridgedWindow(QDialog& window);
+[[nodiscard]] bool ShowBridgedWindow(QDialog& window);
 
 // Calls waiting in the queue, not yet served (diagnostics).
 size_t QueuedUiCalls();
