@@ -494,6 +494,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderOutputPanes(dir);
   saved &= velmora::RenderEditorSheets(dir);
   saved &= velmora::RenderEditorViews(dir);
+  saved &= velmora::RenderEditorEditing(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }
