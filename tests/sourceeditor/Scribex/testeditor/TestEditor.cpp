@@ -143,7 +143,7 @@ void CTestEditor::AttachWindowSurface(CSEDC& surface) {
   if (measuring_ != nullptr) {
     surface.AttachSurface(measuring_);
   } else {
-    CSEEditor::AttachWindowSurface(surface);
+    CTestEditorBase::AttachWindowSurface(surface);
   }
 }
 
@@ -241,7 +241,7 @@ LRESULT CTestEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       std::strcmp(reinterpret_cast<const char*>(wParam), "linestate.draw") == 0) {
     return lineStateDraw;
   }
-  return CSEEditor::WndProc(message, wParam, lParam);
+  return CTestEditorBase::WndProc(message, wParam, lParam);
 }
 
 void CTestEditor::PlaceCaret() {
@@ -250,17 +250,17 @@ void CTestEditor::PlaceCaret() {
 
 void CTestEditor::ScrollClientArea(int lines) {
   scrolledBy.push_back(lines);
-  CSEEditor::ScrollClientArea(lines);
+  CTestEditorBase::ScrollClientArea(lines);
 }
 
 void CTestEditor::ShowMouseCursor(int kind) {
   cursorsShown.push_back(pointerShape != -1 ? pointerShape : kind);
-  CSEEditor::ShowMouseCursor(kind);
+  CTestEditorBase::ShowMouseCursor(kind);
 }
 
 void CTestEditor::InvalidateWindowArea(const RECT& rect) {
   invalidated.push_back(rect);
-  CSEEditor::InvalidateWindowArea(rect);
+  CTestEditorBase::InvalidateWindowArea(rect);
 }
 
 }  // namespace velmora

@@ -13,10 +13,19 @@
 
 #include "testkit/TestHostWindow.h"
 #include "view/editor.h"
+#include "view/sourceeditorbase.h"
 
 namespace velmora {
 
-class CTestEditor : public CSEEditor {
+// Built twice: on the editor core, and with SCRIBEX_TEST_EDITOR_ON_BASE on the editor base
+// for the tests of what the base adds.
+#ifdef SCRIBEX_TEST_EDITOR_ON_BASE
+using CTestEditorBase = CSourceEditorBase;
+#else
+using CTestEditorBase = CSEEditor;
+#endif
+
+class CTestEditor : public CTestEditorBase {
  public:
   static constexpr int kControlId = 21;
 
@@ -91,6 +100,11 @@ class CTestEditor : public CSEEditor {
   void AttachWindowSurface(CSEDC& surface) override;
   void InvalidateWindowArea(const RECT& rect) override;
   POINT CursorClientPoint() override { return cursorPoint; }
+#ifdef SCRIBEX_TEST_EDITOR_ON_BASE
+  // The menu's modal loop needs a user: tests read the built items.
+  int menusTracked = 0;
+  void TrackContextMenu(POINT) override { ++menusTracked; }
+#endif
 
  private:
   static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
