@@ -1,0 +1,94 @@
+#include "views/HostRequests.h"
+
+#include <atomic>
+
+#include "common/JsonHelpers.h"
+#include "common/WriterErrors.h"
+#include "platform/errors.h"
+#include "platform/prompt.h"
+#include "platform/uithread.h"
+#include "views/CommandView.h"
+
+namespace velmora {
+
+namespace {
+
+// Library calls the UI thread is inside; only the UI thread changes it.
+std::atomic<int> g_uiCallDepth{0};
+
+std::atomic<CCommandView*> g_messagePane{nullptr};
+
+class CUiCallDepth {
+ public:
+  CUiCallDepth() : m_bCounted(IsUiThread()) {
+    if (m_bCounted) ++g_uiCallDepth;
+  }
+  ~CUiCallDepth() {
+    if (m_bCounted) --g_uiCallDepth;
+  }
+  CUiCallDepth(const CUiCallDepth&) = delete;
+  CUiCallDepth& operator=(const CUiCallDepth&) = delete;
+
+ private:
+  const bool m_bCounted;
+};
+
+}  // namespace
+
+int CallWriter(IWriterCommander* commander, const Json::Value& request, Json::Value& reply, bool async) {
+  if (commander == nullptr) return InvalidArgument(0);
+  if (IsInsideLibraryCall() || commander->IsIdle(0) == 0) return WRITER_E_BUSY;
+  const std::string text = JsonToCompactText(request);
+  reply = Json::Value();
+  char* replyText = nullptr;
+  int result = 0;
+  {
+    const CUiCallDepth depth;
+    result = commander->ExecCommand(text.c_str(), &replyText, async ? 1 : 0);
+  }
+  if (replyText != nullptr) {
+    if (!ParseJsonText(replyText, reply)) result = WRITER_E_BAD_DATA;
+    commander->FreeString(replyText);
+  }
+  return result;
+}
+
+bool IsInsideLibraryCall() { return g_uiCallDepth.load() > 0 && IsUiThread(); }
+
+std::string FormatRequestError(int code, const Json::Value* reply) {
+  if (code >= 1) return {};
+  if (reply != nullptr && reply->isObject() && reply->isMember("errorMsg")) {
+    std::string message = JsonToString((*reply)["errorMsg"]);
+    if (!message.empty()) return message;
+  }
+  switch (code) {
+    case 0:
+      return "参数错误或内部错误!";
+    case WRITER_E_LOGIN_REQUIRED:
+      return "请先登录服务器!";
+    case WRITER_E_BUSY:
+      return "正在执行任务，请执行完任务后再进行该操作!";
+    default:
+      return GetErrorCodeText(code);
+  }
+}
+
+void ShowRequestError(int code, const Json::Value* reply) {
+  const std::string text = FormatRequestError(code, reply);
+  if (!text.empty()) static_cast<void>(ShowMessage(text));
+}
+
+void SetMessagePane(CCommandView* pane) { g_messagePane.store(pane); }
+
+int ShowMessage(const char* text) {
+  if (text == nullptr || *text == '\0') return 0;
+  if (CCommandView* pane = g_messagePane.load(); pane != nullptr && pane->IsRunning()) {
+    if (IScriptMessageReceiver* receiver = pane->MessageReceiver()) {
+      receiver->OnScriptMessage(text);
+      return 0;
+    }
+  }
+  return CurrentPrompt().MessageBox(text, std::string(), MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace velmora
