@@ -1,7 +1,8 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
 // shows them, the code-option dialog on a sample chip, the icon set, and the main program's updater and
-// download dialogs. Built with the tests, never run by them:
+// download dialogs, and the main window with a writer connected and its About box. Built with the tests,
+// never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -351,6 +352,8 @@ bool RenderIconSheet(const QDir& dir) {
 
 // RenderConsoleDialogs.cpp
 bool RenderConsoleDialogs(const QDir& dir);
+// RenderMainWindow.cpp
+bool RenderMainWindow(const QDir& dir);
 
 }  // namespace velmora
 
@@ -382,6 +385,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderMessageBox(dir);
   saved &= velmora::RenderIconSheet(dir);
   saved &= velmora::RenderConsoleDialogs(dir);
+  saved &= velmora::RenderMainWindow(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }

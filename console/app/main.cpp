@@ -1,0 +1,13 @@
+// TavistoUx: the writer console.
+#include <QApplication>
+
+#include "console/TavistoUxApp.h"
+#include "platform/ui/uiplatform.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  velmora::StartUiPlatform();
+  const int exitCode = velmora::CTavistoUxApp().Run();
+  velmora::StopUiPlatform();
+  return exitCode;
+}
