@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/ini.h"
 #include "platform/programconfig.h"
 #include "platform/prompt.h"
+#include "platform/settings.h"
 #include "platform/ui/bridge.h"
 #include "testkit/FakeWriterCommander.h"
 #include "testkit/ProgramFolder.h"
@@ -39,6 +41,8 @@ inline CTavistoUxDlg::TIMINGS QuietTimers() { return {10, 600000, 600000}; }
 class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
+    // Widths and the theme that an earlier dialog of this process stored do not carry over.
+    std::filesystem::remove(ProfileFilePath(kWriterProfile));
     StartUiBridge();
     m_pOldPrompt = SetCurrentPrompt(&m_prompt);
     SetConfigValue(kConfigGlobal, kConfigHomeUrl, kClosedServer);
