@@ -241,7 +241,8 @@ TEST(ProgramStartTest, ASecondStartOfTheSameNameActivatesTheFirstAndEndsSilently
   fs::copy_file(VELMORA_PROGRAM, twin);
   const fs::path home = folder.Path() / "home";
   fs::create_directories(home / "config");
-  std::ofstream(home / "config/config.txt") << "[Global]\nAppTitle=Twin\nHomeURL=http://127.0.0.1:1/\n";
+  std::ofstream(home / "config/config.txt")
+      << "[Global]\nAppTitle=Twin\nHomeURL=http://127.0.0.1:1/\n[ComPorts]\nNote=mapped ports only\n";
   std::vector<std::string> environment = {
       "LD_LIBRARY_PATH=" + fs::path(VELMORA_PROGRAM).parent_path().string(),
       "QT_QPA_PLATFORM=offscreen",
