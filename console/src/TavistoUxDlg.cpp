@@ -31,7 +31,7 @@
 #include "qzx/qzxconfigreader.h"
 #include "qzx/qzxrefptr.h"
 #include "views/CommandView.h"
-#include "views/HostRequests.h"
+#include "views/WriterCalls.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"

@@ -7,7 +7,7 @@
 #include "console/TavistoUxDlg.h"
 #include "platform/prompt.h"
 #include "views/CommandView.h"
-#include "views/HostRequests.h"
+#include "views/WriterCalls.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyPropList.h"

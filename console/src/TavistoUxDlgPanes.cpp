@@ -15,7 +15,7 @@
 #include "program/ChipGroups.h"
 #include "qzx/utilstr.h"
 #include "views/CommandView.h"
-#include "views/HostRequests.h"
+#include "views/WriterCalls.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
 #include "views/MyPropList.h"

@@ -13,7 +13,7 @@
 #include "platform/folders.h"
 #include "platform/prompt.h"
 #include "views/CommandView.h"
-#include "views/HostRequests.h"
+#include "views/WriterCalls.h"
 #include "views/MyButton.h"
 #include "views/MyTabWnd.h"
 #include "views/OutputView.h"

@@ -12,6 +12,7 @@
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
+#include "views/MyMemoryCtrl.h"
 #include "views/MyPropList.h"
 
 namespace velmora {
@@ -104,7 +105,7 @@ TEST_F(AutoConnectTest, OpenWriterAnswersItsInformationAndTheDialogAdaptsToIt) {
   EXPECT_EQ(Addresses()->GetColumnCount(), 6);
   EXPECT_EQ(dialog.MemoryWindow()->ChannelCount(), 6);
   EXPECT_EQ(dialog.MemoryWindow()->WriterId(), 3u);
-  EXPECT_EQ(dialog.MemoryWindow()->UnitSize(), 2);
+  EXPECT_EQ(dialog.MemoryWindow()->Grid()->GetUnitSize(), 2);
   ASSERT_EQ(dialog.WriterPane()->GetPropertyCount(), 1);
   EXPECT_EQ(dialog.WriterPane()->GetProperty(0)->GetName(), QStringLiteral("烧录器"));
   CMyButton* status = dialog.Button(CTavistoUxDlg::kWriterStatusId);
@@ -146,7 +147,7 @@ TEST_F(AutoConnectTest, UnpluggingTheOpenWriterReturnsTheDialogToUnconnectedAndR
   EXPECT_EQ(dialog.WriterPane()->GetPropertyCount(), 0);
   EXPECT_EQ(Addresses()->GetItemCount(), 0);
   EXPECT_EQ(dialog.MemoryWindow()->WriterId(), 0u);
-  EXPECT_EQ(dialog.MemoryWindow()->UnitSize(), 1);
+  EXPECT_EQ(dialog.MemoryWindow()->Grid()->GetUnitSize(), 1);
   EXPECT_EQ(dialog.Program().nState, PROGRAM_RECORD::kNone);
   EXPECT_FALSE(dialog.IsSerialFileAllowed());
   EXPECT_FALSE(dialog.Button(CTavistoUxDlg::kWriteId)->isEnabled());

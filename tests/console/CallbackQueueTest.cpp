@@ -12,6 +12,7 @@
 #include "platform/ui/kit/KitProp.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyListCtrl.h"
+#include "views/MyMemoryCtrl.h"
 #include "views/MyPropList.h"
 #include "views/MyTabWnd.h"
 
@@ -237,11 +238,14 @@ TEST_F(CallbackQueueTest, CommandEndsActOnlyOnSuccessfulReplies) {
     ASSERT_EQ(dialog.OnCommandResult(3, "CTavistoUxDlg", row.cmd, row.reply), 1);
     EXPECT_EQ(dialog.Program().nState, row.state);
   }
-  EXPECT_EQ(dialog.MemoryWindow()->ShownSources(), std::vector<int>{0});
+  Connect();
+  CMyMemoryCtrl* grid = dialog.MemoryWindow()->Grid();
+  EXPECT_FALSE(grid->IsSourceShown(3));
   static_cast<void>(
       dialog.OnCommandResult(3, "CTavistoUxDlg", "buffer.read", R"({"errorCode":0,"bufferid":3})"));
   static_cast<void>(dialog.OnEvent(3, WCOM_EVENT_BUFFER_CHANGED, 1, 0));
-  EXPECT_EQ(dialog.MemoryWindow()->ShownSources(), (std::vector<int>{0, 3, 1}));
+  EXPECT_TRUE(grid->IsSourceShown(3));
+  EXPECT_TRUE(grid->IsSourceShown(1));
 
   static_cast<void>(
       dialog.OnCommandResult(0, "GorvenUxDlg", "dev.open", R"({"errorCode":0,"dev_num":1,"devs":["7"]})"));

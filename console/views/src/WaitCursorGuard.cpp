@@ -1,15 +1,14 @@
-#include "views/WaitCursor.h"
+#include "views/WaitCursorGuard.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include "platform/errors.h"
-#include "platform/uithread.h"
 
 namespace velmora {
 
-CWaitCursorGuard::CWaitCursorGuard(uint32_t delayMs, QWidget*)
-    : m_nDelay(delayMs), m_nLastError(GetLastError()) {
+CWaitCursorGuard::CWaitCursorGuard(uint32_t delayMs) : m_nDelay(delayMs), m_nLastError(GetLastError()) {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     m_bShown = true;
@@ -20,8 +19,14 @@ CWaitCursorGuard::CWaitCursorGuard(uint32_t delayMs, QWidget*)
 void CWaitCursorGuard::End() {
   if (m_bDone) return;
   m_bDone = true;
-  if (m_nDelay != 0) static_cast<void>(WaitPumping([] { return false; }, static_cast<int>(m_nDelay)));
-  if (m_bShown) QGuiApplication::restoreOverrideCursor();
+  if (m_bShown) {
+    if (m_nDelay == 0) {
+      QGuiApplication::restoreOverrideCursor();
+    } else {
+      QTimer::singleShot(static_cast<int>(m_nDelay), QCoreApplication::instance(),
+                         [] { QGuiApplication::restoreOverrideCursor(); });
+    }
+  }
   SetLastError(m_nLastError);
 }
 

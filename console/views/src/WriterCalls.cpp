@@ -1,6 +1,7 @@
-#include "views/HostRequests.h"
+#include "views/WriterCalls.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "common/JsonHelpers.h"
 #include "common/WriterErrors.h"
@@ -13,39 +14,27 @@ namespace velmora {
 
 namespace {
 
-// Library calls the UI thread is inside; only the UI thread changes it.
-std::atomic<int> g_uiCallDepth{0};
+std::mutex g_sinkMutex;
+MessageSink g_sink;
+
+// Depth of library calls on the UI thread: a nested event loop (a library dialog, a pumping
+// wait) must not send a second request into a running executor.
+int g_uiCallDepth = 0;
 
 std::atomic<CCommandView*> g_messagePane{nullptr};
-
-class CUiCallDepth {
- public:
-  CUiCallDepth() : m_bCounted(IsUiThread()) {
-    if (m_bCounted) ++g_uiCallDepth;
-  }
-  ~CUiCallDepth() {
-    if (m_bCounted) --g_uiCallDepth;
-  }
-  CUiCallDepth(const CUiCallDepth&) = delete;
-  CUiCallDepth& operator=(const CUiCallDepth&) = delete;
-
- private:
-  const bool m_bCounted;
-};
 
 }  // namespace
 
 int CallWriter(IWriterCommander* commander, const Json::Value& request, Json::Value& reply, bool async) {
   if (commander == nullptr) return InvalidArgument(0);
-  if (IsInsideLibraryCall() || commander->IsIdle(0) == 0) return WRITER_E_BUSY;
+  const bool onUiThread = IsUiThread();
+  if (commander->IsIdle(0) == 0 || (onUiThread && g_uiCallDepth > 0)) return WRITER_E_BUSY;
   const std::string text = JsonToCompactText(request);
   reply = Json::Value();
   char* replyText = nullptr;
-  int result = 0;
-  {
-    const CUiCallDepth depth;
-    result = commander->ExecCommand(text.c_str(), &replyText, async ? 1 : 0);
-  }
+  if (onUiThread) ++g_uiCallDepth;
+  int result = commander->ExecCommand(text.c_str(), &replyText, async ? 1 : 0);
+  if (onUiThread) --g_uiCallDepth;
   if (replyText != nullptr) {
     if (!ParseJsonText(replyText, reply)) result = WRITER_E_BAD_DATA;
     commander->FreeString(replyText);
@@ -53,7 +42,7 @@ int CallWriter(IWriterCommander* commander, const Json::Value& request, Json::Va
   return result;
 }
 
-bool IsInsideLibraryCall() { return g_uiCallDepth.load() > 0 && IsUiThread(); }
+bool IsInsideLibraryCall() { return IsUiThread() && g_uiCallDepth > 0; }
 
 std::string FormatRequestError(int code, const Json::Value* reply) {
   if (code >= 1) return {};
@@ -75,13 +64,27 @@ std::string FormatRequestError(int code, const Json::Value* reply) {
 
 void ShowRequestError(int code, const Json::Value* reply) {
   const std::string text = FormatRequestError(code, reply);
-  if (!text.empty()) static_cast<void>(ShowMessage(text));
+  if (!text.empty()) ShowMessage(text.c_str());
 }
 
 void SetMessagePane(CCommandView* pane) { g_messagePane.store(pane); }
 
+void SetMessageSink(MessageSink sink) {
+  std::lock_guard lock(g_sinkMutex);
+  g_sink = std::move(sink);
+}
+
 int ShowMessage(const char* text) {
   if (text == nullptr || *text == '\0') return 0;
+  MessageSink sink;
+  {
+    std::lock_guard lock(g_sinkMutex);
+    sink = g_sink;
+  }
+  if (sink) {
+    sink(text);
+    return 0;
+  }
   if (CCommandView* pane = g_messagePane.load(); pane != nullptr && pane->IsRunning()) {
     if (IScriptMessageReceiver* receiver = pane->MessageReceiver()) {
       receiver->OnScriptMessage(text);

@@ -1,27 +1,23 @@
 // The application's wait cursor for a scope. With a delay, End keeps the cursor up that much
 // longer after the guarded work (the chip commands keep it 100 ms after handing a request to
-// the writer library), serving the UI bridge meanwhile. The thread's last error is kept.
+// the writer library) without holding up the UI thread. The thread's last error is kept.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/wintypes.h"
 
-class QWidget;
-
 namespace velmora {
 
 class CWaitCursorGuard {
  public:
-  // The window is not used: the wait cursor is always the application's.
-  explicit CWaitCursorGuard(uint32_t delayMs = 0, QWidget* window = nullptr);
+  explicit CWaitCursorGuard(uint32_t delayMs = 0);
   ~CWaitCursorGuard() { End(); }
   CWaitCursorGuard(const CWaitCursorGuard&) = delete;
   CWaitCursorGuard& operator=(const CWaitCursorGuard&) = delete;
 
   // Ends the wait cursor once (after the delay); later calls do nothing.
   void End();
-  bool IsDone() const { return m_bDone; }
 
  private:
   uint32_t m_nDelay;
