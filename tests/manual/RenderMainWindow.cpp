@@ -24,6 +24,10 @@ constexpr char kProgramPane[] = R"({"_name":"VLT37PY08 示例程序",
   "2 烧录":{"01 烧录数量":"|4|120|已烧录芯片数|1|0-1000","02 加密":"否|读保护"}})";
 constexpr char kAddresses[] =
     R"({"column":0,"items":{"01 0x0000":"0x12","02 0x0001":"0x34","03 0x0002":"0x56"}})";
+constexpr char kChip0[] =
+    R"({"column":2,"items":{"01 0x0000":"0x12","02 0x0001":"0x34","03 0x0002":"0x56"}})";
+constexpr char kChip1[] =
+    R"({"column":3,"items":{"01 0x0000":"0x12","02 0x0001":"0xFF","03 0x0002":"0x56"}})";
 
 void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -65,12 +69,14 @@ bool RenderConnected(const QDir& dir, int theme) {
   info["固件类型"] = "Quorvel";
   dialog.ApplyDeviceInfo(info);
   dialog.SetPaneContent("program", kProgramPane);
-  dialog.SetPaneContent("addrvalue", kAddresses);
+  for (const char* json : {kAddresses, kChip0, kChip1}) dialog.SetPaneContent("addrvalue", json);
   static_cast<void>(dialog.OnEvent(0, WCOM_EVENT_DEVICE, 3, DEVICE_OPENED));
   Event(dialog, WCOM_EVENT_MESSAGE, "烧录器1: 连接成功");
   Event(dialog, WCOM_EVENT_MESSAGE, "芯片1: 烧录完成！");
   Event(dialog, WCOM_EVENT_ERROR, "芯片2: 校验失败");
   Event(dialog, WCOM_EVENT_PROGRESS, "正在烧录芯片...", 100 << 16 | 50);
+  // The chip columns of the address pane.
+  dialog.ShowPane("addrvalue", 1, 1);
   const bool saved = Save(dialog, dir, QStringLiteral("main-window-theme-%1.png").arg(theme));
   dialog.close();
   return saved;
