@@ -11,10 +11,16 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "common/JsonHelpers.h"
+#include "console/CheckUpdateDlg.h"
+#include "console/HttpDownloader.h"
 #include "console/SingleInstance.h"
 #include "platform/ini.h"
+#include "testkit/PmServer.h"
+#include "testkit/ProgramFolder.h"
 #include "testkit/TempFolder.h"
 #include "testkit/WaitUntil.h"
 #include "writer/WriterGenerations.h"
@@ -135,6 +141,40 @@ TEST(UdevRuleTest, EveryRuleIsAWriterTheUserMayOpenAndEveryGenerationHasOne) {
   EXPECT_EQ(v0, 1);
   EXPECT_EQ(v1, 1);
   EXPECT_EQ(wifi, 1);
+}
+
+// The demonstration station of scripts/run.sh: its catalogue loads with the sample files it
+// names, and its update lists serve the updater as the program asks for them.
+TEST(DemoStationTest, CatalogueAndUpdateListsServeTheProgram) {
+  const fs::path demo = fs::path(VELMORA_SOURCE_DIR) / "scripts/demo";
+  Json::Value catalogue;
+  std::string error;
+  ASSERT_TRUE(ParseJsonText(ReadText(demo / "catalogue.json"), catalogue));
+  testkit::CPmServer server;
+  ASSERT_TRUE(server.Catalogue().Load(catalogue, demo.string(), &error)) << error;
+  for (const char* guid : {"DEMO-A04-0001", "DEMO-B16-0001"}) {
+    const auto program = server.Catalogue().FindProgram(guid);
+    ASSERT_TRUE(program.has_value()) << guid;
+    ASSERT_EQ(program->buffers.size(), 1u);
+    EXPECT_FALSE(program->buffers[0].bytes.empty());
+  }
+  const fs::path files = demo / "files";
+  for (const auto& entry : fs::recursive_directory_iterator(files)) {
+    if (entry.is_regular_file()) server.AddFile(fs::relative(entry.path(), files).generic_string(), ReadText(entry.path()));
+  }
+  ASSERT_TRUE(server.Start());
+  testkit::CProgramFolder home(testkit::ProgramContent::kSampleData);
+  CHttpDownloader downloader;
+  for (auto [component, subFolder, file] : {std::tuple{"GorvenUx", "temp", "GorvenUx/temp/ReleaseNotes.txt"},
+                                            std::tuple{"MCU8", "", "MCU8/DemoNotes.txt"}}) {
+    SCOPED_TRACE(component);
+    UPDATE_RUN run = MakeUpdateRun(server.BaseUrl() + "upload/_update/", component, subFolder);
+    run.downloader = &downloader;
+    RunUpdate(run);
+    EXPECT_EQ(run.message, "");
+    EXPECT_EQ(run.updated, 1);
+    EXPECT_TRUE(fs::is_regular_file(home.Path() / file));
+  }
 }
 
 }  // namespace
