@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -145,12 +146,12 @@ TEST_F(CallbackQueueTest, GetViewItemCopiesWithinTheBufferAndNeverBelowSizeOne) 
   }
   // From a library thread the value is read on the UI thread.
   char buffer[16] = {};
-  int copied = -1;
+  std::atomic<int> copied = -1;
   std::thread worker(
       [&] { copied = dialog.GetViewItem(3, "addrvalue", "Checksum", 1, buffer, sizeof buffer); });
   ASSERT_TRUE(RunEventsUntil([&] { return copied >= 0; }));
   worker.join();
-  EXPECT_EQ(copied, 6);
+  EXPECT_EQ(copied.load(), 6);
   EXPECT_STREQ(buffer, "0x3A7F");
 }
 
