@@ -47,9 +47,13 @@ demo=$(mktemp -d "${TMPDIR:-/tmp}/velmora-demo.XXXXXX")
 chmod 700 "$demo"
 sim_pid=""
 server_pid=""
+# A helper that ends with a failure status must not stop the rest of the clean-up.
 cleanup() {
+  set +e
   for pid in "$sim_pid" "$server_pid"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
   rm -rf "$demo"
 }
