@@ -475,7 +475,7 @@ void CTavistoUxDlg::CreatePropertyLists() {
 
 void CTavistoUxDlg::CreateConsolePanes() {
   m_pCommand->Create(this, this);
-  m_pOutput->Create(this, this);
+  m_pOutput->setParent(this);
   SetMessagePane(m_pCommand);
   connect(m_pCommand, &CCommandView::ScriptEnded, this, [this] {
     m_scriptRuns.RemoveAllRuns();

@@ -15,13 +15,13 @@
 #include "program/ChipGroups.h"
 #include "qzx/utilstr.h"
 #include "views/CommandView.h"
-#include "views/WriterCalls.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
 #include "views/MyPropList.h"
 #include "views/MyTabWnd.h"
 #include "views/OutputStateMsgDlg.h"
 #include "views/OutputView.h"
+#include "views/WriterCalls.h"
 
 namespace velmora {
 
@@ -387,9 +387,10 @@ void CTavistoUxDlg::ClearActivePane() {
   if (m_pBottomTabs == nullptr) return;
   QWidget* active = m_pBottomTabs->GetTabWnd(m_pBottomTabs->GetActiveTab());
   if (active == m_pOutput) {
-    m_pOutput->SetReadOnly(false);
-    m_pOutput->ClearAll();
-    m_pOutput->SetReadOnly(true);
+    const CSourceEditorProxy& editor = m_pOutput->Editor();
+    static_cast<void>(editor.SetReadOnly(0));
+    static_cast<void>(editor.ClearAll());
+    static_cast<void>(editor.SetReadOnly(1));
   } else if (active == m_pCommand && m_pCommand->HasEditor()) {
     m_pCommand->ShowPrompt();
   }

@@ -9,7 +9,7 @@ namespace velmora {
 
 class CConfigReader : public TUnknownImpl<IQZConfigReader> {
  public:
-  HRESULT Open(const char* path) { return m_enum.Open(path); }
+  HRESULT Open(std::span<const uint8_t> bytes) { return m_enum.Open(bytes); }
 
   HRESULT QueryInterface(const IID& iid, void** out) override;
   void SetCommentChars(const char* characters) override;

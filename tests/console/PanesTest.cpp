@@ -198,7 +198,7 @@ TEST_F(PanesTest, ClearingTheOutputKeepsItReadOnly) {
   dialog.LowerTabWnd()->SetActiveTab(CTavistoUxDlg::kOutputTab);
   static_cast<CMyButton*>(dialog.Control(CTavistoUxDlg::kClearId))->click();
   EXPECT_EQ(Output(), QString());
-  EXPECT_TRUE(dialog.OutputPane()->IsReadOnly());
+  EXPECT_EQ(dialog.OutputPane()->Editor().GetReadOnly(), 1);
 }
 
 TEST_F(PanesTest, FullViewShowsOnlyTheCommandPaneAndComesBackWhereItWas) {

@@ -1,6 +1,7 @@
 // The main dialog on the fake commander: a program folder of the test's own (whose update
-// server is a closed loopback port), the scripted prompt, and the UI bridge started, so the
-// dialog's thread is the UI thread.
+// server is a closed loopback port), the scripted prompt, the UI bridge started, so the
+// dialog's thread is the UI thread, and the test kit's recording editor window as the output
+// pane's editor.
 #pragma once
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "platform/ui/bridge.h"
 #include "testkit/FakeWriterCommander.h"
 #include "testkit/ProgramFolder.h"
+#include "testkit/RecordingEditor.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/UiTestHelpers.h"
 #include "views/OutputView.h"
@@ -44,6 +46,7 @@ class ShellTest : public testing::Test {
     // Widths and the theme that an earlier dialog of this process stored do not carry over.
     std::filesystem::remove(ProfileFilePath(kWriterProfile));
     StartUiBridge();
+    ASSERT_TRUE(CRecordingEditor::RegisterWindowClass());
     m_pOldPrompt = SetCurrentPrompt(&m_prompt);
     SetConfigValue(kConfigGlobal, kConfigHomeUrl, kClosedServer);
   }
@@ -51,6 +54,7 @@ class ShellTest : public testing::Test {
   void TearDown() override {
     m_dialog.reset();
     SetCurrentPrompt(m_pOldPrompt);
+    EXPECT_TRUE(CRecordingEditor::UnregisterWindowClass());
     StopUiBridge();
   }
 
@@ -73,7 +77,11 @@ class ShellTest : public testing::Test {
   }
 
   // What the output pane shows.
-  QString Output() const { return m_dialog->OutputPane()->Text(); }
+  QString Output() const {
+    const CSourceEditorProxy& editor = m_dialog->OutputPane()->Editor();
+    const auto* text = reinterpret_cast<const char*>(editor.GetFlatTextPointer());
+    return text != nullptr ? QString::fromUtf8(text, static_cast<qsizetype>(editor.GetLength())) : QString();
+  }
 
   // The dialog connected to writer 3 with four chips, as after its information came.
   void Connect(int canBreak = 1) {

@@ -1,9 +1,11 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
-// shows them, the code-option dialog on a sample chip, the memory window with three buffers in a
-// light and a dark theme and a grid with its cell editor open, the icon set, the main program's updater and
-// download dialogs, the editor's drawing sheet in a light and a dark theme, and the main window with a
-// writer connected and its About box. Built with the tests, never run by them:
+// shows them and its own dialogs and write monitor in a light and a dark theme, the
+// code-option dialog on a sample chip, the memory window with three buffers in a light and a
+// dark theme and a grid with its cell editor open, the icon set, the main program's updater
+// and download dialogs, the state board and the output pane, the editor's drawing sheet
+// and view in a light and a dark theme, and the main window with a writer connected and its
+// About box. Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -30,6 +32,7 @@
 #include <string>
 
 #include "EditorSheet.h"
+#include "EditorView.h"
 #include "optiondialog/CodeOptionDlg.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
@@ -449,6 +452,11 @@ bool RenderCellEditor(const QDir& dir) {
 
 // RenderConsoleDialogs.cpp
 bool RenderConsoleDialogs(const QDir& dir);
+// RenderWriterDialogs.cpp
+bool RenderWriterDialogs(const QDir& dir);
+// RenderOutputViews.cpp
+bool RenderStateBoards(const QDir& dir);
+bool RenderOutputPanes(const QDir& dir);
 // RenderMainWindow.cpp
 bool RenderMainWindow(const QDir& dir);
 
@@ -477,6 +485,7 @@ int main(int argc, char** argv) {
   // The samples switch the application's theme: the library's dialogs come first, in the
   // theme a fresh process has.
   bool saved = velmora::RenderChoiceDialogs(dir);
+  saved &= velmora::RenderWriterDialogs(dir);
   saved &= velmora::RenderCodeOptionDialogs(dir);
   saved &= velmora::RenderSampleDialogs(dir);
   saved &= velmora::RenderMessageBox(dir);
@@ -484,7 +493,10 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderMemoryWindows(dir);
   saved &= velmora::RenderCellEditor(dir);
   saved &= velmora::RenderConsoleDialogs(dir);
+  saved &= velmora::RenderStateBoards(dir);
+  saved &= velmora::RenderOutputPanes(dir);
   saved &= velmora::RenderEditorSheets(dir);
+  saved &= velmora::RenderEditorViews(dir);
   saved &= velmora::RenderMainWindow(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;

@@ -92,6 +92,19 @@ TEST_F(ProgramFileLoaderTest, FileWithoutHeaderAsksForTheBodyAndStart) {
   EXPECT_EQ(program.programData["CodeOption"]["Option"][0]["value"].asString(), "0xFFFF");
 }
 
+// The base body the record named on entry was read through a view of a destroyed temporary
+// (a stack use after scope under ASan).
+TEST_F(ProgramFileLoaderTest, HeaderlessProgramIntoARecordNamingABaseBodyKeepsThatBaseBody) {
+  AnswerPackage("SOP16");
+  body = BodyWith("VLX8B16", {{"BodySeries", "VLX8B"}, {"BaseBodyName", "VLX32M128"}});
+  ASSERT_TRUE(Load(HeaderlessFile(), "VLX8B16")) << loader.errorText;
+  EXPECT_EQ(body.source, BODY_XML::kFromChipIdList);
+  // The entry's base body is a 32-bit part, so the program is described by its parts.
+  const Json::Value& header = program.programData["HexData"];
+  EXPECT_EQ(header["apromprogram"].asInt(), 0);
+  EXPECT_EQ(header["bootprogramsize"].asInt(), 512);
+}
+
 TEST_F(ProgramFileLoaderTest, CancelledBodyChoiceFailsAsUnsupported) {
   EXPECT_FALSE(Load(HeaderlessFile()));
   EXPECT_EQ(loader.cancelled, 1);
@@ -198,6 +211,35 @@ TEST_F(ProgramFileLoaderTest, OptionAreaBodiesTakeTheirDefaultsEvenWithAHeaderWo
   header["bodyname"] = "VLX8A04";
   ASSERT_EQ(loader.BuildProgramInfo("", {}, header, described, program), 1);
   EXPECT_EQ(program.programData["CodeOption"]["Option"][0]["value"].asString(), "16383");
+}
+
+struct ExtensionRow {
+  const char* name;
+  const char* path;
+  const char* extension;
+};
+
+class FileExtensionTest : public testing::TestWithParam<ExtensionRow> {};
+
+TEST_P(FileExtensionTest, IsTheNamesPartFromItsLastDot) {
+  EXPECT_EQ(GetFileExtension(GetParam().path), GetParam().extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileExtensionTest,
+    testing::Values(ExtensionRow{"DottedFolderUndottedName", "/work/v1.2/program", ""},
+                    ExtensionRow{"DottedFolderBackslash", "C:\\v1.2\\program", ""},
+                    ExtensionRow{"UpperCaseKept", "/work/X.HEX", ".HEX"},
+                    ExtensionRow{"LastDotOnly", "C:\\work\\a.tar.gz", ".gz"},
+                    ExtensionRow{"NameThatIsAllExtension", "/home/op/.profile", ".profile"},
+                    ExtensionRow{"MixedSeparators", "C:\\work/sub\\prog.bin", ".bin"},
+                    ExtensionRow{"DotAtTheEnd", "prog.", "."}, ExtensionRow{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileExtensionLengthTest, HasNoLimit) {
+  const std::string extension = "." + std::string(300, 'x');
+  EXPECT_EQ(GetFileExtension("/" + std::string(300, 'f') + "/" + std::string(300, 'n') + extension),
+            extension);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// A host for the writer library in tests: records every event and command result with the
-// thread that delivered it, answers events as the test says (0 cancels the running
-// operation), and serves script runs and variables. Safe to call from any thread.
+// A host for the writer library in tests: records every event, command result and label with
+// the thread that delivered it, answers events as the test says (0 cancels the running
+// operation), serves script runs and variables, and keeps the views the library sends as the
+// main program's panes would (GetViewItem and SetViewItem answer by the same rules). Safe to
+// call from any thread.
 #pragma once
 
 #include <json/value.h>
@@ -12,10 +14,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/ViewHost.h"
 #include "velmora/WriterCommander.h"
 
 namespace velmora {
@@ -33,6 +37,14 @@ struct WCOM_EVENT_RECORD {
   std::thread::id thread;
 };
 
+// One SetViewItem call; no value removes the row.
+struct VIEW_ITEM_RECORD {
+  std::string view;
+  std::string key;
+  int index = 0;
+  std::optional<std::string> value;
+};
+
 struct WCOM_RESULT_RECORD {
   uint32_t deviceId = 0;
   std::string caller;
@@ -40,6 +52,15 @@ struct WCOM_RESULT_RECORD {
   std::string reply;
   Json::Value json;
   std::thread::id thread;
+};
+
+struct PRINT_LABEL_RECORD {
+  uint32_t deviceId = 0;
+  std::string printer;
+  int widthMm = 0;
+  int heightMm = 0;
+  std::string text;
+  int kind = 0;
 };
 
 // A WCOM_EVENT_DEVICE event of that writer and change (DEVICE_*).
@@ -54,10 +75,12 @@ class CRecordingUser : public velmora::IWComUser {
   int IsAvailable(intptr_t, intptr_t, intptr_t, intptr_t) override { return 1; }
   int RunScript(uint32_t deviceId, const char* script, int isFile) override;
   int GetVariable(uint32_t deviceId, const char* name, char* buffer, int bufferSize) override;
-  int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 1; }
+  int PrintLabel(uint32_t deviceId, const char* printerName, int widthMm, int heightMm, const char* text,
+                 int kind) override;
   int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column, char* buffer,
                   int bufferSize) override;
-  int SetViewItem(uint32_t, const char*, const char*, int, const char*) override { return 1; }
+  int SetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
+                  const char* value) override;
 
   // The answer to every event (nonzero: go on).
   std::atomic<int> eventAnswer{1};
@@ -71,12 +94,21 @@ class CRecordingUser : public velmora::IWComUser {
   std::function<int(const std::string&)> onScript;
 
   void SetVariable(const std::string& name, const std::string& value);
-  // "view/key/column" -> text for GetViewItem.
+  // A cell the operator typed: GetViewItem answers it ahead of the views.
   void SetViewItemText(const std::string& view, const std::string& key, int column, const std::string& text);
+
+  // The views as they stand now.
+  CViewHost Views() const;
+  // Changes the views as the host's own code would (an operator's edit of a row).
+  int EditView(const char* view, const char* key, int index, const char* value);
+  // The JSON texts of the view-data events for that view (empty name: the clearing events), in order.
+  std::vector<std::string> ViewTexts(const std::string& view) const;
+  std::vector<VIEW_ITEM_RECORD> ViewItemsSet() const;
 
   std::vector<WCOM_EVENT_RECORD> Events() const;
   std::vector<WCOM_RESULT_RECORD> Results() const;
   std::vector<std::string> Scripts() const;
+  std::vector<PRINT_LABEL_RECORD> Labels() const;
   // The texts of the events of one kind, in order.
   std::vector<std::string> EventTexts(int kind) const;
   // True once at least count results came within the time.
@@ -97,8 +129,11 @@ class CRecordingUser : public velmora::IWComUser {
   std::vector<WCOM_EVENT_RECORD> events_;
   std::vector<WCOM_RESULT_RECORD> results_;
   std::vector<std::string> scripts_;
+  std::vector<PRINT_LABEL_RECORD> labels_;
   std::map<std::string, std::string> variables_;
   std::map<std::string, std::string> viewItems_;
+  CViewHost views_;
+  std::vector<VIEW_ITEM_RECORD> viewItemsSet_;
 };
 
 }  // namespace velmora

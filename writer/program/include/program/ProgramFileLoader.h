@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/ProgramRecords.h"
@@ -23,6 +24,15 @@ namespace velmora {
 inline constexpr char kSelectChipDialog[] = "SelectChip";
 // "SelectPackage": in {"packages": "name;name;..."}; out on IDOK {"package": name}.
 inline constexpr char kSelectPackageDialog[] = "SelectPackage";
+
+// Asks "SelectPackage" with the body's ';'-separated package list: IDOK with the chosen package
+// read, else the dialog's result with package unchanged.
+[[nodiscard]] int RunSelectPackage(const std::string& packages, std::string& package);
+
+// The extension of the path's file name with its dot: from the last '.' of the part behind the
+// last '\' or '/', letter case kept, of any length; empty when the name has no '.'. A name
+// that starts with its only dot (".profile") is all extension.
+std::string GetFileExtension(std::string_view path);
 
 // The limits the boot merges are given: 8-bit programs, and the two 32-bit families whose boot
 // files are chosen per body.
@@ -40,7 +50,8 @@ class CProgramFileLoader {
   bool Load(const char* path, BODY_XML& body, PROGRAM_INFO& program, const char* bodyName = nullptr);
 
   // The file's bytes as the program: for a body of the 32-bit series (as body describes it on
-  // entry) the flat image of the HEX file, else the file as it is (at most 10 MiB).
+  // entry) the BIN image of the HEX file, converted in memory, else the file as it is (at
+  // most 10 MiB either way).
   bool ReadProgramFile(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
   // The flat image of a ".hex" file, or any other file as it is (at most 10 MiB).
   bool ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
