@@ -206,7 +206,7 @@ class CStation {
     const std::vector<std::string> f = Fields(value);
     if (option == "--chip") {
       const auto channel = Number(f[0], 1);
-      const auto size = f.size() >= 2 ? Number(f[1], 256u << 20) : std::nullopt;
+      const auto size = NumberAt(f, 1, 256u << 20);
       const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
       if (!channel || *channel != 1 || !size || !fill || f.size() > 3) return Fail("expected 1:SIZE[:FILL]");
       writersim::CSimChip chip(*size);
