@@ -19,6 +19,14 @@ namespace testkit {
 
 namespace {
 
+std::string WithSingleSlashes(const std::string& path) {
+  std::string single;
+  for (const char c : path) {
+    if (c != '/' || single.empty() || single.back() != '/') single += c;
+  }
+  return single;
+}
+
 constexpr char kApiPath[] = "/controls/api_pm.php";
 constexpr char kUploadPath[] = "/controls/uploadlog.php";
 constexpr char kNotFoundPage[] = "<html><body><h1>404 Not Found</h1></body></html>";
@@ -233,7 +241,10 @@ CPmServer::Outgoing CPmServer::Answer(const PmRequest& request) {
   }
   {
     std::lock_guard lock(mutex_);
-    const auto file = files_.find(request.path);
+    // A file registered under the path as asked, else, as web servers read paths, with
+    // repeated slashes taken as one.
+    auto file = files_.find(request.path);
+    if (file == files_.end()) file = files_.find(WithSingleSlashes(request.path));
     if (file != files_.end()) return {200, "application/octet-stream", file->second};
   }
   return {404, "text/html", kNotFoundPage};
