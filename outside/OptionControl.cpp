@@ -25,11 +25,11 @@ std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* s
   return answer;
 }
 
-void StoreCodeOptionWord(const OPTION_ANSWER& answer) {
-  if (!answer.word) return;
+bool StoreCodeOptionWord(const OPTION_ANSWER& answer) {
+  if (!answer.word) return true;
   const std::string file = JoinPath(ProgramFolder(), "codeoption.ini");
-  WritePrivateProfileString("CODE_OP", answer.key.c_str(), std::to_string(*answer.word).c_str(),
-                            file.c_str());
+  return WritePrivateProfileString("CODE_OP", answer.key.c_str(), std::to_string(*answer.word).c_str(),
+                                   file.c_str()) != FALSE;
 }
 
 }  // namespace outside

@@ -24,8 +24,9 @@ struct OPTION_ANSWER {
 std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* section, const char* chipName);
 
 // Leaves the answer's word (when it has one) in "codeoption.ini" of the program folder under its
-// key, where the callers take the chosen code-option word from.
-void StoreCodeOptionWord(const OPTION_ANSWER& answer);
+// key, where the callers take the chosen code-option word from. False when the file could not
+// be written.
+[[nodiscard]] bool StoreCodeOptionWord(const OPTION_ANSWER& answer);
 
 }  // namespace outside
 

@@ -39,7 +39,8 @@ void CVStyleDlg::SetVisualStyle(int index) {
   m_nVisualStyle = index;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (KitThemeOfIndex(index) >= 0) CKitVisualManager::SetTheme(KitThemeOfIndex(index));
-  WriteSettingInt(kSettingsSection, kThemeKey, index);
+  // The theme holds for this run even when the choice cannot be remembered.
+  static_cast<void>(WriteSettingInt(kSettingsSection, kThemeKey, index));
   QApplication::restoreOverrideCursor();
 }
 

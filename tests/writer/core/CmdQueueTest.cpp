@@ -214,7 +214,7 @@ TEST_F(CmdQueueTest, PostingWhileACommandRunsChecksOnTheCallerWithoutWaitingForI
   queue.body = [&](const Json::Value& command) {
     if (command["cmd"] != "slow") return;
     started.Set();
-    release.Wait(10000);
+    EXPECT_TRUE(release.Wait(10000));
   };
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("slow"), 1), 1);
@@ -259,7 +259,7 @@ TEST_F(CmdQueueTest, QueueStaysBusyAfterANestedSynchronousPostReturns) {
     Json::Value result;
     queue.PostCommand(Command("inner"), result, 0);
     nestedDone.Set();
-    checked.Wait(10000);
+    EXPECT_TRUE(checked.Wait(10000));
   };
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("outer"), 1), 1);

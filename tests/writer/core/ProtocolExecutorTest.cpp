@@ -395,8 +395,8 @@ class ScriptHookTest : public ExecutorTest {
     executor_->Context().isLocalProgram = local ? 1 : 0;
     executor_->Context().program.programData["script"]["WriteBefore"] = "print($(ChipNum))";
     const std::string config = (home / "config/config.txt").string();
-    WritePrivateProfileString("Global", "HomeURL", homeUrl, config.c_str());
-    WritePrivateProfileString("Global", "AllowHttpScripts", allowHttp, config.c_str());
+    ASSERT_TRUE(WritePrivateProfileString("Global", "HomeURL", homeUrl, config.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("Global", "AllowHttpScripts", allowHttp, config.c_str()));
   }
 };
 

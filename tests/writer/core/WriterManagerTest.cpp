@@ -417,7 +417,7 @@ class ServerManagerTest : public ManagerTest {
     versions.append("1.0.1");
     server_.Catalogue().SetFirmwareList(versions);
     const std::string config = (station_.Home() / "config/config.txt").string();
-    WritePrivateProfileString("Global", "HomeURL", server_.BaseUrl().c_str(), config.c_str());
+    ASSERT_TRUE(WritePrivateProfileString("Global", "HomeURL", server_.BaseUrl().c_str(), config.c_str()));
     ManagerTest::SetUp();
   }
 

@@ -94,7 +94,8 @@ int CCmdQueue::Stop() {
 }
 
 void CCmdQueue::JoinWorker(std::thread& worker) {
-  if (IsUiThread()) WaitPumping([this] { return workerDone_.load(); }, -1);
+  // Without a time-out it returns only once the worker is done.
+  if (IsUiThread()) static_cast<void>(WaitPumping([this] { return workerDone_.load(); }, -1));
   worker.join();
 }
 

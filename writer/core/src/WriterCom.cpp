@@ -140,12 +140,13 @@ void CWriterCom::Shutdown() {
     if (!IsUiThread()) executorReleased_.wait(lock, [this] { return executorUsers_ == 0; });
   }
   if (IsUiThread()) {
-    WaitPumping(
+    // Without a time-out it returns only once the last user has let go.
+    static_cast<void>(WaitPumping(
         [this] {
           std::lock_guard lock(executorMutex_);
           return executorUsers_ == 0;
         },
-        -1);
+        -1));
   }
   if (executor != nullptr) executor->Release();
 }

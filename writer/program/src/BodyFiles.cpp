@@ -357,8 +357,10 @@ void AddAddrValueItem(Json::Value& array, const char* address, const char* value
 std::string CodeOptionIniPath() { return JoinPath(ProgramFolder(), kCodeOptionIni); }
 
 int WriteCodeOptionIni(const std::string& file, const char* key, int32_t value) {
-  WritePrivateProfileString(kCodeOptionSection, key, std::to_string(value).c_str(), file.c_str());
-  return 1;
+  return WritePrivateProfileString(kCodeOptionSection, key, std::to_string(value).c_str(), file.c_str()) !=
+                 FALSE
+             ? 1
+             : 0;
 }
 
 int32_t MemoryTypeFromName(const std::string& name) {

@@ -141,7 +141,10 @@ std::vector<uint8_t> CurrentTrailer(const std::string& name, bool icd, bool lowB
     uint32_t icdValue = CodeOptionValue(name + "ICD", kDefaultIcd);
     if (icdValue != kDefaultIcd && icdValue != kUpgradeIcd) {
       icdValue = kUpgradeIcd;
-      WriteCodeOptionIni(CodeOptionIniPath(), (name + "ICD").c_str(), static_cast<int32_t>(icdValue));
+      // The header carries the mended value either way; a file left unmended is mended again
+      // at the next load.
+      static_cast<void>(
+          WriteCodeOptionIni(CodeOptionIniPath(), (name + "ICD").c_str(), static_cast<int32_t>(icdValue)));
     }
     WriteBigEndian(&trailer[at], icdValue, 2);
     at += 2;

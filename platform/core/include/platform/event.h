@@ -20,7 +20,7 @@ class Event {
 
   // True when the event was set within timeoutMs (negative = no limit; 0 only tests). On the
   // registered UI thread the wait keeps pumping the UI bridge.
-  bool Wait(int timeoutMs);
+  [[nodiscard]] bool Wait(int timeoutMs);
 
  private:
   bool TakeSignalLocked();

@@ -72,8 +72,9 @@ void AddAddrValueItem(Json::Value& array, const char* address, const char* value
 
 // "codeoption.ini" in the program folder.
 std::string CodeOptionIniPath();
-// Stores the value as "%d" under the key of section "CODE_OP"; always 1.
-int WriteCodeOptionIni(const std::string& file, const char* key, int32_t value);
+// Stores the value as "%d" under the key of section "CODE_OP": 1, or 0 (the reason as the
+// thread's last error) when the file could not be written.
+[[nodiscard]] int WriteCodeOptionIni(const std::string& file, const char* key, int32_t value);
 
 // "FLASH" 3, "OTP" 1, "MTP" 2, "REGISTER" 4 without regard to case; anything else 0.
 int32_t MemoryTypeFromName(const std::string& name);
