@@ -24,13 +24,14 @@ void StopUiBridge();
 
 // Runs work on the UI thread and returns true, or returns false without running it when the
 // call is refused or cancelled.
-bool RunOnUiThread(const std::function<void()>& work);
+[[nodiscard]] bool RunOnUiThread(const std::function<void()>& work);
 
 // Calls f on the UI thread and returns its result, or cancelResult when refused or cancelled.
 template <class R, class F>
 R CallOnUiThread(F&& f, R cancelResult) {
   R result = cancelResult;
-  RunOnUiThread([&] { result = std::forward<F>(f)(); });
+  // A refused call leaves the cancel result in place.
+  static_cast<void>(RunOnUiThread([&] { result = std::forward<F>(f)(); }));
   return result;
 }
 
