@@ -101,7 +101,8 @@ QWidget* MemoryPage() {
                            {"0x0003", "0x78", "0x78", "0x78"}};
   for (const auto& r : rows) {
     const int row = list->InsertItem(list->GetItemCount(), QString::fromUtf8(r[0]));
-    for (int c = 1; c < 4; ++c) list->SetItemText(row, c, QString::fromUtf8(r[c]));
+    // The row and its columns were just made.
+    for (int c = 1; c < 4; ++c) static_cast<void>(list->SetItemText(row, c, QString::fromUtf8(r[c])));
   }
   list->topLevelItem(1)->setSelected(true);
   return list;
@@ -138,7 +139,8 @@ class SampleDialog : public CVStyleDlg {
     auto* body = new QHBoxLayout;
     body->addWidget(ProgramPane(this), 2);
     auto* splitter = new CMySplitterWnd;
-    splitter->CreateStatic(this, 2, 1);
+    // A fixed grid well within the kit's limits; its panes below are inside it.
+    static_cast<void>(splitter->CreateStatic(this, 2, 1));
     auto* top = new CMyTabWnd;
     top->SetImageList(ResourceImageList(166));
     top->AddTab(MemoryPage(), QStringLiteral(" Memory数据"), 1);
@@ -158,8 +160,8 @@ class SampleDialog : public CVStyleDlg {
       b->SetTransparent(true);
       b->setGeometry(460 - offset, (bottom->TabStripRect().height() - 18) / 2, 18, 18);
     }
-    splitter->SetPane(0, 0, top);
-    splitter->SetPane(1, 0, bottom);
+    static_cast<void>(splitter->SetPane(0, 0, top));
+    static_cast<void>(splitter->SetPane(1, 0, bottom));
     splitter->setFixedSize(460, 360);
     splitter->SetRowInfo(0, 360 - 140, 150);
     splitter->SetRowInfo(1, 140, 50);
