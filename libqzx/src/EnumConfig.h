@@ -16,15 +16,16 @@ class CEnumConfig {
   virtual ~CEnumConfig();
 
   // Opens the file (closing the one open so far); QZ_E_OPENFAILED when it cannot be indexed.
-  HRESULT Open(const char* path);
+  [[nodiscard]] HRESULT Open(const char* path);
 
   void SetCommentChars(const char* characters);
   void SetDelimiters(char open, char close, char separator);
   void SetLineContinuation(int32_t enable, char replacement);
-  HRESULT GetFirstKey(const char* section, char* key, uint32_t keyLength, char* value, uint32_t valueLength);
-  HRESULT GetNextKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength);
-  HRESULT GetFirstSection(char* name, uint32_t length);
-  HRESULT GetNextSection(char* name, uint32_t length);
+  [[nodiscard]] HRESULT GetFirstKey(const char* section, char* key, uint32_t keyLength, char* value,
+                                    uint32_t valueLength);
+  [[nodiscard]] HRESULT GetNextKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength);
+  [[nodiscard]] HRESULT GetFirstSection(char* name, uint32_t length);
+  [[nodiscard]] HRESULT GetNextSection(char* name, uint32_t length);
   int32_t HasSection(const char* section, int32_t matchCase);
   int32_t HasKey(const char* section, const char* key, int32_t matchCase);
 
@@ -44,11 +45,11 @@ class CEnumConfig {
   bool TakeContinuation(char* line, int32_t* length) const;
   // The name inside a section header, or false when the line is no header.
   bool IsHeader(std::string_view line, std::string_view* name) const;
-  HRESULT ReadKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength);
+  [[nodiscard]] HRESULT ReadKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength);
   // Rewinds and walks the sections until the name (case-sensitively): QZ_E_NOKEY when absent.
-  HRESULT FindSection(const char* section);
+  [[nodiscard]] HRESULT FindSection(const char* section);
   // Rewinds so that the next line read is the first of the sections.
-  HRESULT Rewind();
+  [[nodiscard]] HRESULT Rewind();
   // Makes the line with that index the next one read.
   void StepBackTo(int32_t index);
 

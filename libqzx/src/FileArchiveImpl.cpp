@@ -43,7 +43,9 @@ HRESULT WriteFailure() {
 
 CFileArchiveImpl::~CFileArchiveImpl() {
   if (m_readWriter) {
-    Flush();
+    // Too late to report: callers that must know flush before they let go, and a failed
+    // flush keeps the old tail below.
+    static_cast<void>(Flush());
     m_readWriter.reset();
   }
   if (m_file == INVALID_HFILE) return;

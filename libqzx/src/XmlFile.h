@@ -13,15 +13,15 @@ class CXmlFile : public TUnknownImpl<IQZXmlFile> {
  public:
   ~CXmlFile() override;
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  HRESULT Load(const char* path) override;
-  HRESULT Save() override;
-  HRESULT SaveTo(const char* path) override;
-  HRESULT SaveAs(const char* path, int32_t encoding) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT Load(const char* path) override;
+  [[nodiscard]] HRESULT Save() override;
+  [[nodiscard]] HRESULT SaveTo(const char* path) override;
+  [[nodiscard]] HRESULT SaveAs(const char* path, int32_t encoding) override;
   HRESULT Close() override;
-  HRESULT GetRoot(IQZXmlNode** root) override;
-  HRESULT FindNode(const char* path, IQZXmlNode** node) override;
-  HRESULT WriteTo(IStreamOut* stream) override;
+  [[nodiscard]] HRESULT GetRoot(IQZXmlNode** root) override;
+  [[nodiscard]] HRESULT FindNode(const char* path, IQZXmlNode** node) override;
+  [[nodiscard]] HRESULT WriteTo(IStreamOut* stream) override;
 
  private:
   // The file of the last successful load; empty when none.

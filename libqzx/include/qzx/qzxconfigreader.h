@@ -26,13 +26,14 @@ class IQZConfigReader : public IUnknown {
   virtual void SetLineContinuation(int32_t enable, char replacement) = 0;
   // The section's first key and value (found case-sensitively). QZ_E_NOKEY when there is
   // none; E_INVALIDARG for a null or empty section name. Null buffers receive nothing.
-  virtual HRESULT GetFirstKey(const char* section, char* key, uint32_t keyLength, char* value,
-                              uint32_t valueLength) = 0;
+  [[nodiscard]] virtual HRESULT GetFirstKey(const char* section, char* key, uint32_t keyLength, char* value,
+                                            uint32_t valueLength) = 0;
   // QZ_E_NOKEY at the section's end, and at a key line with nothing before the separator.
-  virtual HRESULT GetNextKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength) = 0;
+  [[nodiscard]] virtual HRESULT GetNextKey(char* key, uint32_t keyLength, char* value,
+                                           uint32_t valueLength) = 0;
   // QZ_E_NOSECTION at the end of the file and at an empty header, which ends enumerations.
-  virtual HRESULT GetFirstSection(char* name, uint32_t length) = 0;
-  virtual HRESULT GetNextSection(char* name, uint32_t length) = 0;
+  [[nodiscard]] virtual HRESULT GetFirstSection(char* name, uint32_t length) = 0;
+  [[nodiscard]] virtual HRESULT GetNextSection(char* name, uint32_t length) = 0;
   // 1 or 0; matchCase 0 compares without regard to case.
   virtual int32_t HasSection(const char* section, int32_t matchCase) = 0;
   // 1 or 0; the section is found case-sensitively, the key by matchCase.
@@ -44,7 +45,7 @@ class IQZConfigReader : public IUnknown {
 
 // 0 and a reader with one reference in *reader, or the failure of OpenConfigReader (also
 // E_INVALIDARG for a null argument), *reader then untouched.
-HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader);
+[[nodiscard]] HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader);
 // A new reader, or null with the last error E_INVALIDARG, QZ_E_FILENOTFOUND or
 // QZ_E_OPENFAILED.
 IQZConfigReader* OpenConfigReader(const char* path);

@@ -108,7 +108,8 @@ constexpr uint32_t kWholeText = 0xFFFFFFFFu;
 uint32_t StrCopyN(char* destination, uint32_t size, const char* source, uint32_t sourceLength);
 // 0 with *size = the length copied; QZ_E_BUFFERTOOSMALL with the text cut and *size kept;
 // with a null destination, *size = the size needed. E_INVALIDARG for bad arguments.
-HRESULT StrCopyLen(char* destination, uint32_t* size, const char* source, uint32_t sourceLength);
+[[nodiscard]] HRESULT StrCopyLen(char* destination, uint32_t* size, const char* source,
+                                 uint32_t sourceLength);
 // A copy in a block rounded to 128 bytes, freed with StrFree; null for a null text (or an
 // empty one when nullIfEmpty).
 char* StrDuplicate(const char* text, int nullIfEmpty);
@@ -156,9 +157,9 @@ int StartsWith(const char* text, const char* prefix);
 int CompareTail(const char* text, const char* suffix);
 
 // Plain text on the clipboard (the platform's registered clipboard); 1 or 0.
-int GetClipboardText(char* destination, uint32_t size, HWND owner);
+[[nodiscard]] int GetClipboardText(char* destination, uint32_t size, HWND owner);
 // 1 and the size of the clipboard's text block (terminator included), or 0 and size 0.
-int GetClipboardTextSize(uint32_t* size, HWND owner);
-int SetClipboardText(const char* text, HWND owner);
+[[nodiscard]] int GetClipboardTextSize(uint32_t* size, HWND owner);
+[[nodiscard]] int SetClipboardText(const char* text, HWND owner);
 
 }  // namespace velmora

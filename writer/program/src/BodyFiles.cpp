@@ -76,14 +76,14 @@ const Json::Value& Member(const Json::Value& object, const char* name) {
 Json::Value ChildrenToJson(IQZXmlNode* node) {
   Json::Value members(Json::objectValue);
   int32_t count = 0;
-  node->GetChildCount(&count);
+  if (FAILED(node->GetChildCount(&count))) return members;
   for (int32_t i = 0; i < count; ++i) {
     CRefPtr<IQZXmlNode> child;
     if (FAILED(node->GetChild(i, child.Put()))) continue;
     int32_t grandChildren = 0;
-    child->GetChildCount(&grandChildren);
+    const bool hasChildren = SUCCEEDED(child->GetChildCount(&grandChildren)) && grandChildren > 0;
     members[child->GetNamePtr()] =
-        grandChildren > 0 ? ChildrenToJson(child.Get()) : Json::Value(child->GetValuePtr());
+        hasChildren ? ChildrenToJson(child.Get()) : Json::Value(child->GetValuePtr());
   }
   return members;
 }
