@@ -322,7 +322,7 @@ TEST_F(ExecutorTest, SaveBufferToFileWritesEveryBufferWithOneStamp) {
     const std::string name = entry.path().filename().string();
     stamps.insert(name.substr(0, name.rfind('_')));
     std::vector<uint8_t> bytes;
-    velmora::LoadFileBytes(entry.path().c_str(), bytes);
+    EXPECT_EQ(velmora::LoadFileBytes(entry.path().c_str(), bytes), 1) << name;
     files[name.substr(name.rfind('_') + 1)] = bytes;
   }
   EXPECT_EQ(stamps.size(), 1u);
@@ -331,6 +331,21 @@ TEST_F(ExecutorTest, SaveBufferToFileWritesEveryBufferWithOneStamp) {
   EXPECT_EQ(files["writer.bin"], (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(files["chip1.bin"], (std::vector<uint8_t>{0x2A}));
   EXPECT_TRUE(files["chip2.bin"].empty());
+}
+
+TEST_F(ExecutorTest, SaveBufferToFileThatCannotWriteAFileFailsWithItsName) {
+  executor_->SetBuffer(1, {1, 2, 3});
+  Json::Value command;
+  command["cmd"] = "SaveBufferToFile";
+  command["bufferid"] = "1";
+  command["path"] = (home / "missing").string();
+  int code = 0;
+  Run(command, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(executor_->GetErrorCode(), WRITER_E_CANNOT_WRITE);
+  EXPECT_NE(std::string(executor_->GetErrorText()).find((home / "missing" / "memorydata_").string()),
+            std::string::npos)
+      << executor_->GetErrorText();
 }
 
 TEST_F(ExecutorTest, UploadLogSendsTheFileThroughTheDataAccessWhichReportsFailures) {
