@@ -463,7 +463,7 @@ TEST_F(ExecutorTest, ReceivedBytesFillTheReceivingBufferAndReportProgress) {
   EXPECT_EQ(executor_->OnDataReceived(bytes, 4, &transfer), 1);
   EXPECT_EQ(executor_->OnDataReceived(bytes, 4, &transfer), 1);
   uint8_t read[8];
-  executor_->ReadMemory(3, 0, read, 8);
+  EXPECT_EQ(executor_->ReadMemory(3, 0, read, 8), 8);
   EXPECT_EQ(std::vector<uint8_t>(read, read + 8), (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
   EXPECT_EQ(transfer.done, 8u);
   EXPECT_EQ(static_cast<uint32_t>(owner_.user.Events().back().value), 0x00080008u);

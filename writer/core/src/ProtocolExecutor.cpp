@@ -206,7 +206,8 @@ int CProtocolExecutor::GetScriptVariable(const char* name, std::string& value) {
     const int length = host->GetVariable(writer_->GetWriterId(), name, nullptr, 0);
     if (length < 1 || static_cast<size_t>(length) > kMaxScriptLength) return 0;
     std::vector<char> buffer(static_cast<size_t>(length) + 2, '\0');
-    host->GetVariable(writer_->GetWriterId(), name, buffer.data(), length + 2);
+    // The host may have dropped the variable in between.
+    if (host->GetVariable(writer_->GetWriterId(), name, buffer.data(), length + 2) < 1) return 0;
     value.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
   }
   return 1;

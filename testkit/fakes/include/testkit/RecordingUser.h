@@ -52,12 +52,12 @@ class CRecordingUser : public velmora::IWComUser {
   int OnEvent(uint32_t deviceId, int kind, intptr_t argument, intptr_t value) override;
   int OnCommandResult(uint32_t deviceId, const char* caller, const char* cmd, const char* reply) override;
   int IsAvailable(intptr_t, intptr_t, intptr_t, intptr_t) override { return 1; }
-  int RunScript(uint32_t deviceId, const char* script, int isFile) override;
-  int GetVariable(uint32_t deviceId, const char* name, char* buffer, int bufferSize) override;
-  int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 1; }
-  int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column, char* buffer,
-                  int bufferSize) override;
-  int SetViewItem(uint32_t, const char*, const char*, int, const char*) override { return 1; }
+  [[nodiscard]] int RunScript(uint32_t deviceId, const char* script, int isFile) override;
+  [[nodiscard]] int GetVariable(uint32_t deviceId, const char* name, char* buffer, int bufferSize) override;
+  [[nodiscard]] int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 1; }
+  [[nodiscard]] int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
+                                char* buffer, int bufferSize) override;
+  [[nodiscard]] int SetViewItem(uint32_t, const char*, const char*, int, const char*) override { return 1; }
 
   // The answer to every event (nonzero: go on).
   std::atomic<int> eventAnswer{1};

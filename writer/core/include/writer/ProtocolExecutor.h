@@ -63,11 +63,11 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   virtual int Execute(int checkOnly, const Json::Value& command, Json::Value& result);
 
   // IMemoryAccess: reads serialised with the buffers' changes; writing is not supported.
-  int GetAddressRange(uint32_t* first, uint32_t* last) override;
-  int GetChipAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetChipAddressRange(uint32_t* first, uint32_t* last) override;
   int GetAddressState(int bufferId, uint32_t offset) override;
-  int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) override;
-  int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) override;
+  [[nodiscard]] int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) override;
+  [[nodiscard]] int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) override;
 
   // IWDataSocket: received bytes go to the receiving buffer; both report progress.
   int OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) override;

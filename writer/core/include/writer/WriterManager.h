@@ -61,8 +61,8 @@ class CWriterManager final : public CCmdQueue,
   LOGIN_INFO* GetLoginInfo() override;
 
   // IWriterCommander
-  int Exec(const char* request, int async) override;
-  int ExecCommand(const char* request, char** reply, int async) override;
+  [[nodiscard]] int Exec(const char* request, int async) override;
+  [[nodiscard]] int ExecCommand(const char* request, char** reply, int async) override;
   void FreeString(char* reply) override;
   int IsIdle(uint32_t writerId) override;
   int IsNotBusy(uint32_t writerId) override;
