@@ -347,10 +347,13 @@ int CWriterManager::SearchDevices(int checkOnly, const Json::Value& command, Jso
     return 0;
   }
   deviceManager_.store(devices);
-  devices->Start(hostInstance_.load(), this);
+  // Without watching the search still finds every writer; arrivals and removals are then
+  // seen at the next search, as after a watch that failed later.
+  static_cast<void>(devices->Start(hostInstance_.load(), this));
   NotifyValue(WCOM_EVENT_PROGRESS, "开始搜索设备...", kSearchProgress);
   SEARCH_CONTEXT context{this, 0};
-  devices->Enumerate(&CWriterManager::OnDeviceFound, &context);
+  // A new HID manager always enumerates.
+  static_cast<void>(devices->Enumerate(&CWriterManager::OnDeviceFound, &context));
   NotifyValue(WCOM_EVENT_PROGRESS, nullptr, 0);
   CRecursiveLockGuard guard(&queueLock_);
   ListDevicesLocked(result);
