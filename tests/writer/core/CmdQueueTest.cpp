@@ -80,7 +80,7 @@ class CmdQueueTest : public testing::Test {
  protected:
   ~CmdQueueTest() override {
     manager.stop.Set();
-    queue.Stop();
+    EXPECT_EQ(queue.Stop(), 1);
   }
 
   int Post(const Json::Value& command, int async) {
@@ -237,7 +237,7 @@ TEST_F(CmdQueueTest, SynchronousPostFromTheExecutingThreadReentersWithoutDeadloc
   queue.body = [&](const Json::Value& command) {
     if (command["cmd"] == "outer") {
       Json::Value result;
-      queue.PostCommand(Command("inner"), result, 0);
+      EXPECT_EQ(queue.PostCommand(Command("inner"), result, 0), 1);
     } else {
       idleInside = queue.IsIdle();
     }
@@ -257,7 +257,7 @@ TEST_F(CmdQueueTest, QueueStaysBusyAfterANestedSynchronousPostReturns) {
   queue.body = [&](const Json::Value& command) {
     if (command["cmd"] != "outer") return;
     Json::Value result;
-    queue.PostCommand(Command("inner"), result, 0);
+    EXPECT_EQ(queue.PostCommand(Command("inner"), result, 0), 1);
     nestedDone.Set();
     EXPECT_TRUE(checked.Wait(10000));
   };

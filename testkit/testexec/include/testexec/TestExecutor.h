@@ -40,7 +40,7 @@ class CTestExecutor : public CProtocolExecutor {
   ~CTestExecutor() override;
 
   void GetInfo(EXECUTOR_INFO& info) override;
-  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
 
   CTestProtocol& Protocol() { return protocol_; }
   BASE_DOWNLOAD_CTX& Context() { return context_; }
