@@ -38,7 +38,8 @@ void CheckBinary(const velmora::HexFile& hex, const char* path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = WriteFuzzFile(data, size);
-  velmora::ValidateHexFile(path);
+  // Either answer will do; the check must only get through any input.
+  static_cast<void>(velmora::ValidateHexFile(path));
   velmora::HexFile hex(static_cast<int32_t>(size % 2 == 0 ? 0x100000 : velmora::kNoPlacement));
   if (!hex.Load(path)) {
     FUZZ_CHECK(hex.blocks().empty());

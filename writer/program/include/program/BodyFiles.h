@@ -40,10 +40,10 @@ struct PROGRAM_CODE_OPTIONS {
 
 // The body's folder (matched as the file system of the system's home platform does, without
 // regard to case). A name that is empty, "." or "..", or holds '/' or '\', is never found.
-bool SearchBodyDirectory(const std::string& bodyName, std::string& folder);
+[[nodiscard]] bool SearchBodyDirectory(const std::string& bodyName, std::string& folder);
 // Finds the body and reads both of its files into body; false, with body unchanged, when the
 // body is not found. A file that cannot be read leaves its part with time 0 and no content.
-bool LoadBodyXml(const std::string& bodyName, BODY_XML& body);
+[[nodiscard]] bool LoadBodyXml(const std::string& bodyName, BODY_XML& body);
 // The file's root children as JSON members (an element with children an object, any other
 // node its value text) and its last-write time. An empty path sets E_INVALIDARG; a file that
 // cannot be read gives time 0 and leaves the JSON as it was.
@@ -51,12 +51,12 @@ void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description);
 
 // 1 when the body file has "Properties", which then overwrite every field of info; else 0
 // with info unchanged.
-int FillBodyInfo(const BODY_XML& body, BODY_INFO& info);
+[[nodiscard]] int FillBodyInfo(const BODY_XML& body, BODY_INFO& info);
 // 1 when the Pro file has "ProOption", whose keys then fill options (missing keys 0); else 0.
-int ReadBodyProOption(const BODY_XML& body, PRO_OPTION& options);
+[[nodiscard]] int ReadBodyProOption(const BODY_XML& body, PRO_OPTION& options);
 // 1 when the program's data document has "CodeOption", read into options (at most 256 of its
 // "Option" entries; the count is the number read); else 0.
-int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& options);
+[[nodiscard]] int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& options);
 // Whether the chip-id list names the body (without regard to case).
 bool ReadChipIdList(const std::string& bodyName);
 // The bodies of the chip-id list in key order, trimmed of blanks (an unset key gives an empty

@@ -43,14 +43,14 @@ class HexFile {
   // read and record checksums are not tested here. An empty file gives no blocks and true.
   // False when the file cannot be read, or holds a record line that is cut short, has a
   // field that is not hexadecimal, or is longer than kHexMaxLineLength.
-  bool Load(const char* path);
+  [[nodiscard]] bool Load(const char* path);
   // From the first block's address to the end of the last block in sorted order; 0 without
   // blocks or when that end lies below the first address.
   uint64_t GetImageSize() const;
   // Writes the flat image (gaps 0xFF) to the file, created or truncated; blocks that would run
   // past the image are left out. A block of the placement address goes to offset 0xF000 when
   // its address is exactly 0x100000, else behind the block placed before it.
-  bool SaveBinary(const char* path) const;
+  [[nodiscard]] bool SaveBinary(const char* path) const;
   // Replaces image with the flat image from the first block up to the first block that lies
   // in 0x20000000-0x2FFFFFFF, overlaps the image so far or would make it longer than
   // kMaxProgramImageSize; returns its length.
@@ -60,7 +60,7 @@ class HexFile {
   const std::vector<HexBlock>& blocks() const { return blocks_; }
 
  private:
-  bool ParseLines(const std::vector<uint8_t>& text);
+  [[nodiscard]] bool ParseLines(const std::vector<uint8_t>& text);
 
   int32_t placementAddress_;
   std::string path_;
@@ -74,12 +74,12 @@ size_t ReadBufferLine(const uint8_t* buffer, size_t offset, char (&line)[kHexMax
 
 // Whether the two's complement of the low byte of the sum of the record's bytes equals its
 // last byte; recordLength is 11 plus twice the data byte count, in characters.
-bool CheckHexLineChecksum(const char* line, uint32_t recordLength);
+[[nodiscard]] bool CheckHexLineChecksum(const char* line, uint32_t recordLength);
 
 // Whether every record line of the file passes CheckHexLineChecksum (end-of-file records with
 // a byte count of 0). Empty lines and lines not beginning with ':' are not records. False when
 // the file cannot be read or a line is longer than kHexMaxLineLength.
-bool ValidateHexFile(const char* path);
+[[nodiscard]] bool ValidateHexFile(const char* path);
 
 // A scratch file in the private temporary folder, removed when the object ends.
 class CScratchFile {

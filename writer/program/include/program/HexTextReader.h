@@ -23,7 +23,7 @@ class HexTextReader {
   // False without a path, for a file that cannot be read, an extended-linear-address line
   // that is not exactly 15 characters long, a data record line cut short, a record field that
   // is not hexadecimal, or a line longer than the line limit; nothing is taken then.
-  bool Load(const char* path);
+  [[nodiscard]] bool Load(const char* path);
   // Sorts the segments by start address (stable); the first one's start, 0 without segments.
   uint32_t SortByAddress();
   void Clear();
