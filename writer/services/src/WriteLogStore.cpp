@@ -345,7 +345,8 @@ void CWriteLogStore::UploadPass(int& passes) {
     passes = 0;
   } else if (texts.size() == kBatchSize || ++passes > kPassesBeforeSmallBatch) {
     passes = 0;
-    UploadLogs(texts, highestId);
+    // Rows the server did not take stay for a later pass.
+    static_cast<void>(UploadLogs(texts, highestId));
   }
 }
 

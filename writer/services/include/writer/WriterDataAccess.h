@@ -44,10 +44,10 @@ class CWriterDataAccess final : public IWriteFinishNotifier {
                                              PROGRAM_INFO& program, BODY_XML& body);
   // Tells the server how the ticket's writes ended; the ticket is consumed. On success the
   // server's MAC range fills macs; a failure is reported to the host.
-  bool NotifyWriteFinished(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket, int32_t result,
-                           WRITE_FINISH_MACS& macs) override;
+  [[nodiscard]] bool NotifyWriteFinished(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket,
+                                         int32_t result, WRITE_FINISH_MACS& macs) override;
   // Uploads a writer's log file under the program's guid: 1, or 0 reported to the host.
-  int UploadLogFile(const EXECUTOR_INFO& writer, const char* programGuid, const char* path);
+  [[nodiscard]] int UploadLogFile(const EXECUTOR_INFO& writer, const char* programGuid, const char* path);
 
   // Copies of the cached records (names and guids compared without case), or null.
   std::unique_ptr<BODY_XML> FindBody(const char* bodyName);
@@ -61,7 +61,8 @@ class CWriterDataAccess final : public IWriteFinishNotifier {
   static int Report(const EXECUTOR_INFO& writer, int kind, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
   // A progress event (see ProgressEventValue): the host's answer, 0 meaning cancel.
-  static int ReportProgress(const EXECUTOR_INFO& writer, const char* text, uint32_t done, uint32_t total);
+  [[nodiscard]] static int ReportProgress(const EXECUTOR_INFO& writer, const char* text, uint32_t done,
+                                          uint32_t total);
   // The HTTP progress callback of a fetch; context is a DOWNLOAD_PROGRESS_CTX.
   static int OnDownloadProgress(uint32_t done, uint32_t total, void* context);
 
