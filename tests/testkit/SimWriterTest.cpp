@@ -178,7 +178,7 @@ TEST_P(SimChipOperationTest, ChipOperationsReportTheChipsState) {
   CSimWriter writer;
   if (c.chipPresent) {
     CSimChip chip(1024, writersim::CHIP_ID{0x12, 0x34, 0xFF});
-    chip.Program(c.chipBefore);
+    ASSERT_TRUE(chip.Program(c.chipBefore));
     writer.InsertChip(1, chip);
   } else {
     writer.RemoveChip(1);

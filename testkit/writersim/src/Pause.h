@@ -10,7 +10,7 @@ namespace velmora {
 namespace writersim {
 
 // Waits the pause out; false when the stop signal came first.
-bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs);
+[[nodiscard]] bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs);
 
 }  // namespace writersim
 

@@ -90,7 +90,8 @@ class CmdQueueTest : public testing::Test {
 
   // The results once at least count came (or the wait gave up).
   std::vector<WCOM_RESULT_RECORD> WaitForResults(size_t count) {
-    user.WaitForResults(count);
+    // The callers look at how many came.
+    static_cast<void>(user.WaitForResults(count));
     return user.Results();
   }
 

@@ -28,7 +28,7 @@ class CTestExecutorAdapter final : public conformance::IExecutorAdapter {
     return operation == Operation::kOpen && fault != Fault::kFailingStatus &&
            fault != Fault::kReleaseMidTransfer;
   }
-  bool Prepare(Operation, CONFORMANCE_WRITER&) override { return false; }
+  [[nodiscard]] bool Prepare(Operation, CONFORMANCE_WRITER&) override { return false; }
   Json::Value Request(Operation) const override { return Json::Value(); }
   void InjectFault(Operation, Fault fault, CONFORMANCE_WRITER& writer) override {
     writersim::SIM_FAULT injected;

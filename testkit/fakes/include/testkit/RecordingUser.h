@@ -77,15 +77,16 @@ class CRecordingUser : public velmora::IWComUser {
   // The texts of the events of one kind, in order.
   std::vector<std::string> EventTexts(int kind) const;
   // True once at least count results came within the time.
-  bool WaitForResults(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  [[nodiscard]] bool WaitForResults(size_t count,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // The results of one command, in order.
   std::vector<WCOM_RESULT_RECORD> ResultsOf(const std::string& cmd) const;
   // True once at least count results of the command came within the time.
-  bool WaitForResultsOf(const std::string& cmd, size_t count,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  [[nodiscard]] bool WaitForResultsOf(const std::string& cmd, size_t count,
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // True once an event satisfies the predicate within the time.
-  bool WaitForEvent(const std::function<bool(const WCOM_EVENT_RECORD&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  [[nodiscard]] bool WaitForEvent(const std::function<bool(const WCOM_EVENT_RECORD&)>& predicate,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   void Clear();
 
  private:

@@ -35,9 +35,10 @@ class CScriptedPrompt final : public IPrompt {
   size_t UnusedAnswers() const;
 
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
-  bool AskFile(const FILE_DIALOG_REQUEST& request, std::string& path) override;
-  bool AskFolder(const std::string& title, std::string& path) override;
-  int RunDialog(const std::string& name, const std::string& jsonIn, std::string& jsonOut) override;
+  [[nodiscard]] bool AskFile(const FILE_DIALOG_REQUEST& request, std::string& path) override;
+  [[nodiscard]] bool AskFolder(const std::string& title, std::string& path) override;
+  [[nodiscard]] int RunDialog(const std::string& name, const std::string& jsonIn,
+                              std::string& jsonOut) override;
 
  private:
   struct Reply {

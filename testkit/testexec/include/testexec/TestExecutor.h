@@ -24,7 +24,7 @@ class CTestProtocol final : public CWriterProtocol {
 
   // The writer type (0 to 2) that the writer's identify answer names, or a negative writer
   // error code (-1 no answer in time, -2 device failure, -34 no identify answer).
-  int Identify(uint32_t timeoutMs);
+  [[nodiscard]] int Identify(uint32_t timeoutMs);
 
   const char* GetFirmwareVersionText() override { return "1.0.0"; }
   const char* GetWriterModelName() override { return "TestWriter"; }
