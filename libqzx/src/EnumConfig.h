@@ -39,8 +39,8 @@ class CEnumConfig {
   // The next line that is neither empty nor a comment into line (kLineSize bytes): its
   // length, 0 at the end of the file, -1 on a failure (then the last error). *first receives
   // the index of its first physical line.
-  int32_t ReadLine(char* line, int32_t* first);
-  int32_t ReadPhysicalLine(char* line, int32_t* index);
+  [[nodiscard]] int32_t ReadLine(char* line, int32_t* first);
+  [[nodiscard]] int32_t ReadPhysicalLine(char* line, int32_t* index);
   // Takes a joining back-slash off the end of the line; true when it was there.
   bool TakeContinuation(char* line, int32_t* length) const;
   // The name inside a section header, or false when the line is no header.

@@ -16,7 +16,7 @@ class CFileArchiveImpl : public TUnknownImpl<IQZFileArchive> {
   ~CFileArchiveImpl() override;
 
   // Opens the file; false with the reason as last error.
-  bool Open(const char* path);
+  [[nodiscard]] bool Open(const char* path);
 
   [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
   [[nodiscard]] HRESULT GetSize(uint64_t* size) override;
