@@ -116,6 +116,20 @@ void VersionText(VERSION_TEXT& out, uint32_t version, int type) {
   }
 }
 
+uint32_t ParseHtmlColor(const char* text) {
+  if (text == nullptr) return 0;
+  while (*text == ' ' || *text == '\t' || *text == '#') ++text;
+  uint32_t digits[6] = {};
+  for (uint32_t& digit : digits) {
+    if (*text == '\0') break;
+    digit = HexDigitValue(*text++);
+  }
+  const uint32_t red = digits[0] << 4 | digits[1];
+  const uint32_t green = digits[2] << 4 | digits[3];
+  const uint32_t blue = digits[4] << 4 | digits[5];
+  return blue << 16 | green << 8 | red;
+}
+
 std::string& InsertThousandsSeparators(std::string& text) {
   for (size_t group = text.size(); group > 3; group -= 3) text.insert(group - 3, ",");
   return text;

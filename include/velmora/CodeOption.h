@@ -36,4 +36,10 @@ typedef int32_t (*PFN_DRUSTEL_SHOWCODEOPTION)(const char* chipName, int32_t mode
 // 0: nothing to take over; else the chosen words are in the buffer and in "codeoption.ini".
 typedef int32_t (*PFN_FENNICK_SHOWCODEOPTION)(const char* chipName, const char* baseBodyName,
                                               velmora::CODE_OPTION_BUFFER* buffer);
+// "ShowCodeOption" of Brenmoss: (chip name, buffer, language, definition file path). -1: the
+// file could not be loaded, no window was shown; 1: OK, the buffer holds the edited words;
+// 2: cancelled; 0: any other end, or a null chip name, buffer or language (E_INVALIDARG).
+// Only OK changes the buffer.
+typedef int32_t (*PFN_BRENMOSS_SHOWCODEOPTION)(const char* chipName, velmora::CODE_OPTION_BUFFER* buffer,
+                                               const char* language, const char* path);
 }

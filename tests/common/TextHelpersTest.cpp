@@ -183,5 +183,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ThousandsTest,
                            return std::string(info.param.name);
                          });
 
+struct HtmlColorRow {
+  const char* name;
+  const char* text;
+  uint32_t expected;  // 0x00BBGGRR
+};
+
+class HtmlColorTest : public testing::TestWithParam<HtmlColorRow> {};
+
+TEST_P(HtmlColorTest, ReadsRedGreenBlueIntoAColourValue) {
+  EXPECT_EQ(ParseHtmlColor(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HtmlColorTest,
+                         testing::Values(HtmlColorRow{"Orange", "#FF8000", 0x0080FFu},
+                                         HtmlColorRow{"LowerCaseWithoutHash", "ff8000", 0x0080FFu},
+                                         HtmlColorRow{"ShortTextEndsInZeros", " \t#123", 0x003012u},
+                                         HtmlColorRow{"BadDigitsCountAsZero", "#1G2H3I", 0x302010u},
+                                         HtmlColorRow{"OnlyBlanks", "  #", 0u},
+                                         HtmlColorRow{"Null", nullptr, 0u}),
+                         [](const testing::TestParamInfo<HtmlColorRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace velmora

@@ -1,9 +1,11 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
-// shows them, and the icon set. Built with the tests, never run by them:
+// shows them, the code-option dialog on a sample chip, the icon set, and the main program's updater and
+// download dialogs. Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -24,10 +26,12 @@
 #include <functional>
 #include <string>
 
+#include "optiondialog/CodeOptionDlg.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/bridge.h"
 #include "platform/ui/kit/KitMessageBox.h"
+#include "platform/ui/kit/KitVisualManager.h"
 #include "platform/ui/resources.h"
 #include "program/ProgramFileLoader.h"
 #include "views/MyButton.h"
@@ -251,6 +255,77 @@ bool RenderChoiceDialogs(const QDir& dir) {
   return chip && package;
 }
 
+// Picks an option in a row of the code-option dialog as the operator does.
+void PickCodeOption(const C_CodeOptionDlg& dialog, const char* row, const char* option) {
+  for (int i = 0; i < dialog.List()->GetPropertyCount(); ++i) {
+    CKitProp* prop = dialog.List()->GetProperty(i);
+    if (prop->GetName() != QString::fromUtf8(row) || !dialog.List()->EditItem(prop)) continue;
+    auto* combo = qobject_cast<QComboBox*>(dialog.List()->InPlaceEditor());
+    const int index = combo != nullptr ? combo->findText(QString::fromUtf8(option)) : -1;
+    if (index < 0) break;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    return;
+  }
+  std::fprintf(stderr, "cannot pick %s in %s\n", option, row);
+}
+
+// The dialog with its drop-down list open on the row, the list drawn over the dialog.
+QImage WithOpenList(C_CodeOptionDlg& dialog, const char* row) {
+  for (int i = 0; i < dialog.List()->GetPropertyCount(); ++i) {
+    CKitProp* prop = dialog.List()->GetProperty(i);
+    if (prop->GetName() == QString::fromUtf8(row)) dialog.List()->EditItem(prop, true);
+  }
+  QApplication::processEvents();
+  QImage picture = dialog.grab().toImage();
+  auto* combo = qobject_cast<QComboBox*>(dialog.List()->InPlaceEditor());
+  if (combo == nullptr) return picture;
+  QWidget* popup = combo->view()->window();
+  QPainter painter(&picture);
+  painter.drawImage(dialog.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab().toImage());
+  painter.end();
+  combo->hidePopup();
+  dialog.List()->EndEditItem(false);
+  return picture;
+}
+
+// The sample chip's code options in Chinese and English, in a light and a dark theme: a few
+// rows changed (one of them forcing another), then the list of a row with a read-only choice
+// opened.
+bool RenderCodeOptionDialogs(const QDir& dir) {
+  const std::string path = VELMORA_SAMPLE_DATA "/MCU8/body/VLX8B/VLX8B16/CodeOptionInfo.xml";
+  struct Language {
+    const char* name;
+    const char* picks[3][2];
+    const char* readOnlyRow;
+  } languages[] = {
+      {"Chinese",
+       {{"代码加密", "使能代码加密"}, {"振荡器模式", "外部晶振"}, {"复位引脚功能", "普通IO"}},
+       "振荡器模式"},
+      {"English",
+       {{"Code protection", "Enable code encryption"},
+        {"Oscillator", "External crystal"},
+        {"Reset pin", "General IO"}},
+       "Oscillator"},
+  };
+  bool saved = true;
+  for (int theme : {9, 14}) {
+    CKitVisualManager::SetTheme(theme);
+    for (const Language& language : languages) {
+      C_CodeOptionDlg dialog("VLX8B16", language.name, CODE_OPTION_BUFFER{}, path);
+      dialog.show();
+      QApplication::processEvents();
+      for (const auto& pick : language.picks) PickCodeOption(dialog, pick[0], pick[1]);
+      QApplication::processEvents();
+      const QString name =
+          QStringLiteral("codeoption-%1-theme-%2").arg(QString::fromUtf8(language.name)).arg(theme);
+      saved &= Save(dialog.grab().toImage(), dir, name + QStringLiteral(".png"));
+      saved &= Save(WithOpenList(dialog, language.readOnlyRow), dir, name + QStringLiteral("-list.png"));
+    }
+  }
+  return saved;
+}
+
 // Every icon at 32 pixels on a light and on a dark band, with its number.
 bool RenderIconSheet(const QDir& dir) {
   QList<std::pair<QString, QIcon>> icons;
@@ -276,6 +351,9 @@ bool RenderIconSheet(const QDir& dir) {
 
 }  // namespace
 
+// RenderConsoleDialogs.cpp
+bool RenderConsoleDialogs(const QDir& dir);
+
 }  // namespace velmora
 
 int main(int argc, char** argv) {
@@ -287,7 +365,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QTemporaryDir scratch;
   if (!scratch.isValid()) return 1;
-  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "TAVISTO_HOME"})
     setenv(variable, scratch.path().toLocal8Bit().constData(), 1);
 
   QApplication app(argc, argv);
@@ -301,9 +379,11 @@ int main(int argc, char** argv) {
   // The samples switch the application's theme: the library's dialogs come first, in the
   // theme a fresh process has.
   bool saved = velmora::RenderChoiceDialogs(dir);
+  saved &= velmora::RenderCodeOptionDialogs(dir);
   saved &= velmora::RenderSampleDialogs(dir);
   saved &= velmora::RenderMessageBox(dir);
   saved &= velmora::RenderIconSheet(dir);
+  saved &= velmora::RenderConsoleDialogs(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }

@@ -50,6 +50,11 @@ struct VERSION_TEXT {
 // as two-digit BCD numbers "%d.%d.%d"; any other type: the empty text.
 void VersionText(VERSION_TEXT& out, uint32_t version, int type);
 
+// An HTML colour "#RRGGBB" as a colour value 0x00BBGGRR. Spaces, tabs and '#' in front are
+// skipped; a character that is no hex digit, and one past the end, counts as 0 (so "123" is
+// red 0x12, green 0x30). A null text gives 0.
+uint32_t ParseHtmlColor(const char* text);
+
 // Puts "," before every group of three characters counted from the right, while characters
 // remain before the group.
 std::string& InsertThousandsSeparators(std::string& text);

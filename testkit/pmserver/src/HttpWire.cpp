@@ -83,6 +83,8 @@ const char* Reason(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 302:
+      return "Found";
     case 404:
       return "Not Found";
     default:
@@ -116,9 +118,10 @@ bool ReadRequest(int socket, const std::atomic<bool>& stopping, PmRequest* reque
   return true;
 }
 
-std::string ResponseHead(int status, const char* contentType, long long length) {
+std::string ResponseHead(int status, const char* contentType, long long length, const std::string& location) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
   head += std::string("Content-Type: ") + contentType + "\r\n";
+  if (!location.empty()) head += "Location: " + location + "\r\n";
   if (length >= 0) head += "Content-Length: " + std::to_string(length) + "\r\n";
   head += "Connection: close\r\n\r\n";
   return head;

@@ -16,8 +16,10 @@ namespace testkit {
 // take, or `stopping` becomes true.
 [[nodiscard]] bool ReadRequest(int socket, const std::atomic<bool>& stopping, PmRequest* request);
 
-// The status line and headers; a negative length leaves Content-Length out.
-std::string ResponseHead(int status, const char* contentType, long long length);
+// The status line and headers; a negative length leaves Content-Length out, an empty location
+// leaves Location out.
+std::string ResponseHead(int status, const char* contentType, long long length,
+                         const std::string& location = {});
 
 [[nodiscard]] bool SendAll(int socket, std::string_view bytes);
 

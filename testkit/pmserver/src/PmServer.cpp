@@ -93,6 +93,11 @@ void CPmServer::AddFile(const std::string& path, const std::string& bytes) {
   files_["/" + path] = bytes;
 }
 
+void CPmServer::AddRedirect(const std::string& path, const std::string& location) {
+  std::lock_guard lock(mutex_);
+  redirects_["/" + path] = location;
+}
+
 void CPmServer::InjectFault(PmFault fault, int times) {
   std::lock_guard lock(mutex_);
   faults_.insert(faults_.end(), static_cast<size_t>(times), fault);
@@ -164,7 +169,10 @@ void CPmServer::Serve(int socket) {
   changed_.notify_all();
 
   PmFault fault;
-  if (!TakeFault(&fault)) {
+  const std::string location = RedirectOf(request.path);
+  if (!location.empty()) {
+    SendAll(socket, ResponseHead(302, "text/html", 0, location));
+  } else if (!TakeFault(&fault) || fault == PmFault::kNone) {
     const Outgoing reply = Answer(request);
     Reply(socket,
           ResponseHead(reply.status, reply.type, static_cast<long long>(reply.body.size())) + reply.body);
@@ -212,6 +220,12 @@ bool CPmServer::TakeFault(PmFault* fault) {
   *fault = faults_.front();
   faults_.pop_front();
   return true;
+}
+
+std::string CPmServer::RedirectOf(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto redirect = redirects_.find(path);
+  return redirect != redirects_.end() ? redirect->second : std::string();
 }
 
 CPmServer::Outgoing CPmServer::Answer(const PmRequest& request) {

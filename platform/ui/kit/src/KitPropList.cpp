@@ -23,6 +23,9 @@ constexpr int kGutter = 14;
 constexpr int kIndent = 10;
 constexpr int kDividerGrip = 3;
 constexpr int kMinColumn = kGutter + 10;
+// A name is drawn this far in from its column's edges.
+constexpr int kNameLeftPad = 4;
+constexpr int kNameRightPad = 2;
 
 bool IsIntegral(const QVariant& value) {
   switch (value.typeId()) {
@@ -180,6 +183,8 @@ void CKitPropList::SetLeftColumnWidth(int width) {
   viewport()->update();
   m_pHeader->update();
 }
+
+int CKitPropList::LeftColumnWidthForName(int width) { return kGutter + kNameLeftPad + width + kNameRightPad; }
 
 void CKitPropList::EnableDescriptionArea(bool enable) {
   m_bDescriptionArea = enable;
@@ -380,7 +385,8 @@ void CKitPropList::DrawRow(QPainter& painter, int row) {
                    r.height() - 1);
   if (prop == m_pSelected) painter.fillRect(name, QColor(theme.accent));
   painter.setPen(prop == m_pSelected ? QColor(theme.accentText) : text);
-  painter.drawText(name.adjusted(4, 0, -2, 0), m_nameAlign | Qt::AlignVCenter, prop->GetName());
+  painter.drawText(name.adjusted(kNameLeftPad, 0, -kNameRightPad, 0), m_nameAlign | Qt::AlignVCenter,
+                   prop->GetName());
 
   const QRect value = ValueRect(row);
   const bool button = prop->HasButton() && prop->IsEnabled();

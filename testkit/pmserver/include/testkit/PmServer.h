@@ -46,6 +46,8 @@ class CPmServer {
   void SetHandler(const std::string& method, Handler handler);
   // Serves the bytes for "/<path>" (GET or POST).
   void AddFile(const std::string& path, const std::string& bytes);
+  // Answers "/<path>" with 302 and the location.
+  void AddRedirect(const std::string& path, const std::string& location);
 
   // The next `times` requests misbehave so (queued after faults injected before).
   void InjectFault(PmFault fault, int times = 1);
@@ -70,6 +72,8 @@ class CPmServer {
   void AcceptLoop();
   void Serve(int socket);
   Outgoing Answer(const PmRequest& request);
+  // Where the path is redirected to; empty when it is not.
+  std::string RedirectOf(const std::string& path) const;
   Outgoing AnswerCall(const Json::Value& call);
   void SendFaulty(int socket, PmFault fault, const Outgoing& reply);
   [[nodiscard]] bool TakeFault(PmFault* fault);
@@ -86,6 +90,7 @@ class CPmServer {
   mutable std::condition_variable changed_;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> redirects_;
   std::deque<PmFault> faults_;
   std::vector<PmRequest> requests_;
   std::vector<Connection> connections_;

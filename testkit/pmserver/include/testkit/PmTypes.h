@@ -19,6 +19,7 @@ inline constexpr int kPmClientNumber = 30517;
 
 // Ways to misbehave, each taken by one request.
 enum class PmFault {
+  kNone,             // answered as usual, so that a fault queued behind it takes a later request
   kNotFound,         // 404 with a body
   kNoContentLength,  // the reply without Content-Length, ended by closing the connection
   kShortBody,        // Content-Length promises more than comes before the connection closes

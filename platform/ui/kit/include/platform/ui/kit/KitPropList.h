@@ -46,8 +46,12 @@ class CKitPropList : public QAbstractScrollArea {
 
   void EnableHeaderCtrl(bool enable, const QString& nameCaption = {}, const QString& valueCaption = {});
   bool IsHeaderCtrl() const { return m_bHeader; }
+  // The header's caption of column 0 (names) or 1 (values).
+  QString GetHeaderCaption(int column) const { return column == 0 ? m_nameCaption : m_valueCaption; }
   void SetLeftColumnWidth(int width);
   int GetLeftColumnWidth() const { return m_nLeftColumnWidth; }
+  // The left column width that leaves width pixels for the name of a top-level row.
+  static int LeftColumnWidthForName(int width);
 
   void EnableDescriptionArea(bool enable);
   bool IsDescriptionArea() const { return m_bDescriptionArea; }
