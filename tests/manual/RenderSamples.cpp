@@ -310,7 +310,8 @@ bool RenderCodeOptionDialogs(const QDir& dir) {
   };
   bool saved = true;
   for (int theme : {9, 14}) {
-    CKitVisualManager::SetTheme(theme);
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(theme));
     for (const Language& language : languages) {
       C_CodeOptionDlg dialog("VLX8B16", language.name, CODE_OPTION_BUFFER{}, path);
       dialog.show();

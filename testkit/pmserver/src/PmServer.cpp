@@ -171,7 +171,7 @@ void CPmServer::Serve(int socket) {
   PmFault fault;
   const std::string location = RedirectOf(request.path);
   if (!location.empty()) {
-    SendAll(socket, ResponseHead(302, "text/html", 0, location));
+    Reply(socket, ResponseHead(302, "text/html", 0, location));
   } else if (!TakeFault(&fault) || fault == PmFault::kNone) {
     const Outgoing reply = Answer(request);
     Reply(socket,
