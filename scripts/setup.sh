@@ -3,12 +3,13 @@
 # everything is present; runs apt-get update only when something is missing.
 set -euo pipefail
 
+# fonts-dejavu-core: the pinned Latin faces the editor's drawing tests measure with.
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libpcre2-dev zlib1g-dev libminizip-dev libtinyxml2-dev libsqlite3-dev
   qt6-base-dev libqt6svg6 libudev-dev libcurl4-openssl-dev liblua5.4-dev
-  fonts-wqy-microhei locales
+  fonts-wqy-microhei fonts-dejavu-core locales
 )
 
 # One test reads and writes numbers under a comma locale.

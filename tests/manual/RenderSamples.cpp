@@ -1,7 +1,9 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
-// shows them, the code-option dialog on a sample chip, the icon set, and the main program's updater and
-// download dialogs. Built with the tests, never run by them:
+// shows them, the code-option dialog on a sample chip, the memory window with three buffers in a
+// light and a dark theme and a grid with its cell editor open, the icon set, the main program's updater and
+// download dialogs, and the editor's drawing sheet in a light and a dark theme. Built with the tests, never
+// run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -21,11 +23,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "EditorSheet.h"
 #include "optiondialog/CodeOptionDlg.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
@@ -34,8 +38,12 @@
 #include "platform/ui/kit/KitVisualManager.h"
 #include "platform/ui/resources.h"
 #include "program/ProgramFileLoader.h"
+#include "testkit/FakeMemoryAccess.h"
+#include "testkit/FakeWriterCommander.h"
+#include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
+#include "views/MyMemoryCtrl.h"
 #include "views/MyMenuButton.h"
 #include "views/MyPropList.h"
 #include "views/MySplitterWnd.h"
@@ -350,6 +358,97 @@ bool RenderIconSheet(const QDir& dir) {
   return Save(sheet, dir, QStringLiteral("icons.png"));
 }
 
+// The program file, the writer's buffer and chip 1: equal but for a few bytes, the chip
+// shorter than the others.
+void FillBuffers(CFakeMemoryAccess& access) {
+  std::vector<uint8_t> file(0x300);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 7 + (i >> 4));
+  const char text[] = "Velmora writer 1.0";
+  std::copy(text, text + sizeof(text) - 1, file.begin() + 0x40);
+  std::vector<uint8_t> writer = file;
+  writer[0x13] ^= 0x5A;
+  std::vector<uint8_t> chip(file.begin(), file.begin() + 0x2C8);
+  chip[0x05] = 0xFF;
+  chip[0x46] = 'W';
+  access.SetBuffer(0, file);
+  access.SetBuffer(1, writer);
+  access.SetBuffer(2, chip);
+}
+
+bool RenderMemoryWindows(const QDir& dir) {
+  bool saved = true;
+  for (int index : {5, 9}) {
+    CFakeMemoryAccess access;
+    FillBuffers(access);
+    CFakeWriterCommander commander;
+    commander.SetMemoryAccess(1, &access);
+    CMemoryFrameDlg frame;
+    frame.SetVisualStyle(index);
+    frame.SetCommander(&commander);
+    frame.SetChannelCount(6);
+    frame.SetDataSource(1, 1);
+    frame.Grid()->OnTimer();
+    frame.ShowSource(1);
+    frame.ShowSource(2);
+    frame.resize(760, 420);
+    frame.show();
+    QApplication::processEvents();
+    frame.Grid()->setFocus();
+    frame.Grid()->SetSelection(true, true, 0x63, 0x63);
+    QApplication::processEvents();
+    saved &= Save(frame.grab().toImage(), dir, QStringLiteral("memory-window-theme-%1.png").arg(index));
+    // Without data the tools go off.
+    access.Clear();
+    frame.Grid()->OnTimer();
+    QApplication::processEvents();
+    saved &= Save(frame.grab().toImage(), dir, QStringLiteral("memory-window-empty-theme-%1.png").arg(index));
+  }
+  return saved;
+}
+
+// A writable source of 256 bytes for the cell editor.
+class WritableSource : public IMemorySource {
+ public:
+  WritableSource() {
+    for (size_t i = 0; i < m_bytes.size(); ++i) m_bytes[i] = static_cast<uint8_t>(i);
+  }
+  int GetRange(uint64_t* first, uint64_t* last) override {
+    *first = 0;
+    *last = m_bytes.size() - 1;
+    return 1;
+  }
+  int CanRead() override { return 1; }
+  int CanWrite() override { return 1; }
+  int Read(uint64_t address, uint8_t* buffer, int count) override {
+    for (int i = 0; i < count; ++i) buffer[i] = address + i < m_bytes.size() ? m_bytes[address + i] : 0;
+    return count;
+  }
+  int Write(uint64_t, const uint8_t*, int count) override { return count; }
+  int GetState(uint64_t) override { return 3; }
+
+ private:
+  std::array<uint8_t, 256> m_bytes{};
+};
+
+bool RenderCellEditor(const QDir& dir) {
+  // Every index of the theme list is a theme of the kit.
+  static_cast<void>(CKitVisualManager::SetTheme(CVStyleDlg::KitThemeOfIndex(5)));
+  WritableSource source;
+  CMemoryCtrl grid;
+  grid.SetGroupSize(4);
+  grid.SetUnitSize(2);
+  grid.resize(520, 200);
+  grid.SetSource(&source);
+  grid.show();
+  QApplication::processEvents();
+  grid.activateWindow();
+  grid.SetSelection(true, true, 0x14, 0x15);
+  grid.BeginEdit(2, 2);
+  if (grid.Editor() != nullptr) grid.Editor()->setText(QStringLiteral("12"));
+  QApplication::processEvents();
+  return Save(grid.grab().toImage(), dir, QStringLiteral("memory-cell-editor.png"));
+}
+
 }  // namespace
 
 // RenderConsoleDialogs.cpp
@@ -384,7 +483,10 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderSampleDialogs(dir);
   saved &= velmora::RenderMessageBox(dir);
   saved &= velmora::RenderIconSheet(dir);
+  saved &= velmora::RenderMemoryWindows(dir);
+  saved &= velmora::RenderCellEditor(dir);
   saved &= velmora::RenderConsoleDialogs(dir);
+  saved &= velmora::RenderEditorSheets(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }

@@ -45,12 +45,12 @@ bool CheckOk(const Bytes& frame) {
   return frame.size() >= 5 && velmora::FrameCheckByte(frame.data(), frame.size() - 1) == frame.back();
 }
 
-// 0x09 payload with the program and read sizes (each given as size - 1).
-Bytes WriteConfig(uint32_t programSize, uint32_t readSize) {
+// 0x09 payload with the program and read sizes in 16-bit words (each given as words - 1).
+Bytes WriteConfig(uint32_t programWords, uint32_t readWords) {
   Bytes payload(29, 0);
   for (int i = 0; i < 4; ++i) {
-    payload[6 + i] = static_cast<uint8_t>((programSize - 1) >> (24 - 8 * i));
-    payload[10 + i] = static_cast<uint8_t>((readSize - 1) >> (24 - 8 * i));
+    payload[6 + i] = static_cast<uint8_t>((programWords - 1) >> (24 - 8 * i));
+    payload[10 + i] = static_cast<uint8_t>((readWords - 1) >> (24 - 8 * i));
   }
   return payload;
 }
@@ -207,15 +207,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ChipCase{"OtherChipModel", 0x11, {}, true, {0x12, 0x35, 0xFF}, 2, 2, 2}),
     [](const testing::TestParamInfo<ChipCase>& info) { return info.param.name; });
 
+// The write configuration counts the program in words: two words are four bytes.
 TEST(SimWriterTest, WriteReportsTheChecksumAndCountsTheChips) {
   CSimWriter writer;
   writer.InsertChip(2, CSimChip());
-  writer.SetWriterBuffer(Bytes{1, 2, 3, 0xFF, 0xFF});
-  Ask(writer, 0x09, WriteConfig(3, 16));
+  writer.SetWriterBuffer(Bytes{1, 2, 3, 0, 0x55, 0x55});
+  Ask(writer, 0x09, WriteConfig(2, 16));
   const Bytes reply = Ask(writer, 0x12);
   EXPECT_EQ(Bytes(reply.begin() + 4, reply.end() - 1), (Bytes{0, 0, 0, 0, 6}));
   EXPECT_EQ(writer.WriteCounts(), (std::pair<uint32_t, uint32_t>{2, 0}));
   EXPECT_EQ(writer.Chip(2)->Memory()[2], 3);
+  EXPECT_EQ(writer.Chip(2)->Memory()[4], 0xFF) << "beyond the program";
 }
 
 TEST(SimWriterTest, WriteWithoutProgramFailsWithTheSetStatus) {
@@ -242,17 +244,66 @@ using Packets = std::vector<std::pair<uint8_t, size_t>>;
 
 TEST(SimWriterTest, ReadsComeInPacketsOf256EndedByAShorterOneOrAnEndFrame) {
   CSimWriter writer;
+  // The writer's buffer reads as the program and its 32-byte information block at 1024.
   writer.SetWriterBuffer(Bytes(600, 0x42));
-  EXPECT_EQ(ReadAll(writer, 0x26), (Packets{{0x85, 256}, {0x85, 256}, {0x85, 88}}));
-  writer.SetWriterBuffer(Bytes(512, 0x42));
-  EXPECT_EQ(ReadAll(writer, 0x26), (Packets{{0x85, 256}, {0x85, 256}, {0x8C, 0}}));
-
-  Ask(writer, 0x09, WriteConfig(512, 512));
-  EXPECT_EQ(ReadAll(writer, 0x15), (Packets{{0x84, 256}, {0x84, 256}, {0x8D, 1}}));
+  EXPECT_EQ(ReadAll(writer, 0x26), (Packets{{0x85, 256}, {0x85, 256}, {0x85, 256}, {0x85, 256}, {0x85, 32}}));
   writersim::SIM_V0_SETTINGS settings;
+  settings.infoBlockShift = 224;
+  writer.Configure(settings);
+  EXPECT_EQ(ReadAll(writer, 0x26).back(), (std::pair<uint8_t, size_t>{0x8C, 0}));
+
+  Ask(writer, 0x09, WriteConfig(256, 256));
+  EXPECT_EQ(ReadAll(writer, 0x15), (Packets{{0x84, 256}, {0x84, 256}, {0x8D, 1}}));
   settings.chipReadEnd = 0x81;
   writer.Configure(settings);
   EXPECT_EQ(ReadAll(writer, 0x15).back(), (std::pair<uint8_t, size_t>{0x81, 1}));
+}
+
+// The bytes of a whole read, end frame left out.
+Bytes ReadData(CSimWriter& writer, uint8_t command) {
+  Bytes data;
+  for (int guard = 0; guard < 64; ++guard) {
+    const Bytes reply = Ask(writer, command);
+    if (reply[1] != 0x84 && reply[1] != 0x85) break;
+    data.insert(data.end(), reply.begin() + 4, reply.end() - 1);
+    if (reply.size() - 5 < 256) break;
+  }
+  return data;
+}
+
+TEST(SimWriterTest, WriterBufferReadEndsWithTheInformationBlockAtItsShift) {
+  for (const uint32_t shift : {0u, 2u, 256u, 258u}) {
+    SCOPED_TRACE(shift);
+    CSimWriter writer;
+    writersim::SIM_V0_SETTINGS settings;
+    settings.infoBlockShift = shift;
+    writer.Configure(settings);
+    Bytes program(5000);
+    std::iota(program.begin(), program.end(), 0);
+    writer.SetWriterBuffer(program);
+    Ask(writer, 0x9F, {0x12, 0x34, 0x56, 0x78});
+    const Bytes data = ReadData(writer, 0x26);
+    ASSERT_EQ(data.size(), 5120 + shift + writersim::kInfoBlockSize);
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + 5000), program);
+    // Where a reader finds it: the read's size rounded down to 1024, plus the shift.
+    const size_t block = data.size() / 1024 * 1024 + shift;
+    EXPECT_EQ(
+        Bytes(data.begin() + static_cast<long>(block) + 16, data.begin() + static_cast<long>(block) + 20),
+        (Bytes{0x12, 0x34, 0x56, 0x78}));
+    const uint32_t sum = std::accumulate(program.begin(), program.end(), 0u);
+    EXPECT_EQ(data[block + 20] << 8 | data[block + 21], static_cast<int>(sum & 0xFFFF));
+  }
+}
+
+TEST(SimWriterTest, ChipReadBringsTheConfiguredWords) {
+  CSimWriter writer;
+  CSimChip chip(4096);
+  Bytes written(4096);
+  std::iota(written.begin(), written.end(), 0);
+  ASSERT_TRUE(chip.Program(written));
+  writer.InsertChip(1, chip);
+  Ask(writer, 0x09, WriteConfig(16, 0x300));
+  EXPECT_EQ(ReadData(writer, 0x15), Bytes(written.begin(), written.begin() + 0x600));
 }
 
 TEST(SimWriterTest, AnotherRequestStartsTheNextReadAfresh) {
@@ -260,7 +311,8 @@ TEST(SimWriterTest, AnotherRequestStartsTheNextReadAfresh) {
   writer.SetWriterBuffer(Bytes(700, 0x42));
   Ask(writer, 0x26);
   Ask(writer, 0x0F);
-  EXPECT_EQ(ReadAll(writer, 0x26).size(), 3u);
+  EXPECT_EQ(ReadData(writer, 0x26).size(), 1024 + writersim::kInfoBlockSize)
+      << "the program and its block, whole";
 }
 
 TEST(SimWriterTest, ChipReadWithoutChipEndsWithTheStatus) {

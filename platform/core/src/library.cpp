@@ -9,6 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -54,6 +57,42 @@ bool IsTrusted(const std::string& path) {
 
 std::string FolderOf(const std::string& file) { return file.substr(0, file.rfind('/')); }
 
+struct ModuleEntries {
+  void (*startup)();
+  void (*shutdown)();
+};
+
+struct LoadedModule {
+  int count = 0;
+  std::vector<ModuleEntries> entries;
+};
+
+struct Modules {
+  std::mutex mutex;
+  std::map<void*, LoadedModule> loaded;
+};
+
+Modules& TheModules() {
+  static Modules modules;
+  return modules;
+}
+
+// The entries a library registers while the loader opens it; a stack, for libraries that load
+// others from their static initialisation.
+thread_local std::vector<std::vector<ModuleEntries>*> t_registering;
+
+void Run(const std::vector<ModuleEntries>& entries, bool start) {
+  if (start) {
+    for (const ModuleEntries& entry : entries) {
+      if (entry.startup != nullptr) entry.startup();
+    }
+    return;
+  }
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (it->shutdown != nullptr) it->shutdown();
+  }
+}
+
 }  // namespace
 
 std::string LibraryFileName(const char* name) {
@@ -77,9 +116,47 @@ HMODULE LoadLibraryFrom(const std::string& folder, const char* name) {
   if (!IsTrusted(folder) || !IsTrusted(resolved) || !IsTrusted(FolderOf(resolved))) {
     return Fail(ERROR_ACCESS_DENIED);
   }
+  std::vector<ModuleEntries> registered;
+  t_registering.push_back(&registered);
   void* handle = dlopen(resolved, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  t_registering.pop_back();
   if (handle == nullptr) return Fail(ERROR_BAD_EXE_FORMAT);
+  std::vector<ModuleEntries> starting;
+  {
+    Modules& modules = TheModules();
+    std::lock_guard lock(modules.mutex);
+    LoadedModule& module = modules.loaded[handle];
+    module.entries.insert(module.entries.end(), registered.begin(), registered.end());
+    if (module.count++ == 0) starting = module.entries;
+  }
+  Run(starting, true);
   return static_cast<HMODULE>(handle);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  std::vector<ModuleEntries> stopping;
+  {
+    Modules& modules = TheModules();
+    std::lock_guard lock(modules.mutex);
+    auto it = modules.loaded.find(module);
+    if (it == modules.loaded.end() || it->second.count == 0) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (--it->second.count == 0) stopping = it->second.entries;
+  }
+  Run(stopping, false);
+  // Balances the dlopen; the library stays mapped (RTLD_NODELETE).
+  dlclose(module);
+  return TRUE;
+}
+
+void RegisterModuleEntries(void (*startup)(), void (*shutdown)()) {
+  if (!t_registering.empty()) {
+    t_registering.back()->push_back({startup, shutdown});
+  } else if (startup != nullptr) {
+    startup();
+  }
 }
 
 HMODULE LoadLibraryByName(const char* name) { return LoadLibraryFrom(BinaryFolder(), name); }

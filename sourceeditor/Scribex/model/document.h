@@ -202,6 +202,9 @@ class CSEDocument {
   bool StyleNextFromArray(int length, const int* styles);
   // Asks the watchers to style up to the position.
   void StyleUpTo(int position);
+  // Tells every watcher of a change the document did not make itself (the editor announces
+  // the styles a host wrote).
+  void AnnounceChange(const CDocChange& change) { NotifyChanged(change); }
   void AdvanceStyleEpoch();
   int StyleRunEdge(int position, int direction, bool singleLine) const;
 

@@ -100,7 +100,7 @@ class CConformanceRun {
       GTEST_SKIP() << case_.generation << " cannot run " << OperationName(operation) << " with "
                    << FaultName(fault);
     }
-    station_ = std::make_unique<testkit::CSimStation>();
+    station_ = std::make_unique<testkit::CSimStation>(adapter_->StationContent());
     const size_t index = adapter_->AddWriter(*station_, case_.transport);
     threadsBefore_ = testkit::ThreadsBefore();
     ASSERT_TRUE(host_.Start(testhost::InProcessCommander(adapter_->Creators())));

@@ -77,11 +77,12 @@ int CRecordingUser::OnCommandResult(uint32_t deviceId, const char* caller, const
 }
 
 int CRecordingUser::RunScript(uint32_t, const char* script, int) {
+  const std::string text = script != nullptr ? script : "";
   {
     std::lock_guard lock(mutex_);
-    scripts_.emplace_back(script != nullptr ? script : "");
+    scripts_.push_back(text);
   }
-  return scriptAnswer.load();
+  return onScript ? onScript(text) : scriptAnswer.load();
 }
 
 int CRecordingUser::GetVariable(uint32_t, const char* name, char* buffer, int bufferSize) {

@@ -35,10 +35,10 @@ const char* TransportName(SimTransport transport) {
   return transport == SimTransport::kHid ? "Hid" : "Serial";
 }
 
-CSimStation::CSimStation()
+CSimStation::CSimStation(ProgramContent content)
     : simFolder_("sim"),
       simVariable_(devices::kSimFolderVariable, simFolder_.Path().c_str()),
-      home_(ProgramContent::kConfigFolder) {
+      home_(content == ProgramContent::kEmpty ? ProgramContent::kConfigFolder : content) {
   UseMappedPortsOnly(Home());
 }
 

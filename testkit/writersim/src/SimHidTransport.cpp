@@ -14,6 +14,7 @@
 #include "platform/devices/HidBackend.h"
 #include "platform/devices/VirtualDevices.h"
 #include "platform/folders.h"
+#include "writersim/LinkPace.h"
 
 namespace velmora {
 
@@ -46,11 +47,16 @@ CSimHidTransport::CSimHidTransport(ISimDevice& writer, std::string folder, uint1
       folder_(std::move(folder)),
       vendor_(vendor),
       product_(product),
-      name_(devices::SimSocketName(vendor, product, tag)) {}
+      name_(devices::SimSocketName(vendor, product, tag)),
+      pace_(std::make_unique<CLinkPace>()) {}
 
 CSimHidTransport::~CSimHidTransport() { Unplug(); }
 
 std::string CSimHidTransport::DevicePath() const { return devices::HidDevicePath(vendor_, product_, name_); }
+
+void CSimHidTransport::SetPace(std::chrono::nanoseconds perReport) { pace_->SetPeriod(perReport); }
+
+uint64_t CSimHidTransport::Reports() const { return pace_->Units(); }
 
 bool CSimHidTransport::Plug() {
   if (server_.IsRunning() && !vanished_) return true;
@@ -130,6 +136,7 @@ void CSimHidTransport::ServeSession(const devices::CStopSignal& stop) {
     DropSession();
     return;
   }
+  pace_->Take(CLinkPace::Clock::now());
   const size_t data = std::min(static_cast<size_t>(n - 1), kReportData);
   Deliver(writer_.Receive(report + 1, data), stop);
 }
@@ -139,9 +146,10 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
   // padded with zeros, unless the frame asks for it short.
   uint8_t report[devices::kHidReportSize] = {};
   size_t filled = 0;
+  CLinkPace::Clock::time_point ready = CLinkPace::Clock::now();
   const auto flush = [&](bool padded) {
     if (filled == 0) return;
-    SendReport(report, padded ? sizeof report : filled + 1);
+    SendReport(report, padded ? sizeof report : filled + 1, stop, ready);
     std::fill(std::begin(report), std::end(report), 0);
     filled = 0;
   };
@@ -152,7 +160,10 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
       Vanish();
       return;
     }
-    if (piece.pauseMs != 0 && filled == 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return;
+    if (piece.pauseMs != 0 && filled == 0) {
+      if (!PauseUnlessStopped(stop, piece.pauseMs)) return;
+      ready = CLinkPace::Clock::now();
+    }
     for (const uint8_t byte : piece.bytes) {
       report[1 + filled++] = byte;
       if (filled == kReportData) flush(true);
@@ -162,7 +173,10 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
   flush(true);
 }
 
-void CSimHidTransport::SendReport(const uint8_t* report, size_t size) {
+void CSimHidTransport::SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop,
+                                  CLinkPace::Clock::time_point ready) {
+  // A stop cuts the pause short; the report still goes, since the host may still read it.
+  static_cast<void>(pace_->Send(stop, ready));
   send(session_, report, size, MSG_NOSIGNAL);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/devices/SerialPort.h"
 #include "platform/ini.h"
 #include "platform/programconfig.h"
+#include "writersim/LinkPace.h"
 
 namespace velmora {
 
@@ -42,7 +43,8 @@ int OpenRawDevice(const std::string& device) {
 
 }  // namespace
 
-CSimSerialTransport::CSimSerialTransport(ISimDevice& writer) : writer_(writer) {}
+CSimSerialTransport::CSimSerialTransport(ISimDevice& writer)
+    : writer_(writer), pace_(std::make_unique<CLinkPace>()) {}
 
 CSimSerialTransport::~CSimSerialTransport() { HangUp(); }
 
@@ -60,6 +62,14 @@ bool CSimSerialTransport::Open() {
   if (server_.Start([this, master](const devices::CStopSignal& stop) { Serve(master, stop); })) return true;
   HangUp();
   return false;
+}
+
+void CSimSerialTransport::SetPace(std::chrono::nanoseconds perByte) { pace_->SetPeriod(perByte); }
+
+uint64_t CSimSerialTransport::Bytes() const { return pace_->Units(); }
+
+std::chrono::nanoseconds BytePeriod(uint32_t baud) {
+  return baud == 0 ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(10'000'000'000LL / baud);
 }
 
 void CSimSerialTransport::HangUp() {
@@ -86,19 +96,25 @@ void CSimSerialTransport::Serve(int master, const devices::CStopSignal& stop) {
     const ssize_t n = read(master, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return;
+    pace_->Take(CLinkPace::Clock::now(), static_cast<uint64_t>(n));
     if (!Deliver(master, writer_.Receive(bytes, static_cast<size_t>(n)), stop)) return;
   }
 }
 
 bool CSimSerialTransport::Deliver(int master, const std::vector<REPLY_PIECE>& pieces,
                                   const devices::CStopSignal& stop) {
+  CLinkPace::Clock::time_point ready = CLinkPace::Clock::now();
   for (const REPLY_PIECE& piece : pieces) {
     if (piece.disconnect) {
       // Only this thread uses the ends while it runs; HangUp closes nothing twice.
       CloseEnds();
       return false;
     }
-    if (piece.pauseMs != 0 && !PauseUnlessStopped(stop, piece.pauseMs)) return false;
+    if (piece.pauseMs != 0) {
+      if (!PauseUnlessStopped(stop, piece.pauseMs)) return false;
+      ready = CLinkPace::Clock::now();
+    }
+    if (!pace_->Send(stop, ready, piece.bytes.size())) return false;
     WriteAll(master, piece.bytes);
   }
   return true;

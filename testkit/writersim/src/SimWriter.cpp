@@ -46,6 +46,7 @@ enum : uint8_t {
   kTimingChunk = 0x1A,
   kChipInfo = 0x20,
   kReadBuffer = 0x26,
+  kCodeOption = 0x9F,
   kTimingDone = 0x8D,
   kFirmwareDone = 0x8E,
   kProgramDone = 0xC8,
@@ -70,6 +71,9 @@ enum : uint8_t {
   kCodeOptionExReply = 0xF0,
 };
 
+// The information block of a writer-buffer read lies at a boundary of this many bytes.
+constexpr size_t kInfoBoundary = 1024;
+
 // The model record's memory-type byte of a FLASH chip, which the writer erases before writing.
 constexpr uint8_t kFlashMemory = 0x11;
 
@@ -85,6 +89,11 @@ uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
 
 uint16_t Get16(const std::vector<uint8_t>& bytes, size_t at) {
   return bytes.size() < at + 2 ? 0 : static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+// The bytes of the write configuration's word count at that payload offset (the count less one).
+size_t ConfiguredBytes(const std::vector<uint8_t>& config, size_t at) {
+  return static_cast<size_t>(2 * (uint64_t{Get32(config, at)} + 1));
 }
 
 }  // namespace
@@ -316,10 +325,7 @@ std::vector<std::vector<uint8_t>> CSimWriter::Execute(const std::vector<uint8_t>
   const uint8_t command = frame[1];
   const std::vector<uint8_t> payload(frame.begin() + kHeaderSize, frame.end() - 1);
   lastPayload_[command] = payload;
-  if (command != readCommand_) {
-    readCommand_ = 0;
-    readOffset_ = 0;
-  }
+  if (command != readCommand_) EndRead();
   switch (command) {
     case kHostParameter:
       hostNumber_ = Get16(payload, 0);
@@ -527,22 +533,40 @@ int CSimWriter::VerifyChips() const {
 }
 
 std::vector<uint8_t> CSimWriter::Program() const {
-  // The write configuration tells how much of the buffer is program ("ProFileSize" - 1).
+  // The write configuration tells how much of the buffer is program ("ProFileSize" - 1 words).
   const auto config = lastPayload_.find(kWriteConfig);
   size_t size = writerBuffer_.size();
   if (config != lastPayload_.end() && config->second.size() >= 10)
-    size = std::min<size_t>(size, static_cast<size_t>(Get32(config->second, 6)) + 1);
+    size = std::min(size, ConfiguredBytes(config->second, 6));
   return {writerBuffer_.begin(), writerBuffer_.begin() + static_cast<long>(size)};
 }
 
 std::vector<uint8_t> CSimWriter::ChipReadData() const {
-  // A chip reads as far as the write configuration's "ReadRomSpace" - 1 says, else whole.
+  // A chip reads as far as the write configuration's "ReadRomSpace" - 1 words say, else whole.
   const std::vector<uint8_t>& memory = chips_[0]->Memory();
   const auto config = lastPayload_.find(kWriteConfig);
   size_t size = memory.size();
   if (config != lastPayload_.end() && config->second.size() >= 14)
-    size = std::min<size_t>(size, static_cast<size_t>(Get32(config->second, 10)) + 1);
+    size = std::min(size, ConfiguredBytes(config->second, 10));
   return {memory.begin(), memory.begin() + static_cast<long>(size)};
+}
+
+std::vector<uint8_t> CSimWriter::BufferReadData() const {
+  std::vector<uint8_t> data = Program();
+  if (data.empty()) return data;
+  uint32_t sum = 0;
+  for (const uint8_t byte : data) sum += byte;
+  const size_t boundary = (data.size() + kInfoBoundary - 1) / kInfoBoundary * kInfoBoundary;
+  data.resize(boundary + settings_.infoBlockShift, 0xFF);
+  std::vector<uint8_t> block(kInfoBlockSize, 0xFF);
+  const auto word = lastPayload_.find(kCodeOption);
+  if (word != lastPayload_.end())
+    std::copy_n(word->second.begin(), std::min<size_t>(word->second.size(), 4),
+                block.begin() + kInfoBlockCodeWord);
+  block[kInfoBlockChecksum] = static_cast<uint8_t>(sum >> 8);
+  block[kInfoBlockChecksum + 1] = static_cast<uint8_t>(sum);
+  data.insert(data.end(), block.begin(), block.end());
+  return data;
 }
 
 std::vector<uint8_t> CSimWriter::ReadPacket(uint8_t command, std::optional<int> status) {
@@ -551,23 +575,29 @@ std::vector<uint8_t> CSimWriter::ReadPacket(uint8_t command, std::optional<int> 
     const int code = status ? *status : settings_.noChipStatus;
     return ReplyFrame(kStatusEnd, {static_cast<uint8_t>(code)});
   }
-  const std::vector<uint8_t> data = chipRead ? ChipReadData() : Program();
-  readCommand_ = command;
-  const size_t count = std::min(kPacketSize, data.size() - std::min(readOffset_, data.size()));
-  if (count == 0) {
-    readCommand_ = 0;
+  // A read takes its data once, when it starts, and hands it out packet by packet.
+  if (readCommand_ != command) {
+    readData_ = chipRead ? ChipReadData() : BufferReadData();
+    readCommand_ = command;
     readOffset_ = 0;
+  }
+  const size_t count = std::min(kPacketSize, readData_.size() - std::min(readOffset_, readData_.size()));
+  if (count == 0) {
+    EndRead();
     const uint8_t end = chipRead ? settings_.chipReadEnd : settings_.bufferReadEnd;
     return end == kBufferEnd ? ReplyFrame(end, {}) : ReplyFrame(end, {0});
   }
-  const auto from = data.begin() + static_cast<long>(readOffset_);
+  const auto from = readData_.begin() + static_cast<long>(readOffset_);
   std::vector<uint8_t> packet(from, from + static_cast<long>(count));
   readOffset_ += count;
-  if (count < kPacketSize) {
-    readCommand_ = 0;
-    readOffset_ = 0;
-  }
+  if (count < kPacketSize) EndRead();
   return ReplyFrame(chipRead ? kChipData : kBufferData, packet);
+}
+
+void CSimWriter::EndRead() {
+  readCommand_ = 0;
+  readOffset_ = 0;
+  readData_.clear();
 }
 
 }  // namespace writersim

@@ -1,12 +1,14 @@
-// Starts simulated writers for demonstrations until interrupted:
-//   writersim [--hid VID:PID:TAG[:TYPE]]... [--serial PORT[:TYPE]]...
-// HID writers appear in the folder named by TAVISTO_SIM_DIR; serial writers get a
-// pseudo-terminal mapped as "COM<PORT>" in the program folder's configuration.
+// Starts simulated writers for demonstrations and for checks from outside the test suite,
+// until interrupted. Run with --help for the options.
 #include <signal.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,70 +21,234 @@ using namespace velmora;
 
 namespace {
 
-struct Station {
-  std::vector<std::unique_ptr<writersim::CSimWriter>> writers;
-  std::vector<std::unique_ptr<writersim::CSimHidTransport>> hid;
-  std::vector<std::unique_ptr<writersim::CSimSerialTransport>> serial;
+constexpr char kUsage[] =
+    "usage: writersim [WRITER [SETTING]...]...\n"
+    "Simulated MCU8 version 0 writers, until Ctrl-C.\n"
+    "Writers:\n"
+    "  --hid VID:PID:TAG[:TYPE]  on a virtual HID device in the folder $TAVISTO_SIM_DIR\n"
+    "                            (VID and PID hexadecimal; TYPE 0, 1 or 2, default 0)\n"
+    "  --serial PORT[:TYPE]      behind a pseudo-terminal, mapped as COM<PORT> in the\n"
+    "                            program folder's config/config.txt\n"
+    "Settings of the writer named last:\n"
+    "  --chip CHANNEL:SIZE[:FILL]  a chip of SIZE bytes in the channel (from 1), blank, or\n"
+    "                              filled with the byte FILL (default: one blank 128 KiB chip)\n"
+    "  --no-chip CHANNEL           the channel holds no chip\n"
+    "  --pace MICROSECONDS         each 64-byte HID report, or each serial byte, takes that\n"
+    "                              long either way (default 0: unpaced)\n"
+    "  --baud RATE                 a serial writer's pace at that line speed (8N1)\n"
+    "  --firmware VERSION          the firmware version the writer reports (default 0x0414)\n"
+    "  --info-shift N              where the information block of a writer-buffer read lies\n"
+    "                              past its 1024-byte boundary (default 0)\n"
+    "  --fault KIND:N[:VALUE]      the N-th request (counted from 1, a serial port's probe\n"
+    "                              included) fails: noreply, badcheck, sync:BYTE, length:N,\n"
+    "                              extra, code:BYTE, cut:N, split:N, stray, status:CODE,\n"
+    "                              unplug\n"
+    "Numbers are decimal or hexadecimal with 0x.\n";
+
+struct SIM_ENTRY {
+  std::unique_ptr<writersim::CSimWriter> writer;
+  std::unique_ptr<writersim::CSimHidTransport> hid;
+  std::unique_ptr<writersim::CSimSerialTransport> serial;
+  uint32_t port = 0;
 };
 
-unsigned long Field(const std::string& text, size_t index, int base) {
+// The text split at ':'.
+std::vector<std::string> Fields(const std::string& text) {
+  std::vector<std::string> fields;
   size_t start = 0;
-  for (size_t i = 0; i < index && start != std::string::npos; ++i) {
-    start = text.find(':', start);
-    if (start != std::string::npos) ++start;
+  for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+    fields.push_back(text.substr(start, colon - start));
+  fields.push_back(text.substr(start));
+  return fields;
+}
+
+// A whole number of the base (0: decimal or "0x" hexadecimal) up to the limit.
+std::optional<uint64_t> Number(const std::string& text, uint64_t limit, int base = 0) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, base);
+  if (errno != 0 || *end != '\0' || value > limit) return std::nullopt;
+  return value;
+}
+
+class CStation {
+ public:
+  explicit CStation(const char* folder) : folder_(folder) {}
+
+  bool AddHid(const std::string& value) {
+    const std::vector<std::string> f = Fields(value);
+    const auto vendor = f.size() >= 3 ? Number(f[0], 0xFFFF, 16) : std::nullopt;
+    const auto product = f.size() >= 3 ? Number(f[1], 0xFFFF, 16) : std::nullopt;
+    const auto type = f.size() == 4 ? Number(f[3], 2) : std::optional<uint64_t>(0);
+    if (!vendor || !product || f[2].empty() || f.size() > 4 || !type)
+      return Fail("expected VID:PID:TAG[:TYPE]");
+    if (folder_ == nullptr) return Fail("is TAVISTO_SIM_DIR set?");
+    SIM_ENTRY& entry = Add(static_cast<int>(*type));
+    entry.hid = std::make_unique<writersim::CSimHidTransport>(
+        *entry.writer, folder_, static_cast<uint16_t>(*vendor), static_cast<uint16_t>(*product), f[2]);
+    return true;
   }
-  return start == std::string::npos ? 0 : std::strtoul(text.c_str() + start, nullptr, base);
-}
 
-std::string TagOf(const std::string& text) {
-  const size_t first = text.find(':');
-  const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-  if (second == std::string::npos) return {};
-  const size_t end = text.find(':', second + 1);
-  return text.substr(second + 1, end == std::string::npos ? std::string::npos : end - second - 1);
-}
+  bool AddSerial(const std::string& value) {
+    const std::vector<std::string> f = Fields(value);
+    const auto port = Number(f[0], 255);
+    const auto type = f.size() == 2 ? Number(f[1], 2) : std::optional<uint64_t>(0);
+    if (!port || *port == 0 || f.size() > 2 || !type) return Fail("expected PORT[:TYPE]");
+    SIM_ENTRY& entry = Add(static_cast<int>(*type));
+    entry.serial = std::make_unique<writersim::CSimSerialTransport>(*entry.writer);
+    entry.port = static_cast<uint32_t>(*port);
+    return true;
+  }
 
-bool AddHid(Station& station, const char* folder, const std::string& spec) {
-  auto& writer = station.writers.emplace_back(std::make_unique<writersim::CSimWriter>(Field(spec, 3, 10)));
-  auto& transport = station.hid.emplace_back(std::make_unique<writersim::CSimHidTransport>(
-      *writer, folder, Field(spec, 0, 16), Field(spec, 1, 16), TagOf(spec)));
-  if (!transport->Plug()) return false;
-  std::printf("%s\n", transport->DevicePath().c_str());
-  return true;
-}
+  bool Set(const std::string& option, const std::string& value) {
+    if (entries_.empty()) return Fail("names no writer: put --hid or --serial first");
+    SIM_ENTRY& entry = entries_.back();
+    writersim::CSimWriter& writer = *entry.writer;
+    const std::vector<std::string> f = Fields(value);
+    if (option == "--chip") {
+      const auto channel = Number(f[0], 16);
+      const auto size = f.size() >= 2 ? Number(f[1], 256u << 20) : std::nullopt;
+      const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
+      if (!channel || *channel == 0 || !size || !fill || f.size() > 3)
+        return Fail("expected CHANNEL:SIZE[:FILL]");
+      writersim::CSimChip chip(*size);
+      if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill))))
+        return Fail("cannot fill the chip");
+      writer.InsertChip(*channel, chip);
+    } else if (option == "--no-chip") {
+      const auto channel = Number(value, 16);
+      if (!channel || *channel == 0) return Fail("expected CHANNEL");
+      writer.RemoveChip(*channel);
+    } else if (option == "--pace" || option == "--baud") {
+      const auto number = Number(value, option == "--pace" ? 10'000'000 : 10'000'000);
+      if (!number || (option == "--baud" && (entry.serial == nullptr || *number == 0)))
+        return Fail(option == "--pace" ? "expected MICROSECONDS" : "expected a serial writer and its RATE");
+      const std::chrono::nanoseconds period =
+          option == "--pace" ? std::chrono::nanoseconds(std::chrono::microseconds(*number))
+                             : writersim::BytePeriod(static_cast<uint32_t>(*number));
+      if (entry.hid != nullptr) entry.hid->SetPace(period);
+      if (entry.serial != nullptr) entry.serial->SetPace(period);
+    } else if (option == "--firmware" || option == "--info-shift") {
+      const auto number = Number(value, option == "--firmware" ? 0xFFFF : 768);
+      if (!number) return Fail(option == "--firmware" ? "expected VERSION" : "expected a shift up to 768");
+      writersim::SIM_V0_SETTINGS settings = writer.Settings();
+      if (option == "--firmware") settings.firmwareVersion = static_cast<uint16_t>(*number);
+      if (option == "--info-shift") settings.infoBlockShift = static_cast<uint32_t>(*number);
+      writer.Configure(settings);
+    } else if (option == "--fault") {
+      return AddFault(writer, f);
+    } else {
+      return Fail("is no option");
+    }
+    return true;
+  }
 
-bool AddSerial(Station& station, const std::string& spec) {
-  auto& writer = station.writers.emplace_back(std::make_unique<writersim::CSimWriter>(Field(spec, 1, 10)));
-  auto& transport = station.serial.emplace_back(std::make_unique<writersim::CSimSerialTransport>(*writer));
-  const unsigned long port = Field(spec, 0, 10);
-  if (!transport->Open() || !writersim::MapSerialPort(port, transport->DevicePath())) return false;
-  std::printf("COM%lu %s\n", port, transport->DevicePath().c_str());
-  return true;
-}
+  // Plugs and opens every writer and says where the host finds it.
+  bool Start() {
+    for (SIM_ENTRY& entry : entries_) {
+      if (entry.hid != nullptr) {
+        if (!entry.hid->Plug()) return Fail("cannot plug a HID writer");
+        std::printf("%s\n", entry.hid->DevicePath().c_str());
+      } else {
+        if (!entry.serial->Open() || !writersim::MapSerialPort(entry.port, entry.serial->DevicePath()))
+          return Fail("cannot open a serial writer");
+        std::printf("COM%u %s\n", entry.port, entry.serial->DevicePath().c_str());
+      }
+    }
+    std::fflush(stdout);
+    return true;
+  }
+
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  SIM_ENTRY& Add(int type) {
+    SIM_ENTRY& entry = entries_.emplace_back();
+    entry.writer = std::make_unique<writersim::CSimWriter>(type);
+    return entry;
+  }
+
+  bool AddFault(writersim::CSimWriter& writer, const std::vector<std::string>& f) {
+    struct KIND {
+      const char* name;
+      writersim::SimFault fault;
+      bool needsValue;
+    };
+    static constexpr KIND kKinds[] = {
+        {"noreply", writersim::SimFault::kNoReply, false},
+        {"badcheck", writersim::SimFault::kBadCheck, false},
+        {"sync", writersim::SimFault::kSyncByte, true},
+        {"length", writersim::SimFault::kLengthField, true},
+        {"extra", writersim::SimFault::kExtraByte, false},
+        {"code", writersim::SimFault::kWrongCode, true},
+        {"cut", writersim::SimFault::kCut, true},
+        {"split", writersim::SimFault::kSplit, true},
+        {"stray", writersim::SimFault::kStrayFrame, false},
+        {"status", writersim::SimFault::kStatus, true},
+        {"unplug", writersim::SimFault::kDisconnect, false},
+    };
+    const KIND* kind = nullptr;
+    for (const KIND& known : kKinds) {
+      if (f[0] == known.name) kind = &known;
+    }
+    const auto index = f.size() >= 2 ? Number(f[1], UINT32_MAX) : std::nullopt;
+    const auto value = f.size() == 3 ? Number(f[2], 0xFFFF) : std::nullopt;
+    if (kind == nullptr || !index || *index == 0 || f.size() > 3 || (kind->needsValue && !value) ||
+        (!kind->needsValue && f.size() == 3)) {
+      return Fail("expected KIND:N[:VALUE] of a known kind");
+    }
+    writersim::SIM_FAULT fault;
+    fault.kind = kind->fault;
+    fault.value = value ? static_cast<int>(*value) : 0;
+    fault.skip = static_cast<uint32_t>(*index - 1);
+    writer.InjectFault(fault);
+    return true;
+  }
+
+  bool Fail(const char* reason) {
+    reason_ = reason;
+    return false;
+  }
+
+  const char* folder_;
+  std::vector<SIM_ENTRY> entries_;
+  std::string reason_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
   // Blocked before any thread starts, so only sigwait sees them and the writers unplug cleanly.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  const char* folder = std::getenv(devices::kSimFolderVariable);
-  Station station;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  CStation station(std::getenv(devices::kSimFolderVariable));
+  for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
-    const bool added = option == "--hid"      ? folder != nullptr && AddHid(station, folder, argv[i + 1])
-                       : option == "--serial" ? AddSerial(station, argv[i + 1])
-                                              : false;
-    if (!added) {
-      std::fprintf(stderr, "writersim: cannot start %s %s (is %s set?)\n", argv[i], argv[i + 1],
-                   devices::kSimFolderVariable);
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "writersim: %s needs a value\n%s", option.c_str(), kUsage);
+      return 2;
+    }
+    const std::string value = argv[i + 1];
+    const bool taken = option == "--hid"      ? station.AddHid(value)
+                       : option == "--serial" ? station.AddSerial(value)
+                                              : station.Set(option, value);
+    if (!taken) {
+      std::fprintf(stderr, "writersim: %s %s: %s\n", option.c_str(), value.c_str(), station.Reason().c_str());
       return 2;
     }
   }
-  std::fflush(stdout);
+  if (!station.Start()) {
+    std::fprintf(stderr, "writersim: %s\n", station.Reason().c_str());
+    return 1;
+  }
   int received = 0;
   sigwait(&signals, &received);
   return 0;

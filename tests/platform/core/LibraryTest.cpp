@@ -89,6 +89,47 @@ TEST(LibraryTest, AnotherUsersFileIsRefused) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+// The probe counts its start-ups and shut-downs; the library stays mapped between loads.
+TEST(LibraryTest, StartUpRunsAtTheFirstLoadAndShutDownAtTheLastFreeEveryTime) {
+  const std::filesystem::path folder = FolderWithProbe();
+  HMODULE first = LoadLibraryFrom(folder.string(), "CoreProbe");
+  ASSERT_NE(first, nullptr);
+  auto starts = reinterpret_cast<AnswerFn>(GetProcAddress(first, "CoreProbeStarts"));
+  auto stops = reinterpret_cast<AnswerFn>(GetProcAddress(first, "CoreProbeStops"));
+  ASSERT_NE(starts, nullptr);
+  ASSERT_NE(stops, nullptr);
+  EXPECT_EQ(starts(), 1);
+  HMODULE second = LoadLibraryFrom(folder.string(), "coreprobe.dll");
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(starts(), 1);
+
+  EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_EQ(stops(), 0);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(stops(), 1);
+  EXPECT_FALSE(FreeLibrary(first));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  ASSERT_EQ(LoadLibraryFrom(folder.string(), "CoreProbe"), first);
+  EXPECT_EQ(starts(), 2);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(stops(), 2);
+}
+
+TEST(LibraryTest, FreeingWhatTheLoaderDidNotGiveFails) {
+  EXPECT_FALSE(FreeLibrary(nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  int local = 0;
+  EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(&local)));
+}
+
+// Code linked into the program has nobody to load it: it starts at once.
+TEST(LibraryTest, EntriesRegisteredOutsideALoadStartAtOnce) {
+  static int started = 0;
+  RegisterModuleEntries([] { ++started; }, [] { FAIL() << "nothing frees the program"; });
+  EXPECT_EQ(started, 1);
+}
+
 }  // namespace
 
 }  // namespace velmora

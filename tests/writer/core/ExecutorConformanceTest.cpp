@@ -1,7 +1,15 @@
-// The test executor's row of the executor conformance suite. It opens writers by the identify
-// exchange and has no chip operation, so only the handshake's rows run; the rest are skipped.
+// The rows of the executor conformance suite: the test executor's, which opens writers by the
+// identify exchange and has no chip operation (only the handshake's rows run), and the MCU8
+// version 0 executor's.
+#include <chrono>
+
+#include "common/FileHelpers.h"
 #include "conformance/ExecutorAdapter.h"
+#include "mcu8v0/MCU8Executor.h"
+#include "platform/folders.h"
+#include "platform/prompt.h"
 #include "testexec/TestExecutor.h"
+#include "testkit/ScriptedPrompt.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -50,6 +58,164 @@ class CTestExecutorAdapter final : public conformance::IExecutorAdapter {
 INSTANTIATE_TEST_SUITE_P(TestExecutor, ExecutorConformanceTest,
                          testing::ValuesIn(conformance::ConformanceCases(
                              "TestExecutor", [] { return std::make_unique<CTestExecutorAdapter>(); })),
+                         conformance::CaseName);
+
+// The version 0 executor with its real creator, its exchanges' time-outs made short.
+CProtocolExecutor* CreateMcu8V0(CCmdQueue* writer, IDeviceObj* device) {
+  mcu8v0::MCU8_TIMEOUTS timeouts;
+  timeouts.writeMs = 1000;
+  timeouts.replyMs = 500;
+  timeouts.writeChipMs = 2000;
+  return mcu8v0::CMCU8Executor::Create(writer, device, timeouts);
+}
+
+// Version 0 writes the sample VLX8A04 program: "program" is its write once the program was
+// loaded and downloaded (the data travels with the download, so the write has no transfer to
+// cut); the read back is a chip read, paced for a release to come while it runs. It has no
+// erase.
+class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
+ public:
+  CMcu8V0Adapter() { previous_ = SetCurrentPrompt(&prompt_); }
+  ~CMcu8V0Adapter() override { SetCurrentPrompt(previous_); }
+
+  EXECUTOR_CREATORS Creators() const override {
+    return {.mcu8v0 = &CreateMcu8V0, .mcu8v1 = nullptr, .wifi = nullptr};
+  }
+  std::vector<testkit::SimTransport> Transports() const override {
+    return {testkit::SimTransport::kHid, testkit::SimTransport::kSerial};
+  }
+  testkit::ProgramContent StationContent() const override { return testkit::ProgramContent::kSampleData; }
+  size_t AddWriter(testkit::CSimStation& station, testkit::SimTransport transport) override {
+    prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
+    return station.AddWriter(transport);
+  }
+  bool Supports(Operation operation, Fault fault) const override {
+    switch (operation) {
+      case Operation::kOpen:
+        return fault != Fault::kFailingStatus && fault != Fault::kReleaseMidTransfer;
+      case Operation::kReadBack:
+        return true;
+      case Operation::kErase:
+        return false;
+      default:
+        return fault != Fault::kUnplugMidTransfer && fault != Fault::kReleaseMidTransfer;
+    }
+  }
+  bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
+    if (operation == Operation::kBlankCheck) return true;
+    Json::Value load;
+    load["cmd"] = "program.load";
+    load["program_id"] = SamplePath();
+    load["write_num"] = 0;
+    if (writer.request(load).code != 1) return false;
+    Json::Value download;
+    download["cmd"] = "writer.download";
+    if (writer.request(download).code != 1) return false;
+    if (operation == Operation::kProgram) return true;
+    Json::Value write;
+    write["cmd"] = "chip.write";
+    return writer.request(write).code == 1;
+  }
+  Json::Value Request(Operation operation) const override {
+    Json::Value request;
+    switch (operation) {
+      case Operation::kBlankCheck:
+        request["cmd"] = "chip.checkempty";
+        break;
+      case Operation::kProgram:
+        request["cmd"] = "chip.write";
+        break;
+      case Operation::kVerify:
+        request["cmd"] = "chip.verify";
+        break;
+      default:
+        request["cmd"] = "buffer.read";
+        request["channel"] = "chip1";
+        request["retdata"] = "0";
+        break;
+    }
+    return request;
+  }
+  void InjectFault(Operation operation, Fault fault, CONFORMANCE_WRITER& writer) override {
+    writersim::CSimWriter& sim = writer.station.Writer(writer.index);
+    writersim::SIM_FAULT injected;
+    injected.command = CommandOf(operation);
+    switch (fault) {
+      case Fault::kNoReply:
+        injected.kind = writersim::SimFault::kNoReply;
+        break;
+      case Fault::kBadCheckByte:
+        injected.kind = writersim::SimFault::kBadCheck;
+        break;
+      case Fault::kFailingStatus:
+        injected.kind = writersim::SimFault::kStatus;
+        injected.value = FailingStatusOf(operation);
+        break;
+      case Fault::kUnplugMidTransfer:
+        injected.kind = writersim::SimFault::kDisconnect;
+        // The handshake's second step, or the read's second packet.
+        injected.skip = operation == Operation::kOpen ? 0 : 1;
+        break;
+      case Fault::kReleaseMidTransfer:
+        // Slow enough that the release comes while the packets still flow.
+        if (writer.transport == testkit::SimTransport::kHid) {
+          writer.station.Hid(writer.index).SetPace(std::chrono::milliseconds(2));
+        } else {
+          writer.station.Serial(writer.index).SetPace(writersim::BytePeriod(115200));
+        }
+        return;
+      case Fault::kNone:
+        return;
+    }
+    sim.InjectFault(injected);
+  }
+  std::vector<uint8_t> ChipMemory(CONFORMANCE_WRITER& writer) override {
+    return writer.station.Writer(writer.index).Chip(1)->Memory();
+  }
+  std::vector<uint8_t> Program() const override {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(LoadFileBytes(SamplePath().c_str(), bytes), 1);
+    return bytes;
+  }
+  int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }
+
+ private:
+  static std::string SamplePath() { return JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin"); }
+  // A status each operation's writer would fail it with: another chip, write, verify, read.
+  static int FailingStatusOf(Operation operation) {
+    switch (operation) {
+      case Operation::kBlankCheck:
+        return 2;
+      case Operation::kProgram:
+        return 8;
+      case Operation::kVerify:
+        return 10;
+      default:
+        return 9;
+    }
+  }
+  static uint8_t CommandOf(Operation operation) {
+    switch (operation) {
+      case Operation::kOpen:
+        return 0x01;
+      case Operation::kBlankCheck:
+        return 0x11;
+      case Operation::kProgram:
+        return 0x12;
+      case Operation::kVerify:
+        return 0x13;
+      default:
+        return 0x15;
+    }
+  }
+
+  CScriptedPrompt prompt_;
+  IPrompt* previous_ = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Mcu8Version0, ExecutorConformanceTest,
+                         testing::ValuesIn(conformance::ConformanceCases(
+                             "Mcu8V0", [] { return std::make_unique<CMcu8V0Adapter>(); })),
                          conformance::CaseName);
 
 }  // namespace

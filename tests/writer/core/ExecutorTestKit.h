@@ -1,25 +1,18 @@
-// Stand-ins around an executor for tests of the writer library's core: a queue, and an
-// executor with a step command that reports progress the way a long writer operation does.
+// An executor for tests of the writer library's core, with a step command that reports
+// progress the way a long writer operation does.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "testexec/TestExecutor.h"
+#include "testkit/FakeQueue.h"
 #include "writer/CmdQueue.h"
 #include "writer/ExecutorFactory.h"
 
 namespace velmora {
 
 namespace coretest {
-
-class CFakeQueue : public velmora::CCmdQueue {
- public:
-  explicit CFakeQueue(velmora::IWriterManager* owner, uint32_t writerId = 7) : CCmdQueue(owner, writerId) {}
-  int Execute(int, const Json::Value&, Json::Value&) override { return 1; }
-  int IsSupported(const char*) override { return 1; }
-  void SetStopFlag() { stopFlag_.store(1); }
-};
 
 // "test.steps": {"steps": n, "pauseMs": m} reports n progress steps, m ms apart, and ends
 // with -35 as soon as a report is refused; its result "done" counts the steps reported.

@@ -50,6 +50,13 @@ INSTANTIATE_TEST_SUITE_P(Table, FileNameTest,
                            return std::string(info.param.name);
                          });
 
+TEST(VersionTextTest, OnlyAPlainNameCanBeAFirmwareFolder) {
+  for (const char* plain : {"04.20", "4.21", "v2_beta-1", "A"})
+    EXPECT_TRUE(IsPlainVersionText(plain)) << plain;
+  for (const char* refused : {"", ".", "..", "../04.20", "04/20", "04\\20", "04 20", "04.2\n", "版本"})
+    EXPECT_FALSE(IsPlainVersionText(refused)) << refused;
+}
+
 TEST(FileNamePartTest, PointsBehindTheLastSeparatorOrAtThePathItself) {
   const char* path = "a/b\\prog.hex";
   EXPECT_EQ(GetFileNamePart(path), path + 4);

@@ -288,6 +288,44 @@ TEST_F(ExecutorTest, NextDifferenceSearchesOnAndWrapsAndPassesOverReservedOption
   }
 }
 
+// Buffers longer than the comparison's blocks: differences on both sides of a block's end,
+// the earliest of several buffers, and the very last byte.
+TEST_F(ExecutorTest, NextDifferenceFindsTheEarliestDifferenceAcrossCompareBlocks) {
+  std::vector<uint8_t> writer(0x30000);
+  for (size_t i = 0; i < writer.size(); ++i) writer[i] = static_cast<uint8_t>(i * 13);
+  std::vector<uint8_t> chip1 = writer;
+  std::vector<uint8_t> chip2 = writer;
+  chip1[0x10000] ^= 1;
+  chip2[0xFFFF] ^= 1;
+  chip1[0x2FFFF] ^= 1;
+  executor_->SetBuffer(1, writer);
+  executor_->SetBuffer(2, chip1);
+  executor_->SetBuffer(3, chip2);
+  const DIFFERENCE_ROW rows[] = {
+      {"LaterBufferDiffersFirst", 0, false, 1, 0xFFFF},
+      {"NextBlocksFirstByte", 0x10000, false, 1, 0x10000},
+      {"TheLastByte", 0x10001, false, 1, 0x2FFFF},
+      {"WrapsToTheFirstBlock", 0x20000 + 0xFFFF + 1, false, 1, 0xFFFF},
+  };
+  for (const DIFFERENCE_ROW& row : rows) {
+    SCOPED_TRACE(row.name);
+    Json::Value command;
+    command["cmd"] = "NextDifference";
+    command["bufferid"] = "1,2,3";
+    command["start"] = row.start;
+    const Json::Value result = Run(command);
+    EXPECT_EQ(result["found"].asInt(), row.found);
+    EXPECT_EQ(result["found_pos"].asUInt(), row.position);
+  }
+  executor_->SetBuffer(2, writer);
+  executor_->SetBuffer(3, writer);
+  Json::Value command;
+  command["cmd"] = "NextDifference";
+  command["bufferid"] = "1,2,3";
+  command["start"] = 0x12345;
+  EXPECT_EQ(Run(command)["found"].asInt(), 0);
+}
+
 TEST_F(ExecutorTest, NextDifferenceNeedsTwoBuffersWithData) {
   executor_->SetBuffer(1, std::vector<uint8_t>(8, 1));
   Json::Value command;

@@ -507,14 +507,14 @@ INSTANTIATE_TEST_SUITE_P(Transports, TransferTest, TRANSPORTS);
 
 class ReadLoopTest : public CommandTest {
  protected:
-  // The chip reads as far as the write configuration says.
+  // The chip reads as far as the write configuration says (in 16-bit words).
   void ChipOf(size_t readSize) {
     CSimChip chip(4096);
     ASSERT_TRUE(chip.Program(Counting(4096)));
     Writer().InsertChip(1, chip);
     velmora::BODY_INFO body;
-    body.ProFileSize = 4096;
-    body.ReadRomSpace = static_cast<uint32_t>(readSize);
+    body.ProFileSize = 2048;
+    body.ReadRomSpace = static_cast<uint32_t>(readSize / 2);
     ASSERT_EQ(protocol_->SendWriteConfig(velmora::PRO_OPTION{}, body), 1);
   }
 
@@ -543,10 +543,14 @@ TEST_P(ReadLoopTest, ReadsOfWholePacketsEndWithTheEndFrame) {
   EXPECT_EQ(protocol_->ReadChip(&socket_, &status_, &transfer_), 1);
   EXPECT_EQ(socket_.counts.size(), 2u);
 
+  // The writer's program and its information block fill five whole packets.
+  settings.infoBlockShift = 224;
+  Writer().Configure(settings);
   Writer().SetWriterBuffer(Counting(512));
   CRecordingSocket buffer;
   EXPECT_EQ(protocol_->ReadWriterBuffer(&buffer, &status_, &transfer_), 1);
-  EXPECT_EQ(buffer.received, Counting(512));
+  EXPECT_EQ(buffer.counts.size(), 5u);
+  EXPECT_EQ(Bytes(buffer.received.begin(), buffer.received.begin() + 512), Counting(512));
 }
 
 TEST_P(ReadLoopTest, StatusFrameEndsTheReadWithItsStatus) {
@@ -656,7 +660,7 @@ TEST_P(ChipReadEndTest, ProgramReadThatStopsShortIsBadDataAndKeepsWhatCame) {
     ASSERT_TRUE(chip.Program(Counting(4096)));
     station.Writer(0).InsertChip(1, chip);
     velmora::BODY_INFO body;
-    body.ReadRomSpace = static_cast<uint32_t>(c.chipReads);
+    body.ReadRomSpace = static_cast<uint32_t>(c.chipReads / 2);
     ASSERT_EQ(protocol.SendWriteConfig(velmora::PRO_OPTION{}, body), 1);
     if (c.fault) station.Writer(0).InjectFault(*c.fault);
     CRecordingSocket socket;
@@ -684,6 +688,7 @@ INSTANTIATE_TEST_SUITE_P(
                           velmora::WRITER_E_BAD_DATA},
             ShortReadCase{"HeaderLengthZero", 1024, SIM_FAULT{SimFault::kLengthField, 0, MCU8_READ_CHIP, 1},
                           256, velmora::WRITER_E_BAD_DATA},
+            ShortReadCase{"EndFrame", 512, std::nullopt, 512, velmora::WRITER_E_BAD_DATA},
             ShortReadCase{"WholeProgram", 700, std::nullopt, 700, 1},
             ShortReadCase{"MoreThanTheProgram", 1024, std::nullopt, 1024, 1})),
     [](const testing::TestParamInfo<std::tuple<SimTransport, ShortReadCase>>& info) {

@@ -34,9 +34,8 @@ Json::Value Command(const char* name, const Json::Value& target = Json::Value())
   return command;
 }
 
-// The library holds no executor of its own yet: it finds and lists writers, and answers what
-// needs no open writer. Cases with open writers run in process with the test executor
-// (tests/writer/core).
+// The library as loaded: it finds and lists writers and answers what needs no open writer;
+// its own executors serve the generations of its table.
 class ModuleTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(host_.Start()); }
@@ -114,30 +113,39 @@ struct GENERATION_ROW {
   const char* name;
   uint16_t vendor;
   uint16_t product;
+  bool served;
 };
 
-// Until a generation's executor joins the library's table, its writers are not served.
-TEST_F(ModuleTest, WriterOfAGenerationWithoutExecutorIsListedButDoesNotOpen) {
+// Every generation's writers are found and listed; only those whose executor is in the
+// library's table open.
+TEST_F(ModuleTest, WritersOpenOnlyWhereTheTableHasTheirGenerationsExecutor) {
   const GENERATION_ROW rows[] = {
-      {"Mcu8Version0", 0x0483, 0x5751},
-      {"Mcu8Version1", 0x0484, 0x5753},
-      {"Wireless", 0x0484, 0x5752},
+      {"Mcu8Version0", 0x0483, 0x5751, true},
+      {"Mcu8Version1", 0x0484, 0x5753, false},
+      {"Wireless", 0x0484, 0x5752, false},
   };
   for (const GENERATION_ROW& row : rows) station_.PlugHid(row.name, row.vendor, row.product);
   const Json::Value found = Search();
   ASSERT_EQ(found["dev_num"].asUInt(), std::size(rows));
   for (uint32_t id = 1; id <= std::size(rows); ++id) {
-    SCOPED_TRACE(found["devs"][id - 1]["name"].asString());
+    const GENERATION_ROW& row = rows[id - 1];
+    SCOPED_TRACE(row.name);
     host_.Clear();
     const HOST_REPLY reply = host_.Request(Command("dev.open", id));
     EXPECT_EQ(reply.code, 1);
-    EXPECT_EQ(reply.json["dev_num"].asInt(), 0);
-    EXPECT_EQ(host_.EventTexts(velmora::WCOM_EVENT_ERROR),
-              std::vector<std::string>{"设备" + std::to_string(id) + "无法连接!"});
-    EXPECT_EQ(host_.Request(Command("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
+    EXPECT_EQ(reply.json["dev_num"].asInt(), row.served ? 1 : 0);
+    if (row.served) {
+      EXPECT_TRUE(host_.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
+      EXPECT_EQ(host_.Request(Command("query.devinfo", id)).json["_catalog"].asString(), "MCU8");
+    } else {
+      EXPECT_EQ(host_.EventTexts(velmora::WCOM_EVENT_ERROR),
+                std::vector<std::string>{"设备" + std::to_string(id) + "无法连接!"});
+      EXPECT_EQ(host_.Request(Command("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
+    }
   }
   const Json::Value again = Search();
-  for (const Json::Value& device : again["devs"]) EXPECT_EQ(device["state"].asInt(), 0);
+  for (Json::ArrayIndex i = 0; i < again["devs"].size(); ++i)
+    EXPECT_EQ(again["devs"][i]["state"].asInt(), rows[i].served ? 1 : 0) << rows[i].name;
 }
 
 TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibraryIdle) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -32,6 +33,14 @@ SYSTEMTIME ToLocalSystemTime(const timespec& time) {
 }
 
 }  // namespace
+
+bool IsPlainVersionText(const std::string& version) {
+  if (version.empty() || version == "." || version == "..") return false;
+  return std::all_of(version.begin(), version.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+           c == '-' || c == '_';
+  });
+}
 
 int GetFileLocalTime(HFILE file, SYSTEMTIME* time) {
   if (time != nullptr) *time = SYSTEMTIME{};

@@ -94,6 +94,45 @@ std::string TrimTrailingSeparators(std::string path) {
 
 std::string NumberText(uint32_t value) { return FormatText("%u", value); }
 
+// The option words of a chip family, which comparisons pass over.
+struct RESERVED_RANGE {
+  bool present = false;
+  uint32_t first = 0;
+  uint32_t last = 0;
+};
+
+// Compared in blocks with memcmp; only a block that differs is walked byte by byte.
+constexpr size_t kCompareBlock = 64 * 1024;
+
+// The first offset in [from, to) at which a buffer differs from the first one; `to` when none.
+size_t FirstDifferenceIn(const std::vector<const std::vector<uint8_t>*>& buffers, size_t from, size_t to) {
+  const uint8_t* first = buffers[0]->data();
+  for (size_t block = from; block < to; block += kCompareBlock) {
+    const size_t end = std::min(to, block + kCompareBlock);
+    size_t found = end;
+    for (size_t i = 1; i < buffers.size(); ++i) {
+      const uint8_t* other = buffers[i]->data();
+      if (std::memcmp(first + block, other + block, end - block) == 0) continue;
+      found = static_cast<size_t>(std::mismatch(first + block, first + found, other + block).first - first);
+    }
+    if (found < end) return found;
+  }
+  return to;
+}
+
+// The same, passing over the reserved range.
+size_t FirstDifferenceOutside(const std::vector<const std::vector<uint8_t>*>& buffers, size_t from, size_t to,
+                              const RESERVED_RANGE& reserved) {
+  if (!reserved.present || reserved.last < from || reserved.first >= to)
+    return FirstDifferenceIn(buffers, from, to);
+  if (from < reserved.first) {
+    const size_t found = FirstDifferenceIn(buffers, from, reserved.first);
+    if (found < reserved.first) return found;
+  }
+  const size_t after = std::max<size_t>(from, size_t{reserved.last} + 1);
+  return after < to ? FirstDifferenceIn(buffers, after, to) : to;
+}
+
 }  // namespace
 
 std::string BufferIdToName(int bufferId) {
@@ -499,20 +538,19 @@ int CProtocolExecutor::NextDifference(int checkOnly, const Json::Value& command,
   if (LoadedProgram() != nullptr) length = std::min<size_t>(length, context_->dataSize);
   const uint32_t start = static_cast<uint32_t>(JsonToInt64(command["start"]));
   const size_t position = start >= length ? 0 : start;
-  const auto differs = [&](size_t offset) {
-    if (IsReservedAddress(static_cast<uint32_t>(offset)) != 0) return false;
-    return std::any_of(taken.begin() + 1, taken.end(), [&](const std::vector<uint8_t>* other) {
-      return (*other)[offset] != (*taken[0])[offset];
-    });
-  };
+  const int family = FamilyIndex();
+  const RESERVED_RANGE reserved =
+      family < 0 ? RESERVED_RANGE{}
+                 : RESERVED_RANGE{true, kChipFamilies[family].first, kChipFamilies[family].last};
   // Forward from the start to the end, then round from the beginning up to the start.
-  for (size_t step = 0; step < length; ++step) {
-    const size_t offset = (position + step) % length;
-    if (differs(offset)) {
-      result["found"] = 1;
-      result["found_pos"] = static_cast<Json::UInt>(offset);
-      return 1;
-    }
+  size_t found = FirstDifferenceOutside(taken, position, length, reserved);
+  if (found == length) {
+    const size_t wrapped = FirstDifferenceOutside(taken, 0, position, reserved);
+    found = wrapped < position ? wrapped : length;
+  }
+  if (found < length) {
+    result["found"] = 1;
+    result["found_pos"] = static_cast<Json::UInt>(found);
   }
   return 1;
 }

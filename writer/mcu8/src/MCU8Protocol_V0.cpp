@@ -254,7 +254,8 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
       if (!hasStatus) return Fail(WRITER_E_BAD_DATA);
       *status = reply.command == endCode ? (reply.payload[0] != 0 ? 1 : 0)
                                          : NormalizeWriterStatus(reply.payload[0]);
-      return 1;
+      // An end that says all went well cannot come before the data it owes.
+      return *status == 0 ? dataEnd() : 1;
     }
     if (reply.command != dataCode) return Fail(WRITER_E_BAD_DATA);
     const int taken = sink->OnDataReceived(reply.payload, reply.payloadLength, context);

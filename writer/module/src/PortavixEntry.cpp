@@ -1,5 +1,6 @@
 // The writer library's two exports. Everything else is reached through the commander that
 // CreateWriterCommander hands out.
+#include "mcu8v0/MCU8Executor.h"
 #include "platform/errors.h"
 #include "program/BootMerge.h"
 #include "velmora/WriterCommander.h"
@@ -18,7 +19,7 @@ using velmora::EXECUTOR_CREATORS;
 // its writer fails as a failed handshake does: the error event "设备%u无法连接!" and nothing
 // counted in "dev.open".
 constexpr EXECUTOR_CREATORS kExecutorCreators{
-    .mcu8v0 = nullptr,
+    .mcu8v0 = &mcu8v0::CMCU8Executor::Create,
     .mcu8v1 = nullptr,
     .wifi = nullptr,
 };

@@ -32,11 +32,6 @@ constexpr char kCodeOptionSection[] = "CODE_OP";
 constexpr size_t kMaxListedName = 39;
 constexpr size_t kMaxCodeOptions = 256;
 
-// A name that can only mean one entry of one folder.
-bool IsPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
-}
-
 // The folder's entries, sorted by name so every run finds the same one first.
 std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
   std::vector<fs::directory_entry> entries;
@@ -208,8 +203,12 @@ uint32_t OptionValue(const Json::Value& list, Json::ArrayIndex index) {
 
 }  // namespace
 
+bool IsPlainBodyName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
+}
+
 bool SearchBodyDirectory(const std::string& bodyName, std::string& folder) {
-  if (!IsPlainName(bodyName)) return false;
+  if (!IsPlainBodyName(bodyName)) return false;
   for (const fs::directory_entry& group : SortedEntries(JoinPath(ProgramFolder(), kBodyFolder))) {
     std::error_code error;
     if (!group.is_directory(error)) continue;

@@ -55,6 +55,9 @@ class IExecutorAdapter {
   // The executor table that serves this generation's writers.
   virtual EXECUTOR_CREATORS Creators() const = 0;
   virtual std::vector<testkit::SimTransport> Transports() const = 0;
+  // What the station's program folder holds (the sample folder for a generation that loads
+  // its samples).
+  virtual testkit::ProgramContent StationContent() const { return testkit::ProgramContent::kConfigFolder; }
   // Adds a simulated writer of this generation with one blank chip; its index in the station.
   virtual size_t AddWriter(testkit::CSimStation& station, testkit::SimTransport transport) = 0;
 

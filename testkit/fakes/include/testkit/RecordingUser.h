@@ -66,6 +66,9 @@ class CRecordingUser : public velmora::IWComUser {
   // Called with each event after it was recorded, on the calling thread; its answer replaces
   // eventAnswer. Set it before the library runs.
   std::function<int(const WCOM_EVENT_RECORD&)> onEvent;
+  // Called with each script after it was recorded, on the calling thread; its answer replaces
+  // scriptAnswer. Set it before the library runs.
+  std::function<int(const std::string&)> onScript;
 
   void SetVariable(const std::string& name, const std::string& value);
   // "view/key/column" -> text for GetViewItem.

@@ -34,7 +34,8 @@ constexpr uint16_t kMcu8V0Product = 0x5751;
 
 class CSimStation {
  public:
-  CSimStation();
+  // The program folder holds config/, or with kSampleData a copy of data/.
+  explicit CSimStation(ProgramContent content = ProgramContent::kConfigFolder);
   // Closes the opened devices and unplugs every writer, then restores both variables and
   // removes both folders.
   ~CSimStation();

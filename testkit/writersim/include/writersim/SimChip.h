@@ -17,7 +17,9 @@ using CHIP_ID = std::array<uint8_t, 3>;
 
 class CSimChip {
  public:
-  static constexpr size_t kDefaultSize = 8192;
+  // Room for every sample program of the program folder and for what its chip's read brings
+  // (the 32-bit sample's body reads 128 KiB).
+  static constexpr size_t kDefaultSize = 128 * 1024;
 
   // Blank (all 0xFF); without an identity the chip passes every identity check.
   explicit CSimChip(size_t size = kDefaultSize, std::optional<CHIP_ID> id = std::nullopt);

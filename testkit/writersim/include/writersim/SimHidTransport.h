@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,10 @@
 
 #include "platform/devices/DeviceThread.h"
 #include "writersim/SimDevice.h"
+
+namespace velmora::writersim {
+class CLinkPace;
+}
 
 namespace velmora {
 
@@ -36,12 +41,19 @@ class CSimHidTransport {
   // The path under which the host finds this writer.
   std::string DevicePath() const;
 
+  // Each 64-byte report, either way, takes the next slot of this period (0: as fast as the
+  // socket goes); the full-speed HID limit is 1 ms.
+  void SetPace(std::chrono::nanoseconds perReport);
+  // The reports that went either way.
+  uint64_t Reports() const;
+
  private:
   void Serve(int listener, const devices::CStopSignal& stop);
   void Accept(int listener);
   void ServeSession(const devices::CStopSignal& stop);
   void Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
-  void SendReport(const uint8_t* report, size_t size);
+  void SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop,
+                  std::chrono::steady_clock::time_point ready);
   // Unplugged from the serving thread: the socket goes and the connection breaks.
   void Vanish();
   void DropSession();
@@ -58,6 +70,7 @@ class CSimHidTransport {
   int session_ = -1;
   // Set when the writer unplugged itself while serving.
   std::atomic<bool> vanished_{false};
+  const std::unique_ptr<CLinkPace> pace_;
 };
 
 }  // namespace writersim

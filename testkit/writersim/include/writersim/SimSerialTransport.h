@@ -2,12 +2,17 @@
 // as its serial port, through the real termios code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/devices/DeviceThread.h"
 #include "writersim/SimDevice.h"
+
+namespace velmora::writersim {
+class CLinkPace;
+}
 
 namespace velmora {
 
@@ -29,6 +34,12 @@ class CSimSerialTransport {
   // The device the host opens ("/dev/pts/<n>"); empty before Open.
   const std::string& DevicePath() const { return devicePath_; }
 
+  // Each byte, either way, takes the next slot of this period (0: as fast as the terminal
+  // goes); BytePeriod gives a line speed's.
+  void SetPace(std::chrono::nanoseconds perByte);
+  // The bytes that went either way.
+  uint64_t Bytes() const;
+
  private:
   void Serve(int master, const devices::CStopSignal& stop);
   // False when the writer hung up.
@@ -42,7 +53,11 @@ class CSimSerialTransport {
   int keeper_ = -1;
   std::string devicePath_;
   devices::CDeviceThread server_;
+  const std::unique_ptr<CLinkPace> pace_;
 };
+
+// The time a byte takes on a serial line of that speed with 8N1 framing (ten bits a byte).
+std::chrono::nanoseconds BytePeriod(uint32_t baud);
 
 // Maps "COM<port>" to the device in the "ComPorts" section of the program folder's
 // "config/config.txt" (the folder must exist).

@@ -77,7 +77,17 @@ struct SIM_V0_SETTINGS {
   // The program summary's bytes after its checksum.
   std::array<uint8_t, 8> summaryBytes = {};
   std::array<uint8_t, 4> summaryWord = {};
+  // A writer-buffer read brings the program, then its information block at the next 1024-byte
+  // boundary moved on by this shift (256 and 2 are what some chips' readers add).
+  uint32_t infoBlockShift = 0;
 };
+
+// The information block behind the program in a writer-buffer read: the last code-option word
+// (big-endian, 0xFFFFFFFF before one came) at offset 16, the 16-bit sum of the program's bytes
+// (big-endian) at offset 20, 0xFF elsewhere.
+constexpr size_t kInfoBlockSize = 32;
+constexpr size_t kInfoBlockCodeWord = 16;
+constexpr size_t kInfoBlockChecksum = 20;
 
 // One chip of a monitor report: its number (0 no chip) and its error code.
 struct SIM_MONITOR_CHIP {
@@ -89,7 +99,7 @@ using SIM_MONITOR_REPORT = std::array<SIM_MONITOR_CHIP, 4>;
 class CSimWriter final : public ISimDevice {
  public:
   // writerType 0, 1 or 2 picks the type code of the identify answer. One channel with a blank
-  // chip.
+  // chip of the default size, which holds every sample program.
   explicit CSimWriter(int writerType = 0);
   ~CSimWriter() override;
   CSimWriter(const CSimWriter&) = delete;
@@ -105,6 +115,9 @@ class CSimWriter final : public ISimDevice {
   std::optional<CSimChip> Chip(size_t channel) const;
 
   // The program as the writer holds it after the last download (chunks padded with 0xFF).
+  // The write configuration counts the program ("ProFileSize") and what a chip read brings
+  // ("ReadRomSpace") in 16-bit words: a chip gets the buffer up to the first, a chip read
+  // gives the chip up to the second.
   std::vector<uint8_t> WriterBuffer() const;
   void SetWriterBuffer(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> FirmwareImage() const;
@@ -158,8 +171,10 @@ class CSimWriter final : public ISimDevice {
   [[nodiscard]] int VerifyChips() const;
   [[nodiscard]] int ChipFailure(const std::optional<CSimChip>& chip) const;
   std::vector<uint8_t> ReadPacket(uint8_t command, std::optional<int> status);
+  void EndRead();
   std::vector<uint8_t> Program() const;
   std::vector<uint8_t> ChipReadData() const;
+  std::vector<uint8_t> BufferReadData() const;
   void PostUnsolicited(std::vector<uint8_t> frame);
 
   mutable std::mutex mutex_;
@@ -181,8 +196,9 @@ class CSimWriter final : public ISimDevice {
   bool monitoring_ = false;
   std::deque<SIM_MONITOR_REPORT> heldReports_;
   std::vector<REPLY_PIECE> unsolicited_;
-  // The read in progress: its command and the bytes already sent.
+  // The read in progress: its command, its data and the bytes already sent.
   uint8_t readCommand_ = 0;
+  std::vector<uint8_t> readData_;
   size_t readOffset_ = 0;
   uint32_t goodWrites_ = 0;
   uint32_t failedWrites_ = 0;

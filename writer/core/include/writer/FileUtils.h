@@ -20,6 +20,11 @@ const char* GetFileNamePart(const char* path);
 // The file name without its extension (from its last '.'); empty for a null or empty path.
 std::string GetFileNameFromPath(const char* path);
 
+// A version text that names one folder of a firmware store: letters, digits, '.', '-' and '_'
+// only, and neither empty, "." nor "..". Versions come from requests, so nothing else may reach
+// a path.
+bool IsPlainVersionText(const std::string& version);
+
 // Entry i: the byte i fed most significant bit first into a zero register (non-reflected).
 void BuildCrcTable(uint32_t polynomial, uint32_t (&table)[256]);
 // The non-reflected CRC starting from 0 without a final XOR: 0x04C11DB7 over "abc" gives

@@ -47,7 +47,7 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   const char* GetErrorText() override;
   // Runs the program's hook script of that name at the host: the host's answer (nonzero: the
   // script took the operation over), 0 when there is none or it was not run.
-  [[nodiscard]] virtual int RunScriptHook(const char* hookName);
+  virtual int RunScriptHook(const char* hookName);
   // Replaces "$(name)" tokens ("$", blanks, "(", name, ")") by the script variables.
   virtual void ExpandScript(std::string& text);
   // 1 and the value of a script variable, 0 when nobody knows the name.
@@ -74,7 +74,7 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   [[nodiscard]] int OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) override;
 
   // Reporters: 1 to go on, 0 to stop (host said no, writer removed, queue stopping).
-  [[nodiscard]] int ReportProgress(const char* text, int done, int total);
+  int ReportProgress(const char* text, int done, int total);
   int ReportFormat(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
   int ReportText(int kind, const char* text);
   int ReportBufferChanged(int bufferId);

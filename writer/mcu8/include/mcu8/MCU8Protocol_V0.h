@@ -71,8 +71,8 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   // Packets go to the sink until a shorter one or an end frame; a sink that refuses, the
   // writer's removal or the manager's stop answer -35. A chip read of a loaded program names
   // the bytes it must bring (twice the body's read space; 0 without a program): when silence,
-  // something that is no frame or a shorter packet ends it before them, it answers -34, the
-  // bytes read staying with the sink.
+  // something that is no frame, a shorter packet or an end frame without a failing status ends
+  // it before them, it answers -34, the bytes read staying with the sink.
   [[nodiscard]] int ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context,
                              uint32_t programBytes = 0);
   [[nodiscard]] int ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
@@ -95,6 +95,8 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   int32_t Model() const { return model_; }
   uint16_t HostNumber() const { return hostNumber_; }
   uint16_t FirmwareVersion() const { return firmwareVersion_; }
+  // What the writer runs once a firmware update went through.
+  void SetFirmwareVersion(uint16_t version) { firmwareVersion_ = version; }
   const uint8_t* WriterIdBytes() const { return writerIdBytes_; }
   uint32_t FirmwareProgramVersion() const { return firmwareProgramVersion_; }
   uint32_t TimingProgramVersion() const { return timingProgramVersion_; }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/BodyInfo.h"
@@ -37,6 +38,10 @@ struct PROGRAM_CODE_OPTIONS {
   uint32_t oldValue = 0;
   CODE_OPTION_BUFFER options{};
 };
+
+// A name that can only mean one entry of one folder: not empty, "." or "..", and without '/'
+// or '\'. Body names, and the names built from them, pass it before they reach a path.
+bool IsPlainBodyName(std::string_view name);
 
 // The body's folder (matched as the file system of the system's home platform does, without
 // regard to case). A name that is empty, "." or "..", or holds '/' or '\', is never found.

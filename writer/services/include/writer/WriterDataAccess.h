@@ -61,8 +61,7 @@ class CWriterDataAccess final : public IWriteFinishNotifier {
   static int Report(const EXECUTOR_INFO& writer, int kind, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
   // A progress event (see ProgressEventValue): the host's answer, 0 meaning cancel.
-  [[nodiscard]] static int ReportProgress(const EXECUTOR_INFO& writer, const char* text, uint32_t done,
-                                          uint32_t total);
+  static int ReportProgress(const EXECUTOR_INFO& writer, const char* text, uint32_t done, uint32_t total);
   // The HTTP progress callback of a fetch; context is a DOWNLOAD_PROGRESS_CTX.
   static int OnDownloadProgress(uint32_t done, uint32_t total, void* context);
 

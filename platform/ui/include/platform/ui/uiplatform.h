@@ -4,9 +4,10 @@
 namespace velmora {
 
 // Right after the QApplication is made, on its thread: numbers stay locale-free, the bridge
-// starts on this thread and the Qt prompt becomes the process's prompt.
+// starts on this thread, and the Qt prompt and the desktop clipboard become the process's.
 void StartUiPlatform();
-// Last, before the QApplication goes: the bridge stops and the cancelling prompt returns.
+// Last, before the QApplication goes: the bridge stops, the cancelling prompt returns and no
+// clipboard is left.
 // The main window's close handling calls ShutdownUiBridge earlier, while its loop runs.
 void StopUiPlatform();
 

@@ -1,0 +1,182 @@
+// The memory window at 1280 x 800 showing three 8 MiB buffers (program file, writer, chip 1)
+// with scattered differences, hexadecimal, unit 1, read from the writer library's core in this
+// process. A step is one wheel notch, one page or one thumb jump across the buffers, each with
+// the whole window repainted into an image (cache reload, reads, marking, text column). The
+// target: every step at most half of a 60 Hz frame (8.3 ms); the median and the worst step are
+// printed, in wall time and in this thread's CPU time (on a busy machine the wall time's worst
+// step shows the other processes too).
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "WriterScene.h"
+#include "views/MemoryFrameDlg.h"
+#include "views/MyMemoryCtrl.h"
+
+using namespace velmora;
+
+namespace {
+
+constexpr size_t kBufferSize = size_t{8} << 20;
+constexpr double kBudgetMs = 1000.0 / 60.0 / 2.0;
+constexpr const char* kStepNames[] = {"wheel notch", "page", "thumb jump"};
+
+enum Step { kWheel, kPage, kThumb };
+
+struct Scene {
+  bench::WriterScene writer;
+  std::unique_ptr<CMemoryFrameDlg> frame;
+  QImage image;
+  std::mt19937 random{20240612};
+  std::array<std::vector<double>, 3> stepsMs;
+  std::array<std::vector<double>, 3> cpuMs;
+  bool ready = false;
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+std::vector<uint8_t> Scattered(std::mt19937& random, const std::vector<uint8_t>& base, size_t every) {
+  std::vector<uint8_t> bytes = base;
+  for (size_t i = every / 2; i < bytes.size(); i += every + random() % every) bytes[i] ^= 0x5A;
+  return bytes;
+}
+
+bool Prepare(Scene& scene) {
+  if (!scene.writer.Open()) return false;
+  std::vector<uint8_t> file(kBufferSize);
+  for (uint8_t& byte : file) byte = static_cast<uint8_t>(scene.random());
+  scene.writer.Executor().SetBuffer(1, Scattered(scene.random, file, 1500));
+  scene.writer.Executor().SetBuffer(2, Scattered(scene.random, file, 1000));
+  scene.writer.LoadProgram(std::move(file));
+  scene.frame = std::make_unique<CMemoryFrameDlg>();
+  CMemoryFrameDlg& frame = *scene.frame;
+  // The program's default theme.
+  frame.SetVisualStyle(9);
+  frame.SetCommander(scene.writer.Commander());
+  frame.SetChannelCount(bench::kTestChipCountPlusTwo);
+  frame.SetDataSource(1, 1);
+  frame.Grid()->OnTimer();
+  frame.ShowSource(1);
+  frame.ShowSource(2);
+  frame.resize(1280, 800);
+  frame.show();
+  QApplication::processEvents();
+  scene.image = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+  frame.render(&scene.image);
+  return frame.Grid()->GetSource() != nullptr && frame.Grid()->ShownSources().size() == 3;
+}
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+template <class Move>
+void RunSteps(benchmark::State& state, Step kind, Move move) {
+  Scene& scene = TheScene();
+  if (!scene.ready) {
+    state.SkipWithError("the memory window could not be bound to the writer's buffers");
+    return;
+  }
+  CMyMemoryCtrl& grid = *scene.frame->Grid();
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = ThreadCpuMs();
+    move(scene, grid);
+    scene.frame->render(&scene.image);
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - begin;
+    state.SetIterationTime(elapsed.count() / 1000.0);
+    scene.stepsMs[kind].push_back(elapsed.count());
+    scene.cpuMs[kind].push_back(ThreadCpuMs() - cpuBegin);
+  }
+}
+
+void WheelNotch(benchmark::State& state) {
+  RunSteps(state, kWheel, [](Scene&, CMyMemoryCtrl& grid) {
+    QWheelEvent wheel(QPointF(200, 200), grid.mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&grid, &wheel);
+  });
+}
+
+void Page(benchmark::State& state) {
+  RunSteps(state, kPage, [](Scene&, CMyMemoryCtrl& grid) {
+    grid.VerticalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  });
+}
+
+void ThumbJump(benchmark::State& state) {
+  RunSteps(state, kThumb, [](Scene& scene, CMyMemoryCtrl& grid) {
+    QScrollBar* bar = grid.VerticalBar();
+    const auto span = static_cast<uint32_t>(bar->maximum() - bar->minimum() + 1);
+    bar->setSliderPosition(bar->minimum() + static_cast<int>(scene.random() % span));
+  });
+}
+
+BENCHMARK(WheelNotch)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Page)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ThumbJump)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Median and worst of sorted samples.
+std::pair<double, double> MedianAndWorst(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return {samples[samples.size() / 2], samples.back()};
+}
+
+bool PrintSteps(const Scene& scene) {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  for (int kind = 0; kind < 3; ++kind) {
+    const std::vector<double>& steps = scene.stepsMs[static_cast<size_t>(kind)];
+    if (steps.empty()) continue;
+    const auto [median, worst] = MedianAndWorst(steps);
+    const auto [cpuMedian, cpuWorst] = MedianAndWorst(scene.cpuMs[static_cast<size_t>(kind)]);
+    std::printf(
+        "%-11s %6zu steps, median %.2f ms, worst %.2f ms (thread CPU: median %.2f ms, worst %.2f ms)\n",
+        kStepNames[kind], steps.size(), median, worst, cpuMedian, cpuWorst);
+    wall.insert(wall.end(), steps.begin(), steps.end());
+    cpu.insert(cpu.end(), scene.cpuMs[static_cast<size_t>(kind)].begin(),
+               scene.cpuMs[static_cast<size_t>(kind)].end());
+  }
+  if (wall.empty()) return false;
+  const auto [median, worst] = MedianAndWorst(wall);
+  const auto [cpuMedian, cpuWorst] = MedianAndWorst(cpu);
+  std::printf("every step: median %.2f ms, worst %.2f ms (target at most %.2f ms): %s\n", median, worst,
+              kBudgetMs, worst <= kBudgetMs ? "met" : "MISSED");
+  std::printf("every step in thread CPU time: median %.2f ms, worst %.2f ms: %s\n", cpuMedian, cpuWorst,
+              cpuWorst <= kBudgetMs ? "met" : "MISSED");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  bench::ScratchHome home;
+  if (!home.Made()) return 1;
+  benchmark::Initialize(&argc, argv);
+  QApplication app(argc, argv);
+  Scene& scene = TheScene();
+  scene.ready = Prepare(scene);
+  benchmark::RunSpecifiedBenchmarks();
+  const bool printed = PrintSteps(scene);
+  scene.frame.reset();
+  benchmark::Shutdown();
+  return printed ? 0 : 1;
+}

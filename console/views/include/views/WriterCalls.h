@@ -1,0 +1,37 @@
+// The one road of the main program and its views into the writer library, and how a failed
+// request or a plain message reaches the operator: the output pane (or a running script) that
+// the main dialog registers, else a warning box.
+#pragma once
+
+#include <json/value.h>
+
+#include <functional>
+#include <string>
+
+#include "velmora/WriterCommander.h"
+
+namespace velmora {
+
+// Sends the request as compact JSON text and parses the reply into reply: the library's
+// result (1 or more is success), -49 and nothing sent while the library is executing a
+// command (or the UI thread is already inside a library call), -34 for a reply that is not
+// JSON. A null commander: E_INVALIDARG, 0.
+[[nodiscard]] int CallWriter(IWriterCommander* commander, const Json::Value& request, Json::Value& reply,
+                             bool async);
+
+// The operator's text for a failed request: empty for a result of 1 or more; the reply's
+// "errorMsg" when it has one; else the main program's text for 0, -45 and -49, or the writer
+// error table's (possibly empty).
+std::string FormatRequestError(int code, const Json::Value* reply);
+// Shows FormatRequestError's text as ShowMessage does; nothing when it is empty.
+void ShowRequestError(int code, const Json::Value* reply = nullptr);
+
+// Where messages go instead of a box (the output pane, or a running script's receiver); an
+// empty sink brings the boxes back. The sink is called on the caller's thread.
+using MessageSink = std::function<void(const std::string& text)>;
+void SetMessageSink(MessageSink sink);
+// Nothing for a null or empty text; else the sink takes it (0), or a warning box shows it
+// (its result).
+int ShowMessage(const char* text);
+
+}  // namespace velmora

@@ -1,0 +1,204 @@
+// A whole write through the writer library as the main program loads it: simulated version 0
+// writers, made in this process or by the simulator's command line in another one.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/FileHelpers.h"
+#include "common/WriterErrors.h"
+#include "platform/folders.h"
+#include "platform/library.h"
+#include "platform/prompt.h"
+#include "testhost/TestHost.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/SimStation.h"
+
+extern char** environ;
+
+namespace velmora {
+
+namespace {
+
+using testhost::HOST_REPLY;
+
+// The buffer of a writer's first chip, as the host's memory viewer numbers it.
+constexpr int kFirstChipBuffer = 2;
+
+Json::Value Command(const char* name, uint32_t target = 0) {
+  Json::Value command;
+  command["cmd"] = name;
+  command["caller"] = "CTavistoUxDlg";
+  if (target != 0) command["target"] = target;
+  return command;
+}
+
+class ModuleWriteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetCurrentPrompt(&prompt_);
+    prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"TSSOP20"})");
+    ASSERT_TRUE(host_.Start());
+  }
+  void TearDown() override {
+    host_.Release();
+    SetCurrentPrompt(previous_);
+  }
+
+  // Searches and opens the only writer: its id, 0 when it did not open.
+  uint32_t SearchAndOpen() {
+    Json::Value search = Command("dev.search");
+    search["type"] = 1;
+    const Json::Value found = host_.Request(search).json;
+    if (found["dev_num"].asInt() != 1) return 0;
+    const uint32_t id = found["devs"][0]["id"].asUInt();
+    return host_.Request(Command("dev.open", id)).json["dev_num"].asInt() == 1 ? id : 0;
+  }
+
+  HOST_REPLY Run(uint32_t id, Json::Value request) {
+    request["target"] = id;
+    request["caller"] = "CTavistoUxDlg";
+    return host_.Request(request);
+  }
+
+  std::string Sample() const { return JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin"); }
+
+  testkit::CSimStation station_{testkit::ProgramContent::kSampleData};
+  CScriptedPrompt prompt_;
+  IPrompt* previous_ = nullptr;
+  testhost::CTestHost host_;
+};
+
+TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
+  station_.AddWriter(testkit::SimTransport::kHid);
+  const uint32_t id = SearchAndOpen();
+  ASSERT_NE(id, 0u);
+  Json::Value load = Command("program.load");
+  load["source"] = "local";
+  load["program_id"] = Sample();
+  load["write_num"] = 0;
+  ASSERT_EQ(Run(id, load).code, 1);
+  for (const char* step : {"chip.checkempty", "writer.download", "chip.write", "chip.verify"}) {
+    const HOST_REPLY reply = Run(id, Command(step));
+    ASSERT_EQ(reply.code, 1) << step << " " << reply.text;
+  }
+  Json::Value read = Command("buffer.read");
+  read["channel"] = "chip1";
+  read["retdata"] = "0";
+  const HOST_REPLY reply = Run(id, read);
+  ASSERT_EQ(reply.code, 1) << reply.text;
+  ASSERT_EQ(reply.json["bufferid"].asInt(), kFirstChipBuffer);
+
+  std::vector<uint8_t> program;
+  ASSERT_EQ(LoadFileBytes(Sample().c_str(), program), 1);
+  const std::vector<uint8_t> chip = station_.Writer(0).Chip(1)->Memory();
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the program";
+  IMemoryAccess* memory = host_.Commander()->GetMemoryAccess(id);
+  ASSERT_NE(memory, nullptr);
+  std::vector<uint8_t> shown(0x4000);
+  ASSERT_EQ(memory->ReadMemory(kFirstChipBuffer, 0, shown.data(), static_cast<uint32_t>(shown.size())),
+            static_cast<int>(shown.size()));
+  EXPECT_EQ(shown, std::vector<uint8_t>(chip.begin(), chip.begin() + 0x4000))
+      << "the read back is the chip's";
+}
+
+// The simulator's command line, run as a process of its own while the test lives.
+class CSimulatorProcess {
+ public:
+  // Starts the command line with the arguments; its standard output and error are kept.
+  explicit CSimulatorProcess(const std::vector<std::string>& arguments) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string program = JoinPath(BinaryFolder(), "writersim");
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    output_ = fdopen(out[0], "r");
+  }
+  ~CSimulatorProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      Wait();
+    }
+    if (output_ != nullptr) fclose(output_);
+  }
+
+  // The next line it wrote, without its line feed; empty at its end.
+  std::string Line() {
+    char line[512] = {};
+    if (output_ == nullptr || fgets(line, sizeof line, output_) == nullptr) return {};
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  // Its exit status once it ended on its own.
+  int Wait() {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+};
+
+TEST_F(ModuleWriteTest, CommandLineSimulatorServesAWholeWriteWithItsChipAndFault) {
+  // A chip filled with zeros, and the writer unplugged at its 263rd request: the handshake
+  // takes 3, the device query and the blank check 2, a read of the whole chip 257 (256 packets
+  // and the end frame), so it is the first packet of the second read.
+  CSimulatorProcess simulator(
+      {"--hid", "0483:5751:demo", "--chip", "1:0x10000:0x00", "--fault", "unplug:263"});
+  ASSERT_EQ(simulator.Line(), testkit::CSimStation::HidPath("demo"));
+  const uint32_t id = SearchAndOpen();
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(Run(id, Command("chip.checkempty")).code, 1);
+  EXPECT_EQ(host_.EventTexts(WCOM_EVENT_MESSAGE).back(), "芯片查空成功：芯片非空!");
+  Json::Value read = Command("buffer.read");
+  read["channel"] = "chip1";
+  // Without a program the whole 64 KiB chip comes: 256 packets.
+  const HOST_REPLY whole = Run(id, read);
+  ASSERT_EQ(whole.code, 1) << whole.text;
+  EXPECT_EQ(host_.Commander()->GetMemoryAccess(id)->GetAddressState(kFirstChipBuffer, 0xFFFF), 1);
+  EXPECT_LT(Run(id, read).code, 1) << "unplugged before its 263rd answer";
+}
+
+TEST(WritersimCommandLineTest, RefusesWhatItCannotRunWithItsReason) {
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {{"--chip", "1:64"}, "names no writer"},
+      {{"--serial", "3", "--chip", "0:64"}, "expected CHANNEL:SIZE[:FILL]"},
+      {{"--serial", "3", "--fault", "melt:2"}, "expected KIND:N[:VALUE] of a known kind"},
+      {{"--serial", "3", "--fault", "status:2"}, "expected KIND:N[:VALUE] of a known kind"},
+      {{"--serial", "3", "--pace", "-5"}, "expected MICROSECONDS"},
+      {{"--hid", "0483:5751"}, "expected VID:PID:TAG[:TYPE]"},
+      {{"--serial"}, "needs a value"},
+      {{"--melt", "1"}, "names no writer"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.front());
+    CSimulatorProcess simulator(row.arguments);
+    const std::string said = simulator.Line();
+    EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+    EXPECT_EQ(simulator.Wait(), 2);
+  }
+}
+
+}  // namespace
+
+}  // namespace velmora

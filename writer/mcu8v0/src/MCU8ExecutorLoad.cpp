@@ -1,0 +1,192 @@
+// "program.load": a local program file through the program loader, or a server program
+// through the data access; both end in the analysis that makes the program current.
+#include <json/value.h>
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "common/JsonHelpers.h"
+#include "common/TextHelpers.h"
+#include "common/WriterErrors.h"
+#include "mcu8/ProgramChecksum.h"
+#include "mcu8v0/MCU8Executor.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "program/BodyFiles.h"
+#include "program/ChipGroups.h"
+#include "program/ProgramFileLoader.h"
+#include "writer/LoginInfo.h"
+#include "writer/WriterDataAccess.h"
+
+namespace velmora::mcu8v0 {
+
+namespace {
+
+// The customer type whose writes the server counts: it may not ask for unlimited ones.
+constexpr int64_t kCountedCustomer = 2;
+
+const Json::Value& Member(const Json::Value& object, const char* name) {
+  static const Json::Value kNone;
+  return object.isObject() && object.isMember(name) ? object[name] : kNone;
+}
+
+uint32_t Number(const Json::Value& object, const char* name) {
+  return static_cast<uint32_t>(JsonToInt64(Member(object, name)));
+}
+
+// The checksum that the chip's group recomputes; none for a chip of no group.
+std::optional<uint32_t> GroupChecksum(const HEX_DATA_INFO& hexData, const BODY_INFO& body,
+                                      std::span<const uint8_t> program) {
+  const uint32_t n = body.ChecksumRomSpace;
+  const std::optional<ChipGroup> group = FirstChipGroup(
+      ChipGroup::MODELS_CHECKSUM_K, ChipGroup::MODELS_CHECKSUM_R, hexData.bodyname, body.BaseBodyName);
+  if (!group) return std::nullopt;
+  switch (*group) {
+    case ChipGroup::MODELS_CHECKSUM_K:
+      return ProgramChecksum64(program, n, true, false).value;
+    case ChipGroup::MODELS_CHECKSUM_W:
+      return ProgramChecksum64(program, n, true, true).value;
+    default:
+      return ProgramChecksum64(program, 2 * n, false, false).value;
+  }
+}
+
+}  // namespace
+
+int CMCU8Executor::ProgramLoad(int checkOnly, const Json::Value& request, Json::Value& result) {
+  const bool server = CompareNoCase(JsonToString(request["source"]).c_str(), "net") == 0;
+  const std::string programId = JsonToString(request["program_id"]);
+  const int64_t writeNum = JsonToInt64(request["write_num"]);
+  if (checkOnly != 0) {
+    if (programId.empty() || writeNum < 0) return 0;
+    if (!server) return 1;
+    const LOGIN_INFO* login = GetWriter()->GetOwner()->GetLoginInfo();
+    if (writeNum == 0 && login != nullptr && JsonToInt64(Member(login->customer, "type")) == kCountedCustomer)
+      return 0;
+    return login != nullptr && !login->token.empty() ? 1 : WRITER_E_LOGIN_REQUIRED;
+  }
+  const auto writeCount = static_cast<int32_t>(std::min<int64_t>(writeNum, INT32_MAX));
+  if (server) return FetchServerProgram(programId, JsonToString(request["design_id"]), writeCount, result);
+  ClearProgram();
+  PROGRAM_INFO program;
+  BODY_XML body;
+  EXECUTOR_INFO writer;
+  GetInfo(writer);
+  Message("正在读取程序数据...");
+  CProgramFileLoader loader(protocol_.Model());
+  const std::string bodyName = JsonToString(request["body_name"]);
+  if (loader.Load(programId.c_str(), body, program, bodyName.empty() ? nullptr : bodyName.c_str())) {
+    return AnalyseProgram(writer, writeCount, nullptr, program, body, result);
+  }
+  if (loader.cancelled != 0) return 0;
+  return Refused(0, FormatText("读取程序数据失败! %s", loader.errorText.c_str()));
+}
+
+int CMCU8Executor::FetchServerProgram(const std::string& programId, const std::string& designId,
+                                      int32_t writeCount, Json::Value& result) {
+  if (programId.empty() || writeCount < 0) return InvalidArgument(0);
+  ClearProgram();
+  EXECUTOR_INFO writer;
+  GetInfo(writer);
+  Message("正在获取程序数据...");
+  PROGRAM_INFO program;
+  BODY_XML body;
+  Json::Value reply;
+  std::unique_ptr<WRITE_TICKET> ticket = CWriterDataAccess::Instance().FetchProgram(
+      writer, programId.c_str(), designId.c_str(), writeCount, reply, program, body);
+  if (!ticket) return Refused(0, "获取程序数据失败!");
+  Message("获取程序数据成功!");
+  const int32_t granted = ticket->writeNum;
+  return AnalyseProgram(writer, granted, std::move(ticket), program, body, result);
+}
+
+int CMCU8Executor::AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
+                                  std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
+                                  const BODY_XML& body, Json::Value& result) {
+  if (writeCount < 0 || ctx_.pendingFinishToken) return InvalidArgument(0);
+  {
+    auto lock = BufferLock();
+    ctx_.isLocalProgram = ticket ? 0 : 1;
+    ctx_.pendingFinishToken = std::move(ticket);
+    ctx_.body = body;
+    ctx_.program = program;
+    ctx_.writer = writer;
+    ctx_.writeLimit = writeCount;
+  }
+  Message("分析程序数据...");
+  bool analysed = false;
+  {
+    auto lock = BufferLock();
+    analysed = FillBodyInfo(ctx_.body, ctx_.bodyInfo) != 0 &&
+               ReadBodyProOption(ctx_.body, ctx_.proOption) != 0 &&
+               ParseProgramContainer(ctx_.program, ctx_.hexData) != 0;
+  }
+  if (!analysed) return Refused(WRITER_E_BAD_DATA, "无法分析程序和芯片数据! 原因:无法识读的数据格式。");
+  Message("分析程序数据成功！");
+  {
+    auto lock = BufferLock();
+    ctx_.programLoaded = 1;
+    ctx_.dataSize = 2 * ctx_.bodyInfo.DispRomSpace;
+  }
+  NotifyViewsChanged();
+  RunScriptHook("LoadAfter");
+  result["program_id"] = ctx_.isLocalProgram != 0 ? ctx_.program.filePath : ctx_.program.guid;
+  result["write_num"] = writeCount;
+  // Only a program with a rolling code has settings to take; the record keeps the last ones.
+  static_cast<void>(ReadRollCode(
+      ctx_, static_cast<uint16_t>(writeCount),
+      [this](const char* key, int column) { return RollCodeText(key, column); }, rollCode_));
+  return 1;
+}
+
+int CMCU8Executor::ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_INFO& hexData) {
+  const Json::Value& hex = Member(program.programData, "HexData");
+  if (!hex.isObject()) return 0;
+  hexData.package = JsonToString(Member(program.programData, "package"));
+  hexData.bodyname = JsonToString(Member(hex, "bodyname"));
+  hexData.codeoption = Number(hex, "codeoption");
+  hexData.filesize = Number(hex, "filesize");
+  hexData.binver = static_cast<uint16_t>(Number(hex, "binver"));
+  hexData.checksum = Number(hex, "checksum");
+  hexData.isSpecial = static_cast<int32_t>(Number(hex, "isSpecial"));
+  hexData.encryptfile = Number(program.description, "encryptfile") != 0 ? 1 : 0;
+  hexData.snnumber = Number(program.description, "snnumber");
+  hexData.limitnumber = static_cast<uint16_t>(Number(program.description, "limitnumber"));
+
+  const PROGRAM_BUFFER* image = program.FindBuffer("program");
+  const std::span<const uint8_t> data =
+      image != nullptr ? std::span<const uint8_t>(image->data) : std::span<const uint8_t>();
+  if (image != nullptr) {
+    if (const std::optional<uint32_t> computed = GroupChecksum(hexData, ctx_.bodyInfo, data))
+      hexData.checksum = *computed;
+  }
+  hexData.checksumComputed = 0;
+  if (hexData.checksum == 0 && image != nullptr) {
+    hexData.checksumComputed = 1;
+    hexData.checksum =
+        ProgramChecksum64(data, 2 * ctx_.bodyInfo.ChecksumRomSpace, false, false).value & 0xFFFF;
+  }
+  if (!InChipGroup(ChipGroup::MODELS_32BIT_PARTS, hexData.bodyname, ctx_.bodyInfo.BaseBodyName)) return 1;
+  hexData.apromprogramsize = Number(hex, "apromprogramsize");
+  hexData.bootprogramsize = Number(hex, "bootprogramsize");
+  hexData.apromprogram = static_cast<int32_t>(Number(hex, "apromprogram"));
+  hexData.bootprogram = static_cast<int32_t>(Number(hex, "bootprogram"));
+  hexData.optionprogram = static_cast<int32_t>(Number(hex, "optionprogram"));
+  hexData.aprom_checksum = Number(hex, "aprom_checksum");
+  hexData.aprom_checksum_v1 = Number(hex, "aprom_checksum_v1");
+  hexData.boot_checksum = Number(hex, "boot_checksum");
+  hexData.boot_checksum_v1 = Number(hex, "boot_checksum_v1");
+  hexData.codeoption = Number(hex, "option_value");
+  hexData.option_checksum = Number(hex, "option_checksum");
+  hexData.option_checksum_v1 = Number(hex, "option_checksum_v1");
+  return 1;
+}
+
+std::string CMCU8Executor::RollCodeText(const char* key, int column) { return GetRollCodeText(key, column); }
+
+void CMCU8Executor::NotifyViewsChanged() {}
+
+void CMCU8Executor::BuildChecksumView(int) {}
+
+}  // namespace velmora::mcu8v0
