@@ -72,6 +72,8 @@ size_t CSimStation::OpenSerial(std::unique_ptr<writersim::ISimDevice> device, ui
 
 size_t CSimStation::PlugHid(const std::string& tag, uint16_t vendor, uint16_t product,
                             writersim::IdentifyAnswer answer) {
+  if (vendor == kWifiVendor && product == kWifiProduct)
+    return PlugHid(std::make_unique<writersim::CSimWifiWriter>(), tag, vendor, product);
   return PlugHid(Mcu8V0Writer(answer, 0), tag, vendor, product);
 }
 
@@ -90,6 +92,10 @@ size_t CSimStation::AddWriter(SimTransport transport, int writerType) {
 
 writersim::CSimWriter& CSimStation::Writer(size_t index) {
   return dynamic_cast<writersim::CSimWriter&>(Device(index));
+}
+
+writersim::CSimWifiWriter& CSimStation::WifiWriter(size_t index) {
+  return dynamic_cast<writersim::CSimWifiWriter&>(Device(index));
 }
 
 std::string CSimStation::ListedPath(size_t index) const {

@@ -15,15 +15,21 @@
 #include "platform/devices/VirtualDevices.h"
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimSerialTransport.h"
+#include "writersim/SimWifiWriter.h"
 #include "writersim/SimWriter.h"
 
 using namespace velmora;
 
 namespace {
 
+// The wireless-module writer's identity; any other a HID writer has is an MCU8 writer's.
+constexpr uint64_t kWifiVendor = 0x0484;
+constexpr uint64_t kWifiProduct = 0x5752;
+
 constexpr char kUsage[] =
     "usage: writersim [WRITER [SETTING]...]...\n"
-    "Simulated MCU8 version 0 writers, until Ctrl-C.\n"
+    "Simulated writers, until Ctrl-C. A HID writer of 0484:5752 is a wireless-module writer\n"
+    "(it takes only --pace), any other an MCU8 version 0 writer.\n"
     "Writers:\n"
     "  --hid VID:PID:TAG[:TYPE]  on a virtual HID device in the folder $TAVISTO_SIM_DIR\n"
     "                            (VID and PID hexadecimal; TYPE 0, 1 or 2, default 0)\n"
@@ -46,7 +52,8 @@ constexpr char kUsage[] =
     "Numbers are decimal or hexadecimal with 0x.\n";
 
 struct SIM_ENTRY {
-  std::unique_ptr<writersim::CSimWriter> writer;
+  std::unique_ptr<writersim::CSimWriter> writer;  // an MCU8 writer, or null beside a wireless one
+  std::unique_ptr<writersim::CSimWifiWriter> wifi;
   std::unique_ptr<writersim::CSimHidTransport> hid;
   std::unique_ptr<writersim::CSimSerialTransport> serial;
   uint32_t port = 0;
@@ -84,9 +91,13 @@ class CStation {
     if (!vendor || !product || f[2].empty() || f.size() > 4 || !type)
       return Fail("expected VID:PID:TAG[:TYPE]");
     if (folder_ == nullptr) return Fail("is TAVISTO_SIM_DIR set?");
-    SIM_ENTRY& entry = Add(static_cast<int>(*type));
-    entry.hid = std::make_unique<writersim::CSimHidTransport>(
-        *entry.writer, folder_, static_cast<uint16_t>(*vendor), static_cast<uint16_t>(*product), f[2]);
+    SIM_ENTRY& entry =
+        *vendor == kWifiVendor && *product == kWifiProduct ? AddWifi() : Add(static_cast<int>(*type));
+    writersim::ISimDevice& device = entry.writer != nullptr
+                                        ? static_cast<writersim::ISimDevice&>(*entry.writer)
+                                        : static_cast<writersim::ISimDevice&>(*entry.wifi);
+    entry.hid = std::make_unique<writersim::CSimHidTransport>(device, folder_, static_cast<uint16_t>(*vendor),
+                                                              static_cast<uint16_t>(*product), f[2]);
     return true;
   }
 
@@ -104,8 +115,10 @@ class CStation {
   bool Set(const std::string& option, const std::string& value) {
     if (entries_.empty()) return Fail("names no writer: put --hid or --serial first");
     SIM_ENTRY& entry = entries_.back();
-    writersim::CSimWriter& writer = *entry.writer;
+    if (entry.writer == nullptr && option != "--pace") return Fail("applies to MCU8 writers only");
     const std::vector<std::string> f = Fields(value);
+    if (option == "--pace") return SetPace(entry, value);
+    writersim::CSimWriter& writer = *entry.writer;
     if (option == "--chip") {
       const auto channel = Number(f[0], 16);
       const auto size = f.size() >= 2 ? Number(f[1], 256u << 20) : std::nullopt;
@@ -120,15 +133,11 @@ class CStation {
       const auto channel = Number(value, 16);
       if (!channel || *channel == 0) return Fail("expected CHANNEL");
       writer.RemoveChip(*channel);
-    } else if (option == "--pace" || option == "--baud") {
-      const auto number = Number(value, option == "--pace" ? 10'000'000 : 10'000'000);
-      if (!number || (option == "--baud" && (entry.serial == nullptr || *number == 0)))
-        return Fail(option == "--pace" ? "expected MICROSECONDS" : "expected a serial writer and its RATE");
-      const std::chrono::nanoseconds period =
-          option == "--pace" ? std::chrono::nanoseconds(std::chrono::microseconds(*number))
-                             : writersim::BytePeriod(static_cast<uint32_t>(*number));
-      if (entry.hid != nullptr) entry.hid->SetPace(period);
-      if (entry.serial != nullptr) entry.serial->SetPace(period);
+    } else if (option == "--baud") {
+      const auto number = Number(value, 10'000'000);
+      if (!number || entry.serial == nullptr || *number == 0)
+        return Fail("expected a serial writer and its RATE");
+      entry.serial->SetPace(writersim::BytePeriod(static_cast<uint32_t>(*number)));
     } else if (option == "--firmware" || option == "--info-shift") {
       const auto number = Number(value, option == "--firmware" ? 0xFFFF : 768);
       if (!number) return Fail(option == "--firmware" ? "expected VERSION" : "expected a shift up to 768");
@@ -167,6 +176,21 @@ class CStation {
     SIM_ENTRY& entry = entries_.emplace_back();
     entry.writer = std::make_unique<writersim::CSimWriter>(type);
     return entry;
+  }
+
+  SIM_ENTRY& AddWifi() {
+    SIM_ENTRY& entry = entries_.emplace_back();
+    entry.wifi = std::make_unique<writersim::CSimWifiWriter>();
+    return entry;
+  }
+
+  bool SetPace(SIM_ENTRY& entry, const std::string& value) {
+    const auto number = Number(value, 10'000'000);
+    if (!number) return Fail("expected MICROSECONDS");
+    const std::chrono::nanoseconds period = std::chrono::microseconds(*number);
+    if (entry.hid != nullptr) entry.hid->SetPace(period);
+    if (entry.serial != nullptr) entry.serial->SetPace(period);
+    return true;
   }
 
   bool AddFault(writersim::CSimWriter& writer, const std::vector<std::string>& f) {

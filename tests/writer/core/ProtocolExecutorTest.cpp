@@ -82,6 +82,7 @@ TEST(WriterGenerations, RecognisePathsByTheirMarks) {
       {"SerialAnyCase", "\\\\.\\com3", 1, 0, 0},
       {"Mcu8V1", "\\\\?\\HID#VID_0484&PID_5753#1", 0, 1, 0},
       {"Wifi", "\\\\?\\HID#VID_0484&PID_5752#1", 0, 0, 1},
+      {"WifiLowerCaseIsNot", "\\\\?\\hid#vid_0484&pid_5752#1", 0, 0, 0},
       {"Other", "\\\\?\\HID#VID_1234&PID_0001#1", 0, 0, 0},
       {"Empty", "", 0, 0, 0},
   };

@@ -2,7 +2,9 @@
 // exported names, driven by JSON texts, answering through the host's callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,39 +115,92 @@ struct GENERATION_ROW {
   const char* name;
   uint16_t vendor;
   uint16_t product;
-  bool served;
+  // The catalog of the executor that serves it; null while the table has none.
+  const char* catalog;
 };
 
 // Every generation's writers are found and listed; only those whose executor is in the
 // library's table open.
 TEST_F(ModuleTest, WritersOpenOnlyWhereTheTableHasTheirGenerationsExecutor) {
   const GENERATION_ROW rows[] = {
-      {"Mcu8Version0", 0x0483, 0x5751, true},
-      {"Mcu8Version1", 0x0484, 0x5753, false},
-      {"Wireless", 0x0484, 0x5752, false},
+      {"Mcu8Version0", 0x0483, 0x5751, "MCU8"},
+      {"Mcu8Version1", 0x0484, 0x5753, nullptr},
+      {"Wireless", 0x0484, 0x5752, "wifi"},
   };
   for (const GENERATION_ROW& row : rows) station_.PlugHid(row.name, row.vendor, row.product);
   const Json::Value found = Search();
   ASSERT_EQ(found["dev_num"].asUInt(), std::size(rows));
-  for (uint32_t id = 1; id <= std::size(rows); ++id) {
-    const GENERATION_ROW& row = rows[id - 1];
-    SCOPED_TRACE(row.name);
+  // The list's order is the devices', not the rows'.
+  const auto rowOf = [&](const Json::Value& device) {
+    const std::string name = device["name"].asString();
+    for (const GENERATION_ROW& row : rows) {
+      char marks[32];
+      std::snprintf(marks, sizeof marks, "VID_%04X&PID_%04X", row.vendor, row.product);
+      if (name.find(marks) != std::string::npos) return &row;
+    }
+    return static_cast<const GENERATION_ROW*>(nullptr);
+  };
+  for (const Json::Value& device : found["devs"]) {
+    const GENERATION_ROW* row = rowOf(device);
+    ASSERT_NE(row, nullptr) << device["name"].asString();
+    SCOPED_TRACE(row->name);
+    const uint32_t id = device["id"].asUInt();
     host_.Clear();
     const HOST_REPLY reply = host_.Request(Command("dev.open", id));
     EXPECT_EQ(reply.code, 1);
-    EXPECT_EQ(reply.json["dev_num"].asInt(), row.served ? 1 : 0);
-    if (row.served) {
+    EXPECT_EQ(reply.json["dev_num"].asInt(), row->catalog != nullptr ? 1 : 0);
+    if (row->catalog != nullptr) {
       EXPECT_TRUE(host_.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
-      EXPECT_EQ(host_.Request(Command("query.devinfo", id)).json["_catalog"].asString(), "MCU8");
+      EXPECT_EQ(host_.Request(Command("query.devinfo", id)).json["_catalog"].asString(), row->catalog);
     } else {
       EXPECT_EQ(host_.EventTexts(velmora::WCOM_EVENT_ERROR),
                 std::vector<std::string>{"设备" + std::to_string(id) + "无法连接!"});
       EXPECT_EQ(host_.Request(Command("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
     }
   }
-  const Json::Value again = Search();
-  for (Json::ArrayIndex i = 0; i < again["devs"].size(); ++i)
-    EXPECT_EQ(again["devs"][i]["state"].asInt(), rows[i].served ? 1 : 0) << rows[i].name;
+  for (const Json::Value& device : Search()["devs"]) {
+    const GENERATION_ROW* row = rowOf(device);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(device["state"].asInt(), row->catalog != nullptr ? 1 : 0) << row->name;
+  }
+}
+
+// A wireless writer from search to the data read back from the module it programmed.
+TEST_F(ModuleTest, AWirelessWriterIsLoadedDownloadedWrittenAndReadBack) {
+  const size_t index = station_.PlugHid("wl", testkit::kWifiVendor, testkit::kWifiProduct);
+  ASSERT_EQ(Search()["dev_num"].asInt(), 1);
+  ASSERT_EQ(host_.Request(Command("dev.open", 1)).json["dev_num"].asInt(), 1);
+  std::string program(1500, '\0');
+  for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<char>(i * 31 + 7);
+  const std::filesystem::path file = station_.Home() / "module.bin";
+  std::ofstream(file, std::ios::binary) << program;
+
+  Json::Value load = Command("program.load", 1);
+  load["program_id"] = file.string();
+  load["write_num"] = 2;
+  EXPECT_EQ(host_.Request(load).code, 1);
+  const HOST_REPLY download = host_.Request(Command("writer.download", 1));
+  EXPECT_EQ(download.code, 1);
+  EXPECT_EQ(download.json["mac_end"].asString(), "020000000001");
+  Json::Value write = Command("chip.write", 1);
+  write["channel"] = "dev1";
+  EXPECT_EQ(host_.Request(write).json["reslist"].asString(), "0");
+  Json::Value read = Command("buffer.read", 1);
+  read["channel"] = "dev1";
+  const HOST_REPLY readBack = host_.Request(read);
+  EXPECT_EQ(readBack.json["bufferid"].asInt(), 2);
+
+  const std::vector<uint8_t> module = station_.WifiWriter(index).Module(1);
+  ASSERT_GE(module.size(), program.size());
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), module.begin(),
+                         [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+  IMemoryAccess* memory = host_.Commander()->GetMemoryAccess(1);
+  ASSERT_NE(memory, nullptr);
+  std::vector<uint8_t> shown(module.size());
+  ASSERT_EQ(memory->ReadMemory(2, 0, shown.data(), static_cast<uint32_t>(shown.size())),
+            static_cast<int>(shown.size()));
+  EXPECT_EQ(shown, module);
+  EXPECT_TRUE(host_.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
 }
 
 TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibraryIdle) {

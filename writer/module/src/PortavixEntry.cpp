@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "program/BootMerge.h"
 #include "velmora/WriterCommander.h"
+#include "wifi/WifiExecutor.h"
 #include "writer/ExecutorFactory.h"
 #include "writer/WriterDialogs.h"
 #include "writer/WriterManager.h"
@@ -21,7 +22,7 @@ using velmora::EXECUTOR_CREATORS;
 constexpr EXECUTOR_CREATORS kExecutorCreators{
     .mcu8v0 = &mcu8v0::CMCU8Executor::Create,
     .mcu8v1 = nullptr,
-    .wifi = nullptr,
+    .wifi = &wifi::CWifiExecutor::Create,
 };
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "program/ProgramDescription.h"
+
 #include <sys/stat.h>
 
 #include <ctime>
@@ -44,29 +46,46 @@ bool CodeOptionsFromHeader(const BODY_XML& body, const Json::Value& header) {
 
 }  // namespace
 
-int CProgramFileLoader::BuildProgramInfo(const char* path, const std::vector<uint8_t>& bytes,
-                                         const Json::Value& header, const BODY_XML& body,
-                                         PROGRAM_INFO& program) {
+void DescribeProgramFile(const char* path, const std::vector<uint8_t>& bytes, const Json::Value& header,
+                         const std::string& bodyName, const DESCRIPTION_FORM& form, PROGRAM_INFO& program) {
   const std::string file = path != nullptr ? path : "";
-  program.bodyName = body.bodyName;
+  program.bodyName = bodyName;
   const FILE_FACTS facts = ReadFileFacts(file);
 
   Json::Value& description = loader::AsObject(program.description);
   const std::string label(loader::FileNamePart(file));
   description["guid"] = program.guid;
   description["product_label"] = label;
-  description["body_name"] = body.bodyName;
-  description["ver"] = label.substr(0, label.rfind('.'));
+  description["body_name"] = bodyName;
+  description["ver"] = form.versionWithExtension ? label : label.substr(0, label.rfind('.'));
   description["hex_file"] = file;
   description["file_size"] = Json::UInt64(facts.size);
-  const auto polynomial = static_cast<uint32_t>(JsonToInt64(Member(header, "checksum")));
-  description["file_crc"] = FormatText("%u", Crc32MsbFirst(bytes.data(), bytes.size(), polynomial, 0));
+  if (form.loaderMembers) {
+    const auto polynomial = static_cast<uint32_t>(JsonToInt64(Member(header, "checksum")));
+    description["file_crc"] = FormatText("%u", Crc32MsbFirst(bytes.data(), bytes.size(), polynomial, 0));
+  }
   description["file_checksum"] = Member(header, "checksum");
   description["file_fmtver"] = Member(header, "binver");
   description["file_bodyname"] = Member(header, "bodyname");
   description["modify_time"] = facts.modified;
-  for (const char* key : {"encryptfile", "snnumber", "limitnumber"}) description[key] = Member(header, key);
+  if (form.loaderMembers) {
+    for (const char* key : {"encryptfile", "snnumber", "limitnumber"}) description[key] = Member(header, key);
+  }
+}
 
+void AddProgramFileBuffer(const char* path, const std::vector<uint8_t>& bytes, PROGRAM_INFO& program) {
+  auto buffer = std::make_unique<PROGRAM_BUFFER>();
+  buffer->stamp = GetFileModifiedTime(path);
+  buffer->name = "program";
+  buffer->size = static_cast<uint32_t>(bytes.size());
+  buffer->data = bytes;
+  loader::PutBuffer(program, std::move(buffer));
+}
+
+int CProgramFileLoader::BuildProgramInfo(const char* path, const std::vector<uint8_t>& bytes,
+                                         const Json::Value& header, const BODY_XML& body,
+                                         PROGRAM_INFO& program) {
+  DescribeProgramFile(path, bytes, header, body.bodyName, kLoaderDescription, program);
   Json::Value& data = loader::AsObject(program.programData);
   if (!data.isMember("package")) {
     std::string package;
@@ -83,13 +102,7 @@ int CProgramFileLoader::BuildProgramInfo(const char* path, const std::vector<uin
   }
   InitRollCodeSettings(data["RollCode"]);
   data["HexData"] = header;
-
-  auto buffer = std::make_unique<PROGRAM_BUFFER>();
-  buffer->stamp = GetFileModifiedTime(file.c_str());
-  buffer->name = "program";
-  buffer->size = static_cast<uint32_t>(bytes.size());
-  buffer->data = bytes;
-  loader::PutBuffer(program, std::move(buffer));
+  AddProgramFileBuffer(path, bytes, program);
   return 1;
 }
 

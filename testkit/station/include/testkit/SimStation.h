@@ -18,6 +18,7 @@
 #include "writersim/SimDevice.h"
 #include "writersim/SimHidTransport.h"
 #include "writersim/SimSerialTransport.h"
+#include "writersim/SimWifiWriter.h"
 #include "writersim/SimWriter.h"
 
 namespace velmora {
@@ -31,6 +32,9 @@ const char* TransportName(SimTransport transport);
 // The vendor and product of a version 0 HID writer.
 constexpr uint16_t kMcu8V0Vendor = 0x0483;
 constexpr uint16_t kMcu8V0Product = 0x5751;
+// The vendor and product of a wireless-module writer.
+constexpr uint16_t kWifiVendor = 0x0484;
+constexpr uint16_t kWifiProduct = 0x5752;
 
 class CSimStation {
  public:
@@ -47,7 +51,8 @@ class CSimStation {
                  uint16_t product);
   // A simulated device behind a pseudo-terminal mapped as COM<port>.
   size_t OpenSerial(std::unique_ptr<writersim::ISimDevice> device, uint32_t port);
-  // A version 0 writer on a virtual HID device, plugged in; its index.
+  // A version 0 writer on a virtual HID device (a wireless-module writer for the wireless
+  // vendor and product), plugged in; its index.
   size_t PlugHid(const std::string& tag, uint16_t vendor = kMcu8V0Vendor, uint16_t product = kMcu8V0Product,
                  writersim::IdentifyAnswer answer = writersim::IdentifyAnswer::kCorrect);
   // A version 0 writer of that type behind a pseudo-terminal mapped as COM<port>; its index.
@@ -61,6 +66,8 @@ class CSimStation {
   writersim::ISimDevice& Device(size_t index) { return *writers_.at(index).device; }
   // The version 0 writer at that index.
   writersim::CSimWriter& Writer(size_t index);
+  // The wireless-module writer at that index.
+  writersim::CSimWifiWriter& WifiWriter(size_t index);
   writersim::CSimHidTransport& Hid(size_t index) { return *writers_.at(index).hid; }
   writersim::CSimSerialTransport& Serial(size_t index) { return *writers_.at(index).serial; }
   // The path the writer library lists it under: the upper-cased HID path, or "\\.\COM<port>".

@@ -1,0 +1,22 @@
+// The views an executor fills in the host's panes: a whole view goes out as one compact JSON
+// document, a tab is shown or removed by a value, and a dropped program clears every view but
+// "writer". The host copies what it is given during the call; its answer stops nothing.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+
+#include "writer/CmdQueue.h"
+
+namespace velmora {
+
+// The document as the view's whole content: 1 when the host had it, 0 when the writer's
+// owner has no host (E_INVALIDARG) or the host refused it.
+[[nodiscard]] int SendViewDocument(CCmdQueue* writer, const char* viewName, const Json::Value& document);
+// Every view but "writer" emptied: the view-data event without a name or a document.
+[[nodiscard]] int ClearViews(CCmdQueue* writer);
+// Low 16 bits nonzero: the view's tab shown (high 16 bits nonzero: also selected); 0: removed.
+[[nodiscard]] int SetViewTab(CCmdQueue* writer, const char* viewName, uint32_t value);
+
+}  // namespace velmora
