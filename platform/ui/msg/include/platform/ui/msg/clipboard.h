@@ -75,10 +75,10 @@ class CDesktopClipboard : public IClipboard {
 class IDropTarget {
  public:
   virtual ~IDropTarget() = default;
-  virtual HRESULT DragEnter(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
-  virtual HRESULT DragOver(DWORD keyState, POINT point, DWORD* effect) = 0;
-  virtual HRESULT DragLeave() = 0;
-  virtual HRESULT Drop(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
+  [[nodiscard]] virtual HRESULT DragEnter(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
+  [[nodiscard]] virtual HRESULT DragOver(DWORD keyState, POINT point, DWORD* effect) = 0;
+  [[nodiscard]] virtual HRESULT DragLeave() = 0;
+  [[nodiscard]] virtual HRESULT Drop(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
 };
 
 // Qt's drag events of the window go to the target (not owned) until revoked or destroyed.
