@@ -60,7 +60,8 @@ CFileArchiveImpl::~CFileArchiveImpl() {
 
 bool CFileArchiveImpl::Open(const char* path) {
   if (m_writeMode != 0) {
-    UnhideFile(path);
+    // 0 only says the file is not there yet; the open below creates it.
+    static_cast<void>(UnhideFile(path));
     m_file = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   } else {
     m_file = open(path, O_RDONLY | O_CLOEXEC);

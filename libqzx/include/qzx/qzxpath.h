@@ -31,7 +31,7 @@ void GetFolderOfPath(std::string& out, const char* path);
 // no temporary folder.
 void MakeTempFileName(std::string& out);
 // Nothing is hidden by an attribute here: nonzero when the file exists.
-int UnhideFile(const char* path);
+[[nodiscard]] int UnhideFile(const char* path);
 // 1 when the paths are equal with '\' and '/' counted the same (letter case counts).
 int IsSamePath(const char* a, const char* b);
 // 1 for a text beginning "./", ".\", "../" or "..\".

@@ -23,8 +23,8 @@ class Event {
   [[nodiscard]] bool Wait(int timeoutMs);
 
  private:
-  bool TakeSignalLocked();
-  bool TryTake();
+  [[nodiscard]] bool TakeSignalLocked();
+  [[nodiscard]] bool TryTake();
 
   const Mode mode_;
   std::mutex mutex_;

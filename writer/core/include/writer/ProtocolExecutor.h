@@ -47,7 +47,7 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   const char* GetErrorText() override;
   // Runs the program's hook script of that name at the host: the host's answer (nonzero: the
   // script took the operation over), 0 when there is none or it was not run.
-  virtual int RunScriptHook(const char* hookName);
+  [[nodiscard]] virtual int RunScriptHook(const char* hookName);
   // Replaces "$(name)" tokens ("$", blanks, "(", name, ")") by the script variables.
   virtual void ExpandScript(std::string& text);
   // 1 and the value of a script variable, 0 when nobody knows the name.

@@ -31,23 +31,26 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
  protected:
   // A progress text; when the host refuses it, "操作已取消" follows and the operation goes on.
   void Message(const std::string& text);
+  // A hook that runs alongside a step ("...Before", "...After", "LoadAfter"): its answer
+  // changes nothing.
+  void RunHook(const char* name);
   // A step the frame layer failed: its result is kept as the error (with the frame layer's
   // text for it) and reported as the error text, or, for -35, only by "操作已取消". The result.
-  int Failed(int result, const std::string& text);
+  [[nodiscard]] int Failed(int result, const std::string& text);
   // A step that failed here: the same, with the text kept as the error's.
-  int Refused(int result, const std::string& text);
+  [[nodiscard]] int Refused(int result, const std::string& text);
   // A writer status other than 0: -36 kept and reported as "<text> 原因:<status text>。" (the
   // text alone for a status without a text).
-  int StatusFailed(int status, const std::string& text);
+  [[nodiscard]] int StatusFailed(int status, const std::string& text);
   // A check refused with code: its reason goes into the reply, since a check runs on the
   // requesting thread and leaves the executor's own error to the writer's thread.
-  static int CheckRefused(int code, Json::Value& result);
+  [[nodiscard]] static int CheckRefused(int code, Json::Value& result);
 
   MCU8_DOWNLOAD_CTX& Context() const { return *context_; }
 
  private:
   // The error event, or only "操作已取消" for -35.
-  int ReportFailure(int result, const std::string& text);
+  [[nodiscard]] int ReportFailure(int result, const std::string& text);
 
   MCU8_DOWNLOAD_CTX* const context_;
 };

@@ -109,7 +109,7 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   // An exchange whose reply must be n bytes long (0: its own length) and carry the code (0: any).
   [[nodiscard]] int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code, ReplyBuffer& reply);
   [[nodiscard]] int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code);
-  int Fail(int code);
+  [[nodiscard]] int Fail(int code);
   // 1 when the firmware knows the gated commands, else -53 kept with its text.
   [[nodiscard]] int PassGate();
   bool Stopped();

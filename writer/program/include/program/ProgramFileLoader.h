@@ -93,7 +93,7 @@ class CProgramFileLoader {
   [[nodiscard]] bool SplitBootRecords(const std::vector<uint8_t>& bootText, uint32_t limit, std::string& low);
   [[nodiscard]] bool WriteMergedFile(const char* outputPath);
   void ReadBaseNames(const BODY_XML& body);
-  bool Fail(const char* text);
+  [[nodiscard]] bool Fail(const char* text);
 
   std::string mergedText_;
   std::string highPart_;

@@ -68,12 +68,12 @@ class CWifiExecutor final : public CProtocolExecutor {
   void Message(const std::string& text);
   // A step below failed: its code kept as the error (with the frame layer's text for it) and
   // reported with the text, or for -35 only as "操作已取消". The code.
-  int Failed(int code, const char* text);
+  [[nodiscard]] int Failed(int code, const char* text);
   // A failure found here: the same with reason as the error text.
-  int Refused(int code, const char* text, const std::string& reason);
+  [[nodiscard]] int Refused(int code, const char* text, const std::string& reason);
   // A check's refusal with its reason in the reply: checks run on the requesting thread and
   // leave the executor's error to the writer's thread.
-  static int CheckRefused(int code, Json::Value& result);
+  [[nodiscard]] static int CheckRefused(int code, Json::Value& result);
   bool ValidProgram();
   // The program's hook of that name, unless a hook runs already: true when the host's script
   // took the step over.

@@ -126,7 +126,7 @@ class CWifiProtocol final : public CWriterProtocol {
   const WIFI_TIMEOUTS& Timeouts() const { return timeouts_; }
 
  private:
-  int Fail(int code);
+  [[nodiscard]] int Fail(int code);
   // The writer's removal or the library's stop, waited for up to the time.
   bool Stopped(uint32_t waitMs);
   [[nodiscard]] int Download(const Json::Value& request, IWDataSocket* sink, const uint8_t* data, int length,

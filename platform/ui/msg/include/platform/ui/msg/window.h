@@ -186,7 +186,7 @@ SHORT GetKeyState(int virtualKey);
 // The mouse on the screen.
 [[nodiscard]] BOOL GetCursorPos(POINT* point);
 // While WM_IME_COMPOSITION with GCS_RESULTSTR is handled: the committed text.
-BOOL ImmGetCompositionResult(HWND window, std::u16string* text);
+[[nodiscard]] BOOL ImmGetCompositionResult(HWND window, std::u16string* text);
 // Where the input method shows its candidates: a client point of the window.
 BOOL ImmSetCompositionPoint(HWND window, POINT point);
 // Commits what the input method holds.
