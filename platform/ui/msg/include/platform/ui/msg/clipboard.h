@@ -75,7 +75,8 @@ class CDesktopClipboard : public IClipboard {
 class IDropTarget {
  public:
   virtual ~IDropTarget() = default;
-  [[nodiscard]] virtual HRESULT DragEnter(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
+  [[nodiscard]] virtual HRESULT DragEnter(const IDataSource& data, DWORD keyState, POINT point,
+                                          DWORD* effect) = 0;
   [[nodiscard]] virtual HRESULT DragOver(DWORD keyState, POINT point, DWORD* effect) = 0;
   [[nodiscard]] virtual HRESULT DragLeave() = 0;
   [[nodiscard]] virtual HRESULT Drop(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
