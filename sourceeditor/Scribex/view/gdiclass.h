@@ -217,7 +217,8 @@ class CSEFont {
 
   // Releases the held font first; height is minus the character height the style asks for.
   // 1 when a font was made.
-  virtual int Create(const char* face, int characterSet, int height, bool bold, bool italic, bool underline);
+  [[nodiscard]] virtual int Create(const char* face, int characterSet, int height, bool bold, bool italic,
+                                   bool underline);
   // Deletes the held handle: an owner that adopted one clears it with SetHandle first.
   virtual void Release();
   HFONT GetHandle() const { return handle_; }

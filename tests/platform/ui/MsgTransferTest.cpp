@@ -106,7 +106,7 @@ class CRecordingTarget : public IDropTarget {
     return S_OK;
   }
   HRESULT Drop(const IDataSource& data, DWORD keyState, POINT, DWORD* effect) override {
-    data.GetData(CF_TEXT, &text);
+    EXPECT_TRUE(data.GetData(CF_TEXT, &text));
     dropKeys = keyState;
     *effect = DROPEFFECT_MOVE;
     return answer;
@@ -186,7 +186,7 @@ class CFakeRunner : public IDragRunner {
   DWORD RunDrag(HWND source, const CDataSet& data, DWORD allowedEffects) override {
     from = source;
     allowed = allowedEffects;
-    data.GetData(CF_UNICODETEXT, &units);
+    EXPECT_TRUE(data.GetData(CF_UNICODETEXT, &units));
     return answer;
   }
   HWND from = nullptr;

@@ -21,7 +21,7 @@ class IDataSource {
   virtual ~IDataSource() = default;
   virtual bool HasFormat(UINT format) const = 0;
   // False when the format is not there; a marker format gives no bytes.
-  virtual bool GetData(UINT format, std::string* bytes) const = 0;
+  [[nodiscard]] virtual bool GetData(UINT format, std::string* bytes) const = 0;
 };
 
 // Formats held in memory: what a drag carries.
@@ -31,7 +31,7 @@ class CDataSet : public IDataSource {
   // The format is there, without bytes.
   void SetMarker(UINT format) { Set(format, {}); }
   bool HasFormat(UINT format) const override;
-  bool GetData(UINT format, std::string* bytes) const override;
+  [[nodiscard]] bool GetData(UINT format, std::string* bytes) const override;
   // In the order they were set.
   std::vector<UINT> Formats() const;
 
