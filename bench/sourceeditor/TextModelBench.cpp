@@ -8,36 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "LargeText.h"
 #include "model/textbuffer.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr int kTextBytes = 64 << 20;
-constexpr int kLines = 800000;
-constexpr int kHits = 10000;
+constexpr int kTextBytes = kLargeTextBytes;
+constexpr int kHits = kLargeTextHits;
 constexpr int kKeystrokes = 100000;
-
-// Lines of 82 or 83 letters and an LF, exactly 64 MiB; every 80th line holds "needle".
-std::string MakeText() {
-  const int longLines = kTextBytes - kLines * 83;
-  std::string text;
-  text.reserve(kTextBytes);
-  std::mt19937 rng(7);
-  for (int line = 0; line < kLines; ++line) {
-    const int length = line < longLines ? 83 : 82;
-    const size_t start = text.size();
-    for (int i = 0; i < length; ++i) text += static_cast<char>('a' + rng() % 26);
-    if (line % (kLines / kHits) == 0) text.replace(start + 10, 6, "needle");
-    text += '\n';
-  }
-  return text;
-}
 
 struct LargeText {
   LargeText() {
-    const std::string text = MakeText();
+    const std::string text = MakeLargeText();
     buffer.Allocate(kTextBytes + (1 << 20));
     buffer.SwitchUndoCollection(false);
     bool startsGroup = false;

@@ -1,6 +1,7 @@
-// A chip body's description files on any text: whatever the file holds, the description,
+// A chip body's description files on any bytes: whatever the file holds, the description,
 // the Pro options and the code-option word read without fault, and the lists keep their
 // shape.
+#include <span>
 #include <utility>
 
 #include "FuzzSupport.h"
@@ -9,17 +10,17 @@
 namespace velmora {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* path = WriteFuzzFile(data, size);
   velmora::BODY_XML body;
-  velmora::ChipDescriptionToJson(path, body.bodyFile);
+  FUZZ_CHECK(velmora::ChipDescriptionToJson(std::span(data, size), body.bodyFile.json) ==
+             body.bodyFile.json.isObject());
   body.proFile = body.bodyFile;
-  FUZZ_CHECK(body.bodyFile.json.isNull() || body.bodyFile.json.isObject());
 
   velmora::BODY_INFO info;
   const Json::Value& properties = std::as_const(body.bodyFile.json)["Properties"];
   FUZZ_CHECK(velmora::FillBodyInfo(body, info) == (properties.isObject() ? 1 : 0));
   FUZZ_CHECK(info.CodeOptionValue.size() % 2 == 0 && info.CodeOptionRead.size() % 2 == 0);
-  FUZZ_CHECK(info.BaseBodyName.empty() == info.BodyName.empty());
+  // The base body defaults to the body; a file may name a base body and no body.
+  FUZZ_CHECK(!info.BaseBodyName.empty() || info.BodyName.empty());
 
   velmora::PRO_OPTION pro;
   FUZZ_CHECK(velmora::ReadBodyProOption(body, pro) ==

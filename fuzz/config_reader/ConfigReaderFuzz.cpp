@@ -1,6 +1,7 @@
-// The configuration reader over any file, with settings taken from the input's first byte:
+// The configuration reader over any file's bytes, with settings taken from the first byte:
 // every walk ends, and what a walk finds, the look-ups find too.
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ void CheckKeysOf(IQZConfigReader* reader, const std::string& section, size_t lim
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IQZConfigReader* opened = nullptr;
-  if (FAILED(CreateConfigReader(WriteFuzzFile(data, size), &opened))) return 0;
+  if (FAILED(CreateConfigReader(std::span(data, size), &opened))) return 0;
   CRefPtr<IQZConfigReader> reader(opened);
   ApplySettings(reader.Get(), size > 0 ? data[0] : 0);
   // No walk can find more entries than the file has lines.

@@ -1,11 +1,12 @@
-// The HEX file reader and the record-checksum check on any file: blocks come out sorted and
-// whole, the flat image starts with the first block and keeps to its size limit, and the
-// binary file holds exactly the image size.
+// The HEX reader and the record-checksum check on any text: a text the check passes loads,
+// blocks come out sorted and whole,
+// the flat image starts with the first block and keeps to its size limit, and the binary
+// image holds exactly the image size, of which the program's conversion keeps the start.
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "common/FileHelpers.h"
 #include "program/HexFile.h"
 
 namespace velmora {
@@ -13,7 +14,7 @@ namespace velmora {
 namespace {
 
 // Larger images are valid but would make each run slow.
-constexpr uint64_t kLargestSavedImage = 1 << 20;
+constexpr uint64_t kLargestWholeImage = 1 << 20;
 
 void CheckImage(const velmora::HexFile& hex) {
   std::vector<uint8_t> image;
@@ -26,22 +27,27 @@ void CheckImage(const velmora::HexFile& hex) {
   }
 }
 
-void CheckBinary(const velmora::HexFile& hex, const char* path) {
+void CheckBinary(const velmora::HexFile& hex, std::span<const uint8_t> text, int32_t placement) {
   const uint64_t size = hex.GetImageSize();
-  if (size > kLargestSavedImage) return;
-  FUZZ_CHECK(hex.SaveBinary(path));
-  std::vector<uint8_t> bytes;
-  FUZZ_CHECK(velmora::LoadFileBytes(path, bytes) == 1 && bytes.size() == size);
+  std::vector<uint8_t> program;
+  FUZZ_CHECK(velmora::ConvertHexToBin(text, placement, program));
+  FUZZ_CHECK(program.size() == std::min<uint64_t>(size, velmora::kMaxProgramImageSize));
+  if (size > kLargestWholeImage) return;
+  std::vector<uint8_t> whole;
+  FUZZ_CHECK(hex.BuildBinary(whole) && whole.size() == size);
+  FUZZ_CHECK(std::equal(program.begin(), program.end(), whole.begin()));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* path = WriteFuzzFile(data, size);
-  // Either answer will do; the check must only get through any input.
-  static_cast<void>(velmora::ValidateHexFile(path));
-  velmora::HexFile hex(static_cast<int32_t>(size % 2 == 0 ? 0x100000 : velmora::kNoPlacement));
-  if (!hex.Load(path)) {
+  const std::span<const uint8_t> text(data, size);
+  const bool valid = velmora::ValidateHexFile(text);
+  const auto placement = static_cast<int32_t>(size % 2 == 0 ? 0x100000 : velmora::kNoPlacement);
+  velmora::HexFile hex(placement);
+  if (!hex.Load(text)) {
+    // Record lines whose checksums hold are whole, hexadecimal and of a bearable length.
+    FUZZ_CHECK(!valid);
     FUZZ_CHECK(hex.blocks().empty());
     return 0;
   }
@@ -52,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::none_of(blocks.begin(), blocks.end(), [](const auto& block) { return block.bytes.empty(); }));
   if (blocks.empty()) return 0;
   CheckImage(hex);
-  CheckBinary(hex, path);
+  CheckBinary(hex, text, placement);
   return 0;
 }
 

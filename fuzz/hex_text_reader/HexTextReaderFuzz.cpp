@@ -1,6 +1,7 @@
-// The line-keeping HEX reader on any file: a refused file leaves the reader as it was, every
+// The line-keeping HEX reader on any text: a refused text leaves the reader as it was, every
 // segment it takes holds lines, and sorting puts the lowest start first.
 #include <algorithm>
+#include <span>
 
 #include "FuzzSupport.h"
 #include "program/HexTextReader.h"
@@ -8,9 +9,9 @@
 namespace velmora {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* path = WriteFuzzFile(data, size);
+  const std::span<const uint8_t> text(data, size);
   velmora::HexTextReader reader;
-  if (!reader.Load(path)) {
+  if (!reader.Load(text, "fuzz.hex")) {
     FUZZ_CHECK(reader.segments().empty() && reader.otherLines().empty() && !reader.hasSegments());
     return 0;
   }
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(std::is_sorted(segments.begin(), segments.end(),
                             [](const auto& a, const auto& b) { return a.startAddress < b.startAddress; }));
   FUZZ_CHECK(first == (segments.empty() ? 0 : segments.front().startAddress));
-  FUZZ_CHECK(reader.Load(path));
+  FUZZ_CHECK(reader.Load(text, "fuzz.hex"));
   return 0;
 }
 

@@ -1,7 +1,8 @@
-// The line reader over any file: every line reads back as the bytes between the line ends
-// (for files without a byte-order mark), short buffers cut without overrunning, and moves
-// keep the reader consistent.
+// The line reader over any file's bytes: every line reads back as the bytes between the line
+// ends (for files without a byte-order mark), short buffers cut without overrunning, and
+// moves keep the reader consistent.
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ std::string ReadCurrent(IQZLineReader* reader, uint32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CRefPtr<IQZLineReader> reader(OpenLineReader(WriteFuzzFile(data, size)));
+  CRefPtr<IQZLineReader> reader(OpenLineReader(std::span(data, size)));
   // Files with a byte-order mark whose text does not convert cannot be indexed.
   if (!reader) return 0;
   uint32_t count = 0;

@@ -1,6 +1,7 @@
-// The XML dialect's parser on any text (and any file, for inputs with a byte-order mark):
-// what it reads, the writer writes and the parser reads back to the same text, and the
-// typed getters and paths of the nodes hold up on whatever values the text carries.
+// The XML dialect's parser on any text and any file's bytes: what it reads, the writer
+// writes and the parser reads back to the same text, and the typed getters and paths of the
+// nodes hold up on whatever values the text carries.
+#include <span>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -86,10 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   CXmlTagParser parser;
   if (const std::unique_ptr<CXmlElementData> root = parser.ParseText(text.c_str())) CheckTree(*root);
-  if (size >= 2 && (data[0] == 0xFF || data[0] == 0xFE || data[0] == 0xEF)) {
-    if (const std::unique_ptr<CXmlElementData> root = parser.ParseFile(WriteFuzzFile(data, size)))
-      CheckTree(*root);
-  }
+  if (const std::unique_ptr<CXmlElementData> root = parser.ParseBytes(std::span(data, size)))
+    CheckTree(*root);
   return 0;
 }
 

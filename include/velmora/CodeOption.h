@@ -2,7 +2,9 @@
 // editor libraries expect, and the signatures of those libraries' exports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace velmora {
 
@@ -26,6 +28,32 @@ struct USER_CONFIG_RECORD {
 static_assert(sizeof(CODE_OPTION_BUFFER) == 2052);
 static_assert(sizeof(USER_CONFIG_RECORD) == 1025);
 
+constexpr size_t kUserConfigRecordEntries = 256;
+
+// The record's words lie on odd addresses: they are reached through these, never through a
+// pointer or reference to them. The index is below kUserConfigRecordEntries.
+inline uint16_t UserConfigAddress(const USER_CONFIG_RECORD& record, size_t index) {
+  uint16_t word;
+  std::memcpy(
+      &word,
+      reinterpret_cast<const unsigned char*>(&record) + offsetof(USER_CONFIG_RECORD, address) + 2 * index,
+      sizeof word);
+  return word;
+}
+inline uint16_t UserConfigValue(const USER_CONFIG_RECORD& record, size_t index) {
+  uint16_t word;
+  std::memcpy(
+      &word,
+      reinterpret_cast<const unsigned char*>(&record) + offsetof(USER_CONFIG_RECORD, value) + 2 * index,
+      sizeof word);
+  return word;
+}
+inline void SetUserConfigEntry(USER_CONFIG_RECORD& record, size_t index, uint16_t address, uint16_t value) {
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&record);
+  std::memcpy(bytes + offsetof(USER_CONFIG_RECORD, address) + 2 * index, &address, sizeof address);
+  std::memcpy(bytes + offsetof(USER_CONFIG_RECORD, value) + 2 * index, &value, sizeof value);
+}
+
 }  // namespace velmora
 
 extern "C" {
@@ -42,4 +70,9 @@ typedef int32_t (*PFN_FENNICK_SHOWCODEOPTION)(const char* chipName, const char* 
 // Only OK changes the buffer.
 typedef int32_t (*PFN_BRENMOSS_SHOWCODEOPTION)(const char* chipName, velmora::CODE_OPTION_BUFFER* buffer,
                                                const char* language, const char* path);
+// "showcfg" of Larkspin: (body name, base body name, record). -1: no user options for the
+// chip; 1: accepted, the record holds the new entries and their count; any other value:
+// nothing to take over.
+typedef int32_t (*PFN_LARKSPIN_SHOWCFG)(const char* bodyName, const char* baseBodyName,
+                                        velmora::USER_CONFIG_RECORD* record);
 }

@@ -11,6 +11,7 @@
 #include "qzx/FileReadWriter.h"
 #include "qzx/qzxexception.h"
 #include "qzx/qzxhandle.h"
+#include "qzx/qzxresult.h"
 
 namespace velmora {
 
@@ -93,6 +94,54 @@ int32_t Utf16Units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
 
 void WriteUtf8Bytes(CFileReadWriter& file, const char* bytes, int32_t length) {
   for (int32_t i = 0; i < length; ++i) file.WriteInt8(static_cast<uint8_t>(bytes[i]));
+}
+
+bool StartsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> mark) {
+  return bytes.size() >= mark.size() && std::memcmp(bytes.data(), mark.data(), mark.size()) == 0;
+}
+
+void AppendUtf8(std::string& text, char32_t cp) {
+  char bytes[4];
+  text.append(bytes, static_cast<size_t>(EncodeUtf8(cp, bytes)));
+}
+
+// UTF-8 after its mark: whole valid sequences; a cut one ends the text, an invalid one fails.
+bool DecodeUtf8Text(std::span<const uint8_t> bytes, std::string& text) {
+  for (size_t at = 0; at < bytes.size();) {
+    const auto length = static_cast<size_t>(SequenceLength(bytes[at]));
+    if (length == 0) return false;
+    if (at + length > bytes.size()) return true;
+    const auto* sequence = reinterpret_cast<const char*>(bytes.data() + at);
+    if (Utf8CharLength(sequence, length) != length) return false;
+    text.append(sequence, length);
+    at += length;
+  }
+  return true;
+}
+
+// UTF-16 after its mark, as CUtf16Encoder::ReadChar reads it: a surrogate without its partner
+// becomes U+FFFD, a unit cut short (or a high surrogate at the very end) ends the text.
+void DecodeUtf16Text(std::span<const uint8_t> bytes, bool bigEndian, std::string& text) {
+  const auto unitAt = [&](size_t at) -> char32_t {
+    return bigEndian ? (bytes[at] << 8 | bytes[at + 1]) : (bytes[at + 1] << 8 | bytes[at]);
+  };
+  for (size_t at = 0; at + 2 <= bytes.size();) {
+    char32_t cp = unitAt(at);
+    at += 2;
+    if (IsHighSurrogate(cp)) {
+      if (at + 2 > bytes.size()) return;
+      const char32_t next = unitAt(at);
+      if (IsLowSurrogate(next)) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (next - 0xDC00);
+        at += 2;
+      } else {
+        cp = kReplacement;
+      }
+    } else if (IsLowSurrogate(cp)) {
+      cp = kReplacement;
+    }
+    AppendUtf8(text, cp);
+  }
 }
 
 const CAnsiEncoder kAnsiEncoder;
@@ -264,6 +313,22 @@ const CCharEncoder* GetEncoderByCode(int32_t code) {
     default:
       return nullptr;
   }
+}
+
+HRESULT DecodeFileText(std::span<const uint8_t> bytes, std::string& text) {
+  text.clear();
+  try {
+    if (StartsWith(bytes, kUtf8Bom))
+      return DecodeUtf8Text(bytes.subspan(sizeof kUtf8Bom), text) ? S_OK : QZ_E_WRITEFAULT;
+    if (StartsWith(bytes, kUtf16BigBom) || StartsWith(bytes, kUtf16Bom)) {
+      DecodeUtf16Text(bytes.subspan(sizeof kUtf16Bom), StartsWith(bytes, kUtf16BigBom), text);
+      return S_OK;
+    }
+    text.assign(bytes.begin(), bytes.end());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
 }
 
 int32_t DetectEncoding(HFILE file) {

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <new>
+#include <vector>
 
+#include "qzx/qzxfilearchive.h"
 #include "qzx/qzxiids.h"
 #include "qzx/qzxresult.h"
 
@@ -48,6 +50,20 @@ int32_t CConfigReader::HasKey(const char* section, const char* key, int32_t matc
   return m_enum.HasKey(section, key, matchCase);
 }
 
+IQZConfigReader* OpenConfigReader(std::span<const uint8_t> bytes) {
+  auto* reader = new (std::nothrow) CConfigReader();
+  if (reader == nullptr) {
+    SetLastResult(E_OUTOFMEMORY);
+    return nullptr;
+  }
+  if (FAILED(reader->Open(bytes))) {
+    reader->Release();
+    SetLastResult(QZ_E_OPENFAILED);
+    return nullptr;
+  }
+  return reader;
+}
+
 IQZConfigReader* OpenConfigReader(const char* path) {
   if (path == nullptr || *path == '\0') {
     SetLastResult(E_INVALIDARG);
@@ -57,17 +73,20 @@ IQZConfigReader* OpenConfigReader(const char* path) {
     SetLastResult(QZ_E_FILENOTFOUND);
     return nullptr;
   }
-  auto* reader = new (std::nothrow) CConfigReader();
-  if (reader == nullptr) {
-    SetLastResult(E_OUTOFMEMORY);
-    return nullptr;
-  }
-  if (FAILED(reader->Open(path))) {
-    reader->Release();
+  std::vector<uint8_t> bytes;
+  if (FAILED(ReadFileArchiveBytes(path, bytes))) {
     SetLastResult(QZ_E_OPENFAILED);
     return nullptr;
   }
-  return reader;
+  return OpenConfigReader(bytes);
+}
+
+HRESULT CreateConfigReader(std::span<const uint8_t> bytes, IQZConfigReader** reader) {
+  if (reader == nullptr) return SetLastResult(E_INVALIDARG);
+  IQZConfigReader* created = OpenConfigReader(bytes);
+  if (created == nullptr) return static_cast<HRESULT>(GetLastError());
+  *reader = created;
+  return S_OK;
 }
 
 HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader) {

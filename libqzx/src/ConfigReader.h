@@ -9,7 +9,7 @@ namespace velmora {
 
 class CConfigReader : public TUnknownImpl<IQZConfigReader> {
  public:
-  [[nodiscard]] HRESULT Open(const char* path) { return m_enum.Open(path); }
+  [[nodiscard]] HRESULT Open(std::span<const uint8_t> bytes) { return m_enum.Open(bytes); }
 
   [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
   void SetCommentChars(const char* characters) override;

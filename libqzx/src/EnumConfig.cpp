@@ -27,10 +27,10 @@ CEnumConfig::~CEnumConfig() {
   if (m_lines != nullptr) m_lines->Release();
 }
 
-HRESULT CEnumConfig::Open(const char* path) {
+HRESULT CEnumConfig::Open(std::span<const uint8_t> bytes) {
   if (m_lines != nullptr) m_lines->Release();
   m_rewind = 0;
-  m_lines = OpenLineReader(path);
+  m_lines = OpenLineReader(bytes);
   if (m_lines == nullptr) return SetLastResult(QZ_E_OPENFAILED);
   return S_OK;
 }

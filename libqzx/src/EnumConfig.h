@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "qzx/qzxlinereader.h"
@@ -15,8 +16,9 @@ class CEnumConfig {
   CEnumConfig& operator=(const CEnumConfig&) = delete;
   virtual ~CEnumConfig();
 
-  // Opens the file (closing the one open so far); QZ_E_OPENFAILED when it cannot be indexed.
-  [[nodiscard]] HRESULT Open(const char* path);
+  // Takes a file's bytes (dropping the ones taken so far); QZ_E_OPENFAILED when they cannot
+  // be indexed.
+  [[nodiscard]] HRESULT Open(std::span<const uint8_t> bytes);
 
   void SetCommentChars(const char* characters);
   void SetDelimiters(char open, char close, char separator);

@@ -14,6 +14,7 @@
 #include "qzx/qzxhandle.h"
 #include "qzx/qzxiids.h"
 #include "qzx/qzxpath.h"
+#include "qzx/qzxrefptr.h"
 #include "qzx/qzxresult.h"
 
 namespace velmora {
@@ -393,6 +394,29 @@ HRESULT CreateFileArchiveWriter(const char* path, int32_t encoding, IQZFileArchi
   IQZFileArchive* created = CreateFileArchive(path, 1, 1, encoding);
   if (created == nullptr) return static_cast<HRESULT>(GetLastError());
   *archive = created;
+  return S_OK;
+}
+
+HRESULT ReadFileArchiveBytes(const char* path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  const CRefPtr<IQZFileArchive> archive(CreateFileArchive(path, 0, kArchiveRaw, 0));
+  if (!archive) return static_cast<HRESULT>(GetLastError());
+  uint64_t size = 0;
+  std::vector<uint8_t> read;
+  try {
+    if (SUCCEEDED(archive->GetSize(&size))) read.reserve(static_cast<size_t>(size));
+    uint8_t chunk[65536];
+    for (;;) {
+      uint32_t count = sizeof chunk;
+      const HRESULT hr = archive->ReadBytes(chunk, &count);
+      if (hr == QZ_E_ENDOFFILE) break;
+      if (FAILED(hr)) return hr;
+      read.insert(read.end(), chunk, chunk + count);
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  bytes = std::move(read);
   return S_OK;
 }
 

@@ -215,13 +215,13 @@ IQZLineReader* OpenLineReader(const char* path) {
     SetLastResult(E_INVALIDARG);
     return nullptr;
   }
-  IQZFileArchive* archive = CreateFileArchive(path, 0, 0, 0);
-  if (archive == nullptr) return nullptr;
-  IQZLineReader* reader = CreateLineReader(archive);
-  const DWORD reason = GetLastError();
-  archive->Release();
-  SetLastError(reason);
-  return reader;
+  std::vector<uint8_t> bytes;
+  const HRESULT hr = ReadFileArchiveBytes(path, bytes);
+  if (FAILED(hr)) {
+    SetLastResult(hr);
+    return nullptr;
+  }
+  return OpenLineReader(bytes);
 }
 
 }  // namespace velmora

@@ -31,11 +31,21 @@ HRESULT CXmlFile::Load(const char* path) {
   if (access(path, F_OK) != 0) return QZ_E_FILENOTFOUND;
   Close();
   CXmlTagParser parser;
-  const std::unique_ptr<CXmlElementData> root = parser.ParseFile(path);
+  const HRESULT hr = Take(parser.ParseFile(path));
+  if (SUCCEEDED(hr)) m_path = path;
+  return hr;
+}
+
+HRESULT CXmlFile::Load(std::span<const uint8_t> bytes) {
+  Close();
+  CXmlTagParser parser;
+  return Take(parser.ParseBytes(bytes));
+}
+
+HRESULT CXmlFile::Take(std::unique_ptr<CXmlElementData> root) {
   if (root == nullptr) return static_cast<HRESULT>(GetLastError());
   try {
     m_root = CXmlNode::FromRecord(*root);
-    m_path = path;
   } catch (const std::bad_alloc&) {
     Close();
     return E_OUTOFMEMORY;
@@ -93,6 +103,20 @@ HRESULT CXmlFile::WriteTo(IStreamOut* stream) {
   if (stream == nullptr) return SetLastResult(E_INVALIDARG);
   if (m_root == nullptr) return QZ_E_NOROOT;
   return m_root->WriteTo(stream);
+}
+
+HRESULT OpenXmlFile(std::span<const uint8_t> bytes, IQZXmlFile** file) {
+  if (file == nullptr) return SetLastResult(E_INVALIDARG);
+  *file = nullptr;
+  auto* created = new (std::nothrow) CXmlFile();
+  if (created == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = created->Load(bytes);
+  if (FAILED(hr)) {
+    created->Release();
+    return hr;
+  }
+  *file = created;
+  return S_OK;
 }
 
 HRESULT OpenXmlFile(const char* path, IQZXmlFile** file) {

@@ -1,8 +1,12 @@
 #include "qzx/XmlTagParser.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "XmlChars.h"
+#include "qzx/CharEncoder.h"
+#include "qzx/qzxfilearchive.h"
 #include "qzx/qzxresult.h"
 #include "qzx/qzxxmlwriter.h"
 
@@ -21,20 +25,32 @@ void CutTrailingBlanks(std::string& text) {
 
 }  // namespace
 
+std::unique_ptr<CXmlElementData> CXmlTagParser::ParseBytes(std::span<const uint8_t> bytes) {
+  std::string text;
+  m_endResult = DecodeFileText(bytes, text);
+  if (m_endResult == E_OUTOFMEMORY) {
+    SetLastResult(E_OUTOFMEMORY);
+    return nullptr;
+  }
+  m_text = text;
+  m_index = 0;
+  std::unique_ptr<CXmlElementData> root = ParseDocument();
+  m_text = {};
+  return root;
+}
+
 std::unique_ptr<CXmlElementData> CXmlTagParser::ParseFile(const char* path) {
   if (path == nullptr || *path == '\0') {
     SetLastResult(E_INVALIDARG);
     return nullptr;
   }
-  m_archive = CreateFileArchive(path, 0, 0, 0);
-  if (m_archive == nullptr) return nullptr;
-  m_text = nullptr;
-  std::unique_ptr<CXmlElementData> root = ParseDocument();
-  const DWORD reason = GetLastError();
-  m_archive->Release();
-  m_archive = nullptr;
-  SetLastError(reason);
-  return root;
+  std::vector<uint8_t> bytes;
+  const HRESULT hr = ReadFileArchiveBytes(path, bytes);
+  if (FAILED(hr)) {
+    SetLastResult(hr);
+    return nullptr;
+  }
+  return ParseBytes(bytes);
 }
 
 std::unique_ptr<CXmlElementData> CXmlTagParser::ParseText(const char* text) {
@@ -44,6 +60,7 @@ std::unique_ptr<CXmlElementData> CXmlTagParser::ParseText(const char* text) {
   }
   m_text = text;
   m_index = 0;
+  m_endResult = S_OK;
   return ParseDocument();
 }
 
@@ -70,25 +87,16 @@ int CXmlTagParser::GetChar(char* c) {
     return 1;
   }
   if (m_atEnd) return 0;
-  if (m_archive == nullptr) {
-    *c = m_text[m_index];
-    if (*c == '\0') {
-      m_atEnd = true;
-      return 0;
-    }
-    ++m_index;
+  if (m_index < m_text.size()) {
+    *c = m_text[m_index++];
     return 1;
   }
-  const HRESULT hr = m_archive->ReadChar(c);
-  if (hr == QZ_E_ENDOFFILE) {
-    m_atEnd = true;
-    return 0;
-  }
-  if (FAILED(hr)) {
-    SetLastResult(hr);
+  if (FAILED(m_endResult)) {
+    SetLastResult(m_endResult);
     return -1;
   }
-  return 1;
+  m_atEnd = true;
+  return 0;
 }
 
 void CXmlTagParser::UngetChar(char c) {

@@ -1,10 +1,13 @@
 // Stand-in for the maker's code-option editor library Drustel.
+#include <string>
+
 #include "OptionControl.h"
 
 namespace velmora {
 
-extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(const char* chipName,
-                                                                         int32_t /*mode*/, int32_t /*flag*/) {
+extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(const char* chipName, int32_t mode,
+                                                                         int32_t flag) {
+  outside::RecordCall("Drustel", chipName, std::to_string(mode) + "," + std::to_string(flag));
   const std::optional<outside::OPTION_ANSWER> answer =
       outside::ReadOptionAnswer("Drustel", chipName, chipName);
   if (!answer) return -1;

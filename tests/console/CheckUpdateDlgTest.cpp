@@ -62,7 +62,7 @@ class CheckUpdateDlgTest : public testkit::ProgramFolderTest {
     return count;
   }
 
-  CCheckUpdateDlg::SETUP Setup() const {
+  CCheckUpdateDlg::SETUP DialogSetup() const {
     return {false,
             Component(),
             "",
@@ -78,7 +78,7 @@ TEST_F(CheckUpdateDlgTest, UpToDateEndsCompactWithTheTextAndAClosingButton) {
   Serve("ver.txt", "[a.bin]\nversion=1\n");
   fs::create_directories(home / Component());
   WriteTextFile(home / Component() / "ver.txt", "[a.bin]\nversion=1\n");
-  CCheckUpdateDlg dialog(Setup(), nullptr);
+  CCheckUpdateDlg dialog(DialogSetup(), nullptr);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("更新芯片配置文件"));
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.CancelButton()->text() == QStringLiteral("关闭"); }));
@@ -93,7 +93,7 @@ TEST_F(CheckUpdateDlgTest, UpToDateEndsCompactWithTheTextAndAClosingButton) {
 TEST_F(CheckUpdateDlgTest, InstalledItemsEndWithTheUpdatedText) {
   Serve("ver.txt", "[a.bin]\nversion=1\n");
   Serve("a.bin", "A");
-  CCheckUpdateDlg dialog(Setup(), nullptr);
+  CCheckUpdateDlg dialog(DialogSetup(), nullptr);
   dialog.show();
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.CancelButton()->text() == QStringLiteral("关闭"); }));
   EXPECT_EQ(Status(dialog), QStringLiteral("芯片配置文件已升级到最新版本！"));
@@ -101,7 +101,7 @@ TEST_F(CheckUpdateDlgTest, InstalledItemsEndWithTheUpdatedText) {
 }
 
 TEST_F(CheckUpdateDlgTest, AListAnswered404IsReportedNotShownAsUpToDate) {
-  CCheckUpdateDlg dialog(Setup(), nullptr);
+  CCheckUpdateDlg dialog(DialogSetup(), nullptr);
   dialog.show();
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.CancelButton()->text() == QStringLiteral("关闭"); }));
   EXPECT_EQ(Status(dialog), QStringLiteral("无法获取版本更新信息!"));
@@ -113,7 +113,7 @@ TEST_F(CheckUpdateDlgTest, CancelDuringAnItemStopsTheRunAndTheNextCancelCloses) 
   Serve("b.bin", "B");
   Server().InjectFault(PmFault::kNone);
   Server().InjectFault(PmFault::kStall);
-  CCheckUpdateDlg dialog(Setup(), nullptr);
+  CCheckUpdateDlg dialog(DialogSetup(), nullptr);
   dialog.show();
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.IsExpanded() && RequestsFor("a.bin") == 1; }));
   EXPECT_EQ(Status(dialog), QStringLiteral("共有2个更新，已更新0个"));
@@ -170,7 +170,7 @@ TEST_F(CheckUpdateDlgTest, AModalCheckRunsUntilItsDialogCloses) {
 TEST_F(CheckUpdateDlgTest, AChangedServerAddressCountsFromTheNextStart) {
   Serve("ver.txt", "[a.bin]\nversion=1\n");
   for (int run = 0; run < 2; ++run) {
-    CCheckUpdateDlg dialog(Setup(), nullptr);
+    CCheckUpdateDlg dialog(DialogSetup(), nullptr);
     dialog.show();
     ASSERT_TRUE(RunEventsUntil([&] { return dialog.CancelButton()->text() == QStringLiteral("关闭"); }));
     WriteTextFile(home / "config/config.txt", "[Global]\nHomeURL=http://127.0.0.1:1/\n");

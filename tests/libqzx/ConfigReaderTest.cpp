@@ -208,6 +208,10 @@ TEST_F(ConfigReaderTest, BadArgumentsAndFilesAreRefused) {
   EXPECT_EQ(CreateConfigReader(m_path.c_str(), &untouched), QZ_E_FILENOTFOUND);
   EXPECT_EQ(untouched, reinterpret_cast<IQZConfigReader*>(0x1));
   EXPECT_EQ(CreateConfigReader(m_path.c_str(), nullptr), E_INVALIDARG);
+  // Bytes after a UTF-8 mark that are no UTF-8.
+  const uint8_t notUtf8[] = {0xEF, 0xBB, 0xBF, '[', 0xFF, ']'};
+  EXPECT_EQ(CreateConfigReader(notUtf8, &untouched), QZ_E_OPENFAILED);
+  EXPECT_EQ(untouched, reinterpret_cast<IQZConfigReader*>(0x1));
 
   CRefPtr<IQZConfigReader> reader = Open("[S]\nk=v\n");
   char text[8];

@@ -7,6 +7,9 @@
 #include "qzx/CharEncoder.h"
 #include "qzx/FileReadWriter.h"
 #include "qzx/qzxexception.h"
+#include "qzx/qzxfilearchive.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxresult.h"
 
 namespace velmora {
 
@@ -231,6 +234,53 @@ TEST_F(ReaderTest, Utf8ReadsRejectMalformedText) {
   char16_t unit = 0;
   EXPECT_THROW(GetEncoderByCode(kEncodingUtf8)->ReadWideChar(reader, &unit), CQZXException);
 }
+
+// What a text archive reads from the file, character by character, and how its reading ends.
+std::pair<std::string, HRESULT> ReadThroughArchive(const std::filesystem::path& path) {
+  CRefPtr<IQZFileArchive> archive(CreateFileArchive(path.c_str(), 0, 0, 0));
+  EXPECT_TRUE(archive);
+  std::string text;
+  for (;;) {
+    char c = '\0';
+    const HRESULT hr = archive->ReadChar(&c);
+    if (hr == QZ_E_ENDOFFILE) return {text, S_OK};
+    if (FAILED(hr)) return {text, hr};
+    text += c;
+  }
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+};
+
+class DecodeFileTextTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeFileTextTest, DecodesAsATextArchiveReads) {
+  const std::filesystem::path path = MakeTestFolder() / "t.txt";
+  WriteTextFile(path, GetParam().bytes);
+  const auto [expected, ending] = ReadThroughArchive(path);
+  std::string text = "old";
+  EXPECT_EQ(DecodeFileText(
+                {reinterpret_cast<const uint8_t*>(GetParam().bytes.data()), GetParam().bytes.size()}, text),
+            ending);
+  EXPECT_EQ(text, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeFileTextTest,
+    testing::Values(
+        DecodeCase{"Empty", ""}, DecodeCase{"AnsiKeepsEveryByte", Bytes({'a', 0, 0xFF, 0xE4, '\n'})},
+        DecodeCase{"Utf8Text", "\xEF\xBB\xBF" + kText}, DecodeCase{"Utf8MarkAlone", "\xEF\xBB\xBF"},
+        DecodeCase{"Utf8BadLeadFails", Bytes({0xEF, 0xBB, 0xBF, 'a', 0x80, 'b'})},
+        DecodeCase{"Utf8BadContinuationFails", Bytes({0xEF, 0xBB, 0xBF, 0xE4, 'x', 'y', 'z'})},
+        DecodeCase{"Utf8CutAtTheEndEnds", Bytes({0xEF, 0xBB, 0xBF, 'a', 0xE4, 'x'})},
+        DecodeCase{"Utf16Pair", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE, 'A', 0})},
+        DecodeCase{"Utf16LoneSurrogates", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 'A', 0, 0x00, 0xDE, 'B', 0})},
+        DecodeCase{"Utf16HighSurrogateAtTheEnd", Bytes({0xFF, 0xFE, 'A', 0, 0x3D, 0xD8})},
+        DecodeCase{"Utf16OddByteAtTheEnd", Bytes({0xFF, 0xFE, 'A', 0, 'B'})},
+        DecodeCase{"Utf16BigText", Bytes({0xFE, 0xFF, 0x4E, 0x2D, 0, '\n', 0xD8, 0x3D, 0xDE, 0x00})}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 TEST(EncoderTest, WideCharactersAreWrittenInTheirEncoding) {
   const std::filesystem::path path = MakeTestFolder() / "t.txt";

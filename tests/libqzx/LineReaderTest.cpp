@@ -47,16 +47,21 @@ struct LinesCase {
 
 class LineSplitTest : public testing::TestWithParam<LinesCase> {};
 
+// The reader of a file's bytes and the reader over an open archive split alike.
 TEST_P(LineSplitTest, SplitsAtLfAndDropsTheCrBeforeIt) {
   const LinesCase& c = GetParam();
   const std::filesystem::path path = MakeTestFolder() / "lines.txt";
   WriteTextFile(path, c.bytes);
-  CRefPtr<IQZLineReader> reader = OpenReader(path);
-  ASSERT_TRUE(reader);
-  uint32_t count = 0;
-  EXPECT_EQ(reader->GetLineCount(&count), S_OK);
-  EXPECT_EQ(count, c.lines.size());
-  EXPECT_EQ(AllLines(reader.Get()), c.lines);
+  CRefPtr<IQZFileArchive> archive(CreateFileArchive(path.c_str(), 0, 0, 0));
+  CRefPtr<IQZLineReader> readers[] = {OpenReader(path),
+                                      CRefPtr<IQZLineReader>(CreateLineReader(archive.Get()))};
+  for (const CRefPtr<IQZLineReader>& reader : readers) {
+    ASSERT_TRUE(reader);
+    uint32_t count = 0;
+    EXPECT_EQ(reader->GetLineCount(&count), S_OK);
+    EXPECT_EQ(count, c.lines.size());
+    EXPECT_EQ(AllLines(reader.Get()), c.lines);
+  }
 }
 
 // "中文" in UTF-8 and as UTF-16 units.

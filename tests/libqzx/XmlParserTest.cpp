@@ -5,7 +5,9 @@
 
 #include "FileFixture.h"
 #include "qzx/XmlTagParser.h"
+#include "qzx/qzxrefptr.h"
 #include "qzx/qzxresult.h"
+#include "qzx/qzxxml.h"
 #include "qzx/qzxxmlwriter.h"
 
 namespace velmora {
@@ -252,6 +254,24 @@ TEST_F(XmlFileTest, FailedMoveLeavesNoFileBehind) {
   EXPECT_EQ(SaveXmlToFile(&root, "", 0), E_INVALIDARG);
   CXmlElementData item("v", kXmlValue);
   EXPECT_EQ(SaveXmlToFile(&item, m_path.c_str(), 0), E_INVALIDARG);
+}
+
+TEST_F(XmlFileTest, DocumentOfBytesIsBoundToNoFile) {
+  const std::string text = "\xEF\xBB\xBF<r>a=\"\xE4\xB8\xAD\"</r>";
+  CRefPtr<IQZXmlFile> file;
+  ASSERT_EQ(OpenXmlFile({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, file.Put()), S_OK);
+  std::string value;
+  CRefPtr<IQZXmlNode> root;
+  ASSERT_EQ(file->GetRoot(root.Put()), S_OK);
+  EXPECT_EQ(ReadXmlChildText(root.Get(), "a", value), 1);
+  EXPECT_EQ(value, "\xE4\xB8\xAD");
+  EXPECT_EQ(file->Save(), E_INVALIDARG);
+  EXPECT_EQ(file->SaveTo(m_path.c_str()), S_OK);
+  // Bytes that do not convert fail where they stand; a character cut by the end ends the text.
+  const uint8_t broken[] = {0xEF, 0xBB, 0xBF, '<', 'r', '>', 0xFF};
+  EXPECT_EQ(OpenXmlFile(broken, file.Put()), QZ_E_WRITEFAULT);
+  const uint8_t cut[] = {0xEF, 0xBB, 0xBF, '<', 'r', '>', '<', '/', 'r', '>', 0xE4};
+  EXPECT_EQ(OpenXmlFile(cut, file.Put()), S_OK);
 }
 
 TEST_F(XmlFileTest, Utf16FileReadsLikeItsEightBitForm) {

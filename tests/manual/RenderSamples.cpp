@@ -2,8 +2,8 @@
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
 // shows them, the code-option dialog on a sample chip, the memory window with three buffers in a
 // light and a dark theme and a grid with its cell editor open, the icon set, the main program's updater and
-// download dialogs, and the editor's drawing sheet in a light and a dark theme. Built with the tests, never
-// run by them:
+// download dialogs, the state board and the output pane, and the editor's drawing sheet and view in a light
+// and a dark theme. Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -30,6 +30,7 @@
 #include <string>
 
 #include "EditorSheet.h"
+#include "EditorView.h"
 #include "optiondialog/CodeOptionDlg.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
@@ -453,6 +454,9 @@ bool RenderCellEditor(const QDir& dir) {
 
 // RenderConsoleDialogs.cpp
 bool RenderConsoleDialogs(const QDir& dir);
+// RenderOutputViews.cpp
+bool RenderStateBoards(const QDir& dir);
+bool RenderOutputPanes(const QDir& dir);
 
 }  // namespace velmora
 
@@ -486,7 +490,10 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderMemoryWindows(dir);
   saved &= velmora::RenderCellEditor(dir);
   saved &= velmora::RenderConsoleDialogs(dir);
+  saved &= velmora::RenderStateBoards(dir);
+  saved &= velmora::RenderOutputPanes(dir);
   saved &= velmora::RenderEditorSheets(dir);
+  saved &= velmora::RenderEditorViews(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "platform/wintypes.h"
 
@@ -83,6 +85,13 @@ class CUtf8Encoder : public CCharEncoder {
 
 // The encoder of codes 5, 3, 2 and 1; null for any other code.
 const CCharEncoder* GetEncoderByCode(int32_t code);
+
+// A text file's bytes as a text archive reads them, in the code page: the encoding from the
+// byte-order mark (none: the bytes as they are), the mark skipped. A character cut short by
+// the end ends the text, as the end of the file ends an archive's reading. S_OK, or what an
+// archive's read answers where bytes do not convert (QZ_E_WRITEFAULT), with the text before
+// them.
+[[nodiscard]] HRESULT DecodeFileText(std::span<const uint8_t> bytes, std::string& text);
 
 // The code judged from the file's byte-order mark (UTF-8, UTF-16 big-endian, UTF-16, in that
 // order; none: 1), without moving the file position. 0 for an empty or unreadable file and

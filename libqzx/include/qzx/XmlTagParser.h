@@ -4,21 +4,27 @@
 // the document is its root (anything else at the top level is dropped).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/errors.h"
 #include "qzx/XmlElementData.h"
-#include "qzx/qzxfilearchive.h"
 
 namespace velmora {
 
 class CXmlTagParser {
  public:
-  // The tree's root, or null with the last error: E_INVALIDARG for a null or empty path, the
-  // archive's error when the file cannot be opened or read, QZ_E_XMLSYNTAX for any fault of
-  // the text. The encoding comes from the byte-order mark (else code page).
+  // The tree's root of a file's bytes, or null with the last error: QZ_E_XMLSYNTAX for any
+  // fault of the text, the decoder's failure where bytes do not convert. The encoding comes
+  // from the byte-order mark (else code page).
+  std::unique_ptr<CXmlElementData> ParseBytes(std::span<const uint8_t> bytes);
+  // The same for the file: also E_INVALIDARG for a null or empty path, the archive's error
+  // when the file cannot be opened or read.
   std::unique_ptr<CXmlElementData> ParseFile(const char* path);
-  // The same for a zero-terminated text.
+  // The same for a zero-terminated text (an empty one is E_INVALIDARG).
   std::unique_ptr<CXmlElementData> ParseText(const char* text);
 
  private:
@@ -40,9 +46,10 @@ class CXmlTagParser {
   [[nodiscard]] bool ReadProcessingInstruction();
   [[nodiscard]] bool SkipDeclaration();
 
-  IQZFileArchive* m_archive = nullptr;
-  const char* m_text = nullptr;
+  std::string_view m_text;
   size_t m_index = 0;
+  // What reading past the text answers: S_OK for its end, else the error.
+  HRESULT m_endResult = S_OK;
   bool m_atEnd = false;
   bool m_hasPushback = false;
   char m_pushback = '\0';

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/unknown.h"
 #include "platform/wintypes.h"
@@ -45,9 +46,13 @@ class IQZConfigReader : public IUnknown {
 
 // 0 and a reader with one reference in *reader, or the failure of OpenConfigReader (also
 // E_INVALIDARG for a null argument), *reader then untouched.
+[[nodiscard]] HRESULT CreateConfigReader(std::span<const uint8_t> bytes, IQZConfigReader** reader);
 [[nodiscard]] HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader);
-// A new reader, or null with the last error E_INVALIDARG, QZ_E_FILENOTFOUND or
-// QZ_E_OPENFAILED.
+// A new reader over a file's bytes, or null with the last error QZ_E_OPENFAILED (bytes that
+// do not convert) or E_OUTOFMEMORY.
+IQZConfigReader* OpenConfigReader(std::span<const uint8_t> bytes);
+// Reads the file and opens its bytes; null with the last error E_INVALIDARG,
+// QZ_E_FILENOTFOUND or QZ_E_OPENFAILED.
 IQZConfigReader* OpenConfigReader(const char* path);
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/unknown.h"
 #include "platform/wintypes.h"
@@ -115,5 +116,8 @@ IQZFileArchive* CreateFileArchive(const char* path, int32_t writeMode, int32_t o
 // A stream object over the archive (holding a reference to it), answering IStreamIn and
 // IStreamOut; null with E_INVALIDARG for a null archive.
 IStreamIn* CreateFileStream(IQZFileArchive* archive);
+// The whole file's bytes, read through a raw archive for reading: S_OK, or the failure of
+// CreateFileArchive or of a read (E_OUTOFMEMORY when they do not fit), bytes then empty.
+[[nodiscard]] HRESULT ReadFileArchiveBytes(const char* path, std::vector<uint8_t>& bytes);
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/unknown.h"
 #include "platform/wintypes.h"
@@ -35,8 +36,11 @@ class IQZLineReader : public IUnknown {
   ~IQZLineReader() = default;
 };
 
-// Opens the file as text (encoding from its byte-order mark) and indexes it. Null with the
-// reason as last error: E_INVALIDARG, the archive's open error, or the scan's error.
+// Indexes a text file's bytes (encoding from the byte-order mark, see DecodeFileText). Null
+// with the reason as last error: the decoder's, or E_OUTOFMEMORY.
+IQZLineReader* OpenLineReader(std::span<const uint8_t> bytes);
+// Reads the file and indexes its bytes. Null with the reason as last error: E_INVALIDARG, the
+// archive's open or read error, or the decoder's.
 IQZLineReader* OpenLineReader(const char* path);
 // Indexes an archive that is already open for reading as text, from its current position;
 // the reader holds a reference to it. Null with the reason as last error.

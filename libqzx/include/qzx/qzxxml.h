@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/unknown.h"
@@ -179,6 +180,8 @@ class IQZXmlFile : public IUnknown {
 
 // Loads the file into a new document: 0 and one reference in *file, else the failure.
 [[nodiscard]] HRESULT OpenXmlFile(const char* path, IQZXmlFile** file);
+// The same for a file's bytes; the document is bound to no file (Save answers E_INVALIDARG).
+[[nodiscard]] HRESULT OpenXmlFile(std::span<const uint8_t> bytes, IQZXmlFile** file);
 // A new root node built from the record and its subtree; null when memory fails.
 IQZXmlNode* CreateXmlNode(const CXmlElementData* record);
 // The value text at the path below the node, trimmed of spaces and TABs: 1, or 0 and an

@@ -78,13 +78,18 @@ IniFile Parse(std::string_view bytes) {
       line.lineBreak = crlf ? "\r\n" : "\n";
       bytes.remove_prefix(end + 1);
     } else {
+      // A CR that ends the file ends its last line, as a CR before a line feed does.
+      if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+        line.lineBreak = "\r";
+      }
       bytes = {};
     }
     line.text = text;
     file.lines.push_back(std::move(line));
   }
   for (Line& line : file.lines) Classify(line);
-  if (!file.lines.empty() && !file.lines.front().lineBreak.empty())
+  if (!file.lines.empty() && file.lines.front().lineBreak.ends_with('\n'))
     file.lineBreak = file.lines.front().lineBreak;
   return file;
 }
@@ -123,7 +128,12 @@ std::string Serialize(const IniFile& file) {
 }
 
 void InsertLine(IniFile& file, size_t at, std::string text) {
-  if (at > 0 && file.lines[at - 1].lineBreak.empty()) file.lines[at - 1].lineBreak = file.lineBreak;
+  // The line before must end: an unterminated one takes the file's break, a lone CR a LF.
+  if (at > 0) {
+    std::string& before = file.lines[at - 1].lineBreak;
+    if (before.empty()) before = file.lineBreak;
+    if (before == "\r") before += '\n';
+  }
   Line line;
   line.text = std::move(text);
   line.lineBreak = file.lineBreak;
@@ -203,6 +213,54 @@ UINT ProfileInteger(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> ReadProfileText(std::string_view text, const char* section, const char* key) {
+  if (section == nullptr || key == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  const IniFile ini = Parse(text);
+  long sectionEnd = -1;
+  const long entry = FindEntry(ini, Trim(section), Trim(key), &sectionEnd);
+  if (entry < 0) return std::nullopt;
+  return std::string(Unquote(ini.lines[static_cast<size_t>(entry)].value));
+}
+
+UINT ReadProfileTextInt(std::string_view text, const char* section, const char* key, INT defaultValue) {
+  const std::optional<std::string> value = ReadProfileText(text, section, key);
+  return value ? ProfileInteger(*value) : static_cast<UINT>(defaultValue);
+}
+
+int WriteProfileText(std::string& text, const char* section, const char* key, const char* value) {
+  if (!IsWritable(section, key, value)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  IniFile ini = Parse(text);
+  if (key == nullptr || value == nullptr) {
+    // Deleting what is not there changes nothing and succeeds, as on Windows.
+    const bool changed =
+        key == nullptr ? DeleteSection(ini, Trim(section)) : DeleteEntry(ini, Trim(section), Trim(key));
+    if (!changed) return 0;
+  } else {
+    SetEntry(ini, Trim(section), Trim(key), value);
+  }
+  text = Serialize(ini);
+  return 1;
+}
+
+bool ProfileTextHasSection(std::string_view text, const char* section) {
+  if (section == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const IniFile ini = Parse(text);
+  const std::string_view name = Trim(section);
+  for (const Line& line : ini.lines) {
+    if (line.kind == LineKind::kSection && SameName(line.name, name)) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> ReadProfileValue(const char* section, const char* key, const std::string& file) {
   if (section == nullptr || key == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -210,11 +268,7 @@ std::optional<std::string> ReadProfileValue(const char* section, const char* key
   }
   std::string bytes;
   if (!ReadWholeFile(file, &bytes)) return std::nullopt;
-  const IniFile ini = Parse(bytes);
-  long sectionEnd = -1;
-  const long entry = FindEntry(ini, Trim(section), Trim(key), &sectionEnd);
-  if (entry < 0) return std::nullopt;
-  return std::string(Unquote(ini.lines[static_cast<size_t>(entry)].value));
+  return ReadProfileText(bytes, section, key);
 }
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
@@ -252,16 +306,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::lock_guard lock(g_writeMutex);
   std::string bytes;
   if (!ReadWholeFile(file, &bytes) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
-  IniFile ini = Parse(bytes);
-  if (key == nullptr || value == nullptr) {
-    // Deleting what is not there changes nothing and succeeds, as on Windows.
-    const bool changed =
-        key == nullptr ? DeleteSection(ini, Trim(section)) : DeleteEntry(ini, Trim(section), Trim(key));
-    if (!changed) return TRUE;
-  } else {
-    SetEntry(ini, Trim(section), Trim(key), value);
-  }
-  return ReplaceFileContents(file, Serialize(ini)) ? TRUE : FALSE;
+  const int changed = WriteProfileText(bytes, section, key, value);
+  if (changed <= 0) return changed == 0 ? TRUE : FALSE;
+  return ReplaceFileContents(file, bytes) ? TRUE : FALSE;
 }
 
 bool ProfileSectionExists(const char* section, const std::string& file) {
@@ -271,12 +318,7 @@ bool ProfileSectionExists(const char* section, const std::string& file) {
   }
   std::string bytes;
   if (!ReadWholeFile(file, &bytes)) return false;
-  const IniFile ini = Parse(bytes);
-  const std::string_view name = Trim(section);
-  for (const Line& line : ini.lines) {
-    if (line.kind == LineKind::kSection && SameName(line.name, name)) return true;
-  }
-  return false;
+  return ProfileTextHasSection(bytes, section);
 }
 
 }  // namespace velmora

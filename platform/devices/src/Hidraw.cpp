@@ -93,7 +93,7 @@ class CHidrawMonitor final : public IHotplugMonitor {
 
   void TakeChanges(std::vector<HOTPLUG_CHANGE>& changes) override {
     while (UdevPtr<udev_device> device{udev_monitor_receive_device(monitor_.get())}) {
-      const std::string_view action = Text(udev_device_get_action(device.get()));
+      const std::string action = Text(udev_device_get_action(device.get()));
       std::optional<std::string> path;
       if (action == "add") path = nodes_.Add(Text(udev_device_get_syspath(device.get())));
       if (action == "remove") path = nodes_.Remove(Text(udev_device_get_sysname(device.get())));

@@ -161,6 +161,9 @@ class CSEDocument {
   int SetLineState(int line, int state);
   int GetLineState(int line) const { return buffer_.GetLineState(line); }
   void FillIndicatorRange(int position, int value, int length);
+  // A mouse press on an indicator waits for its release, whichever editor sees it.
+  bool IndicatorPressPending() const { return indicatorPressPending_ != 0; }
+  void SetIndicatorPressPending(bool pending) { indicatorPressPending_ = pending ? 1 : 0; }
 
   // ---- Character classes and words
   int ClassForWordScan(unsigned char byte) const;
@@ -265,6 +268,7 @@ class CSEDocument {
   int modifyDepth_ = 0;
   int stylingDepth_ = 0;
   int readOnlyAlertDepth_ = 0;
+  int indicatorPressPending_ = 0;
   CTextBuffer buffer_;
   CCharClassTable charClasses_;
   std::vector<Watcher> watchers_;

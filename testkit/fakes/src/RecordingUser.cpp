@@ -54,6 +54,12 @@ int CRecordingUser::OnEvent(uint32_t deviceId, int kind, intptr_t argument, intp
   {
     std::lock_guard lock(mutex_);
     events_.push_back(record);
+    if (kind == velmora::WCOM_EVENT_VIEW_DATA) {
+      views_.ViewData(record.hasText ? record.text.c_str() : nullptr,
+                      value != 0 ? record.valueText.c_str() : nullptr);
+    } else if (kind == velmora::WCOM_EVENT_VIEW_VALUE) {
+      views_.ViewValue(record.hasText ? record.text.c_str() : nullptr, value);
+    }
   }
   changed_.notify_all();
   return onEvent ? onEvent(record) : eventAnswer.load();
@@ -96,11 +102,47 @@ int CRecordingUser::GetViewItem(uint32_t, const char* view, const char* key, int
   std::lock_guard lock(mutex_);
   const auto found =
       viewItems_.find(ViewItemKey(view != nullptr ? view : "", key != nullptr ? key : "", column));
-  if (found == viewItems_.end() || buffer == nullptr || bufferSize <= 0) return 0;
+  if (found == viewItems_.end()) return views_.GetViewItem(view, key, column, buffer, bufferSize);
+  if (buffer == nullptr || bufferSize <= 0) return 0;
   const size_t count = std::min(found->second.size(), static_cast<size_t>(bufferSize));
   std::memcpy(buffer, found->second.data(), count);
   if (count < static_cast<size_t>(bufferSize)) buffer[count] = '\0';
   return 1;
+}
+
+int CRecordingUser::SetViewItem(uint32_t, const char* view, const char* key, int column, const char* value) {
+  std::lock_guard lock(mutex_);
+  VIEW_ITEM_RECORD record;
+  record.view = view != nullptr ? view : "";
+  record.key = key != nullptr ? key : "";
+  record.index = column;
+  if (value != nullptr) record.value = value;
+  viewItemsSet_.push_back(record);
+  return views_.SetViewItem(view, key, column, value);
+}
+
+CViewHost CRecordingUser::Views() const {
+  std::lock_guard lock(mutex_);
+  return views_;
+}
+
+int CRecordingUser::EditView(const char* view, const char* key, int index, const char* value) {
+  std::lock_guard lock(mutex_);
+  return views_.SetViewItem(view, key, index, value);
+}
+
+std::vector<std::string> CRecordingUser::ViewTexts(const std::string& view) const {
+  std::vector<std::string> texts;
+  std::lock_guard lock(mutex_);
+  for (const WCOM_EVENT_RECORD& event : events_) {
+    if (event.kind == velmora::WCOM_EVENT_VIEW_DATA && event.text == view) texts.push_back(event.valueText);
+  }
+  return texts;
+}
+
+std::vector<VIEW_ITEM_RECORD> CRecordingUser::ViewItemsSet() const {
+  std::lock_guard lock(mutex_);
+  return viewItemsSet_;
 }
 
 void CRecordingUser::SetVariable(const std::string& name, const std::string& value) {
@@ -173,6 +215,7 @@ void CRecordingUser::Clear() {
   events_.clear();
   results_.clear();
   scripts_.clear();
+  viewItemsSet_.clear();
 }
 
 }  // namespace velmora

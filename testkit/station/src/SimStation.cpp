@@ -74,6 +74,11 @@ size_t CSimStation::PlugHid(const std::string& tag, uint16_t vendor, uint16_t pr
                             writersim::IdentifyAnswer answer) {
   if (vendor == kWifiVendor && product == kWifiProduct)
     return PlugHid(std::make_unique<writersim::CSimWifiWriter>(), tag, vendor, product);
+  if (vendor == kMcu8V1Vendor && product == kMcu8V1Product) {
+    auto writer = std::make_unique<writersim::CSimWriterV1>();
+    writer->SetIdentifyAnswer(answer);
+    return PlugHid(std::move(writer), tag, vendor, product);
+  }
   return PlugHid(Mcu8V0Writer(answer, 0), tag, vendor, product);
 }
 
@@ -92,6 +97,10 @@ size_t CSimStation::AddWriter(SimTransport transport, int writerType) {
 
 writersim::CSimWriter& CSimStation::Writer(size_t index) {
   return dynamic_cast<writersim::CSimWriter&>(Device(index));
+}
+
+writersim::CSimWriterV1& CSimStation::WriterV1(size_t index) {
+  return dynamic_cast<writersim::CSimWriterV1&>(Device(index));
 }
 
 writersim::CSimWifiWriter& CSimStation::WifiWriter(size_t index) {
@@ -124,17 +133,17 @@ IDeviceObj* CSimStation::OpenDevice(size_t index, uint32_t writerId) {
     }
     writer.opened = port;
   }
-  if (auto* v0 = dynamic_cast<writersim::CSimWriter*>(writer.device.get())) {
-    writer.requestsBeforeOpen = v0->Requests().size();
+  if (auto* mcu8 = dynamic_cast<writersim::CSimMcu8Device*>(writer.device.get())) {
+    writer.requestsBeforeOpen = mcu8->Requests().size();
   }
   return writer.opened;
 }
 
 std::vector<std::vector<uint8_t>> CSimStation::RequestsSinceOpen(size_t index) const {
   const SIM_WRITER& writer = writers_.at(index);
-  const auto* v0 = dynamic_cast<const writersim::CSimWriter*>(writer.device.get());
-  if (v0 == nullptr) return {};
-  std::vector<std::vector<uint8_t>> requests = v0->Requests();
+  const auto* mcu8 = dynamic_cast<const writersim::CSimMcu8Device*>(writer.device.get());
+  if (mcu8 == nullptr) return {};
+  std::vector<std::vector<uint8_t>> requests = mcu8->Requests();
   requests.erase(requests.begin(),
                  requests.begin() + static_cast<long>(std::min(writer.requestsBeforeOpen, requests.size())));
   return requests;

@@ -50,6 +50,12 @@ std::vector<REPLY_PIECE> ShapeReply(std::vector<uint8_t> reply, const SIM_FAULT&
       reply[1] = value;
       Recheck(reply);
       break;
+    case SimFault::kWrongKind:
+      if (reply.size() > 5) {
+        reply[4] = value;
+        Recheck(reply);
+      }
+      break;
     case SimFault::kCut: {
       reply.resize(std::min(reply.size(), static_cast<size_t>(std::max(fault.value, 0))));
       REPLY_PIECE piece{std::move(reply)};

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "writersim/SimWriter.h"
+#include "writersim/SimMcu8Device.h"
 
 namespace velmora {
 

@@ -17,19 +17,24 @@
 #include "writersim/SimSerialTransport.h"
 #include "writersim/SimWifiWriter.h"
 #include "writersim/SimWriter.h"
+#include "writersim/SimWriterV1.h"
 
 using namespace velmora;
 
 namespace {
 
-// The wireless-module writer's identity; any other a HID writer has is an MCU8 writer's.
+// The identities that choose a HID writer's generation; any other is a version 0 writer's.
 constexpr uint64_t kWifiVendor = 0x0484;
 constexpr uint64_t kWifiProduct = 0x5752;
+constexpr uint64_t kMcu8V1Vendor = 0x0484;
+constexpr uint64_t kMcu8V1Product = 0x5753;
 
 constexpr char kUsage[] =
     "usage: writersim [WRITER [SETTING]...]...\n"
     "Simulated writers, until Ctrl-C. A HID writer of 0484:5752 is a wireless-module writer\n"
-    "(it takes only --pace), any other an MCU8 version 0 writer.\n"
+    "(it takes only --pace), one of 0484:5753 an MCU8 version 1 writer (it takes --pace,\n"
+    "--chip 1:SIZE[:FILL], --no-chip 1, --firmware and --fault), any other an MCU8 version 0\n"
+    "writer.\n"
     "Writers:\n"
     "  --hid VID:PID:TAG[:TYPE]  on a virtual HID device in the folder $TAVISTO_SIM_DIR\n"
     "                            (VID and PID hexadecimal; TYPE 0, 1 or 2, default 0)\n"
@@ -42,17 +47,20 @@ constexpr char kUsage[] =
     "  --pace MICROSECONDS         each 64-byte HID report, or each serial byte, takes that\n"
     "                              long either way (default 0: unpaced)\n"
     "  --baud RATE                 a serial writer's pace at that line speed (8N1)\n"
-    "  --firmware VERSION          the firmware version the writer reports (default 0x0414)\n"
+    "  --firmware VERSION          the firmware version the writer reports (default 0x0414;\n"
+    "                              version 1: three BCD bytes, default 0x010203)\n"
     "  --info-shift N              where the information block of a writer-buffer read lies\n"
     "                              past its 1024-byte boundary (default 0)\n"
     "  --fault KIND:N[:VALUE]      the N-th request (counted from 1, a serial port's probe\n"
     "                              included) fails: noreply, badcheck, sync:BYTE, length:N,\n"
     "                              extra, code:BYTE, cut:N, split:N, stray, status:CODE,\n"
-    "                              unplug\n"
+    "                              unplug, kind:BYTE\n"
     "Numbers are decimal or hexadecimal with 0x.\n";
 
 struct SIM_ENTRY {
-  std::unique_ptr<writersim::CSimWriter> writer;  // an MCU8 writer, or null beside a wireless one
+  // One of the three generations.
+  std::unique_ptr<writersim::CSimWriter> writer;
+  std::unique_ptr<writersim::CSimWriterV1> writerV1;
   std::unique_ptr<writersim::CSimWifiWriter> wifi;
   std::unique_ptr<writersim::CSimHidTransport> hid;
   std::unique_ptr<writersim::CSimSerialTransport> serial;
@@ -91,11 +99,14 @@ class CStation {
     if (!vendor || !product || f[2].empty() || f.size() > 4 || !type)
       return Fail("expected VID:PID:TAG[:TYPE]");
     if (folder_ == nullptr) return Fail("is TAVISTO_SIM_DIR set?");
-    SIM_ENTRY& entry =
-        *vendor == kWifiVendor && *product == kWifiProduct ? AddWifi() : Add(static_cast<int>(*type));
-    writersim::ISimDevice& device = entry.writer != nullptr
-                                        ? static_cast<writersim::ISimDevice&>(*entry.writer)
-                                        : static_cast<writersim::ISimDevice&>(*entry.wifi);
+    SIM_ENTRY& entry = *vendor == kWifiVendor && *product == kWifiProduct ? AddWifi()
+                       : *vendor == kMcu8V1Vendor && *product == kMcu8V1Product
+                           ? AddVersion1()
+                           : Add(static_cast<int>(*type));
+    writersim::ISimDevice& device =
+        entry.writer != nullptr     ? static_cast<writersim::ISimDevice&>(*entry.writer)
+        : entry.writerV1 != nullptr ? static_cast<writersim::ISimDevice&>(*entry.writerV1)
+                                    : static_cast<writersim::ISimDevice&>(*entry.wifi);
     entry.hid = std::make_unique<writersim::CSimHidTransport>(device, folder_, static_cast<uint16_t>(*vendor),
                                                               static_cast<uint16_t>(*product), f[2]);
     return true;
@@ -115,9 +126,10 @@ class CStation {
   bool Set(const std::string& option, const std::string& value) {
     if (entries_.empty()) return Fail("names no writer: put --hid or --serial first");
     SIM_ENTRY& entry = entries_.back();
-    if (entry.writer == nullptr && option != "--pace") return Fail("applies to MCU8 writers only");
-    const std::vector<std::string> f = Fields(value);
     if (option == "--pace") return SetPace(entry, value);
+    if (entry.writerV1 != nullptr) return SetVersion1(*entry.writerV1, option, value);
+    if (entry.writer == nullptr) return Fail("applies to MCU8 writers only");
+    const std::vector<std::string> f = Fields(value);
     writersim::CSimWriter& writer = *entry.writer;
     if (option == "--chip") {
       const auto channel = Number(f[0], 16);
@@ -178,6 +190,40 @@ class CStation {
     return entry;
   }
 
+  SIM_ENTRY& AddVersion1() {
+    SIM_ENTRY& entry = entries_.emplace_back();
+    entry.writerV1 = std::make_unique<writersim::CSimWriterV1>();
+    return entry;
+  }
+
+  bool SetVersion1(writersim::CSimWriterV1& writer, const std::string& option, const std::string& value) {
+    const std::vector<std::string> f = Fields(value);
+    if (option == "--chip") {
+      const auto channel = Number(f[0], 1);
+      const auto size = f.size() >= 2 ? Number(f[1], 256u << 20) : std::nullopt;
+      const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
+      if (!channel || *channel != 1 || !size || !fill || f.size() > 3) return Fail("expected 1:SIZE[:FILL]");
+      writersim::CSimChip chip(*size);
+      if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill))))
+        return Fail("cannot fill the chip");
+      writer.InsertChip(chip);
+    } else if (option == "--no-chip") {
+      if (Number(value, 1) != std::optional<uint64_t>(1)) return Fail("expected 1");
+      writer.RemoveChip();
+    } else if (option == "--firmware") {
+      const auto number = Number(value, 0xFFFFFF);
+      if (!number) return Fail("expected VERSION");
+      writersim::SIM_V1_SETTINGS settings = writer.Settings();
+      settings.versions[1] = static_cast<uint32_t>(*number);
+      writer.Configure(settings);
+    } else if (option == "--fault") {
+      return AddFault(writer, f);
+    } else {
+      return Fail("is no option of a version 1 writer");
+    }
+    return true;
+  }
+
   SIM_ENTRY& AddWifi() {
     SIM_ENTRY& entry = entries_.emplace_back();
     entry.wifi = std::make_unique<writersim::CSimWifiWriter>();
@@ -193,7 +239,7 @@ class CStation {
     return true;
   }
 
-  bool AddFault(writersim::CSimWriter& writer, const std::vector<std::string>& f) {
+  bool AddFault(writersim::CSimMcu8Device& writer, const std::vector<std::string>& f) {
     struct KIND {
       const char* name;
       writersim::SimFault fault;
@@ -211,6 +257,7 @@ class CStation {
         {"stray", writersim::SimFault::kStrayFrame, false},
         {"status", writersim::SimFault::kStatus, true},
         {"unplug", writersim::SimFault::kDisconnect, false},
+        {"kind", writersim::SimFault::kWrongKind, true},
     };
     const KIND* kind = nullptr;
     for (const KIND& known : kKinds) {

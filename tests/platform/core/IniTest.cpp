@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EqualsInsideTheValue", kConfig, "Global", "HomeURL", "http://example.test/writer/?a=b"},
         ReadCase{"NamesIgnoreCase", kConfig, "GLOBAL", "apptitle", "\xE7\x83\xA7\xE5\xBD\x95"},
         ReadCase{"EmptyValueIsPresent", kConfig, "Global", "ComPortNum", ""},
+        ReadCase{"CrThatEndsTheFileIsNoPartOfTheValue", "[A]\nx=va\r", "A", "x", "va"},
         ReadCase{"CommentIsNoEntry", kConfig, "Global", "OpenComPort", "DEF"},
         ReadCase{"QuotesAreRemoved", kConfig, "ScriptList", "Run", "  quoted  "},
         ReadCase{"MissingSection", kConfig, "About", "Caption", "DEF"},
@@ -150,25 +151,32 @@ TEST_P(IniWriteTest, ChangesOneLineAndKeepsTheRest) {
   if (c.before != "<none>") WriteTextFile(file, c.before);
   EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), TRUE);
   EXPECT_EQ(ReadTextFile(file), c.after);
+  std::string text = c.before == "<none>" ? "" : c.before;
+  EXPECT_EQ(WriteProfileText(text, c.section, c.key, c.value), 1);
+  EXPECT_EQ(text, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IniWriteTest,
-    testing::Values(WriteCase{"ReplacesTheValue", "; c\n[A]\nx=1\ny=2\n\n[B]\nx=3\n", "A", "x", "9",
-                              "; c\n[A]\nx=9\ny=2\n\n[B]\nx=3\n"},
-                    WriteCase{"KeepsTheStoredKeySpelling", "[Global]\n  AppTitle = old \n", "global",
-                              "APPTITLE", "new", "[Global]\nAppTitle=new\n"},
-                    WriteCase{"AddsAfterTheSectionsLastEntry", "[A]\nx=1\n; note\n\n[B]\n", "A", "y", "2",
-                              "[A]\nx=1\ny=2\n; note\n\n[B]\n"},
-                    WriteCase{"AddsToAnEmptySection", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
-                    WriteCase{"AddsASectionAtTheEnd", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
-                    WriteCase{"KeepsCrLf", "[A]\r\nx=1\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
-                    WriteCase{"EndsAnUnterminatedLastLine", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n"},
-                    WriteCase{"KeepsTheByteOrderMark", "\xEF\xBB\xBF[A]\nx=1\n", "A", "x", "2",
-                              "\xEF\xBB\xBF[A]\nx=2\n"},
-                    WriteCase{"UpdatesTheKeyInARepeatedSection", "[A]\nx=1\n[A]\nk=2\n", "A", "k", "3",
-                              "[A]\nx=1\n[A]\nk=3\n"},
-                    WriteCase{"CreatesTheFile", "<none>", "A", "k", "v", "[A]\nk=v\n"}),
+    testing::Values(
+        WriteCase{"ReplacesTheValue", "; c\n[A]\nx=1\ny=2\n\n[B]\nx=3\n", "A", "x", "9",
+                  "; c\n[A]\nx=9\ny=2\n\n[B]\nx=3\n"},
+        WriteCase{"KeepsTheStoredKeySpelling", "[Global]\n  AppTitle = old \n", "global", "APPTITLE", "new",
+                  "[Global]\nAppTitle=new\n"},
+        WriteCase{"AddsAfterTheSectionsLastEntry", "[A]\nx=1\n; note\n\n[B]\n", "A", "y", "2",
+                  "[A]\nx=1\ny=2\n; note\n\n[B]\n"},
+        WriteCase{"AddsToAnEmptySection", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
+        WriteCase{"AddsASectionAtTheEnd", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
+        WriteCase{"KeepsCrLf", "[A]\r\nx=1\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+        WriteCase{"EndsAnUnterminatedLastLine", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n"},
+        // The CR read as part of the value once the line feed behind it came.
+        WriteCase{"RegressionLastLineEndingInACrKeepsItsValue", "[A]\t\nx=va\r", "A", "y", "2",
+                  "[A]\t\nx=va\r\ny=2\n"},
+        WriteCase{"FileOfOneLineEndingInACrKeepsLineFeeds", "[A]\r", "A", "k", "v", "[A]\r\nk=v\n"},
+        WriteCase{"KeepsTheByteOrderMark", "\xEF\xBB\xBF[A]\nx=1\n", "A", "x", "2", "\xEF\xBB\xBF[A]\nx=2\n"},
+        WriteCase{"UpdatesTheKeyInARepeatedSection", "[A]\nx=1\n[A]\nk=2\n", "A", "k", "3",
+                  "[A]\nx=1\n[A]\nk=3\n"},
+        WriteCase{"CreatesTheFile", "<none>", "A", "k", "v", "[A]\nk=v\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 struct BadWrite {
@@ -187,6 +195,11 @@ TEST_P(IniBadWriteTest, IsRefusedAndChangesNothing) {
   EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(ReadTextFile(file), "[A]\nk=1\n");
+  std::string text = "[A]\nk=1\n";
+  SetLastError(0);
+  EXPECT_EQ(WriteProfileText(text, c.section, c.key, c.value), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(text, "[A]\nk=1\n");
 }
 
 // Deleting keys (null value) and sections (null key) was refused; later settings delete keys.
@@ -202,6 +215,11 @@ TEST_P(IniDeleteTest, NullValueDeletesTheKeyAndNullKeyTheSection) {
   } else {
     EXPECT_EQ(ReadTextFile(file), c.after);
   }
+  std::string text = c.before == "<none>" ? "" : c.before;
+  const std::string after = c.after == "<none>" ? "" : c.after;
+  const int changes = text != after ? 1 : 0;
+  EXPECT_EQ(WriteProfileText(text, c.section, c.key, c.value), changes);
+  EXPECT_EQ(text, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 // A whole write through the writer library as the main program loads it: simulated version 0
-// writers, made in this process or by the simulator's command line in another one.
+// writers, made in this process or by the simulator's command line in another one; and a
+// version 1 writer of the command line.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/FileHelpers.h"
+#include "common/ViewHost.h"
 #include "common/WriterErrors.h"
 #include "platform/folders.h"
 #include "platform/library.h"
@@ -106,6 +108,41 @@ TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
       << "the read back is the chip's";
 }
 
+TEST_F(ModuleWriteTest, LoadedLibraryFillsTheHostsViews) {
+  station_.AddWriter(testkit::SimTransport::kHid);
+  const uint32_t id = SearchAndOpen();
+  ASSERT_NE(id, 0u);
+  Json::Value load = Command("program.load");
+  load["source"] = "local";
+  load["program_id"] = Sample();
+  load["write_num"] = 7;
+  ASSERT_EQ(Run(id, load).code, 1);
+
+  const CViewHost views = host_.Views();
+  EXPECT_EQ(views.ProgramCaption(), "芯片型号: VLX8B16");
+  for (const char* view : {"addrvalue", "codeoption", "userconfig", "rollcode"})
+    EXPECT_TRUE(views.IsShown(view));
+  const PROPERTY_DOCUMENT* program = views.PropertyView("program");
+  ASSERT_EQ(program->groups.size(), 2u);
+  EXPECT_EQ(program->groups[0].rows[1].caption, "型号");
+  EXPECT_EQ(program->groups[0].rows[1].value, "VLX8B16");
+  EXPECT_EQ(program->groups[1].rows[1].value, "-") << "a local program shows no version";
+  const PROPERTY_DOCUMENT* options = views.PropertyView("codeoption");
+  ASSERT_EQ(options->groups.size(), 1u);
+  EXPECT_EQ(options->groups[0].commands, true);
+  ASSERT_FALSE(options->groups[0].rows.empty());
+  EXPECT_EQ(options->groups[0].rows[0].caption, "CodeOption0");
+  EXPECT_TRUE(options->groups[0].rows[0].ReadOnly());
+  EXPECT_EQ(views.ListCell("CodeOption0", 1), options->groups[0].rows[0].value);
+  EXPECT_EQ(views.ListCell("IRC Frequency", 1), "--");
+  EXPECT_EQ(host_.ViewTexts("program").size(), 1u);
+  EXPECT_EQ(host_.ViewTexts("").size(), 1u) << "the views were cleared before the load";
+
+  Json::Value asked = Command("EditRollCode");
+  asked["issupport"] = 1;
+  EXPECT_EQ(Run(id, asked).code, 1);
+}
+
 // The simulator's command line, run as a process of its own while the test lives.
 class CSimulatorProcess {
  public:
@@ -173,6 +210,35 @@ TEST_F(ModuleWriteTest, CommandLineSimulatorServesAWholeWriteWithItsChipAndFault
   ASSERT_EQ(whole.code, 1) << whole.text;
   EXPECT_EQ(host_.Commander()->GetMemoryAccess(id)->GetAddressState(kFirstChipBuffer, 0xFFFF), 1);
   EXPECT_LT(Run(id, read).code, 1) << "unplugged before its 263rd answer";
+}
+
+TEST_F(ModuleWriteTest, CommandLineSimulatorServesAVersion1WriterWithItsFirmware) {
+  CSimulatorProcess simulator({"--hid", "0484:5753:v1", "--firmware", "0x010300"});
+  ASSERT_EQ(simulator.Line(),
+            testkit::CSimStation::HidPath("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product));
+  const uint32_t id = SearchAndOpen();
+  ASSERT_NE(id, 0u);
+  const HOST_REPLY info = Run(id, Command("query.devinfo"));
+  ASSERT_EQ(info.code, 1) << info.text;
+  EXPECT_EQ(info.json["固件版本"].asString(), "1.3.0");
+}
+
+TEST_F(ModuleWriteTest, CommandLineSimulatorRefusesWhatAVersion1WriterHasNot) {
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {{"--hid", "0484:5753:v1", "--chip", "2:64"}, "expected 1:SIZE[:FILL]"},
+      {{"--hid", "0484:5753:v1", "--info-shift", "4"}, "is no option of a version 1 writer"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[2]);
+    CSimulatorProcess simulator(row.arguments);
+    const std::string said = simulator.Line();
+    EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+    EXPECT_EQ(simulator.Wait(), 2);
+  }
 }
 
 TEST(WritersimCommandLineTest, RefusesWhatItCannotRunWithItsReason) {

@@ -124,7 +124,7 @@ struct GENERATION_ROW {
 TEST_F(ModuleTest, WritersOpenOnlyWhereTheTableHasTheirGenerationsExecutor) {
   const GENERATION_ROW rows[] = {
       {"Mcu8Version0", 0x0483, 0x5751, "MCU8"},
-      {"Mcu8Version1", 0x0484, 0x5753, nullptr},
+      {"Mcu8Version1", 0x0484, 0x5753, "MCU8"},
       {"Wireless", 0x0484, 0x5752, "wifi"},
   };
   for (const GENERATION_ROW& row : rows) station_.PlugHid(row.name, row.vendor, row.product);
@@ -201,6 +201,38 @@ TEST_F(ModuleTest, AWirelessWriterIsLoadedDownloadedWrittenAndReadBack) {
             static_cast<int>(shown.size()));
   EXPECT_EQ(shown, module);
   EXPECT_TRUE(host_.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
+}
+
+// A version 1 writer from search to a firmware update out of the sample firmware store.
+TEST(ModuleVersion1, AWriterOpensAnswersItsInformationAndTakesFirmwareFromTheStore) {
+  testkit::CSimStation station(testkit::ProgramContent::kSampleData);
+  testhost::CTestHost host;
+  ASSERT_TRUE(host.Start());
+  const size_t index = station.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
+  Json::Value search = Command("dev.search");
+  search["type"] = 1;
+  const Json::Value found = host.Request(search).json;
+  ASSERT_EQ(found["dev_num"].asInt(), 1);
+  const uint32_t id = found["devs"][0]["id"].asUInt();
+  ASSERT_EQ(host.Request(Command("dev.open", id)).json["dev_num"].asInt(), 1);
+
+  const HOST_REPLY info = host.Request(Command("query.devinfo", id));
+  EXPECT_EQ(info.code, 1);
+  EXPECT_EQ(info.json["_catalog"].asString(), "MCU8");
+  EXPECT_EQ(info.json["固件版本"].asString(), "1.2.3");
+  EXPECT_EQ(info.json["烧录器ID"].asString(), "564C57313030303030303031");
+
+  Json::Value update = Command("firm.update", id);
+  update["firmver"] = "010300";
+  EXPECT_EQ(host.Request(update).code, 1);
+  std::ifstream file(station.Home() / "MCU8/firmdata/010300/VLW1.fw", std::ios::binary);
+  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(image.empty());
+  EXPECT_EQ(station.WriterV1(index).LastBlock(2), image);
+  const HOST_REPLY refused = host.Request(Command("query.devinfo", id));
+  EXPECT_EQ(refused.code, velmora::WRITER_E_FIRMWARE_UPDATED) << refused.text;
+  EXPECT_TRUE(host.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
+  host.Release();
 }
 
 TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibraryIdle) {

@@ -1,8 +1,10 @@
 #include "program/Checksums.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
+#include <vector>
 
 #include "Checks.h"
 
@@ -33,6 +35,19 @@ TEST(ChecksumsTest, Crc32IsNonReflectedFromTheStartValue) {
   }
   EXPECT_EQ(Crc32MsbFirst(bytes.data(), bytes.size(), 0, 0), 0u);
   EXPECT_EQ(Crc32MsbFirst(nullptr, 0, 0x04C11DB7, 0), 0u);
+}
+
+TEST(ChecksumsTest, Crc32IsZlibsAndCrc32UpdateItsComplement) {
+  EXPECT_EQ(Crc32(kCheckBytes, 9), 0xCBF43926u);
+  std::vector<uint8_t> bytes(1000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + (i >> 3));
+  for (const size_t count : {size_t{1}, size_t{2}, size_t{255}, bytes.size()}) {
+    const auto standard = static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(count)));
+    EXPECT_EQ(Crc32(bytes.data(), count), standard) << count;
+    EXPECT_EQ(Crc32Update(bytes.data(), count), ~standard) << count;
+  }
+  EXPECT_EQ(Crc32(nullptr, 0), 0u);
+  EXPECT_EQ(Crc32Update(nullptr, 0), 0xFFFFFFFFu);
 }
 
 }  // namespace

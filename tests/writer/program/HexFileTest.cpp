@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "HexText.h"
-#include "platform/folders.h"
 #include "testkit/TestFolder.h"
 
 namespace velmora {
@@ -154,25 +153,42 @@ TEST_F(HexFileTest, PlacementAddressMovesItsBlocks) {
   EXPECT_EQ(image[0x100000], 0xFF);
 }
 
-TEST_F(HexFileTest, ConvertedBinaryIsAScratchFileRemovedAfterUse) {
-  const std::string hexPath =
-      Write(HexText({DataLine(0, {1, 2}), DataLine(0xF000, {3, 4}), kEndLine}), "app.v2.hex");
-  std::string binPath;
-  {
-    const CScratchFile bin = ConvertHexToBinBySize(hexPath.c_str(), 0x1F000);
-    binPath = bin.path();
-    ASSERT_FALSE(binPath.empty());
-    EXPECT_EQ(fs::path(binPath).parent_path(), fs::path(PrivateTempFolder()));
-    EXPECT_TRUE(fs::path(binPath).filename().string().starts_with("app.v2"));
-    EXPECT_EQ(fs::path(binPath).extension(), ".bin");
-    // The program size's low 16 bits (0xF000) name the placed block: it follows the first.
-    Bytes expected{1, 2, 3, 4};
-    expected.resize(0xF002, 0xFF);
-    EXPECT_EQ(FileBytes(binPath), expected);
-  }
-  EXPECT_FALSE(fs::exists(binPath));
-  EXPECT_TRUE(ConvertHexToBin((folder / "missing.hex").c_str(), 0).path().empty());
-  EXPECT_TRUE(ConvertHexToBin(Write(HexText({":0400"})).c_str(), 0).path().empty());
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(HexConversionTest, BinaryImageIsMadeInMemoryAndCutToTheProgramLimit) {
+  Bytes image{0xEE};
+  ASSERT_TRUE(ConvertHexToBinBySize(
+      BytesOf(HexText({DataLine(0, {1, 2}), DataLine(0xF000, {3, 4}), kEndLine})), 0x1F000, image));
+  // The program size's low 16 bits (0xF000) name the placed block: it follows the first.
+  Bytes expected{1, 2, 3, 4};
+  expected.resize(0xF002, 0xFF);
+  EXPECT_EQ(image, expected);
+
+  // Records 4 GiB apart: only the program's part of the image is ever made.
+  ASSERT_TRUE(ConvertHexToBin(
+      BytesOf(HexText({DataLine(0, {1, 2}), LinearBaseLine(0xFFFF), DataLine(0xFF00, {3}), kEndLine})), 0,
+      image));
+  ASSERT_EQ(image.size(), kMaxProgramImageSize);
+  EXPECT_EQ(image[1], 2);
+  EXPECT_EQ(image.back(), 0xFF);
+
+  EXPECT_TRUE(ConvertHexToBin({}, 0, image));
+  EXPECT_TRUE(image.empty());
+  EXPECT_FALSE(ConvertHexToBin(BytesOf(HexText({":0400"})), 0, image));
+}
+
+TEST_F(HexFileTest, BinaryCutShortKeepsThePlacementOfTheWholeImage) {
+  HexFile hex(0x100000);
+  ASSERT_TRUE(hex.Load(
+      BytesOf(HexText({DataLine(0, Counting(16)), LinearBaseLine(0x0010), DataLine(0, {7, 8}), kEndLine}))));
+  EXPECT_TRUE(hex.path().empty());
+  Bytes whole;
+  ASSERT_TRUE(hex.BuildBinary(whole));
+  ASSERT_EQ(whole.size(), 0x100002u);
+  EXPECT_EQ(whole[0xF000], 7);
+  Bytes cut;
+  ASSERT_TRUE(hex.BuildBinary(cut, 0xF001));
+  EXPECT_EQ(cut, Bytes(whole.begin(), whole.begin() + 0xF001));
 }
 
 TEST_F(HexFileTest, ImageStopsAtRamOverlapOrTheSizeLimitAndFillsGaps) {
@@ -238,7 +254,10 @@ TEST_F(HexFileTest, ValidationChecksEveryRecordLine) {
       {"overlong line", HexText({good, ":" + std::string(kHexMaxLineLength + 1, '0')}), false},
       {"empty file", "", true},
   };
-  for (const Row& row : rows) EXPECT_EQ(ValidateHexFile(Write(row.text).c_str()), row.valid) << row.name;
+  for (const Row& row : rows) {
+    EXPECT_EQ(ValidateHexFile(Write(row.text).c_str()), row.valid) << row.name;
+    EXPECT_EQ(ValidateHexFile(BytesOf(row.text)), row.valid) << row.name;
+  }
   EXPECT_FALSE(ValidateHexFile((folder / "missing.hex").c_str()));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ TEST_F(HexTextReaderTest, SegmentsFollowTheLinearBasesAndKeepTheirLines) {
 
   EXPECT_EQ(reader.SortByAddress(), 0x100u);
   EXPECT_EQ(reader.segments()[1].startAddress, 0x10010u);
+}
+
+// A server's program comes as bytes without a file: the segments start where their first
+// record lies, whatever name they carry.
+TEST_F(HexTextReaderTest, TextWithoutAFileNameStartsEachSegmentAtItsFirstRecord) {
+  const std::string text = HexText({LinearBaseLine(0x0001), DataLine(0x0010, Counting(4)),
+                                    DataLine(0x0014, Counting(4)), LinearBaseLine(0x0002), DataLine(0, {1})});
+  for (const char* name : {static_cast<const char*>(nullptr), "", "server"}) {
+    HexTextReader reader;
+    ASSERT_TRUE(reader.Load(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), name));
+    ASSERT_EQ(reader.segments().size(), 2u);
+    EXPECT_EQ(reader.segments()[0].startAddress, 0x10010u);
+    EXPECT_EQ(reader.segments()[0].endAddress, 0x10017u);
+    EXPECT_EQ(reader.segments()[0].fileName, name != nullptr ? name : "");
+    EXPECT_EQ(reader.segments()[1].startAddress, 0x20000u);
+  }
 }
 
 TEST_F(HexTextReaderTest, DataBeforeAnyBaseOpensASegmentAndType10CountsAsData) {

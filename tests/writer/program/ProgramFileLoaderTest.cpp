@@ -92,6 +92,19 @@ TEST_F(ProgramFileLoaderTest, FileWithoutHeaderAsksForTheBodyAndStart) {
   EXPECT_EQ(program.programData["CodeOption"]["Option"][0]["value"].asString(), "0xFFFF");
 }
 
+// The base body the record named on entry was read through a view of a destroyed temporary
+// (a stack use after scope under ASan).
+TEST_F(ProgramFileLoaderTest, HeaderlessProgramIntoARecordNamingABaseBodyKeepsThatBaseBody) {
+  AnswerPackage("SOP16");
+  body = BodyWith("VLX8B16", {{"BodySeries", "VLX8B"}, {"BaseBodyName", "VLX32M128"}});
+  ASSERT_TRUE(Load(HeaderlessFile(), "VLX8B16")) << loader.errorText;
+  EXPECT_EQ(body.source, BODY_XML::kFromChipIdList);
+  // The entry's base body is a 32-bit part, so the program is described by its parts.
+  const Json::Value& header = program.programData["HexData"];
+  EXPECT_EQ(header["apromprogram"].asInt(), 0);
+  EXPECT_EQ(header["bootprogramsize"].asInt(), 512);
+}
+
 TEST_F(ProgramFileLoaderTest, CancelledBodyChoiceFailsAsUnsupported) {
   EXPECT_FALSE(Load(HeaderlessFile()));
   EXPECT_EQ(loader.cancelled, 1);

@@ -304,6 +304,36 @@ TEST_F(WriterWebAPITest, UnreachableServerGivesTheTransportError) {
   EXPECT_STRNE("", api.GetErrorText());
 }
 
+TEST_F(WriterWebAPITest, TransportSetCarriesTheRequestsInPlaceOfHttp) {
+  std::vector<std::string> urls;
+  std::string body;
+  CWriterWebAPI api(&manager_);
+  api.SetTransport(
+      [&](const std::string& url, std::span<const uint8_t> sent, std::vector<uint8_t>& reply, HTTP_ERROR&) {
+        urls.push_back(url);
+        body.assign(sent.begin(), sent.end());
+        const std::string text = "\xEF\xBB\xBF{\"errorCode\":0,\"login_token\":\"T1\"}";
+        reply.insert(reply.end(), text.begin(), text.end());
+        return HTTP_RESULT_OK;
+      });
+  LOGIN_INFO login;
+  ASSERT_EQ(1, api.Login("operator", "pw", login)) << api.GetErrorText();
+  EXPECT_EQ("T1", login.token);
+  ASSERT_EQ(1u, urls.size());
+  EXPECT_TRUE(urls[0].ends_with("controls/api_pm.php"));
+  EXPECT_TRUE(body.starts_with("{\"data\":\"VLXPM1"));
+  EXPECT_TRUE(Calls().empty());
+
+  api.SetTransport(
+      [](const std::string&, std::span<const uint8_t>, std::vector<uint8_t>&, HTTP_ERROR& error) {
+        error = {7, "refused"};
+        return HTTP_RESULT_FAILED;
+      });
+  EXPECT_EQ(0, api.WriterReport(Json::Value(Json::arrayValue)));
+  EXPECT_EQ(7, api.GetErrorCode());
+  EXPECT_STREQ("refused", api.GetErrorText());
+}
+
 class UploadLogFileTest : public ServerFixture {
  protected:
   std::string WriteFile(const std::string& name, const std::string& bytes) {

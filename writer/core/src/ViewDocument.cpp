@@ -3,9 +3,14 @@
 #include <string>
 
 #include "common/JsonHelpers.h"
+#include "common/TextHelpers.h"
 #include "platform/errors.h"
 
 namespace velmora {
+
+std::string OrdinalName(int ordinal, std::string_view caption, int width) {
+  return FormatText("%0*d ", width, ordinal) + std::string(caption);
+}
 
 int SendViewDocument(CCmdQueue* writer, const char* viewName, const Json::Value& document) {
   if (writer == nullptr || viewName == nullptr) return InvalidArgument(0);

@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "qzx/utilstr.h"
+#include "writer/ViewDocument.h"
 
 namespace velmora::mcu8v0 {
 
@@ -29,16 +30,15 @@ void SplitItem(const std::string& item, std::string& name, std::string& value) {
 }  // namespace
 
 CMCU8ExecutorBase::CMCU8ExecutorBase(CCmdQueue* writer, IDeviceObj* device, CWriterProtocol* protocol,
-                                     MCU8_DOWNLOAD_CTX* context)
-    : CProtocolExecutor(writer, device, protocol, context), context_(context) {}
+                                     MCU8_DOWNLOAD_CTX* context, MCU8_GENERATION generation)
+    : CProtocolExecutor(writer, device, protocol, context), context_(context), generation_(generation) {}
 
 void CMCU8ExecutorBase::ClearProgram() {
   {
     auto lock = BufferLock();
     context_->Reset();
   }
-  if (Host() == nullptr) return InvalidArgument();
-  ReportText(WCOM_EVENT_VIEW_DATA, nullptr);
+  static_cast<void>(ClearViews(GetWriter()));
 }
 
 void CMCU8ExecutorBase::Message(const std::string& text) {

@@ -44,10 +44,13 @@ const CMCU8Executor::COMMAND CMCU8Executor::kCommands[] = {
     {"dev.attr", &CMCU8Executor::DevAttrCommand, true},
     {"dev.sendcmd", &CMCU8Executor::DevSendCmd, true},
     {"GenerateVLNFile", &CMCU8Executor::GenerateVLNFile, false},
+    {"EditCodeOption", &CMCU8Executor::EditCodeOption, true},
+    {"EditUserConfig", &CMCU8Executor::EditUserConfig, true},
+    {"EditRollCode", &CMCU8Executor::EditRollCode, true},
 };
 
 CMCU8Executor::CMCU8Executor(CCmdQueue* writer, IDeviceObj* device)
-    : CMCU8ExecutorBase(writer, device, &protocol_, &ctx_),
+    : CMCU8ExecutorBase(writer, device, &protocol_, &ctx_, MCU8_GENERATION::V0),
       protocol_(writer != nullptr ? writer->GetOwner() : nullptr, device) {}
 
 CMCU8Executor::~CMCU8Executor() = default;

@@ -10,6 +10,7 @@
 #include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "mcu8/ProgramChecksum.h"
+#include "mcu8v0/ChecksumView.h"
 #include "mcu8v0/MCU8Executor.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -17,6 +18,7 @@
 #include "program/ChipGroups.h"
 #include "program/ProgramFileLoader.h"
 #include "writer/LoginInfo.h"
+#include "writer/ViewDocument.h"
 #include "writer/WriterDataAccess.h"
 
 namespace velmora::mcu8v0 {
@@ -133,10 +135,7 @@ int CMCU8Executor::AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCoun
   RunHook("LoadAfter");
   result["program_id"] = ctx_.isLocalProgram != 0 ? ctx_.program.filePath : ctx_.program.guid;
   result["write_num"] = writeCount;
-  // Only a program with a rolling code has settings to take; the record keeps the last ones.
-  static_cast<void>(ReadRollCode(
-      ctx_, static_cast<uint16_t>(writeCount),
-      [this](const char* key, int column) { return RollCodeText(key, column); }, rollCode_));
+  ReadRollCodeRecord();
   return 1;
 }
 
@@ -185,8 +184,24 @@ int CMCU8Executor::ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_I
 
 std::string CMCU8Executor::RollCodeText(const char* key, int column) { return GetRollCodeText(key, column); }
 
-void CMCU8Executor::NotifyViewsChanged() {}
-
-void CMCU8Executor::BuildChecksumView(int) {}
+void CMCU8Executor::BuildChecksumView(int bufferNumber) {
+  if (GetWriter() == nullptr) return;
+  CHECKSUM_VIEW view;
+  {
+    auto lock = BufferLock();
+    if (!ctx_.IsValid()) return;
+    uint32_t size = 0;
+    const std::vector<uint8_t>* buffer = GetBuffer(bufferNumber, size);
+    if (buffer == nullptr) return;
+    const std::span<const uint8_t> bytes(buffer->data(), std::min<size_t>(size, buffer->size()));
+    view = ChecksumViewDocument(ctx_, bufferNumber, bytes,
+                                std::span<const uint8_t>(protocol_.UserConfigFrame(), kUserConfigReplySize));
+  }
+  if (view.hideBuffers) {
+    for (const int bufferId : {BUFFER_PROGRAM, BUFFER_WRITER, BUFFER_FIRST_CHIP})
+      SetDisplayChar(bufferId, "displaychar", "0x00");
+  }
+  if (view.document) static_cast<void>(SendViewDocument(GetWriter(), "addrvalue", *view.document));
+}
 
 }  // namespace velmora::mcu8v0

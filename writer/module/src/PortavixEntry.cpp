@@ -1,6 +1,7 @@
 // The writer library's two exports. Everything else is reached through the commander that
 // CreateWriterCommander hands out.
 #include "mcu8v0/MCU8Executor.h"
+#include "mcu8v1/MCU8Executor_V1.h"
 #include "platform/errors.h"
 #include "program/BootMerge.h"
 #include "velmora/WriterCommander.h"
@@ -16,12 +17,10 @@ namespace {
 using velmora::CWriterManager;
 using velmora::EXECUTOR_CREATORS;
 
-// Each writer generation's executor. A generation without one is found and listed, but opening
-// its writer fails as a failed handshake does: the error event "设备%u无法连接!" and nothing
-// counted in "dev.open".
+// Each writer generation's executor.
 constexpr EXECUTOR_CREATORS kExecutorCreators{
     .mcu8v0 = &mcu8v0::CMCU8Executor::Create,
-    .mcu8v1 = nullptr,
+    .mcu8v1 = &mcu8v1::CMCU8Executor_V1::Create,
     .wifi = &wifi::CWifiExecutor::Create,
 };
 

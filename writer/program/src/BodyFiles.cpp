@@ -231,17 +231,23 @@ bool LoadBodyXml(const std::string& bodyName, BODY_XML& body) {
   return true;
 }
 
+bool ChipDescriptionToJson(std::span<const uint8_t> bytes, Json::Value& json) {
+  CRefPtr<IQZXmlFile> file;
+  CRefPtr<IQZXmlNode> root;
+  if (FAILED(OpenXmlFile(bytes, file.Put())) || FAILED(file->GetRoot(root.Put()))) return false;
+  json = ChildrenToJson(root.Get());
+  return true;
+}
+
 void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description) {
   description.modifiedTime = 0;
   if (path.empty()) {
     InvalidArgument();
     return;
   }
-  CRefPtr<IQZXmlFile> file;
-  CRefPtr<IQZXmlNode> root;
-  if (FAILED(OpenXmlFile(path.c_str(), file.Put())) || FAILED(file->GetRoot(root.Put()))) return;
+  std::vector<uint8_t> bytes;
+  if (LoadFileBytes(path.c_str(), bytes) == 0 || !ChipDescriptionToJson(bytes, description.json)) return;
   description.modifiedTime = static_cast<uint64_t>(GetFileModifiedTime(path.c_str()));
-  description.json = ChildrenToJson(root.Get());
 }
 
 int FillBodyInfo(const BODY_XML& body, BODY_INFO& info) {

@@ -20,6 +20,21 @@ constexpr std::array<uint64_t, 256> MakeCrc64Table() {
 
 constexpr std::array<uint64_t, 256> kCrc64Table = MakeCrc64Table();
 
+// The reflected polynomial of the standard CRC-32.
+constexpr uint32_t kCrc32Reflected = 0xEDB88320;
+
+constexpr std::array<uint32_t, 256> MakeCrc32Table() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t crc = i;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ kCrc32Reflected : crc >> 1;
+    table[i] = crc;
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrc32Table = MakeCrc32Table();
+
 uint32_t FoldHalf(uint32_t half) { return (((half >> 16) ^ (half & 0xFFFF)) >> 4) & 0xFFF; }
 
 }  // namespace
@@ -56,5 +71,13 @@ uint32_t Crc32MsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial, 
   for (size_t i = 0; i < count; ++i) crc = (crc << 8) ^ table[(bytes[i] ^ (crc >> 24)) & 0xFF];
   return crc;
 }
+
+uint32_t Crc32Update(const uint8_t* bytes, size_t count) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < count; ++i) crc = (crc >> 8) ^ kCrc32Table[(crc ^ bytes[i]) & 0xFF];
+  return crc;
+}
+
+uint32_t Crc32(const uint8_t* bytes, size_t count) { return ~Crc32Update(bytes, count); }
 
 }  // namespace velmora

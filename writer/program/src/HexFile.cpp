@@ -1,18 +1,12 @@
 #include "program/HexFile.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string_view>
 
 #include "HexRecord.h"
 #include "common/FileHelpers.h"
-#include "platform/codepage.h"
-#include "platform/folders.h"
 
 namespace velmora {
 
@@ -26,8 +20,6 @@ constexpr uint32_t kRamRegionSize = 0x10000000;
 constexpr uint32_t kBootBlockAddress = 0x100000;
 constexpr size_t kBootBlockOffset = 0xF000;
 constexpr uint32_t kLow24Bits = 0xFFFFFF;
-// Keeps scratch names well below the file system's name limit.
-constexpr size_t kMaxScratchStem = 64;
 
 // Reads a file whole; false also when memory runs out.
 bool ReadWhole(const char* path, std::vector<uint8_t>& bytes) {
@@ -60,25 +52,6 @@ bool AppendData(std::string_view line, const HexRecord& record, std::vector<uint
   return true;
 }
 
-std::string ScratchStem(const char* path) {
-  std::string name(path);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  std::string stem = std::filesystem::path(name).stem().string();
-  stem.resize(Utf8CutLength(stem.data(), stem.size(), kMaxScratchStem));
-  return stem.empty() ? "program" : stem;
-}
-
-// A new empty file "<stem>-XXXXXX.bin" in the private temporary folder; empty on failure.
-CScratchFile MakeScratchBin(const char* hexPath) {
-  const std::string folder = PrivateTempFolder();
-  if (folder.empty()) return {};
-  std::string pattern = JoinPath(folder, ScratchStem(hexPath) + "-XXXXXX.bin");
-  const int fd = mkstemps(pattern.data(), 4);
-  if (fd < 0) return {};
-  close(fd);
-  return CScratchFile(std::move(pattern));
-}
-
 }  // namespace
 
 void HexFile::Clear() {
@@ -86,12 +59,8 @@ void HexFile::Clear() {
   path_.clear();
 }
 
-bool HexFile::Load(const char* path) {
+bool HexFile::Load(std::span<const uint8_t> text) {
   Clear();
-  if (path == nullptr) return false;
-  path_ = path;
-  std::vector<uint8_t> text;
-  if (!ReadWhole(path, text)) return false;
   bool parsed;
   try {
     parsed = ParseLines(text);
@@ -107,7 +76,16 @@ bool HexFile::Load(const char* path) {
   return true;
 }
 
-bool HexFile::ParseLines(const std::vector<uint8_t>& text) {
+bool HexFile::Load(const char* path) {
+  Clear();
+  if (path == nullptr) return false;
+  std::vector<uint8_t> text;
+  const bool loaded = ReadWhole(path, text) && Load(text);
+  path_ = path;
+  return loaded;
+}
+
+bool HexFile::ParseLines(std::span<const uint8_t> text) {
   LineCursor lines(text);
   std::string_view line;
   uint32_t base = 0;
@@ -148,8 +126,14 @@ uint64_t HexFile::GetImageSize() const {
 
 bool HexFile::SaveBinary(const char* path) const {
   std::vector<uint8_t> image;
+  return BuildBinary(image) && WriteFileBytes(path, image) != 0;
+}
+
+bool HexFile::BuildBinary(std::vector<uint8_t>& image, uint64_t limit) const {
+  // Blocks are placed as in the whole image, which only the kept part is made of.
+  const uint64_t size = GetImageSize();
   try {
-    image.assign(GetImageSize(), 0xFF);
+    image.assign(std::min(size, limit), 0xFF);
   } catch (const std::exception&) {
     return false;
   }
@@ -164,11 +148,11 @@ bool HexFile::SaveBinary(const char* path) const {
     } else {
       offset = block.address == kBootBlockAddress ? kBootBlockOffset : previousEnd;
     }
-    if (offset + block.bytes.size() <= image.size()) {
-      std::copy(block.bytes.begin(), block.bytes.end(), image.begin() + static_cast<ptrdiff_t>(offset));
-    }
+    if (offset + block.bytes.size() > size || offset >= image.size()) continue;
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(block.bytes.size(), image.size() - offset));
+    std::copy_n(block.bytes.begin(), kept, image.begin() + static_cast<ptrdiff_t>(offset));
   }
-  return WriteFileBytes(path, image) != 0;
+  return true;
 }
 
 size_t HexFile::ToImage(std::vector<uint8_t>& image) const {
@@ -217,9 +201,7 @@ bool CheckHexLineChecksum(const char* line, uint32_t recordLength) {
   return stored >= 0 && static_cast<uint32_t>(stored) == (low == 0 ? 0 : 256 - low);
 }
 
-bool ValidateHexFile(const char* path) {
-  std::vector<uint8_t> text;
-  if (!ReadWhole(path, text)) return false;
+bool ValidateHexFile(std::span<const uint8_t> text) {
   LineCursor lines(text);
   std::string_view line;
   while (lines.Next(line)) {
@@ -232,33 +214,18 @@ bool ValidateHexFile(const char* path) {
   return !lines.Overlong();
 }
 
-CScratchFile& CScratchFile::operator=(CScratchFile&& other) noexcept {
-  if (this != &other) {
-    Remove();
-    path_ = std::move(other.path_);
-    other.path_.clear();
-  }
-  return *this;
+bool ValidateHexFile(const char* path) {
+  std::vector<uint8_t> text;
+  return ReadWhole(path, text) && ValidateHexFile(text);
 }
 
-CScratchFile::~CScratchFile() { Remove(); }
-
-void CScratchFile::Remove() {
-  if (!path_.empty()) unlink(path_.c_str());
-  path_.clear();
-}
-
-CScratchFile ConvertHexToBin(const char* path, int32_t placementAddress) {
-  if (path == nullptr || *path == '\0') return {};
+bool ConvertHexToBin(std::span<const uint8_t> text, int32_t placementAddress, std::vector<uint8_t>& image) {
   HexFile hex(placementAddress);
-  if (!hex.Load(path)) return {};
-  CScratchFile bin = MakeScratchBin(path);
-  if (bin.path().empty() || !hex.SaveBinary(bin.path().c_str())) return {};
-  return bin;
+  return hex.Load(text) && hex.BuildBinary(image, kMaxProgramImageSize);
 }
 
-CScratchFile ConvertHexToBinBySize(const char* path, uint32_t programSize) {
-  return ConvertHexToBin(path, static_cast<int32_t>(programSize & 0xFFFF));
+bool ConvertHexToBinBySize(std::span<const uint8_t> text, uint32_t programSize, std::vector<uint8_t>& image) {
+  return ConvertHexToBin(text, static_cast<int32_t>(programSize & 0xFFFF), image);
 }
 
 }  // namespace velmora

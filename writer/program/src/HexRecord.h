@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "program/HexFile.h"
 
@@ -73,7 +73,7 @@ inline bool HasData(std::string_view line, const HexRecord& record) {
 // Overlong tells the two apart.
 class LineCursor {
  public:
-  explicit LineCursor(const std::vector<uint8_t>& text) : text_(text) {}
+  explicit LineCursor(std::span<const uint8_t> text) : text_(text) {}
 
   [[nodiscard]] bool Next(std::string_view& line) {
     const size_t next = ReadBufferLine(text_.data(), offset_, buffer_, text_.size());
@@ -88,7 +88,7 @@ class LineCursor {
   bool Overlong() const { return overlong_; }
 
  private:
-  const std::vector<uint8_t>& text_;
+  std::span<const uint8_t> text_;
   size_t offset_ = 0;
   bool overlong_ = false;
   char buffer_[kHexMaxLineLength + 1];

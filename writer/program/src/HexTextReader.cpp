@@ -34,7 +34,8 @@ struct LoadResult {
 
 class SegmentBuilder {
  public:
-  SegmentBuilder(const char* path, bool keepOtherLines) : path_(path), keepOtherLines_(keepOtherLines) {}
+  SegmentBuilder(const char* fileName, bool keepOtherLines)
+      : fileName_(fileName != nullptr ? fileName : ""), keepOtherLines_(keepOtherLines) {}
 
   // False for a line that refuses the whole read.
   bool Take(std::string_view line) {
@@ -55,10 +56,11 @@ class SegmentBuilder {
     if (result_.segments.empty()) result_.segments.emplace_back();
     HexSegment& segment = result_.segments.back();
     const uint32_t address = base_ + record.offset;
-    if (segment.fileName.empty()) {
+    if (!lastHasData_) {
       segment.startAddress = address;
       segment.endAddress = address;
-      segment.fileName = path_;
+      segment.fileName = fileName_;
+      lastHasData_ = true;
     }
     segment.lines.emplace_back(line);
     segment.endAddress = record.count == 0 ? address : address + record.count - 1;
@@ -70,18 +72,21 @@ class SegmentBuilder {
     const int32_t value = hexrecord::WordAt(line.data() + hexrecord::kDataStart);
     if (value < 0) return false;
     base_ = static_cast<uint32_t>(value) << 16;
+    lastHasData_ = false;
     HexSegment& segment = result_.segments.emplace_back();
     segment.lines.emplace_back(line);
     return true;
   }
 
-  const char* path_;
+  const char* fileName_;
   bool keepOtherLines_;
   uint32_t base_ = 0;
+  // Whether the last segment took a data record yet.
+  bool lastHasData_ = false;
   LoadResult result_;
 };
 
-bool StartsWithRecordLine(const std::vector<uint8_t>& text) {
+bool StartsWithRecordLine(std::span<const uint8_t> text) {
   LineCursor lines(text);
   std::string_view line;
   return lines.Next(line) && line.size() >= kMinimumFirstLine && line[0] == ':';
@@ -89,13 +94,10 @@ bool StartsWithRecordLine(const std::vector<uint8_t>& text) {
 
 }  // namespace
 
-bool HexTextReader::Load(const char* path) {
-  if (path == nullptr || *path == '\0') return false;
-  std::vector<uint8_t> text;
+bool HexTextReader::Load(std::span<const uint8_t> text, const char* fileName) {
   try {
-    if (LoadFileBytes(path, text) == 0) return false;
     if (!StartsWithRecordLine(text)) return true;
-    SegmentBuilder builder(path, !hasSegments_);
+    SegmentBuilder builder(fileName, !hasSegments_);
     LineCursor lines(text);
     std::string_view line;
     while (lines.Next(line) && !line.empty()) {
@@ -110,6 +112,17 @@ bool HexTextReader::Load(const char* path) {
   }
   hasSegments_ = !segments_.empty();
   return true;
+}
+
+bool HexTextReader::Load(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  std::vector<uint8_t> text;
+  try {
+    if (LoadFileBytes(path, text) == 0) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return Load(text, path);
 }
 
 uint32_t HexTextReader::SortByAddress() {

@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "LoaderSupport.h"
 #include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "program/BodyFiles.h"
@@ -156,9 +158,9 @@ bool AddPlacement(ChipGroup row, uint32_t b, const Json::Value& header, Json::Va
 
 // The INI integer as the profile functions read it: "0x" hexadecimal or signed decimal, 0 for
 // a value that is no number; the default when the key is absent.
-uint32_t ReadConfigValue(const std::string& file, const std::string& section, const char* key,
+uint32_t ReadConfigValue(std::string_view file, const std::string& section, const char* key,
                          uint32_t defaultValue) {
-  return GetPrivateProfileInt(section.c_str(), key, static_cast<INT>(defaultValue), file.c_str());
+  return ReadProfileTextInt(file, section.c_str(), key, static_cast<INT>(defaultValue));
 }
 
 struct ConfigEntry {
@@ -167,7 +169,7 @@ struct ConfigEntry {
   uint32_t address;
 };
 
-void AddConfigEntries(const std::string& file, const std::string& section,
+void AddConfigEntries(std::string_view file, const std::string& section,
                       std::initializer_list<ConfigEntry> entries, Json::Value& list) {
   for (const ConfigEntry& entry : entries) {
     AddAddrValueNumber(list, entry.address,
@@ -175,8 +177,8 @@ void AddConfigEntries(const std::string& file, const std::string& section,
   }
 }
 
-void AddConfigRange(const std::string& file, const std::string& section, const char* keyFormat,
-                    uint32_t first, uint32_t last, uint32_t keyBase, Json::Value& list) {
+void AddConfigRange(std::string_view file, const std::string& section, const char* keyFormat, uint32_t first,
+                    uint32_t last, uint32_t keyBase, Json::Value& list) {
   for (uint32_t address = first; address <= last; ++address) {
     const std::string key = FormatText(keyFormat, address - keyBase);
     AddConfigEntries(file, section, {{key.c_str(), 0xFFFF, address}}, list);
@@ -188,7 +190,7 @@ uint32_t Group2Default(uint32_t index) {
   return index == 9 ? 15 : 0xFFFF;
 }
 
-void AddUserConfigGroup(ChipGroup group, const std::string& file, const std::string& section,
+void AddUserConfigGroup(ChipGroup group, std::string_view file, const std::string& section,
                         Json::Value& list) {
   using G = ChipGroup;
   switch (group) {
@@ -275,15 +277,22 @@ void ReadCodeOptionDefaults(const BODY_XML& body, Json::Value& codeOption) {
   codeOption["Option"] = list;
 }
 
-int BuildUserConfigJson(const BODY_XML& body, Json::Value& userCfg) {
+int BuildUserConfigJson(const BODY_XML& body, std::string_view savedText, Json::Value& userCfg) {
   const std::optional<ChipGroup> group =
       FirstChipGroup(ChipGroup::MODELS_USER_CONFIG_1, ChipGroup::MODELS_USER_CONFIG_11, body.bodyName,
                      PropertyText(body, "BaseBodyName"));
   if (!group) return 1;
   Json::Value list(Json::arrayValue);
-  AddUserConfigGroup(*group, JoinPath(ProgramFolder(), kUserConfigFile), body.bodyName, list);
+  AddUserConfigGroup(*group, savedText, body.bodyName, list);
   userCfg = list;
   return 1;
+}
+
+int BuildUserConfigJson(const BODY_XML& body, Json::Value& userCfg) {
+  // A missing file holds no saved values: every entry takes its default.
+  std::string saved;
+  if (!ReadWholeFile(JoinPath(ProgramFolder(), kUserConfigFile), &saved)) saved.clear();
+  return BuildUserConfigJson(body, saved, userCfg);
 }
 
 void InitRollCodeSettings(Json::Value& rollCode) {

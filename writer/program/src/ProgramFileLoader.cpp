@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "LoaderSupport.h"
 #include "common/FileHelpers.h"
@@ -49,16 +50,16 @@ BODY_INFO DescribeBody(const BODY_XML& body) {
   return info;
 }
 
-// The body's flat-image file for a 32-bit series body: where the HEX file's boot block goes
-// depends on the body.
-CScratchFile Convert32BitHex(const char* path, const BODY_INFO& info) {
+// The BIN image of a 32-bit series body's HEX text: where its boot block goes depends on the
+// body.
+bool Convert32BitHex(std::span<const uint8_t> text, const BODY_INFO& info, std::vector<uint8_t>& image) {
   if (InChipGroup(ChipGroup::SERIES_SIZE_PLACEMENT, info))
-    return ConvertHexToBinBySize(path, info.ProFileSize);
+    return ConvertHexToBinBySize(text, info.ProFileSize, image);
   const bool placed = InChipGroup(ChipGroup::MODELS_BOOT_PLACEMENT, info.BodyName) ||
                       InChipGroup(ChipGroup::SERIES_BOOT_PLACEMENT, info.BodySeries) ||
                       InChipGroup(ChipGroup::MODELS_BOOT_PLACEMENT, info.BaseBodyName) ||
                       InChipGroup(ChipGroup::SERIES_BOOT_PLACEMENT, info.BaseBodyName);
-  return ConvertHexToBin(path, placed ? static_cast<int32_t>(kBootPlacementAddress) : 0);
+  return ConvertHexToBin(text, placed ? static_cast<int32_t>(kBootPlacementAddress) : 0, image);
 }
 
 }  // namespace
@@ -107,7 +108,8 @@ bool CProgramFileLoader::Load(const char* path, BODY_XML& body, PROGRAM_INFO& pr
       body.startAddress = static_cast<uint32_t>(std::strtoul(start.c_str(), nullptr, 16));
     }
     const std::string name = JsonToString(header["bodyname"]);
-    const std::string_view entryBase = body.source != BODY_XML::kChosenWithStart ? entryBaseName : "";
+    const std::string_view entryBase =
+        body.source != BODY_XML::kChosenWithStart ? std::string_view(entryBaseName) : std::string_view();
     // The part description adds to the header; without it the load goes on all the same.
     if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_A, name, entryBase))
       static_cast<void>(Describe32BitParts(path, header));
@@ -131,16 +133,16 @@ bool CProgramFileLoader::ReadProgramFile(const char* path, std::vector<uint8_t>&
   if (path == nullptr || *path == '\0') return false;
   bytes.clear();
   ReadBaseNames(body);
-  CScratchFile converted;
-  std::string source = path;
-  if (body.source != BODY_XML::kChosenWithStart) {
-    const BODY_INFO info = DescribeBody(body);
-    if (InChipGroup(ChipGroup::SERIES_32BIT, info)) {
-      converted = Convert32BitHex(path, info);
-      source = converted.path();
+  const BODY_INFO info = DescribeBody(body);
+  if (body.source != BODY_XML::kChosenWithStart && InChipGroup(ChipGroup::SERIES_32BIT, info)) {
+    std::vector<uint8_t> text;
+    if (LoadFileBytes(path, text) == 0 || !Convert32BitHex(text, info, bytes)) {
+      bytes.clear();
+      return Fail(kOpenFailedText);
     }
+    return true;
   }
-  if (LoadFileBytes(source.c_str(), bytes, static_cast<int32_t>(kMaxProgramImageSize)) == 0)
+  if (LoadFileBytes(path, bytes, static_cast<int32_t>(kMaxProgramImageSize)) == 0)
     return Fail(kOpenFailedText);
   return true;
 }

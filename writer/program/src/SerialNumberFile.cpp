@@ -21,7 +21,7 @@ void PutBigEndian(uint8_t* bytes, uint32_t value, int count, uint8_t scramble) {
   }
 }
 
-void XorAll(std::vector<uint8_t>& bytes, uint8_t value) {
+void XorAll(std::span<uint8_t> bytes, uint8_t value) {
   for (uint8_t& byte : bytes) byte ^= value;
 }
 
@@ -56,7 +56,7 @@ std::vector<uint8_t> BuildSerialNumberFile(std::span<const uint8_t> image, uint3
   return file;
 }
 
-void UnscrambleSerialNumberFile(std::vector<uint8_t>& bytes) { XorAll(bytes, kFileScramble); }
+void UnscrambleSerialNumberFile(std::span<uint8_t> bytes) { XorAll(bytes, kFileScramble); }
 
 uint32_t ReadHeaderSerialNumber(const uint8_t* bytes) {
   uint32_t value = 0;

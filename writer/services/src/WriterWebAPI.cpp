@@ -190,15 +190,26 @@ void CWriterWebAPI::AddCommonFields(Json::Value& request) const {
   request["data_catalog"] = dataCatalog_;
 }
 
+int CWriterWebAPI::Send(const std::string& url, std::span<const uint8_t> body, std::vector<uint8_t>& reply) {
+  HTTP_ERROR error;
+  int result;
+  if (transport_) {
+    result = transport_(url, body, reply, error);
+  } else {
+    CHttpClient client;
+    result = client.Request(url.c_str(), body, reply, progress_, user_);
+    error = client.LastError();
+  }
+  if (result == HTTP_RESULT_OK) return 1;
+  SetErrorText(error.code, error.text);
+  return 0;
+}
+
 int CWriterWebAPI::Post(const Json::Value& request, std::vector<uint8_t>& reply) {
   const std::string envelope = MakeRequestEnvelope(request);
   if (envelope.empty()) return 0;
-  const std::string url = GetHomeUrl(kApiPath);
-  CHttpClient client;
-  if (client.Request(url.c_str(), envelope.c_str(), reply, progress_, user_) != HTTP_RESULT_OK) {
-    SetErrorText(client.LastError().code, client.LastError().text);
-    return 0;
-  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(envelope.data());
+  if (!Send(GetHomeUrl(kApiPath), {bytes, envelope.size()}, reply)) return 0;
   if (reply.empty()) {
     SetErrorText(WRITER_E_BAD_REPLY, kNoReplyText);
     return 0;
@@ -397,14 +408,8 @@ int CWriterWebAPI::UploadLogFile(const char* header, const char* path) {
     }
     done += count;
   }
-  const std::string url = GetHomeUrl(kUploadPath);
   std::vector<uint8_t> reply;
-  CHttpClient client;
-  if (client.Request(url.c_str(), body, reply, progress_, user_) != HTTP_RESULT_OK) {
-    SetErrorText(client.LastError().code, client.LastError().text);
-    return 0;
-  }
-  return 1;
+  return Send(GetHomeUrl(kUploadPath), body, reply);
 }
 
 }  // namespace velmora

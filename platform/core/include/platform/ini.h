@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/wintypes.h"
 
@@ -37,5 +38,15 @@ std::optional<std::string> ReadProfileValue(const char* section, const char* key
 
 // True when the file has a section of that name (matched without regard to case).
 bool ProfileSectionExists(const char* section, const std::string& file);
+
+// The same over a profile file's bytes, which the functions above read afresh each time.
+std::optional<std::string> ReadProfileText(std::string_view text, const char* section, const char* key);
+// GetPrivateProfileInt's number.
+UINT ReadProfileTextInt(std::string_view text, const char* section, const char* key, INT defaultValue);
+bool ProfileTextHasSection(std::string_view text, const char* section);
+// WritePrivateProfileString's change: 1 with the text changed; 0 when there is nothing to
+// write (deleting what is absent); -1 for refused names, with ERROR_INVALID_PARAMETER.
+[[nodiscard]] int WriteProfileText(std::string& text, const char* section, const char* key,
+                                   const char* value);
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 // A host for the writer library in tests: records every event and command result with the
 // thread that delivered it, answers events as the test says (0 cancels the running
-// operation), and serves script runs and variables. Safe to call from any thread.
+// operation), serves script runs and variables, and keeps the views the library sends as the
+// main program's panes would (GetViewItem and SetViewItem answer by the same rules). Safe to
+// call from any thread.
 #pragma once
 
 #include <json/value.h>
@@ -12,10 +14,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/ViewHost.h"
 #include "velmora/WriterCommander.h"
 
 namespace velmora {
@@ -31,6 +35,14 @@ struct WCOM_EVENT_RECORD {
   // The value as text for view data (kind 7).
   std::string valueText;
   std::thread::id thread;
+};
+
+// One SetViewItem call; no value removes the row.
+struct VIEW_ITEM_RECORD {
+  std::string view;
+  std::string key;
+  int index = 0;
+  std::optional<std::string> value;
 };
 
 struct WCOM_RESULT_RECORD {
@@ -57,7 +69,8 @@ class CRecordingUser : public velmora::IWComUser {
   [[nodiscard]] int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 1; }
   [[nodiscard]] int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
                                 char* buffer, int bufferSize) override;
-  [[nodiscard]] int SetViewItem(uint32_t, const char*, const char*, int, const char*) override { return 1; }
+  [[nodiscard]] int SetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
+                                const char* value) override;
 
   // The answer to every event (nonzero: go on).
   std::atomic<int> eventAnswer{1};
@@ -71,8 +84,16 @@ class CRecordingUser : public velmora::IWComUser {
   std::function<int(const std::string&)> onScript;
 
   void SetVariable(const std::string& name, const std::string& value);
-  // "view/key/column" -> text for GetViewItem.
+  // A cell the operator typed: GetViewItem answers it ahead of the views.
   void SetViewItemText(const std::string& view, const std::string& key, int column, const std::string& text);
+
+  // The views as they stand now.
+  CViewHost Views() const;
+  // Changes the views as the host's own code would (an operator's edit of a row).
+  int EditView(const char* view, const char* key, int index, const char* value);
+  // The JSON texts of the view-data events for that view (empty name: the clearing events), in order.
+  std::vector<std::string> ViewTexts(const std::string& view) const;
+  std::vector<VIEW_ITEM_RECORD> ViewItemsSet() const;
 
   std::vector<WCOM_EVENT_RECORD> Events() const;
   std::vector<WCOM_RESULT_RECORD> Results() const;
@@ -100,6 +121,8 @@ class CRecordingUser : public velmora::IWComUser {
   std::vector<std::string> scripts_;
   std::map<std::string, std::string> variables_;
   std::map<std::string, std::string> viewItems_;
+  CViewHost views_;
+  std::vector<VIEW_ITEM_RECORD> viewItemsSet_;
 };
 
 }  // namespace velmora

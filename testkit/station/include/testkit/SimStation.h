@@ -20,6 +20,7 @@
 #include "writersim/SimSerialTransport.h"
 #include "writersim/SimWifiWriter.h"
 #include "writersim/SimWriter.h"
+#include "writersim/SimWriterV1.h"
 
 namespace velmora {
 
@@ -32,6 +33,9 @@ const char* TransportName(SimTransport transport);
 // The vendor and product of a version 0 HID writer.
 constexpr uint16_t kMcu8V0Vendor = 0x0483;
 constexpr uint16_t kMcu8V0Product = 0x5751;
+// The vendor and product of a version 1 writer.
+constexpr uint16_t kMcu8V1Vendor = 0x0484;
+constexpr uint16_t kMcu8V1Product = 0x5753;
 // The vendor and product of a wireless-module writer.
 constexpr uint16_t kWifiVendor = 0x0484;
 constexpr uint16_t kWifiProduct = 0x5752;
@@ -51,8 +55,9 @@ class CSimStation {
                  uint16_t product);
   // A simulated device behind a pseudo-terminal mapped as COM<port>.
   size_t OpenSerial(std::unique_ptr<writersim::ISimDevice> device, uint32_t port);
-  // A version 0 writer on a virtual HID device (a wireless-module writer for the wireless
-  // vendor and product), plugged in; its index.
+  // A writer on a virtual HID device, plugged in; its index. The vendor and product choose the
+  // generation: a version 1 writer for theirs, a wireless-module writer for the wireless ones,
+  // else a version 0 writer. The answer is an MCU8 writer's to the identify handshake.
   size_t PlugHid(const std::string& tag, uint16_t vendor = kMcu8V0Vendor, uint16_t product = kMcu8V0Product,
                  writersim::IdentifyAnswer answer = writersim::IdentifyAnswer::kCorrect);
   // A version 0 writer of that type behind a pseudo-terminal mapped as COM<port>; its index.
@@ -66,6 +71,8 @@ class CSimStation {
   writersim::ISimDevice& Device(size_t index) { return *writers_.at(index).device; }
   // The version 0 writer at that index.
   writersim::CSimWriter& Writer(size_t index);
+  // The version 1 writer at that index.
+  writersim::CSimWriterV1& WriterV1(size_t index);
   // The wireless-module writer at that index.
   writersim::CSimWifiWriter& WifiWriter(size_t index);
   writersim::CSimHidTransport& Hid(size_t index) { return *writers_.at(index).hid; }
@@ -80,8 +87,7 @@ class CSimStation {
   // virtual back-end, or the serial port with its identify probe. Null when it cannot be
   // opened. The station closes it.
   IDeviceObj* OpenDevice(size_t index, uint32_t writerId = 5);
-  // The requests of a version 0 writer since OpenDevice (a serial port's probe is not among
-  // them).
+  // The requests of an MCU8 writer since OpenDevice (a serial port's probe is not among them).
   std::vector<std::vector<uint8_t>> RequestsSinceOpen(size_t index) const;
 
   const std::filesystem::path& SimFolder() const { return simFolder_.Path(); }

@@ -10,50 +10,15 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "writersim/SimChip.h"
-#include "writersim/SimDevice.h"
+#include "writersim/SimMcu8Device.h"
 
 namespace velmora {
 
 namespace writersim {
-
-enum class IdentifyAnswer {
-  kCorrect,
-  kWrongSecondByte,  // 5A 81 ...: not a writer's answer
-  kWrongTypeCode,    // 5A 80 with a type code no writer has
-  kSplit,            // the correct answer in pieces, with pauses between them
-  kSilent,           // no answer at all
-};
-
-// The pause between the pieces of a split answer.
-constexpr uint32_t kSplitPauseMs = 40;
-
-// What goes wrong with the answer to one request.
-enum class SimFault {
-  kNoReply,      // the request is ignored
-  kBadCheck,     // the check byte is wrong
-  kSyncByte,     // the first byte is `value` (0xAA is the writers' other valid one)
-  kLengthField,  // the header's length field says `value`
-  kExtraByte,    // one byte more before the check byte, header and check to match
-  kWrongCode,    // the reply code is `value`, the check to match
-  kCut,          // only the first `value` bytes come, in a short HID report
-  kSplit,        // pieces of `value` bytes with `pauseMs` before each further one
-  kStrayFrame,   // a monitor report comes before the answer
-  kStatus,       // the chip operation, or the read, fails with status `value`
-  kDisconnect,   // the writer goes away instead of answering
-};
-
-struct SIM_FAULT {
-  SimFault kind = SimFault::kNoReply;
-  int value = 0;
-  uint8_t command = 0;               // the command it hits; 0 for any
-  uint32_t skip = 0;                 // requests it hits that pass unharmed first
-  uint32_t pauseMs = kSplitPauseMs;  // kSplit: the pause before each further piece
-};
 
 // Everything about the writer that the host only reads, and the choices left to a writer.
 struct SIM_V0_SETTINGS {
@@ -96,16 +61,12 @@ struct SIM_MONITOR_CHIP {
 };
 using SIM_MONITOR_REPORT = std::array<SIM_MONITOR_CHIP, 4>;
 
-class CSimWriter final : public ISimDevice {
+class CSimWriter final : public CSimMcu8Device {
  public:
   // writerType 0, 1 or 2 picks the type code of the identify answer. One channel with a blank
   // chip of the default size, which holds every sample program.
   explicit CSimWriter(int writerType = 0);
-  ~CSimWriter() override;
-  CSimWriter(const CSimWriter&) = delete;
-  CSimWriter& operator=(const CSimWriter&) = delete;
 
-  void SetIdentifyAnswer(IdentifyAnswer answer);
   SIM_V0_SETTINGS Settings() const;
   void Configure(const SIM_V0_SETTINGS& settings);
 
@@ -131,28 +92,14 @@ class CSimWriter final : public ISimDevice {
 
   // Sent at once in monitor mode, else when monitor mode starts.
   void QueueMonitorReport(const SIM_MONITOR_REPORT& report);
-  // Sent at once, whatever the host is doing.
-  void SendUnsolicited(const std::vector<uint8_t>& bytes);
-  // Faults wait in the order given; each hits one request.
-  void InjectFault(const SIM_FAULT& fault);
-
-  // Bytes outside frames (the padding of HID reports) are skipped; frames with a wrong check
-  // byte get no answer.
-  std::vector<REPLY_PIECE> Receive(const uint8_t* bytes, size_t count) override;
-  int WakeDescriptor() const override { return wake_; }
-  std::vector<REPLY_PIECE> TakeUnsolicited() override;
-  // Every whole frame received so far, in order.
-  std::vector<std::vector<uint8_t>> Requests() const;
-
-  // A reply frame: 5A, the code, the length, the payload and the check byte.
-  static std::vector<uint8_t> ReplyFrame(uint8_t code, const std::vector<uint8_t>& payload);
 
  private:
-  std::vector<REPLY_PIECE> Answer(const std::vector<uint8_t>& frame);
-  std::optional<SIM_FAULT> TakeFault(uint8_t command);
-  std::vector<REPLY_PIECE> IdentifyReply() const;
-  // The frames that answer the request: the reply first.
-  std::vector<std::vector<uint8_t>> Execute(const std::vector<uint8_t>& frame, std::optional<int> status);
+  // A transfer ends when another request than its chunks comes.
+  void OnRequest(uint8_t command) override;
+  std::vector<std::vector<uint8_t>> Execute(const std::vector<uint8_t>& frame,
+                                            std::optional<int> status) override;
+  // An empty monitor report.
+  std::vector<uint8_t> StrayFrame() const override;
   std::vector<uint8_t> Ack() const;
   std::vector<uint8_t> Unread(size_t count) const;
   std::vector<uint8_t> DeviceState(const std::vector<uint8_t>& payload);
@@ -163,7 +110,6 @@ class CSimWriter final : public ISimDevice {
   // A transfer is the run of one command's chunks that its closing frame ends. Its chunks carry
   // no number, so the writer starts a transfer at the first chunk after any other request and
   // drops what an unfinished one left; every download sends other requests before its chunks.
-  void FollowTransfer(uint8_t command);
   std::vector<uint8_t> FinishChunks(uint8_t chunkCommand, std::vector<uint8_t>& store);
   std::vector<uint8_t> ChipOperation(uint8_t command, std::optional<int> status);
   [[nodiscard]] int BlankCheck() const;
@@ -175,12 +121,7 @@ class CSimWriter final : public ISimDevice {
   std::vector<uint8_t> Program() const;
   std::vector<uint8_t> ChipReadData() const;
   std::vector<uint8_t> BufferReadData() const;
-  void PostUnsolicited(std::vector<uint8_t> frame);
 
-  mutable std::mutex mutex_;
-  const int writerType_;
-  const int wake_;
-  IdentifyAnswer identify_ = IdentifyAnswer::kCorrect;
   SIM_V0_SETTINGS settings_;
   std::vector<std::optional<CSimChip>> chips_;
   std::vector<uint8_t> writerBuffer_;
@@ -195,16 +136,12 @@ class CSimWriter final : public ISimDevice {
   uint16_t announcedVersion_ = 0;
   bool monitoring_ = false;
   std::deque<SIM_MONITOR_REPORT> heldReports_;
-  std::vector<REPLY_PIECE> unsolicited_;
   // The read in progress: its command, its data and the bytes already sent.
   uint8_t readCommand_ = 0;
   std::vector<uint8_t> readData_;
   size_t readOffset_ = 0;
   uint32_t goodWrites_ = 0;
   uint32_t failedWrites_ = 0;
-  std::vector<SIM_FAULT> faults_;
-  std::vector<uint8_t> pending_;
-  std::vector<std::vector<uint8_t>> requests_;
 };
 
 }  // namespace writersim

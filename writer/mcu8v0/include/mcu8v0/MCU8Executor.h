@@ -102,10 +102,8 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
   // Program load.
   [[nodiscard]] int FetchServerProgram(const std::string& programId, const std::string& designId,
                                        int32_t writeCount, Json::Value& result);
-  // The views of the loaded program and of the checksums read back: the option views fill
-  // them in.
-  void NotifyViewsChanged();
-  void BuildChecksumView(int bufferNumber);
+  // The checksums of the program file, the writer's buffer or the chip just read.
+  void BuildChecksumView(int bufferNumber) override;
 
   // Download.
   [[nodiscard]] int DownloadSteps(const Json::Value& request);
@@ -134,7 +132,6 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
   // Read by the checks on the requesting thread too.
   std::atomic<int> firmwareUpdated_{0};
   MCU8_DOWNLOAD_CTX ctx_;
-  ROLL_CODE rollCode_;
 };
 
 }  // namespace velmora::mcu8v0

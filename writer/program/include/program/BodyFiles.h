@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,12 @@ bool IsPlainBodyName(std::string_view name);
 // Finds the body and reads both of its files into body; false, with body unchanged, when the
 // body is not found. A file that cannot be read leaves its part with time 0 and no content.
 [[nodiscard]] bool LoadBodyXml(const std::string& bodyName, BODY_XML& body);
-// The file's root children as JSON members (an element with children an object, any other
-// node its value text) and its last-write time. An empty path sets E_INVALIDARG; a file that
-// cannot be read gives time 0 and leaves the JSON as it was.
+// The root children of a description file's bytes as JSON members (an element with children
+// an object, any other node its value text): true, or false with the JSON as it was when the
+// bytes hold no document.
+[[nodiscard]] bool ChipDescriptionToJson(std::span<const uint8_t> bytes, Json::Value& json);
+// The same for the file, with its last-write time. An empty path sets E_INVALIDARG; a file
+// that cannot be read gives time 0 and leaves the JSON as it was.
 void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description);
 
 // 1 when the body file has "Properties", which then overwrite every field of info; else 0

@@ -1,6 +1,7 @@
 // Check values of program images: the CRC-64 of ECMA-182 with its 24-bit fold (boot images and
-// upgraded program headers store its low 16 bits), and the non-reflected 32-bit CRC that the
-// description document and the 32-bit part descriptions use.
+// upgraded program headers store its low 16 bits), the non-reflected 32-bit CRC that the
+// description document and the 32-bit part descriptions use, and the standard CRC-32 of the
+// version 1 writers' messages and packages.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +23,12 @@ uint16_t Crc64CheckValue(const uint8_t* bytes, size_t count);
 uint32_t Crc32MsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial, uint32_t start);
 // Its table: entry i is the register after the byte i was fed into a zero register.
 void Crc32MsbFirstTable(uint32_t polynomial, uint32_t (&table)[256]);
+
+// The standard CRC-32 (ISO-HDLC: reflected, register from all ones, final inversion; zlib's
+// crc32): "123456789" gives 0xCBF43926, no bytes 0.
+uint32_t Crc32(const uint8_t* bytes, size_t count);
+// The same register without the final inversion: the complement of Crc32, all ones for no
+// bytes.
+uint32_t Crc32Update(const uint8_t* bytes, size_t count);
 
 }  // namespace velmora

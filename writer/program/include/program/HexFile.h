@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,11 +40,13 @@ class HexFile {
   explicit HexFile(int32_t placementAddress = kNoPlacement) : placementAddress_(placementAddress) {}
 
   void Clear();
-  // Reads the file's data records into blocks sorted by address (a stable sort: blocks at
-  // equal addresses keep their file order); records after the end-of-file record are not
-  // read and record checksums are not tested here. An empty file gives no blocks and true.
-  // False when the file cannot be read, or holds a record line that is cut short, has a
-  // field that is not hexadecimal, or is longer than kHexMaxLineLength.
+  // Reads a HEX text's data records into blocks sorted by address (a stable sort: blocks at
+  // equal addresses keep their text order); records after the end-of-file record are not
+  // read and record checksums are not tested here. An empty text gives no blocks and true.
+  // False, without blocks, for a record line that is cut short, has a field that is not
+  // hexadecimal, or is longer than kHexMaxLineLength. path() is empty afterwards.
+  [[nodiscard]] bool Load(std::span<const uint8_t> text);
+  // The same for the file, whose path path() then gives; also false when it cannot be read.
   [[nodiscard]] bool Load(const char* path);
   // From the first block's address to the end of the last block in sorted order; 0 without
   // blocks or when that end lies below the first address.
@@ -51,6 +55,9 @@ class HexFile {
   // past the image are left out. A block of the placement address goes to offset 0xF000 when
   // its address is exactly 0x100000, else behind the block placed before it.
   [[nodiscard]] bool SaveBinary(const char* path) const;
+  // The image SaveBinary writes, cut to its first limit bytes; false when memory runs out.
+  [[nodiscard]] bool BuildBinary(std::vector<uint8_t>& image,
+                                 uint64_t limit = std::numeric_limits<uint64_t>::max()) const;
   // Replaces image with the flat image from the first block up to the first block that lies
   // in 0x20000000-0x2FFFFFFF, overlaps the image so far or would make it longer than
   // kMaxProgramImageSize; returns its length.
@@ -60,7 +67,7 @@ class HexFile {
   const std::vector<HexBlock>& blocks() const { return blocks_; }
 
  private:
-  [[nodiscard]] bool ParseLines(const std::vector<uint8_t>& text);
+  [[nodiscard]] bool ParseLines(std::span<const uint8_t> text);
 
   int32_t placementAddress_;
   std::string path_;
@@ -76,34 +83,20 @@ size_t ReadBufferLine(const uint8_t* buffer, size_t offset, char (&line)[kHexMax
 // last byte; recordLength is 11 plus twice the data byte count, in characters.
 [[nodiscard]] bool CheckHexLineChecksum(const char* line, uint32_t recordLength);
 
-// Whether every record line of the file passes CheckHexLineChecksum (end-of-file records with
-// a byte count of 0). Empty lines and lines not beginning with ':' are not records. False when
-// the file cannot be read or a line is longer than kHexMaxLineLength.
+// Whether every record line of a HEX text passes CheckHexLineChecksum (end-of-file records
+// with a byte count of 0). Empty lines and lines not beginning with ':' are not records.
+// False for a line longer than kHexMaxLineLength.
+[[nodiscard]] bool ValidateHexFile(std::span<const uint8_t> text);
+// The same for the file; also false when it cannot be read.
 [[nodiscard]] bool ValidateHexFile(const char* path);
 
-// A scratch file in the private temporary folder, removed when the object ends.
-class CScratchFile {
- public:
-  CScratchFile() = default;
-  explicit CScratchFile(std::string path) : path_(std::move(path)) {}
-  CScratchFile(CScratchFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  CScratchFile& operator=(CScratchFile&& other) noexcept;
-  ~CScratchFile();
-
-  // Empty when the file could not be made.
-  const std::string& path() const { return path_; }
-
- private:
-  void Remove();
-
-  std::string path_;
-};
-
-// The HEX file as a BIN file (SaveBinary with the placement address) named after it with
-// ".bin" in the private temporary folder; an empty path when the HEX file cannot be read or
-// the BIN file cannot be written.
-CScratchFile ConvertHexToBin(const char* path, int32_t placementAddress);
+// The BIN image of a HEX text (SaveBinary's image for the placement address), cut to
+// kMaxProgramImageSize, the most a program may hold: false when the text is refused or
+// memory runs out.
+[[nodiscard]] bool ConvertHexToBin(std::span<const uint8_t> text, int32_t placementAddress,
+                                   std::vector<uint8_t>& image);
 // The same with the program size's low 16 bits as the placement address.
-CScratchFile ConvertHexToBinBySize(const char* path, uint32_t programSize);
+[[nodiscard]] bool ConvertHexToBinBySize(std::span<const uint8_t> text, uint32_t programSize,
+                                         std::vector<uint8_t>& image);
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,15 @@ struct HexSegment {
 
 class HexTextReader {
  public:
-  // Reads the file's record lines up to its end or its first empty line. A file whose first
-  // line is not a record line longer than 9 characters is taken as holding nothing (true).
-  // False without a path, for a file that cannot be read, an extended-linear-address line
-  // that is not exactly 15 characters long, a data record line cut short, a record field that
-  // is not hexadecimal, or a line longer than the line limit; nothing is taken then.
+  // Reads a HEX text's record lines up to its end or its first empty line; its segments name
+  // fileName (null: none) as their file. A text whose first line is not a record line longer
+  // than 9 characters is taken as holding nothing (true). False for an
+  // extended-linear-address line that is not exactly 15 characters long, a data record line
+  // cut short, a record field that is not hexadecimal, or a line longer than the line limit;
+  // nothing is taken then.
+  [[nodiscard]] bool Load(std::span<const uint8_t> text, const char* fileName);
+  // The same for the file, named by its path; also false without a path or for a file that
+  // cannot be read.
   [[nodiscard]] bool Load(const char* path);
   // Sorts the segments by start address (stable); the first one's start, 0 without segments.
   uint32_t SortByAddress();

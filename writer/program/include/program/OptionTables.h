@@ -6,6 +6,8 @@
 
 #include <json/value.h>
 
+#include <string_view>
+
 #include "program/ProgramRecords.h"
 
 namespace velmora {
@@ -20,6 +22,8 @@ void ReadCodeOptionDefaults(const BODY_XML& body, Json::Value& codeOption);
 // The body's saved user configuration from "lastUserConfig.ini" (section named after the body,
 // missing values their defaults); userCfg is left as it is for a body of no group. Always 1.
 int BuildUserConfigJson(const BODY_XML& body, Json::Value& userCfg);
+// The same with that file given as its bytes.
+int BuildUserConfigJson(const BODY_XML& body, std::string_view savedText, Json::Value& userCfg);
 // {"StartAddr": 0, "RollSize": 0, "OrgValue": 0, "StepSize": 0}.
 void InitRollCodeSettings(Json::Value& rollCode);
 

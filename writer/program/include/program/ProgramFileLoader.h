@@ -41,7 +41,8 @@ class CProgramFileLoader {
                           const char* bodyName = nullptr);
 
   // The file's bytes as the program: for a body of the 32-bit series (as body describes it on
-  // entry) the flat image of the HEX file, else the file as it is (at most 10 MiB).
+  // entry) the BIN image of the HEX file, converted in memory, else the file as it is (at
+  // most 10 MiB either way).
   [[nodiscard]] bool ReadProgramFile(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
   // The flat image of a ".hex" file, or any other file as it is (at most 10 MiB).
   [[nodiscard]] bool ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);

@@ -34,8 +34,8 @@ bool IsSerialNumberFilePath(const char* path);
 std::vector<uint8_t> BuildSerialNumberFile(std::span<const uint8_t> image, uint32_t serialNumber,
                                            uint16_t writeLimit);
 
-// Undoes the file scramble in place.
-void UnscrambleSerialNumberFile(std::vector<uint8_t>& bytes);
+// Undoes the file scramble of a serial-number file's bytes in place.
+void UnscrambleSerialNumberFile(std::span<uint8_t> bytes);
 
 // The serial number stored at bytes[0..3] of an unscrambled header.
 uint32_t ReadHeaderSerialNumber(const uint8_t* bytes);

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ inline constexpr char kRequestEnvelopeMarker[] = "VLXPM1";
 inline constexpr int kServerClientNumber = 30517;
 // The upload's body begins with the program guid in a field of this size.
 inline constexpr size_t kUploadHeaderSize = 32;
+
+// How a request travels: posts the body to the URL and appends the reply's bytes; answers an
+// HTTP_RESULT_* and, on failure, its reason.
+using WEB_TRANSPORT = std::function<int(const std::string& url, std::span<const uint8_t> body,
+                                        std::vector<uint8_t>& reply, HTTP_ERROR& error)>;
 
 class CWriterWebAPI : public CErrorSupport {
  public:
@@ -61,11 +68,17 @@ class CWriterWebAPI : public CErrorSupport {
   // empty file gives 1 and sends nothing; the reply is not examined.
   [[nodiscard]] int UploadLogFile(const char* header, const char* path);
 
+  // Requests travel over CHttpClient (with the progress callback) unless a transport is set:
+  // the seam through which tests and fuzz targets hand the methods the server's bytes.
+  void SetTransport(WEB_TRANSPORT transport) { transport_ = std::move(transport); }
+
  private:
   const LOGIN_INFO* LoginRecord() const;
   bool HasLogin() const;
   void AddCommonFields(Json::Value& request) const;
   Json::Value NewRequest(const char* method) const;
+  // 1, or 0 with the transport's failure set.
+  [[nodiscard]] int Send(const std::string& url, std::span<const uint8_t> body, std::vector<uint8_t>& reply);
   [[nodiscard]] int Post(const Json::Value& request, std::vector<uint8_t>& reply);
   [[nodiscard]] int ParseReply(const char* begin, const char* end, Json::Value& reply);
   [[nodiscard]] int CheckReply(Json::Value& reply);
@@ -84,6 +97,7 @@ class CWriterWebAPI : public CErrorSupport {
   std::string dataCatalog_;
   HTTP_PROGRESS_PROC progress_ = nullptr;
   void* user_ = nullptr;
+  WEB_TRANSPORT transport_;
 };
 
 // Standard Base64 with "=" filling; CR LF follows every group of three bytes that ends a

@@ -1,0 +1,168 @@
+// "firm.update" of a 64 KiB firmware image through the loaded writer library to a version 1
+// writer on a HID link paced at one 64-byte report per millisecond, and the same unpaced.
+//
+// Each 246-byte chunk goes out in a 256-byte frame (four reports), is acknowledged in one, and
+// is followed by a 10 ms pause: the bound is 246 B per 15 ms, 16,400 B/s. What the update needs
+// on the link follows from what the simulator counted (reports, and the pauses between chunks);
+// the counters give the elapsed time against it, the payload rate, its share of 64,000 B/s and
+// its ratio to the bound.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testhost/TestHost.h"
+#include "testkit/SimStation.h"
+#include "writersim/SimWriterV1.h"
+
+namespace {
+
+using namespace velmora;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kImageSize = 0x10000;
+constexpr double kChunkData = 246;
+constexpr double kPauseSeconds = 0.010;
+constexpr double kHidReportSeconds = 0.001;
+constexpr double kFullSpeedHid = 64000;
+constexpr double kBound = kChunkData / (5 * kHidReportSeconds + kPauseSeconds);
+constexpr const char* kVersion = "090000";
+constexpr uint8_t kChunkCommand = 0x28;
+
+// A version folder of the store with a 64 KiB firmware image that begins with its version record.
+void AddBenchFirmware(const std::filesystem::path& home) {
+  const std::filesystem::path folder = home / "MCU8/firmdata" / kVersion;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "firmware.xml")
+      << "<firmware><file>bench.fw</file><chip><name>VLW1</name></chip></firmware>";
+  std::vector<uint8_t> image = writersim::VersionRecord({1, 0x090000, 0x010000, 1});
+  for (size_t i = image.size(); i < kImageSize; ++i) image.push_back(static_cast<uint8_t>(i * 7 + (i >> 9)));
+  std::ofstream(folder / "bench.fw", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+// A simulated station with one version 1 writer, opened through the loaded library.
+struct ENVIRONMENT {
+  explicit ENVIRONMENT(bool paced) {
+    AddBenchFirmware(station.Home());
+    index = station.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
+    ready = host.Start() && Find() && Open();
+    station.Hid(index).SetPace(paced ? std::chrono::nanoseconds(std::chrono::milliseconds(1))
+                                     : std::chrono::nanoseconds(0));
+  }
+  ~ENVIRONMENT() { host.Release(); }
+
+  bool Find() {
+    Json::Value search;
+    search["cmd"] = "dev.search";
+    search["type"] = 1;
+    const Json::Value found = host.Request(search).json;
+    if (found["dev_num"].asInt() != 1) return false;
+    id = found["devs"][0]["id"].asUInt();
+    return true;
+  }
+  bool Open() { return Run("dev.open").json["dev_num"].asInt() == 1; }
+  // An updated writer refuses every command until it is found and opened again.
+  bool Reopen() {
+    Run("dev.close");
+    return Find() && Open();
+  }
+
+  testhost::HOST_REPLY Run(Json::Value request) {
+    request["target"] = id;
+    request["caller"] = "Bench";
+    return host.Request(request);
+  }
+  testhost::HOST_REPLY Run(const char* name) {
+    Json::Value request;
+    request["cmd"] = name;
+    return Run(request);
+  }
+
+  testkit::CSimStation station{testkit::ProgramContent::kSampleData};
+  testhost::CTestHost host;
+  size_t index = 0;
+  uint32_t id = 0;
+  bool ready = false;
+};
+
+// The pauses between chunks: one fewer than the chunks of the block.
+double Pauses(const std::vector<std::vector<uint8_t>>& requests, size_t from) {
+  size_t chunks = 0;
+  for (size_t i = from; i < requests.size(); ++i) chunks += requests[i][1] == kChunkCommand ? 1 : 0;
+  return chunks == 0 ? 0.0 : static_cast<double>(chunks - 1);
+}
+
+void BM_FirmwareUpdate(benchmark::State& state, bool paced) {
+  ENVIRONMENT e(paced);
+  if (!e.ready) return state.SkipWithError("the simulated station or the library did not start");
+  Json::Value update;
+  update["cmd"] = "firm.update";
+  update["firmver"] = kVersion;
+  for (auto _ : state) {
+    const size_t requestsBefore = e.station.WriterV1(e.index).Requests().size();
+    const uint64_t reportsBefore = e.station.Hid(e.index).Reports();
+    const Clock::time_point start = Clock::now();
+    const testhost::HOST_REPLY reply = e.Run(update);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (reply.code != 1) return state.SkipWithError("the update failed");
+    const double needed =
+        static_cast<double>(e.station.Hid(e.index).Reports() - reportsBefore) * kHidReportSeconds +
+        Pauses(e.station.WriterV1(e.index).Requests(), requestsBefore) * kPauseSeconds;
+    state.SetIterationTime(elapsed);
+    const double rate = static_cast<double>(kImageSize) / elapsed;
+    state.counters["payload_B/s"] = rate;
+    state.counters["share_of_64000"] = rate / kFullSpeedHid;
+    state.counters["ratio_to_bound"] = paced ? rate / kBound : 0.0;
+    state.counters["elapsed/needed"] = paced ? elapsed / needed : 0.0;
+    state.PauseTiming();
+    const bool reopened = e.Reopen();
+    state.ResumeTiming();
+    if (!reopened) return state.SkipWithError("the updated writer did not open again");
+  }
+}
+
+BENCHMARK_CAPTURE(BM_FirmwareUpdate, HidPaced, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirmwareUpdate, HidUnpaced, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A folder of the run's own for HOME, the XDG folders and TMPDIR, so the library's settings and
+// write log never touch the user's.
+std::filesystem::path MakeHome() {
+  std::string pattern = "/tmp/velmora-bench-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::exit(2);
+  const std::filesystem::path home = pattern;
+  for (const auto& [name, folder] : {std::pair{"HOME", ""},
+                                     {"XDG_CONFIG_HOME", ".config"},
+                                     {"XDG_STATE_HOME", ".local/state"},
+                                     {"XDG_DATA_HOME", ".local/share"},
+                                     {"XDG_CACHE_HOME", ".cache"},
+                                     {"TMPDIR", "tmp"}}) {
+    std::filesystem::create_directories(home / folder);
+    setenv(name, (home / folder).c_str(), 1);
+  }
+  return home;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path home = MakeHome();
+  setenv("TAVISTO_LIBDIR", VELMORA_BIN_DIR, 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return 0;
+}

@@ -1,0 +1,294 @@
+#include "views/OutputView.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/folders.h"
+#include "platform/ui/bridge.h"
+#include "qzx/qzxrefptr.h"
+#include "qzx/qzxxml.h"
+#include "views/EditorHost.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kViewFile = "config/outputview.xml";
+constexpr const char* kCatalogName = "output";
+
+struct KEYWORD_STYLE {
+  const char* text;
+  bool atLineStart;
+  int style;
+};
+
+// Used only while the pane has no rules; the first hit decides.
+constexpr KEYWORD_STYLE kKeywordStyles[] = {
+    {"成功", false, COutputView::kSuccessStyle}, {"完成！", false, COutputView::kSuccessStyle},
+    {"失败", false, COutputView::kFailureStyle}, {"错误", false, COutputView::kFailureStyle},
+    {"无法", true, COutputView::kFailureStyle},
+};
+
+// An erase range of the escapes, first and last byte inclusive.
+struct ERASE_RANGE {
+  int first;
+  int last;
+  int Length() const { return last - first + 1; }
+};
+
+int KeywordStyle(std::string_view line) {
+  for (const KEYWORD_STYLE& keyword : kKeywordStyles) {
+    const size_t at = line.find(keyword.text);
+    if (at != std::string_view::npos && (!keyword.atLineStart || at == 0)) return keyword.style;
+  }
+  return 0;
+}
+
+// Up to CR, LF or NUL, within the text.
+size_t LineLength(const char* bytes, size_t limit) {
+  size_t length = 0;
+  while (length < limit && bytes[length] != '\r' && bytes[length] != '\n' && bytes[length] != '\0') ++length;
+  return length;
+}
+
+bool IsLoneLineEnd(const char* text) {
+  return std::strcmp(text, "\r\n") == 0 || std::strcmp(text, "\r") == 0 || std::strcmp(text, "\n") == 0;
+}
+
+bool OnUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// "0x.." is a number whose low byte is the character, anything else gives its first byte.
+char EscapeCharacter(IQZXmlNode* escapes, const char* name) {
+  char value[kXmlChildTextSize] = "";
+  if (ReadXmlChildTextBuf(escapes, name, value) == 0) return '\0';
+  if (value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+    return static_cast<char>(std::strtoul(value + 2, nullptr, 16) & 0xFF);
+  }
+  return value[0];
+}
+
+// The first catalog whose name is exactly kCatalogName.
+CRefPtr<IQZXmlNode> FindCatalog(IQZXmlNode* root) {
+  int32_t start = 0;
+  for (;;) {
+    CRefPtr<IQZXmlNode> catalog;
+    if (FAILED(root->FindChild(&start, "Catalog", catalog.Put())) || !catalog) return {};
+    std::string name;
+    if (ReadXmlChildText(catalog.Get(), "name", name) != 0 && name == kCatalogName) return catalog;
+    ++start;
+  }
+}
+
+CRefPtr<IQZXmlNode> FirstChild(IQZXmlNode* node, const char* name) {
+  int32_t start = 0;
+  CRefPtr<IQZXmlNode> child;
+  if (FAILED(node->FindChild(&start, name, child.Put()))) return {};
+  return child;
+}
+
+// A range that reaches back into earlier ones takes them in: their bytes go once, and no
+// later range is moved onto text that is not erased.
+void AddRange(std::vector<ERASE_RANGE>& ranges, ERASE_RANGE range) {
+  while (!ranges.empty() && ranges.back().last >= range.first) {
+    range.first = std::min(range.first, ranges.back().first);
+    ranges.pop_back();
+  }
+  ranges.push_back(range);
+}
+
+// Where a position lands once the ranges are erased: before a range it stays, inside one it
+// goes to its start, after one it moves back by its length.
+int PositionAfterErasing(int position, const std::vector<ERASE_RANGE>& ranges) {
+  int moved = position;
+  for (const ERASE_RANGE& range : ranges) {
+    if (position > range.last) {
+      moved -= range.Length();
+    } else if (position > range.first) {
+      moved -= position - range.first;
+    }
+  }
+  return moved;
+}
+
+}  // namespace
+
+COutputView::COutputView(QWidget* parent) : QWidget(parent), m_host(this, &HostProcedure, kPaneId) {
+  static_cast<void>(LoadEditorLibrary());
+  HWND editor = nullptr;
+  const RECT client{0, 0, width(), height()};
+  if (CreateEditorWindow(&editor, "", WS_CHILD | WS_VISIBLE, client, m_host.Handle(), kEditorId, nullptr) ==
+      0) {
+    return;
+  }
+  m_editor.Attach(editor);
+  BindEditorWindow(editor, m_editorCtrl);
+  setFocusProxy(WidgetOfWindow(editor));
+  m_editor.SetLineWrapping(1);
+  m_editor.SetHorizontalBarShown(0);
+  LoadViewConfig();
+}
+
+COutputView::~COutputView() {
+  m_closing = true;
+  const HWND editor = m_editor.Detach();
+  UnbindEditorWindow(m_editorCtrl);
+  setFocusProxy(nullptr);
+  if (editor != nullptr) DestroyWindow(editor);
+  ReleaseEditorLibrary();
+  ResetStyles();
+}
+
+void COutputView::AppendText(const char* text) {
+  if (OnUiThread()) {
+    AppendOnUiThread(text);
+  } else {
+    // Refused only while the UI goes away, and with it the pane that would show the text.
+    static_cast<void>(RunOnUiThread([&] { AppendOnUiThread(text); }));
+  }
+}
+
+void COutputView::resizeEvent(QResizeEvent*) {
+  if (m_editor.GetSafeHwnd() == nullptr) return;
+  SetWindowPos(m_editor.GetSafeHwnd(), nullptr, 0, 0, width(), height(),
+               SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+LRESULT COutputView::HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* view = qobject_cast<COutputView*>(WidgetOfWindow(window));
+  if (view != nullptr && message == WM_NOTIFY) return view->OnNotify(wParam, lParam);
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT COutputView::OnNotify(WPARAM wParam, LPARAM lParam) {
+  if (wParam == kEditorId && lParam == 0) return InvalidArgument(0);
+  return DefWindowProc(m_host.Handle(), WM_NOTIFY, wParam, lParam);
+}
+
+void COutputView::AppendOnUiThread(const char* text) {
+  if (text == nullptr || *text == '\0' || m_closing || m_editor.GetSafeHwnd() == nullptr) return;
+  const bool follow = FollowsEnd();
+  const int oldLength = static_cast<int>(m_editor.GetLength());
+  m_editor.SetReadOnly(0);
+  m_editor.AppendText(text);
+  m_editor.SetReadOnly(1);
+  if (!IsLoneLineEnd(text)) ApplyStyleRules(oldLength - 1);
+  if (follow) {
+    const LRESULT end = m_editor.GetLength();
+    m_editor.SetSel(end, end);
+  }
+  m_editor.ScrollCaret();
+}
+
+// With wrapped lines a document line takes several rows, so the last line's row, not the line
+// count, says whether the end is in view.
+bool COutputView::FollowsEnd() const {
+  if (m_editor.GetSelectionMin() != m_editor.GetSelectionMax()) return false;
+  const LRESULT lastRow = m_editor.RowOfDocLine(m_editor.GetLineCount() - 1);
+  const LRESULT firstRow = m_editor.GetFirstVisibleLine();
+  return lastRow >= firstRow && lastRow < firstRow + m_editor.RowsInView(1);
+}
+
+void COutputView::LoadViewConfig() {
+  ResetStyles();
+  CRefPtr<IQZXmlFile> file;
+  CRefPtr<IQZXmlNode> root;
+  const std::string path = JoinPath(ProgramFolder(), kViewFile);
+  if (SUCCEEDED(OpenXmlFile(path.c_str(), file.Put())) && file && SUCCEEDED(file->GetRoot(root.Put())) &&
+      root) {
+    if (CRefPtr<IQZXmlNode> catalog = FindCatalog(root.Get())) {
+      ReadStyleDefines(FirstChild(catalog.Get(), "StyleDefine").Get(), m_rules);
+      ApplyViewStyles(FirstChild(catalog.Get(), "ViewStyle").Get(), m_editor);
+      if (CRefPtr<IQZXmlNode> escapes = FirstChild(catalog.Get(), "EscapeCharacters")) {
+        m_backspace = EscapeCharacter(escapes.Get(), "backspace");
+        m_backHome = EscapeCharacter(escapes.Get(), "backhome");
+      }
+    }
+  }
+  m_editor.EnableContextMenu(0);
+  m_editor.SetReadOnly(1);
+  m_editor.SetMarginPixels(1, 0);
+  m_editor.SetMarginPixels(2, 8);
+}
+
+void COutputView::ResetStyles() {
+  m_rules.clear();
+  m_backspace = '\0';
+  m_backHome = '\0';
+}
+
+void COutputView::ApplyStyleRules(int position) {
+  const int length = static_cast<int>(m_editor.GetLength());
+  if (length <= 0) return;
+  const auto* text = reinterpret_cast<const char*>(m_editor.GetFlatTextPointer());
+  auto* cells = reinterpret_cast<uint32_t*>(m_editor.GetFlatStylePointer());
+  const int from = std::max(position, 0);
+  const int firstLine = static_cast<int>(m_editor.LineOfPosition(from));
+  const int lastLine = static_cast<int>(m_editor.LineOfPosition(length - 1));
+  for (int line = firstLine; text != nullptr && cells != nullptr && line <= lastLine; ++line) {
+    const int start = static_cast<int>(m_editor.PositionOfLine(line));
+    if (start < 0 || start >= length) continue;
+    const char* bytes = text + start;
+    const size_t lineLength = LineLength(bytes, static_cast<size_t>(length - start));
+    if (lineLength == 0) continue;
+    const int lineStyle = m_rules.empty() ? KeywordStyle(std::string_view(bytes, lineLength))
+                                          : FindLineStyle(m_rules, bytes, lineLength);
+    SetCellStyles(cells + start, lineLength, lineStyle);
+    ApplyMatchRules(m_rules, bytes, lineLength, cells + start);
+  }
+  ApplyEscapes(from, length - 1);
+}
+
+void COutputView::ApplyEscapes(int first, int last) {
+  if ((m_backspace == '\0' && m_backHome == '\0') || last < first) return;
+  const auto* text = reinterpret_cast<const char*>(m_editor.GetFlatTextPointer());
+  if (text == nullptr) return;
+  std::vector<ERASE_RANGE> ranges;
+  for (int p = first; p <= last; ++p) {
+    if (m_backspace != '\0' && text[p] == m_backspace) {
+      int start = std::max(p - 1, 0);
+      // Each further backspace takes one more byte; a line end goes with the byte before it.
+      while (p < last && text[p + 1] == m_backspace) {
+        ++p;
+        start = std::max(start - 1, 0);
+        if (text[start] == '\n') {
+          start = std::max(start - 1, 0);
+          if (text[start] == '\r') start = std::max(start - 1, 0);
+        } else if (text[start] == '\r') {
+          start = std::max(start - 1, 0);
+        }
+      }
+      AddRange(ranges, {start, p});
+    } else if (m_backHome != '\0' && text[p] == m_backHome) {
+      int start = p;
+      while (start > 0 && text[start - 1] != '\r' && text[start - 1] != '\n') --start;
+      AddRange(ranges, {start, p});
+    }
+  }
+  if (ranges.empty()) return;
+  m_editor.EmptyUndoBuffer();
+  m_editor.SetKeepUndo(0);
+  m_editor.SetReadOnly(0);
+  const int selectionStart = PositionAfterErasing(static_cast<int>(m_editor.GetSelectionMin()), ranges);
+  const int selectionEnd = PositionAfterErasing(static_cast<int>(m_editor.GetSelectionMax()), ranges);
+  int erased = 0;
+  for (const ERASE_RANGE& range : ranges) {
+    m_editor.SetSel(range.first - erased, range.last + 1 - erased);
+    m_editor.Clear();
+    erased += range.Length();
+  }
+  m_editor.SetSel(selectionStart, selectionEnd);
+  m_editor.SetReadOnly(1);
+  m_editor.SetKeepUndo(1);
+  m_editor.DeclareSaved();
+}
+
+}  // namespace velmora

@@ -1,0 +1,203 @@
+// The editor painting a script through its window's WM_PAINT, in the test editor: styled text,
+// a selection, the caret, line numbers, a fold margin with a contracted header, markers,
+// wrapped lines with wrap signs, indentation guides, a control character, an invalid UTF-8
+// byte, a highlighted line and the long-line edge; in a light and a dark theme.
+#include "EditorView.h"
+
+#include <QImage>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ui/kit/KitVisualManager.h"
+#include "platform/ui/msg/window.h"
+#include "testeditor/TestEditor.h"
+#include "testkit/TestHostWindow.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kWidth = 760;
+constexpr int kHeight = 440;
+
+enum Style { kPlain = 0, kKeyword = 10, kString = 11, kComment = 12, kNumber = 13, kLink = 14 };
+
+struct Line {
+  const char* text;
+  int level;
+};
+
+// Fold levels: 0x2000 a header, the low bits the depth.
+const Line kScript[] = {
+    {"-- Writer script: program, verify and label a batch", 0},
+    {"function program_batch(count)", 0x2000},
+    {"\tlocal done = 0", 1},
+    {"\tfor i = 1, count do", 0x2001},
+    {"\t\tWRITE(\"chip-\" .. i)", 2},
+    {"\t\tdone = done + 1", 2},
+    {"\tend", 2},
+    {"\treturn done", 1},
+    {"end", 1},
+    {"function verify_all()", 0x2000},
+    {"\tVERIFY()", 1},
+    {"\tCHECKEMPTY()", 1},
+    {"end", 1},
+    {"-- A long line wraps at the window's edge and carries wrap signs at both of its ends, so the "
+     "reader sees where it continues",
+     0},
+    {"log(\"control \x01 byte and invalid \xFF byte\")  -- see https://example.org/docs", 0},
+    {"Caption(\"烧录完成\", 0x3A7F)", 0},
+    {"", 0},
+};
+
+const char* const kKeywords[] = {"function", "local", "for", "do", "end", "return"};
+
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (c >= '0' && c <= '9');
+}
+
+// The style of each byte of one line, as a host's colouring would give it.
+std::vector<int> StylesOf(const std::string& line) {
+  std::vector<int> styles(line.size(), kPlain);
+  for (size_t i = 0; i < line.size();) {
+    if (line.compare(i, 2, "--") == 0) {
+      const size_t link = line.find("https://", i);
+      for (size_t k = i; k < line.size(); ++k) styles[k] = kComment;
+      if (link != std::string::npos) {
+        for (size_t k = link; k < line.size(); ++k) styles[k] = kLink;
+      }
+      break;
+    }
+    if (line[i] == '"') {
+      const size_t end = line.find('"', i + 1);
+      const size_t stop = end == std::string::npos ? line.size() : end + 1;
+      for (size_t k = i; k < stop; ++k) styles[k] = kString;
+      i = stop;
+      continue;
+    }
+    if (line.compare(i, 2, "0x") == 0 ||
+        (line[i] >= '0' && line[i] <= '9' && (i == 0 || !IsWordByte(line[i - 1])))) {
+      size_t k = i;
+      while (k < line.size() && IsWordByte(line[k])) styles[k++] = kNumber;
+      i = k;
+      continue;
+    }
+    if (IsWordByte(line[i]) && (i == 0 || !IsWordByte(line[i - 1]))) {
+      size_t k = i;
+      while (k < line.size() && IsWordByte(line[k])) ++k;
+      for (const char* keyword : kKeywords) {
+        if (line.compare(i, k - i, keyword) == 0 && std::strlen(keyword) == k - i) {
+          for (size_t j = i; j < k; ++j) styles[j] = kKeyword;
+        }
+      }
+      i = k;
+      continue;
+    }
+    ++i;
+  }
+  return styles;
+}
+
+void DefineLook(CTestEditor& editor, bool dark) {
+  CViewStyle& vs = editor.viewSettings;
+  vs.InternFaceName(0, "DejaVu Sans Mono");
+  vs.StyleAt(0)->size = 10;
+  vs.ResetAllStyles();
+  vs.StyleAt(kKeyword)->bold = 1;
+  vs.StyleAt(kKeyword)->fore = dark ? RGB(120, 170, 255) : RGB(0, 0, 160);
+  vs.StyleAt(kString)->fore = dark ? RGB(230, 160, 90) : RGB(160, 60, 0);
+  vs.StyleAt(kComment)->fore = dark ? RGB(110, 190, 110) : RGB(0, 128, 0);
+  vs.StyleAt(kComment)->italic = 1;
+  vs.StyleAt(kNumber)->fore = dark ? RGB(220, 120, 220) : RGB(140, 0, 140);
+  vs.StyleAt(kLink)->fore = dark ? RGB(120, 170, 255) : RGB(0, 0, 255);
+  vs.StyleAt(kLink)->underline = 1;
+  vs.StyleAt(kLink)->hotSpot = 1;
+  vs.InternFaceName(kString, "WenQuanYi Micro Hei");
+  vs.StyleAt(1)->back = dark ? RGB(50, 50, 56) : RGB(236, 236, 236);
+  vs.StyleAt(1)->fore = dark ? RGB(150, 150, 150) : RGB(110, 110, 110);
+  vs.StyleAt(4)->fore = dark ? RGB(40, 40, 40) : RGB(255, 255, 255);
+  vs.StyleAt(4)->back = dark ? RGB(200, 200, 200) : RGB(90, 90, 90);
+  vs.StyleAt(5)->fore = dark ? RGB(90, 90, 90) : RGB(190, 190, 190);
+  // Margins: line numbers, markers, folds.
+  vs.margins[0] = {1, 36, 0, 0};
+  vs.margins[1] = {0, 16, static_cast<int>(SE_NON_FOLD_MARKERS), 1};
+  vs.margins[2] = {0, 16, static_cast<int>(SE_FOLD_MARKERS), 1};
+  const int foldSymbols[7] = {13, 15, 11, 10, 9, 12, 14};
+  for (int marker = 25; marker <= 31; ++marker) {
+    vs.markers[marker].symbol = foldSymbols[marker - 25];
+    vs.markers[marker].fore = dark ? RGB(160, 160, 160) : RGB(120, 120, 120);
+    vs.markers[marker].back = dark ? RGB(40, 40, 44) : RGB(255, 255, 255);
+  }
+  vs.markers[0].symbol = 0;
+  vs.markers[0].fore = RGB(120, 0, 0);
+  vs.markers[0].back = RGB(230, 60, 60);
+  vs.markers[1].symbol = 4;
+  vs.markers[1].fore = RGB(0, 70, 0);
+  vs.markers[1].back = RGB(90, 200, 90);
+  vs.viewIndentGuides = 1;
+  vs.edgeMode = 1;
+  vs.edgeColour = dark ? RGB(120, 60, 60) : RGB(230, 170, 170);
+  vs.selectionFill = dark ? RGB(60, 80, 130) : RGB(170, 200, 250);
+  vs.selectionTextUse = 0;
+  vs.caretColour = dark ? RGB(255, 255, 255) : RGB(0, 0, 0);
+  vs.caretWidth = 2;
+  editor.longLineColumn = 72;
+  editor.Document().SetTabColumns(4);
+  editor.Document().SetIndentSetting(4);
+  editor.Document().SetEffectiveIndent(4);
+  editor.Document().SetCodePage(SE_CP_UTF8);
+}
+
+void Fill(CTestEditor& editor) {
+  std::string text;
+  for (const Line& line : kScript) {
+    text += line.text;
+    text += '\n';
+  }
+  text.pop_back();
+  editor.SetText(text.c_str());
+  CSEDocument& doc = editor.Document();
+  doc.BeginStylingAt(0);
+  int lineNumber = 0;
+  for (const Line& line : kScript) {
+    const std::vector<int> styles = StylesOf(line.text);
+    if (!styles.empty()) doc.StyleNextFromArray(static_cast<int>(styles.size()), styles.data());
+    if (lineNumber + 1 < doc.NumberOfLines()) doc.StyleNextRun(1, kPlain);
+    doc.SetLevel(lineNumber, line.level);
+    ++lineNumber;
+  }
+  doc.PlaceMarker(1, 0);
+  doc.PlaceMarker(14, 1);
+  editor.NoteMarkerPlaced(7, SE_HIGHLIGHT_MARKER_1);
+  doc.PlaceMarker(7, SE_HIGHLIGHT_MARKER_1);
+  editor.FlipFold(9);
+  editor.SetWrapSigns(SE_WRAP_SIGN_END | SE_WRAP_SIGN_START);
+  editor.SetLineWrapping(SE_WRAP_WORD);
+  editor.WrapPendingLines(true, -1);
+  // A selection over part of line 5 and the start of line 6; the caret at its end.
+  editor.SetFocusFlag(true);
+  editor.SetSelection(doc.LineStart(5) + 6, doc.LineStart(4) + 12);
+}
+
+}  // namespace
+
+bool RenderEditorViews(const QDir& dir) {
+  bool saved = true;
+  for (const auto& [theme, name] : {std::pair{9, "light"}, std::pair{14, "dark"}}) {
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(theme));
+    CTestHostWindow host;
+    CTestEditor editor(host, kWidth, kHeight);
+    DefineLook(editor, theme == 14);
+    Fill(editor);
+    editor.ResetStylesAndRepaint();
+    editor.WrapPendingLines(true, -1);
+    const QImage picture = editor.Grab();
+    saved &= picture.save(dir.filePath(QStringLiteral("editor-view-%1.png").arg(QString::fromLatin1(name))));
+  }
+  return saved;
+}
+
+}  // namespace velmora

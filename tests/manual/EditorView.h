@@ -1,0 +1,11 @@
+// The editor's view painted in its window, for a person to look at.
+#pragma once
+
+#include <QDir>
+
+namespace velmora {
+
+// Writes editor-view-light.png and editor-view-dark.png; false when one could not be made.
+bool RenderEditorViews(const QDir& dir);
+
+}  // namespace velmora

@@ -1,0 +1,138 @@
+#include "Mcu8V1TestKit.h"
+
+#include <zlib.h>
+
+#include "platform/ticks.h"
+
+namespace velmora::mcu8v1test {
+
+mcu8v1::MCU8V1_TIMEOUTS QuickTimeouts() {
+  return {.writeMs = 1000, .replyMs = 400, .startReplyMs = 1500, .chunkReplyMs = 1500, .pauseMs = 0};
+}
+
+CProtocolExecutor* CreateQuickExecutor(CCmdQueue* writer, IDeviceObj* device) {
+  return mcu8v1::CMCU8Executor_V1::Create(writer, device, QuickTimeouts());
+}
+
+EXECUTOR_CREATORS QuickCreators() {
+  EXECUTOR_CREATORS creators;
+  creators.mcu8v1 = &CreateQuickExecutor;
+  return creators;
+}
+
+CLocalClock::CLocalClock(const SYSTEMTIME& time) {
+  SetLocalTimeSource([time] { return time; });
+}
+
+CLocalClock::~CLocalClock() { SetLocalTimeSource(nullptr); }
+
+Json::Value Command(const char* name) {
+  Json::Value command(Json::objectValue);
+  command["cmd"] = name;
+  return command;
+}
+
+void Append32(Bytes& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+uint32_t Read32(const Bytes& bytes, size_t at) {
+  return static_cast<uint32_t>(bytes.at(at) << 24 | bytes.at(at + 1) << 16 | bytes.at(at + 2) << 8 |
+                               bytes.at(at + 3));
+}
+
+uint32_t ZlibCrc(const Bytes& bytes) {
+  return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+Bytes WithCrc(const Bytes& items) {
+  Bytes message = {3};
+  Append32(message, static_cast<uint32_t>(items.size() + 4));
+  message.insert(message.end(), items.begin(), items.end());
+  Append32(message, ZlibCrc(items));
+  return message;
+}
+
+Bytes Tagged(const std::vector<ITEM>& items) {
+  Bytes bytes;
+  for (const ITEM& item : items) {
+    bytes.push_back(item.tag);
+    Append32(bytes, static_cast<uint32_t>(item.data.size()));
+    bytes.insert(bytes.end(), item.data.begin(), item.data.end());
+  }
+  return WithCrc(bytes);
+}
+
+Bytes DeviceInfoMessage(const Bytes& id, const std::vector<RECORD>& records) {
+  Bytes message = {1, 0, 0, 0, 0, 0};
+  Append32(message, static_cast<uint32_t>(8 + id.size()));
+  message.push_back(0);
+  message.insert(message.end(), id.begin(), id.end());
+  message.insert(message.end(), 12, 0);
+  for (uint8_t tag = 1; tag <= 4; ++tag) {
+    message.push_back(tag);
+    Append32(message, 0x11u * tag);
+    message.insert(message.end(), tag < 4 ? 5 : 1, 0);
+  }
+  for (const RECORD& record : records) {
+    const size_t start = message.size();
+    Append32(message, record.length);
+    message.push_back(static_cast<uint8_t>(record.name.size()));
+    message.insert(message.end(), record.name.begin(), record.name.end());
+    if (message.size() - start < record.length) message.resize(start + record.length, 0);
+  }
+  message.insert(message.end(), 4, 0xEE);
+  const uint32_t total = static_cast<uint32_t>(message.size() - 5);
+  for (size_t b = 0; b < 4; ++b) message[1 + b] = static_cast<uint8_t>(total >> (24 - 8 * b));
+  return message;
+}
+
+int CRecordingSocket::OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT*) {
+  received.insert(received.end(), bytes, bytes + count);
+  counts.push_back(count);
+  return Answer();
+}
+
+int CRecordingSocket::OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT*) {
+  sent.insert(sent.end(), bytes, bytes + count);
+  counts.push_back(count);
+  return Answer();
+}
+
+int CRecordingSocket::Answer() {
+  const size_t call = counts.size() - 1;
+  if (onCall) onCall(call);
+  return call < answers.size() ? answers[call] : 1;
+}
+
+void Mcu8V1DeviceTest::SetUp() {
+  index_ = station_.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
+  device_ = station_.OpenDevice(index_, 3);
+  ASSERT_NE(device_, nullptr);
+}
+
+void Mcu8V1ExecutorTest::SetUp() {
+  Mcu8V1DeviceTest::SetUp();
+  if (HasFatalFailure()) return;
+  executor_ = static_cast<mcu8v1::CMCU8Executor_V1*>(CreateQuickExecutor(&queue_, device_));
+  ASSERT_NE(executor_, nullptr);
+  manager_.user.Clear();
+}
+
+void Mcu8V1ExecutorTest::TearDown() {
+  // The station closes the device.
+  delete executor_;
+}
+
+int Mcu8V1ExecutorTest::Run(const Json::Value& command, Json::Value& result) {
+  const int checked = executor_->Execute(1, command, result);
+  if (checked < 1) return checked;
+  return executor_->Execute(0, command, result);
+}
+
+int Mcu8V1ExecutorTest::Run(const Json::Value& command) {
+  Json::Value result;
+  return Run(command, result);
+}
+
+}  // namespace velmora::mcu8v1test

@@ -1,0 +1,113 @@
+// What the version 1 tests share: short time-outs and a creator that uses them, the local
+// clock held still, message bytes made by hand, a recording transfer sink, a simulated version
+// 1 writer opened as a device, and the executor made on it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mcu8v1/MCU8Executor_V1.h"
+#include "mcu8v1/MCU8Protocol_V1.h"
+#include "platform/wintypes.h"
+#include "testkit/FakeQueue.h"
+#include "testkit/FakeWriterManager.h"
+#include "testkit/SimStation.h"
+#include "writer/DataSocket.h"
+#include "writer/ExecutorFactory.h"
+
+namespace velmora::mcu8v1test {
+
+using Bytes = std::vector<uint8_t>;
+
+// Short enough for missing answers, and no pause between chunks or packets.
+mcu8v1::MCU8V1_TIMEOUTS QuickTimeouts();
+CProtocolExecutor* CreateQuickExecutor(CCmdQueue* writer, IDeviceObj* device);
+// The table that serves version 1 writers with the quick executor.
+EXECUTOR_CREATORS QuickCreators();
+
+// Holds the local clock at a time for its life.
+class CLocalClock {
+ public:
+  explicit CLocalClock(const SYSTEMTIME& time);
+  ~CLocalClock();
+  CLocalClock(const CLocalClock&) = delete;
+  CLocalClock& operator=(const CLocalClock&) = delete;
+};
+
+Json::Value Command(const char* name);
+void Append32(Bytes& bytes, uint32_t value);
+uint32_t Read32(const Bytes& bytes, size_t at);
+uint32_t ZlibCrc(const Bytes& bytes);
+
+// A tagged message: 3, its length, the item bytes and their CRC.
+Bytes WithCrc(const Bytes& items);
+struct ITEM {
+  uint8_t tag;
+  Bytes data;
+};
+Bytes Tagged(const std::vector<ITEM>& items);
+
+// A device-information message: header length 8 + the identifier's size, tagged values 1 to 4
+// of 0x11, 0x22, 0x33, 0x44, then the records (each its length, the name's length and the
+// name, padded with zeros up to its length) and a four-byte trailer.
+struct RECORD {
+  uint32_t length;
+  std::string name;
+};
+Bytes DeviceInfoMessage(const Bytes& id, const std::vector<RECORD>& records);
+
+// Records what a transfer reports and answers as told, call by call (then 1).
+class CRecordingSocket final : public IWDataSocket {
+ public:
+  int OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* context) override;
+  int OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* context) override;
+
+  std::vector<int> answers;
+  // Called with the call's index before it answers.
+  std::function<void(size_t call)> onCall;
+  Bytes received;
+  Bytes sent;
+  std::vector<uint32_t> counts;
+
+ private:
+  int Answer();
+};
+
+// A simulated version 1 writer on the virtual HID back-end, opened as the host's device object.
+class Mcu8V1DeviceTest : public testing::Test {
+ protected:
+  void SetUp() override;
+
+  writersim::CSimWriterV1& Sim() { return station_.WriterV1(index_); }
+  // The requests since the device was opened.
+  std::vector<Bytes> Requests() { return station_.RequestsSinceOpen(index_); }
+
+  testkit::CSimStation station_{testkit::ProgramContent::kSampleData};
+  size_t index_ = 0;
+  IDeviceObj* device_ = nullptr;
+  CFakeWriterManager manager_;
+};
+
+// The executor made on the device as the library's table makes it, with a queue of writer id 3.
+class Mcu8V1ExecutorTest : public Mcu8V1DeviceTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the command as a queue does: its check first, then (when it passed) the command.
+  int Run(const Json::Value& command, Json::Value& result);
+  int Run(const Json::Value& command);
+  std::vector<std::string> Errors() const { return manager_.user.EventTexts(WCOM_EVENT_ERROR); }
+  std::vector<std::string> Messages() const { return manager_.user.EventTexts(WCOM_EVENT_MESSAGE); }
+
+  CFakeQueue queue_{&manager_, 3};
+  mcu8v1::CMCU8Executor_V1* executor_ = nullptr;
+};
+
+}  // namespace velmora::mcu8v1test

@@ -1,0 +1,139 @@
+// The executor of the second MCU8 writer generation (HID "VID_0484&PID_5753"): made once the
+// writer answered the identify handshake, it reads the writer's device information before the
+// first command, answers "query.devinfo", flashes firmware from the program folder's store
+// ("firm.update"), and serves the memory viewer with the writer buffer's program data. Every
+// step is told to the host as a message, every failure as an error text.
+#pragma once
+
+#include <json/value.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mcu8/MCU8ExecutorBase.h"
+#include "mcu8/Mcu8DownloadContext.h"
+#include "mcu8/UserConfig.h"
+#include "mcu8v1/FirmwareList.h"
+#include "mcu8v1/MCU8Protocol_V1.h"
+#include "mcu8v1/Mcu8V1Messages.h"
+#include "program/ProgramRecords.h"
+
+namespace velmora::mcu8v1 {
+
+// What LoadTimingFile and LoadFirmwareFiles answer.
+enum class TIMING_FILE { kLoaded = 0, kNotFound = 1, kUnusable = 2 };
+// What CheckFirmwareVersion answers.
+enum class FIRMWARE_CHECK { kGoOn = 0, kUpdate = 1, kStop = 3 };
+
+class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
+ public:
+  // The executor once the writer answered the handshake, with the tool's version number;
+  // null when it did not (the device stays open for the caller) or for a null argument
+  // (E_INVALIDARG). timeouts are the exchanges' from the start.
+  static CProtocolExecutor* Create(CCmdQueue* writer, IDeviceObj* device);
+  static CProtocolExecutor* Create(CCmdQueue* writer, IDeviceObj* device, const MCU8V1_TIMEOUTS& timeouts);
+
+  ~CMCU8Executor_V1() override;
+
+  // Writer number and device number, then the tool version with thousands separators, the
+  // firmware version as a number, "mcu8.V0", the writer id in hexadecimal and "MCU8".
+  void GetInfo(EXECUTOR_INFO& info) override;
+  // 0: the loaded program ("32bit_program" for 32-bit chips); 1: the program data of the
+  // writer buffer (parsed again from the raw buffer while a read refreshes it), with the raw
+  // buffer's size; the others the base's. Takes the buffer lock itself.
+  const std::vector<uint8_t>* GetBuffer(int bufferId, uint32_t& size) override;
+  int IsSupported(const char* command) override;
+  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  // The loaded program's range (only its start without a last pointer); without a program,
+  // the largest of the writer buffer's program data and the chips' buffers.
+  int GetAddressRange(uint32_t* first, uint32_t* last) override;
+
+  // Before the first command but "firm.update": the writer's device information, read once.
+  // Always 1: a writer whose information cannot be read is served, the operator told to
+  // update its firmware.
+  int CheckDevice();
+  // The device-information block into buffer 18: 1, -34 for a broken exchange, -36 else.
+  [[nodiscard]] int ReadWriterInfo();
+  // A block of the kind into the buffer, the progress shown with the text: ReadData's answer,
+  // the writer's status in *status.
+  [[nodiscard]] int ReadBlock(uint8_t kind, int bufferId, const char* statusText, uint32_t total,
+                              int* status);
+  // While set, the writer buffer's program data and list are parsed again whenever buffer 1
+  // is asked for.
+  void SetWriterRefresh(bool refreshing) { writerRefresh_.store(refreshing ? 1 : 0); }
+
+  // The package for "writer.download" (see BuildDownloadPackage): 1; 0 with the reason kept
+  // when the imported user configuration does not fit.
+  [[nodiscard]] int BuildDownloadPackage(std::vector<uint8_t>& out);
+
+  // The file of the first entry whose chips name the loaded body (both sides upper case):
+  // 1, or 0 with file empty.
+  [[nodiscard]] int FindFirmwareForBody(const std::vector<FIRMWARE_ENTRY>& list, std::string& file) const;
+  // The first file of the version's "firmware.xml" in "MCU8/firmdata/<version>", as the
+  // firmware: 1, or 0 with the reason kept.
+  [[nodiscard]] int FindFirmwareFile(const std::string& version, PROGRAM_BUFFER& firmware);
+  // The loaded chip's timing file of the writer's firmware version, from the store's folder of
+  // that version ("%06x") wherever it lies: loaded, not found, or unusable (cannot be read,
+  // is no version record, or belongs to another firmware), the reason kept.
+  [[nodiscard]] TIMING_FILE LoadTimingFile(PROGRAM_BUFFER& timing);
+  // The loaded chip's timing file of the newest version of the store (folders by their
+  // leading decimal number, names sorted first, so equal numbers resolve the same everywhere).
+  [[nodiscard]] TIMING_FILE LoadFirmwareFiles(PROGRAM_BUFFER& timing, std::string& version);
+  // Before a download: whether the writer's firmware serves the chip and is new enough, the
+  // operator asked (OK or Cancel, system-modal) when it is not.
+  [[nodiscard]] FIRMWARE_CHECK CheckFirmwareVersion(PROGRAM_BUFFER& timing);
+  // Flashes the first file of the version's folder: 1, and from then on every command answers
+  // -48; else the failure, reported. A version that is no plain folder name reads nothing and
+  // sends nothing.
+  [[nodiscard]] int UpdateFirmware(const std::string& version, const Json::Value& request);
+
+  // The tool's version number that the writer's identity shows; Create takes the data access's.
+  void SetToolNumber(uint16_t number) { toolNumber_ = number; }
+  CMCU8Protocol_V1& Protocol() { return protocol_; }
+  mcu8v0::MCU8_DOWNLOAD_CTX& DownloadContext() { return ctx_; }
+  // A copy, since the executing thread fills it.
+  MCU8_DEVICE_INFO DeviceInfo();
+  int IsFirmwareUpdated() const { return firmwareUpdated_.load(); }
+
+ private:
+  using OPERATION = int (CMCU8Executor_V1::*)(int checkOnly, const Json::Value& request, Json::Value& result);
+  struct COMMAND {
+    const char* name;
+    OPERATION run;
+  };
+  static const COMMAND kCommands[];
+
+  CMCU8Executor_V1(CCmdQueue* writer, IDeviceObj* device);
+
+  // The commands.
+  int QueryDevInfo(int checkOnly, const Json::Value& request, Json::Value& result);
+  int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
+  int DevAttrCommand(int checkOnly, const Json::Value& request, Json::Value& result);
+  int GenerateVLNFile(int checkOnly, const Json::Value& request, Json::Value& result);
+
+  // The buffer a read of that id fills, as received; null for an id without one.
+  std::vector<uint8_t>* RawBuffer(int bufferId);
+  // The writer buffer's program data and list from the raw buffer; the lock is held.
+  void ParseWriterBuffer();
+  // The store's version folder's list, and the chip's timing file in it.
+  TIMING_FILE LoadTimingFrom(const std::string& folder, PROGRAM_BUFFER& timing);
+  // An OK or Cancel box, system-modal: true for OK.
+  static bool AskOkCancel(const char* text);
+
+  CMCU8Protocol_V1 protocol_;
+  uint16_t toolNumber_ = 0;
+  int deviceChecked_ = 0;
+  // Read by the checks on the requesting thread too.
+  std::atomic<int> firmwareUpdated_{0};
+  std::atomic<int> writerRefresh_{0};
+  mcu8v0::MCU8_DOWNLOAD_CTX ctx_;
+  // Written on the executing thread under the buffer lock; the host reads them under it.
+  MCU8_DEVICE_INFO deviceInfo_;
+  BUFFER_HEADER writerBufferHeader_;
+  std::vector<BUFFER_ENTRY> writerBufferList_;
+  std::vector<FIRMWARE_ENTRY> firmwareList_;
+};
+
+}  // namespace velmora::mcu8v1
