@@ -37,7 +37,7 @@ const CMCU8Executor_V1::COMMAND CMCU8Executor_V1::kCommands[] = {
 };
 
 CMCU8Executor_V1::CMCU8Executor_V1(CCmdQueue* writer, IDeviceObj* device)
-    : CMCU8ExecutorBase(writer, device, &protocol_, &ctx_),
+    : CMCU8ExecutorBase(writer, device, &protocol_, &ctx_, mcu8v0::MCU8_GENERATION::V1),
       protocol_(writer != nullptr ? writer->GetOwner() : nullptr, device) {
   protocol_.SetChipCount(1);
   // The download's defaults: erase mode 3, reset level 1.
@@ -45,6 +45,8 @@ CMCU8Executor_V1::CMCU8Executor_V1(CCmdQueue* writer, IDeviceObj* device)
 }
 
 CMCU8Executor_V1::~CMCU8Executor_V1() = default;
+
+void CMCU8Executor_V1::BuildChecksumView(int /*bufferNumber*/) {}
 
 CProtocolExecutor* CMCU8Executor_V1::Create(CCmdQueue* writer, IDeviceObj* device) {
   return Create(writer, device, MCU8V1_TIMEOUTS());

@@ -97,6 +97,10 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   MCU8_DEVICE_INFO DeviceInfo();
   int IsFirmwareUpdated() const { return firmwareUpdated_.load(); }
 
+ protected:
+  // The version 1 checksum table arrives with its chip commands; until then no rows.
+  void BuildChecksumView(int bufferNumber) override;
+
  private:
   using OPERATION = int (CMCU8Executor_V1::*)(int checkOnly, const Json::Value& request, Json::Value& result);
   struct COMMAND {
