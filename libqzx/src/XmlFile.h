@@ -30,7 +30,7 @@ class CXmlFile : public TUnknownImpl<IQZXmlFile> {
 
  private:
   // Replaces the document with the parsed tree (null: the parser's failure).
-  HRESULT Take(std::unique_ptr<CXmlElementData> root);
+  [[nodiscard]] HRESULT Take(std::unique_ptr<CXmlElementData> root);
 
   // The file of the last successful load; empty when none.
   std::string m_path;

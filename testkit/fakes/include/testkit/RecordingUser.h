@@ -90,7 +90,7 @@ class CRecordingUser : public velmora::IWComUser {
   // The views as they stand now.
   CViewHost Views() const;
   // Changes the views as the host's own code would (an operator's edit of a row).
-  int EditView(const char* view, const char* key, int index, const char* value);
+  [[nodiscard]] int EditView(const char* view, const char* key, int index, const char* value);
   // The JSON texts of the view-data events for that view (empty name: the clearing events), in order.
   std::vector<std::string> ViewTexts(const std::string& view) const;
   std::vector<VIEW_ITEM_RECORD> ViewItemsSet() const;
