@@ -500,6 +500,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderEditorSheets(dir);
   saved &= velmora::RenderEditorViews(dir);
   saved &= velmora::RenderEditorPopups(dir);
+  saved &= velmora::RenderEditorEditing(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }
