@@ -145,7 +145,8 @@ class CStation {
       if (!channel || *channel == 0 || !size || !fill || f.size() > 3)
         return Fail("expected CHANNEL:SIZE[:FILL]");
       writersim::CSimChip chip(*size);
-      chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill)));
+      if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill))))
+        return Fail("cannot fill the chip");
       writer.InsertChip(*channel, chip);
     } else if (option == "--no-chip") {
       const auto channel = Number(value, 16);
@@ -210,7 +211,8 @@ class CStation {
       const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
       if (!channel || *channel != 1 || !size || !fill || f.size() > 3) return Fail("expected 1:SIZE[:FILL]");
       writersim::CSimChip chip(*size);
-      chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill)));
+      if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill))))
+        return Fail("cannot fill the chip");
       writer.InsertChip(chip);
     } else if (option == "--no-chip") {
       if (Number(value, 1) != std::optional<uint64_t>(1)) return Fail("expected 1");

@@ -55,8 +55,8 @@ class CFakeWriterCommander final : public IWriterCommander {
   int FreedReplies() const;
   bool Released() const;
 
-  int Exec(const char* request, int async) override;
-  int ExecCommand(const char* request, char** reply, int async) override;
+  [[nodiscard]] int Exec(const char* request, int async) override;
+  [[nodiscard]] int ExecCommand(const char* request, char** reply, int async) override;
   void FreeString(char* reply) override;
   int IsIdle(uint32_t writerId) override;
   int IsNotBusy(uint32_t writerId) override;
