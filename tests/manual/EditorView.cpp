@@ -187,7 +187,8 @@ void Fill(CTestEditor& editor) {
 bool RenderEditorViews(const QDir& dir) {
   bool saved = true;
   for (const auto& [theme, name] : {std::pair{9, "light"}, std::pair{14, "dark"}}) {
-    CKitVisualManager::SetTheme(theme);
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(theme));
     CTestHostWindow host;
     CTestEditor editor(host, kWidth, kHeight);
     DefineLook(editor, theme == 14);
@@ -217,7 +218,8 @@ void Prepare(CTestEditor& editor, const char* text) {
 }  // namespace
 
 bool RenderEditorEditing(const QDir& dir) {
-  CKitVisualManager::SetTheme(9);
+  // A theme of the kit.
+  static_cast<void>(CKitVisualManager::SetTheme(9));
   constexpr const char* kText =
       "function check(list)\n\tfor i = 1, #list do\n\t\tif (list[i] > limit) then\n\t\t\tWRITE(list[i])\n"
       "\t\tend\n\tend\nend\n";
