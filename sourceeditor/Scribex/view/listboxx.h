@@ -117,6 +117,9 @@ class CSEListBoxX : public CSEWindow {
   void SetTypeImage(int type, HICON icon);
   void DropTypeImages() { images_.Clear(); }
   void SetImagesCopied(bool copied) { images_.SetCopyIcons(copied); }
+  // A host's word kept for it unchanged.
+  void SetOptionWord(int word) { optionWord_ = word; }
+  int OptionWord() const { return optionWord_; }
   void LimitRows(int rows) { visibleRows_ = rows; }
   int RowLimit() const { return visibleRows_; }
   void SetCharWidthHint(int width) { averageCharWidth_ = width; }
@@ -182,6 +185,7 @@ class CSEListBoxX : public CSEWindow {
   int topIndex_ = 0;
   bool redraw_ = true;
   bool userSized_ = false;
+  int optionWord_ = 0;
 };
 
 class CCompletionList {

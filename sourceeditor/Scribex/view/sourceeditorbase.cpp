@@ -243,6 +243,9 @@ LRESULT CSourceEditorBase::CompletionMessage(UINT message, WPARAM wParam, LPARAM
       return 0;
     case EDM_GET_COMPLETION_REPLACES_WORD_TAIL:
       return Flag(completion_.DropsRestOfWord());
+    case EDM_SET_COMPLETION_OPTION_WORD:
+      list.SetOptionWord(static_cast<int>(wParam));
+      return 0;
     case EDM_ADD_COMPLETION_IMAGE:
       list.SetTypeImage(static_cast<int>(wParam), reinterpret_cast<HICON>(lParam));
       return 0;

@@ -222,6 +222,65 @@ TEST_F(SourceEditorBaseTest, MenuSwitchedOffShowsNothingAndCommandsRun) {
   EXPECT_EQ(std::max(caret, anchor), 5);
 }
 
+TEST_F(SourceEditorBaseTest, CallHintStaysForSideKeysAndClosesForOthers) {
+  SetText("print(");
+  Send(EDM_JUMP_TO_POSITION, 6);
+  m_host.Clear();
+  ASSERT_EQ(Send(EDM_SHOW_CALL_HINT, 0, "print(text)"), 1);
+  EXPECT_EQ(Received(EDN_CALL_HINT_SHOWN).size(), 1u);
+  EXPECT_EQ(Send(EDM_CALL_HINT_ANCHOR), 6);
+  Key(EDM_CARET_LEFT);
+  Key(EDM_CARET_RIGHT);
+  EXPECT_EQ(Send(EDM_CALL_HINT_SHOWN), 1);
+  Key(EDM_CARET_DOWN);
+  EXPECT_EQ(Send(EDM_CALL_HINT_SHOWN), 0);
+  Send(EDM_HIDE_CALL_HINT);
+  EXPECT_EQ(Received(EDN_CALL_HINT_HIDDEN).size(), 1u);
+}
+
+TEST_F(SourceEditorBaseTest, BackspaceClosesTheCallHintOnlyAtItsStart) {
+  SetText("print(");
+  Send(EDM_JUMP_TO_POSITION, 6);
+  ASSERT_EQ(Send(EDM_SHOW_CALL_HINT, 0, "print(text)"), 1);
+  Type("a");
+  Key(EDM_BACKSPACE);
+  EXPECT_EQ(Send(EDM_CALL_HINT_SHOWN), 1);
+  Key(EDM_BACKSPACE);
+  EXPECT_EQ(Send(EDM_CALL_HINT_SHOWN), 0);
+}
+
+TEST_F(SourceEditorBaseTest, ShowingAListClosesTheCallHint) {
+  SetText("x ");
+  Send(EDM_JUMP_TO_POSITION, 2);
+  ASSERT_EQ(Send(EDM_SHOW_CALL_HINT, 0, "hint"), 1);
+  Send(EDM_SHOW_COMPLETIONS, 0, "alpha\nbeta");
+  EXPECT_EQ(Send(EDM_CALL_HINT_SHOWN), 0);
+  EXPECT_TRUE(ListShown());
+}
+
+TEST_F(SourceEditorBaseTest, ListSettingsAnswerWhatWasSet) {
+  Send(EDM_SET_COMPLETION_DELIMITER, ' ');
+  EXPECT_EQ(Send(EDM_GET_COMPLETION_DELIMITER), ' ');
+  Send(EDM_SET_COMPLETION_TYPE_MARK, 0xA9);
+  EXPECT_EQ(Send(EDM_GET_COMPLETION_TYPE_MARK), static_cast<signed char>(0xA9));
+  Send(EDM_SET_COMPLETION_WIDTH_LIMIT, 40);
+  EXPECT_EQ(Send(EDM_GET_COMPLETION_WIDTH_LIMIT), 40);
+  Send(EDM_SET_COMPLETION_VISIBLE_ITEMS, 5);
+  EXPECT_EQ(Send(EDM_GET_COMPLETION_VISIBLE_ITEMS), 5);
+  Send(EDM_SET_COMPLETION_OPTION_WORD, 0x1234);
+  EXPECT_EQ(Editor().Completion().List().OptionWord(), 0x1234);
+  for (const auto& [set, get] : std::vector<std::pair<UINT, UINT>>{
+           {EDM_SET_COMPLETION_CLOSE_BEFORE_ANCHOR, EDM_GET_COMPLETION_CLOSE_BEFORE_ANCHOR},
+           {EDM_SET_COMPLETION_TAKE_LONE_MATCH, EDM_GET_COMPLETION_TAKE_LONE_MATCH},
+           {EDM_SET_COMPLETION_HIDE_ON_MISS, EDM_GET_COMPLETION_HIDE_ON_MISS},
+           {EDM_SET_COMPLETION_REPLACES_WORD_TAIL, EDM_GET_COMPLETION_REPLACES_WORD_TAIL}}) {
+    Send(set, 7);
+    EXPECT_EQ(Send(get), 1) << set;
+    Send(set, 0);
+    EXPECT_EQ(Send(get), 0) << set;
+  }
+}
+
 TEST_F(SourceEditorBaseTest, PropertiesStoreAndAnswer) {
   Send(EDM_SET_PROPERTY, reinterpret_cast<WPARAM>("fold"), "1");
   Send(EDM_SET_PROPERTY, reinterpret_cast<WPARAM>("name"), "lua");
