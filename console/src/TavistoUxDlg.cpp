@@ -505,8 +505,9 @@ void CTavistoUxDlg::CreateSplitterAndTabs() {
   // 4.
   bottom->AddTab(m_pOutput, QStringLiteral(" 消息输出"), 2);
   bottom->AddTab(m_pCommand, QStringLiteral(" 命令行"), 3);
-  splitter->SetPane(0, 0, top);
-  splitter->SetPane(1, 0, bottom);
+  // A fresh two-row splitter takes both panes.
+  static_cast<void>(splitter->SetPane(0, 0, top));
+  static_cast<void>(splitter->SetPane(1, 0, bottom));
   // 6.
   splitter->setGeometry(area);
   splitter->SetRowInfo(0, area.height() - kLowerRowHeight, kUpperRowMinimum);
@@ -544,7 +545,8 @@ int CTavistoUxDlg::ClampColumnWidth(int width) {
 void CTavistoUxDlg::SetChipCount(int count) {
   if (WRITERPROPWND* pane = FindPane("addrvalue", 0); pane != nullptr && pane->bPropList == 0) {
     auto* list = static_cast<CMyListCtrl*>(pane->pControl);
-    while (list->GetColumnCount() > 2) list->DeleteColumn(2);
+    while (list->GetColumnCount() > 2 && list->DeleteColumn(2)) {
+    }
     for (int i = 0; i < count; ++i) {
       list->InsertColumn(list->GetColumnCount(), QStringLiteral("芯片%1").arg(i), Qt::AlignHCenter,
                          ClampColumnWidth(70));
@@ -573,7 +575,8 @@ void CTavistoUxDlg::LoadColumnWidths() {
     CFieldCursor fields(widths.c_str(), ";");
     for (int column = 0; column < list->GetColumnCount(); ++column) {
       const int width = NextFieldOfSet(&fields, column);
-      list->SetColumnWidth(column, width < 0 ? 60 : (width > 250 ? 250 : width));
+      // The column is one the list has.
+      static_cast<void>(list->SetColumnWidth(column, width < 0 ? 60 : (width > 250 ? 250 : width)));
     }
   }
 }

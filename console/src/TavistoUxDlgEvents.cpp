@@ -129,10 +129,11 @@ int CTavistoUxDlg::SetViewItemOnUiThread(const char* view, const char* key, int 
     auto& list = *static_cast<CMyListCtrl*>(pane->pControl);
     const int row = FindListRow(list, name.c_str(), value != nullptr);
     if (row >= 0) {
+      // The row was just found; a column the list lacks is passed over, as the pane's others are.
       if (value != nullptr) {
-        list.SetItemText(row, column, QString::fromUtf8(value));
+        static_cast<void>(list.SetItemText(row, column, QString::fromUtf8(value)));
       } else {
-        list.DeleteItem(row);
+        static_cast<void>(list.DeleteItem(row));
       }
     }
     return 1;

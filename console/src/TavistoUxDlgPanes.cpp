@@ -239,14 +239,15 @@ void CTavistoUxDlg::FillListPane(CMyListCtrl& list, const Json::Value& value) {
     if (column == 0) {
       int row = FindListRow(list, label.c_str(), false);
       if (row < 0) row = list.InsertItem(list.GetItemCount(), Qs(label));
-      list.SetItemText(row, 1, Qs(text));
+      // Rows found or just inserted; a chip column the list lacks is passed over.
+      static_cast<void>(list.SetItemText(row, 1, Qs(text)));
       if (!m_program.bLocal && label == "Protect") {
         m_bSerialFileAllowed = text != "YES";
         UpdateControlStates();
       }
     } else if (column > 0) {
       const int row = FindListRow(list, label.c_str(), true);
-      if (row >= 0) list.SetItemText(row, column, Qs(text));
+      if (row >= 0) static_cast<void>(list.SetItemText(row, column, Qs(text)));
     }
   }
 }

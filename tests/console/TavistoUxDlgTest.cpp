@@ -152,7 +152,7 @@ TEST_F(ShellTest, ColumnWidthsAreStoredPerListPaneAndReadBackWithinTheirLimits) 
   CTavistoUxDlg& dialog = Open();
   dialog.SetChipCount(2);
   auto* addresses = static_cast<CMyListCtrl*>(dialog.FindPane("addrvalue", 0)->pControl);
-  addresses->SetColumnWidth(0, 120);
+  ASSERT_TRUE(addresses->SetColumnWidth(0, 120));
   dialog.SaveColumnWidths();
   EXPECT_EQ(GetSettingString("Settings", "addrvalue_Width", ""), "120;70;70;70;");
   EXPECT_EQ(GetSettingString("Settings", "codeoption_Width", "none"), "none");

@@ -37,8 +37,8 @@ constexpr int32_t kUnknownChip = -1;
 constexpr int32_t kDrustelMode = 1;
 // What the edit buffer holds.
 constexpr int32_t kEditEntries = 256;
+// The editor's answer for a confirmed edit; a cancel (2) or anything else ends the edit.
 constexpr int32_t kBrenmossConfirmed = 1;
-constexpr int32_t kBrenmossCancelled = 2;
 constexpr size_t kHeaderBlock = 1024;
 constexpr size_t kHeaderField = 16;
 constexpr size_t kShiftedHeaderField = 272;
