@@ -2,15 +2,23 @@
 // program loader, and the analysis with its checksums, IRC-trim addresses and boot probe.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Mcu8V1TestKit.h"
+#include "common/FileHelpers.h"
 #include "common/JsonHelpers.h"
 #include "common/WriterErrors.h"
 #include "platform/folders.h"
+#include "platform/ini.h"
+#include "platform/programconfig.h"
 #include "platform/prompt.h"
+#include "program/BodyFiles.h"
+#include "testkit/PmServer.h"
 #include "testkit/ScriptedPrompt.h"
+#include "writer/WriterDataAccess.h"
+#include "writer/WriterWebAPI.h"
 
 namespace velmora::mcu8v1test {
 
@@ -332,6 +340,97 @@ TEST_F(Mcu8V1ProgramLoadTest, EraseSettingsAreAskedForTheChipsThatOfferThem) {
 
 TEST_F(Mcu8V1ProgramLoadTest, EraseSettingsNeedALoadedProgram) {
   EXPECT_EQ(executor_->AskEraseSettings(), 0);
+}
+
+}  // namespace
+
+}  // namespace velmora::mcu8v1test
+
+namespace velmora::mcu8v1test {
+
+namespace {
+
+// The 32-bit sample with its upper segment moved in front, so the first record is not the lowest.
+std::string ServerHex() {
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(LoadFileBytes(JoinPath(ProgramFolder(), "samples/VLX32M128_demo.hex").c_str(), bytes), 1);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t upper = text.find(":020000040030CA");
+  const size_t end = text.find(":00000001FF");
+  if (upper == std::string::npos || end == std::string::npos || end < upper) return text;
+  return text.substr(upper, end - upper) + text.substr(0, upper) + text.substr(end);
+}
+
+// The program folder's private temporary folder's ".hex" files.
+std::vector<std::string> TemporaryHexFiles() {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(PrivateTempFolder(), error)) {
+    if (entry.path().extension() == ".hex") files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+class Mcu8V1ServerLoadTest : public Mcu8V1ProgramLoadTest {
+ protected:
+  void SetUp() override {
+    Mcu8V1ProgramLoadTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server_.Start());
+    ASSERT_NE(WritePrivateProfileString(kConfigGlobal, kConfigHomeUrl, server_.BaseUrl().c_str(),
+                                        ProgramConfigPath().c_str()),
+              0);
+    server_.Catalogue().AddAccount({"operator", "pw", Json::Value()});
+    testkit::PmBody body;
+    body.name = "VLX32M128";
+    BODY_XML sample;
+    ASSERT_TRUE(LoadBodyXml("VLX32M128", sample));
+    body.info = sample.bodyFile.json;
+    body.infoStamp = 100;
+    body.pro = sample.proFile.json;
+    body.proStamp = 101;
+    server_.Catalogue().AddBody(body);
+    testkit::PmProgram program;
+    program.guid = "G-HEX";
+    program.designGuid = "D-HEX";
+    program.bodyName = "VLX32M128";
+    program.buffers.push_back({"program", "m128.hex", 300, ServerHex()});
+    program.writesLeft = 100;
+    server_.Catalogue().AddProgram(program);
+    CWriterDataAccess::Instance().Clear();
+    CWriterWebAPI login(&manager_);
+    ASSERT_EQ(login.Login("operator", "pw", manager_.login), 1);
+    manager_.user.Clear();
+  }
+  void TearDown() override {
+    CWriterDataAccess::Instance().Clear();
+    Mcu8V1ProgramLoadTest::TearDown();
+  }
+
+  testkit::CPmServer server_;
+};
+
+TEST_F(Mcu8V1ServerLoadTest, GrantedProgramLoadsFromAPrivateFileThatIsRemoved) {
+  const std::vector<std::string> before = TemporaryHexFiles();
+  Json::Value choice(Json::objectValue);
+  choice["package"] = "QFN32";
+  prompt_.AnswerDialog("SelectPackage", IDOK, choice.toStyledString());
+  Json::Value load = Load("net", "G-HEX", 20);
+  load["design_id"] = "D-HEX";
+  load["body_name"] = "VLX32M128";
+  Json::Value reply;
+  ASSERT_EQ(Run(load, reply), 1) << testing::PrintToString(Errors());
+  EXPECT_EQ(reply["program_id"].asString(), "G-HEX");
+  EXPECT_EQ(reply["write_num"].asInt(), 20);
+  EXPECT_EQ(reply["start_addr"].asUInt(), 0u);
+  const mcu8v0::MCU8_DOWNLOAD_CTX& context = Context();
+  EXPECT_TRUE(context.IsValid());
+  EXPECT_EQ(context.isLocalProgram, 0);
+  EXPECT_TRUE(context.program.rawFile);
+  EXPECT_EQ(context.packageFlags[1], 12);
+  EXPECT_EQ(context.body.startAddress, 0u);
+  EXPECT_EQ(TemporaryHexFiles(), before);
+  EXPECT_FALSE(std::filesystem::exists(JoinPath(ProgramFolder(), "_temp/temp.hex")));
 }
 
 }  // namespace
