@@ -30,6 +30,7 @@ std::string BcdVersionText(uint32_t version) {
 }  // namespace
 
 const CMCU8Executor_V1::COMMAND CMCU8Executor_V1::kCommands[] = {
+    {"program.load", &CMCU8Executor_V1::ProgramLoad},
     {"query.devinfo", &CMCU8Executor_V1::QueryDevInfo},
     {"firm.update", &CMCU8Executor_V1::FirmUpdate},
     {"dev.attr", &CMCU8Executor_V1::DevAttrCommand},

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,32 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // sends nothing.
   [[nodiscard]] int UpdateFirmware(const std::string& version, const Json::Value& request);
 
+  // Makes the program current: copies it with its body into the context (the ticket with it),
+  // reads the chip's description, Pro options and the program's data block, and takes the
+  // serial-number limit and the IRC-trim address. 1; -34 when they cannot be read; 0
+  // (E_INVALIDARG) for a negative write count or a ticket still pending.
+  [[nodiscard]] int AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
+                                   std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
+                                   const BODY_XML& body, Json::Value& result);
+  // Fetches the granted program, loads it through a private temporary file (removed again) and
+  // analyses it; a server request's first HEX address becomes the body's start and the
+  // request's "start_addr". The analysis's answer, or 0.
+  [[nodiscard]] int LoadProgramData(const std::string& programId, const std::string& designId,
+                                    int32_t writeCount, const Json::Value& request, Json::Value& result);
+  // The program's "HexData" block with the checksums the chip's group computes: 1, or 0 when it
+  // has none. Reads the chip description already in the context.
+  [[nodiscard]] int ParseProgramContainer(const PROGRAM_INFO& program, mcu8v0::HEX_DATA_INFO& hexData);
+  // The two IRC families' trim address from the program's code options; always 1.
+  int SelectIrcTrimAddress() override;
+  // 1 when the "program" buffer is longer than the data size and its first 2048 bytes hold
+  // something; else 0.
+  [[nodiscard]] int HasBootData();
+
+  // Before a download is queued: the erase mode (3, or 2 for a page erase) and the reset-pin
+  // level (1) of the package, asked in the erase dialog for the chips that offer a choice.
+  // 1; 0 without a valid program or when the operator cancelled.
+  [[nodiscard]] int AskEraseSettings();
+
   // The tool's version number that the writer's identity shows; Create takes the data access's.
   void SetToolNumber(uint16_t number) { toolNumber_ = number; }
   CMCU8Protocol_V1& Protocol() { return protocol_; }
@@ -112,6 +139,7 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   CMCU8Executor_V1(CCmdQueue* writer, IDeviceObj* device);
 
   // The commands.
+  [[nodiscard]] int ProgramLoad(int checkOnly, const Json::Value& request, Json::Value& result);
   [[nodiscard]] int QueryDevInfo(int checkOnly, const Json::Value& request, Json::Value& result);
   [[nodiscard]] int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
   [[nodiscard]] int DevAttrCommand(int checkOnly, const Json::Value& request, Json::Value& result);
