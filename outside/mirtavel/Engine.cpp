@@ -77,6 +77,7 @@ void CEngine::Uninit() {
   lock.lock();
   m_changed.wait(lock, [this] { return m_calls == 0; });
   m_site = nullptr;
+  m_jobs.clear();
   m_running = false;
   m_stop = false;
   m_output.Reset();
@@ -118,6 +119,7 @@ int CEngine::Submit(JOB job) {
   if (!entered) return 0;
   std::unique_lock lock(m_mutex);
   if (std::this_thread::get_id() == m_initThread) {
+    if (m_stop) return 0;
     m_jobs.push_back(std::move(job));
     m_changed.notify_all();
     return 0;

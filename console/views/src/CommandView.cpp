@@ -340,6 +340,7 @@ void CCommandView::SubmitLine(bool send) {
 }
 
 int CCommandView::OnExecuteLine(int hadFocus) {
+  if (IsClosing()) return 0;
   const LRESULT lines = m_editor.GetLineCount();
   if (m_editor.GetSafeHwnd() == nullptr || lines <= 1) return InvalidArgument(0);
   ApplyStyleRules(static_cast<int>(m_editor.GetLength()) - 1);

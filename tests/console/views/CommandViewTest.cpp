@@ -240,6 +240,9 @@ TEST_P(CommandViewTest, AFailedStartLeavesNoEngine) {
 TEST_P(CommandViewTest, BlankInputRunsNothingButGetsANewPromptAndOnlyOnePromptIsStripped) {
   MakeView();
   WaitForPrompt();
+  SetLastError(0);
+  EXPECT_EQ(m_view->OnExecuteLine(1), 0) << "a single line has nothing completed";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
   Enter("   ");
   EXPECT_TRUE(ProbeRuns().empty());
   EXPECT_EQ(Text(), ">    \r\n> ");
