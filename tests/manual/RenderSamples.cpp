@@ -1,9 +1,10 @@
 // Renders offscreen, for a person to look at: a sample main window built from the styled
 // controls in three themes, a message box, the writer library's choice dialogs as its prompt
-// shows them, the code-option dialog on a sample chip, the memory window with three buffers in a
-// light and a dark theme and a grid with its cell editor open, the icon set, the main program's updater and
-// download dialogs, the state board and the output pane, and the editor's drawing sheet and view in a light
-// and a dark theme. Built with the tests, never run by them:
+// shows them and its own dialogs and write monitor in a light and a dark theme, the
+// code-option dialog on a sample chip, the memory window with three buffers in a light and a
+// dark theme and a grid with its cell editor open, the icon set, the main program's updater
+// and download dialogs, the state board and the output pane, and the editor's drawing sheet
+// and view in a light and a dark theme. Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -450,6 +451,8 @@ bool RenderCellEditor(const QDir& dir) {
 
 // RenderConsoleDialogs.cpp
 bool RenderConsoleDialogs(const QDir& dir);
+// RenderWriterDialogs.cpp
+bool RenderWriterDialogs(const QDir& dir);
 // RenderOutputViews.cpp
 bool RenderStateBoards(const QDir& dir);
 bool RenderOutputPanes(const QDir& dir);
@@ -479,6 +482,7 @@ int main(int argc, char** argv) {
   // The samples switch the application's theme: the library's dialogs come first, in the
   // theme a fresh process has.
   bool saved = velmora::RenderChoiceDialogs(dir);
+  saved &= velmora::RenderWriterDialogs(dir);
   saved &= velmora::RenderCodeOptionDialogs(dir);
   saved &= velmora::RenderSampleDialogs(dir);
   saved &= velmora::RenderMessageBox(dir);

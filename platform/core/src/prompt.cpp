@@ -15,6 +15,10 @@ class CCancellingPrompt final : public IPrompt {
     jsonOut.clear();
     return IDCANCEL;
   }
+  int OpenWindow(const std::string&, const std::string&) override { return 0; }
+  void PostWindowUpdate(int, const std::string&) override {}
+  bool IsWindowOpen(int) override { return false; }
+  void CloseWindow(int) override {}
 };
 
 CCancellingPrompt g_cancellingPrompt;

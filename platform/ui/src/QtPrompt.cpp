@@ -1,9 +1,13 @@
 #include "platform/ui/QtPrompt.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QPointer>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/ui/bridge.h"
@@ -28,6 +32,71 @@ PromptDialogHandler FindDialog(const std::string& name) {
   std::lock_guard lock(r.mutex);
   const auto it = r.handlers.find(name);
   return it == r.handlers.end() ? PromptDialogHandler() : it->second;
+}
+
+struct WindowRegistry {
+  std::mutex mutex;
+  std::map<std::string, PromptWindowFactory> factories;
+};
+
+WindowRegistry& Windows() {
+  static WindowRegistry registry;
+  return registry;
+}
+
+PromptWindowFactory FindWindow(const std::string& name) {
+  WindowRegistry& r = Windows();
+  std::lock_guard lock(r.mutex);
+  const auto it = r.factories.find(name);
+  return it == r.factories.end() ? PromptWindowFactory() : it->second;
+}
+
+// One open window. Its dialog and update are touched on the UI thread only; its opener reads
+// whether it still shows.
+struct OpenWindowEntry {
+  std::atomic<bool> open{true};
+  QPointer<QDialog> dialog;
+  std::function<void(const std::string&)> update;
+};
+
+struct OpenWindowTable {
+  std::mutex mutex;
+  int lastHandle = 0;
+  std::map<int, std::shared_ptr<OpenWindowEntry>> entries;
+};
+
+OpenWindowTable& OpenWindows() {
+  static OpenWindowTable table;
+  return table;
+}
+
+std::shared_ptr<OpenWindowEntry> FindOpenWindow(int window) {
+  OpenWindowTable& t = OpenWindows();
+  std::lock_guard lock(t.mutex);
+  const auto it = t.entries.find(window);
+  return it == t.entries.end() ? nullptr : it->second;
+}
+
+int OpenWindowOnUiThread(const PromptWindowFactory& factory, const std::string& jsonIn) {
+  const PROMPT_WINDOW made = factory(jsonIn);
+  if (made.dialog == nullptr) return 0;
+  auto entry = std::make_shared<OpenWindowEntry>();
+  entry->dialog = made.dialog;
+  entry->update = made.update;
+  QDialog* dialog = made.dialog;
+  QObject::connect(dialog, &QDialog::finished, dialog, [entry, dialog] {
+    entry->open.store(false);
+    dialog->deleteLater();
+  });
+  if (!ShowBridgedWindow(*dialog)) {
+    delete dialog;
+    return 0;
+  }
+  OpenWindowTable& t = OpenWindows();
+  std::lock_guard lock(t.mutex);
+  const int handle = ++t.lastHandle;
+  t.entries[handle] = std::move(entry);
+  return handle;
 }
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
@@ -86,6 +155,18 @@ void UnregisterPromptDialog(const std::string& name) {
   r.handlers.erase(name);
 }
 
+void RegisterPromptWindow(const std::string& name, PromptWindowFactory factory) {
+  WindowRegistry& r = Windows();
+  std::lock_guard lock(r.mutex);
+  r.factories[name] = std::move(factory);
+}
+
+void UnregisterPromptWindow(const std::string& name) {
+  WindowRegistry& r = Windows();
+  std::lock_guard lock(r.mutex);
+  r.factories.erase(name);
+}
+
 int CQtPrompt::MessageBox(const std::string& text, const std::string& caption, UINT type) {
   return CallOnUiThread(
       [&] { return CKitMessageBox::Show(Qs(text), Qs(caption), type, QApplication::activeWindow()); },
@@ -114,6 +195,42 @@ int CQtPrompt::RunDialog(const std::string& name, const std::string& jsonIn, std
   const int result = CallOnUiThread([&] { return handler(jsonIn, out); }, IDCANCEL);
   jsonOut = std::move(out);
   return result;
+}
+
+int CQtPrompt::OpenWindow(const std::string& name, const std::string& jsonIn) {
+  const PromptWindowFactory factory = FindWindow(name);
+  if (!factory) return -1;
+  return CallOnUiThread([&] { return OpenWindowOnUiThread(factory, jsonIn); }, 0);
+}
+
+void CQtPrompt::PostWindowUpdate(int window, const std::string& jsonUpdate) {
+  std::shared_ptr<OpenWindowEntry> entry = FindOpenWindow(window);
+  if (entry == nullptr || !entry->open.load()) return;
+  // Refused only at shutdown, which closes the window anyway.
+  static_cast<void>(PostToUiThread([entry = std::move(entry), jsonUpdate] {
+    if (entry->dialog && entry->update) entry->update(jsonUpdate);
+  }));
+}
+
+bool CQtPrompt::IsWindowOpen(int window) {
+  const std::shared_ptr<OpenWindowEntry> entry = FindOpenWindow(window);
+  return entry != nullptr && entry->open.load();
+}
+
+void CQtPrompt::CloseWindow(int window) {
+  std::shared_ptr<OpenWindowEntry> entry;
+  {
+    OpenWindowTable& t = OpenWindows();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.entries.find(window);
+    if (it == t.entries.end()) return;
+    entry = std::move(it->second);
+    t.entries.erase(it);
+  }
+  // A refused post means a shutdown, which rejected the window already.
+  static_cast<void>(PostToUiThread([entry = std::move(entry)] {
+    if (entry->dialog) entry->dialog->reject();
+  }));
 }
 
 QStringList QtNameFilters(const std::string& filter) {

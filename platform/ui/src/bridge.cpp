@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/uithread.h"
@@ -26,6 +27,8 @@ namespace {
 struct Call {
   enum class State { Queued, Running, Done, Cancelled };
   const std::function<void()>* work = nullptr;
+  // The work of a posted call, which nobody waits for: the call owns it.
+  std::function<void()> posted;
   State state = State::Queued;
 };
 
@@ -46,6 +49,7 @@ struct Bridge {
   // UI thread only.
   QSocketNotifier* notifier = nullptr;
   std::vector<OpenDialog> openDialogs;
+  std::vector<QPointer<QDialog>> openWindows;
 };
 
 Bridge& TheBridge() {
@@ -66,6 +70,17 @@ bool RunGuarded(const std::function<void()>& work) {
   } catch (...) {
     return false;
   }
+}
+
+// Queues the call and wakes the UI thread; false when the bridge refuses it. Needs b.mutex.
+bool QueueLocked(Bridge& b, const std::shared_ptr<Call>& call) {
+  if (!b.accepting) return false;
+  b.queue.push_back(call);
+  const uint64_t one = 1;
+  // Fails only when the counter is full, and then a wake-up is pending anyway.
+  [[maybe_unused]] const ssize_t woken = write(b.wakeFd, &one, sizeof one);
+  b.arrived.notify_all();
+  return true;
 }
 
 void ServeQueued() {
@@ -135,6 +150,10 @@ void ShutdownUiBridge() {
   for (const OpenDialog& entry : open) {
     if (entry.dialog) entry.dialog->done(entry.cancelResult);
   }
+  const std::vector<QPointer<QDialog>> windows = std::exchange(b.openWindows, {});
+  for (const QPointer<QDialog>& window : windows) {
+    if (window) window->reject();
+  }
 }
 
 void StopUiBridge() {
@@ -154,15 +173,19 @@ bool RunOnUiThread(const std::function<void()>& work) {
   auto call = std::make_shared<Call>();
   call->work = &work;
   std::unique_lock lock(b.mutex);
-  if (!b.accepting) return false;
-  b.queue.push_back(call);
-  const uint64_t one = 1;
-  // Fails only when the counter is full, and then a wake-up is pending anyway.
-  [[maybe_unused]] const ssize_t woken = write(b.wakeFd, &one, sizeof one);
-  b.arrived.notify_all();
+  if (!QueueLocked(b, call)) return false;
   b.finished.wait(lock,
                   [&] { return call->state == Call::State::Done || call->state == Call::State::Cancelled; });
   return call->state == Call::State::Done;
+}
+
+bool PostToUiThread(std::function<void()> work) {
+  Bridge& b = TheBridge();
+  auto call = std::make_shared<Call>();
+  call->posted = std::move(work);
+  call->work = &call->posted;
+  std::lock_guard lock(b.mutex);
+  return QueueLocked(b, call);
 }
 
 int ExecBridgedModal(QDialog& dialog, int cancelResult) {
@@ -173,6 +196,15 @@ int ExecBridgedModal(QDialog& dialog, int cancelResult) {
   std::erase_if(b.openDialogs,
                 [&](const OpenDialog& entry) { return !entry.dialog || entry.dialog == &dialog; });
   return result;
+}
+
+bool ShowBridgedWindow(QDialog& window) {
+  Bridge& b = TheBridge();
+  if (!Accepting(b)) return false;
+  std::erase_if(b.openWindows, [](const QPointer<QDialog>& open) { return !open; });
+  b.openWindows.emplace_back(&window);
+  window.show();
+  return true;
 }
 
 size_t QueuedUiCalls() {

@@ -91,6 +91,19 @@ int CRecordingUser::RunScript(uint32_t, const char* script, int) {
   return onScript ? onScript(text) : scriptAnswer.load();
 }
 
+int CRecordingUser::PrintLabel(uint32_t deviceId, const char* printerName, int widthMm, int heightMm,
+                               const char* text, int kind) {
+  PRINT_LABEL_RECORD record{
+      deviceId, printerName != nullptr ? printerName : "", widthMm, heightMm, text != nullptr ? text : "",
+      kind};
+  {
+    std::lock_guard lock(mutex_);
+    labels_.push_back(std::move(record));
+  }
+  changed_.notify_all();
+  return 1;
+}
+
 int CRecordingUser::GetVariable(uint32_t, const char* name, char* buffer, int bufferSize) {
   std::lock_guard lock(mutex_);
   const auto found = variables_.find(name != nullptr ? name : "");
@@ -171,6 +184,11 @@ std::vector<std::string> CRecordingUser::Scripts() const {
   return scripts_;
 }
 
+std::vector<PRINT_LABEL_RECORD> CRecordingUser::Labels() const {
+  std::lock_guard lock(mutex_);
+  return labels_;
+}
+
 std::vector<std::string> CRecordingUser::EventTexts(int kind) const {
   std::vector<std::string> texts;
   std::lock_guard lock(mutex_);
@@ -215,6 +233,7 @@ void CRecordingUser::Clear() {
   events_.clear();
   results_.clear();
   scripts_.clear();
+  labels_.clear();
   viewItemsSet_.clear();
 }
 

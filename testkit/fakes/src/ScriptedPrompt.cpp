@@ -79,4 +79,71 @@ int CScriptedPrompt::RunDialog(const std::string& name, const std::string& jsonI
   return reply.result;
 }
 
+void CScriptedPrompt::RefuseWindows(bool refuse) {
+  std::lock_guard lock(m_mutex);
+  m_refuseWindows = refuse;
+}
+
+void CScriptedPrompt::CloseWindowsAfter(size_t updates) {
+  std::lock_guard lock(m_mutex);
+  m_closeAfter = updates;
+  for (auto& [handle, window] : m_windows) {
+    if (window.updates.size() >= updates) window.open = false;
+  }
+}
+
+void CScriptedPrompt::CloseWindowAsOperator(int window) {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_windows.find(window);
+  if (it != m_windows.end()) it->second.open = false;
+}
+
+int CScriptedPrompt::LastWindow() const {
+  std::lock_guard lock(m_mutex);
+  return m_lastWindow;
+}
+
+SCRIPTED_WINDOW CScriptedPrompt::Window(int window) const {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_windows.find(window);
+  return it == m_windows.end() ? SCRIPTED_WINDOW{} : it->second;
+}
+
+int CScriptedPrompt::OpenWindow(const std::string& name, const std::string& jsonIn) {
+  std::lock_guard lock(m_mutex);
+  PROMPT_QUESTION q;
+  q.kind = PROMPT_QUESTION::Kind::Window;
+  q.text = name;
+  q.input = jsonIn;
+  m_asked.push_back(std::move(q));
+  if (m_refuseWindows) return 0;
+  SCRIPTED_WINDOW& window = m_windows[++m_lastWindow];
+  window.name = name;
+  window.input = jsonIn;
+  window.open = m_closeAfter != 0;
+  return m_lastWindow;
+}
+
+void CScriptedPrompt::PostWindowUpdate(int window, const std::string& jsonUpdate) {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_windows.find(window);
+  if (it == m_windows.end() || !it->second.open) return;
+  it->second.updates.push_back(jsonUpdate);
+  if (it->second.updates.size() >= m_closeAfter) it->second.open = false;
+}
+
+bool CScriptedPrompt::IsWindowOpen(int window) {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_windows.find(window);
+  return it != m_windows.end() && it->second.open;
+}
+
+void CScriptedPrompt::CloseWindow(int window) {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_windows.find(window);
+  if (it == m_windows.end()) return;
+  if (it->second.open) it->second.closedByOpener = true;
+  it->second.open = false;
+}
+
 }  // namespace velmora

@@ -74,6 +74,31 @@ TEST_F(BridgeTest, WorkerAskingForABoxWhileTheUiThreadWaitsForItDoesNotDeadlock)
   EXPECT_EQ(watcher.SeenText(), QStringLiteral("导入的文件不包含Boot程序，是否需要合成Boot程序？"));
 }
 
+TEST_F(BridgeTest, PostedWorkRunsLaterInOrderWithTheWaitedCalls) {
+  std::vector<int> ran;  // touched only on the UI thread
+  EXPECT_TRUE(PostToUiThread([&] { ran.push_back(1); }));
+  EXPECT_TRUE(ran.empty()) << "posted on the UI thread, it waits for the loop";
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    EXPECT_TRUE(PostToUiThread([&] { ran.push_back(2); }));
+    RunOnUiThread([&] { ran.push_back(3); });
+    done = true;
+  });
+  EXPECT_TRUE(RunEventsUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(BridgeTest, ShutdownDropsPostedWorkAndRefusesMore) {
+  bool ran = false;
+  EXPECT_TRUE(PostToUiThread([&] { ran = true; }));
+  ShutdownUiBridge();
+  EXPECT_FALSE(PostToUiThread([&] { ran = true; }));
+  QApplication::processEvents();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(QueuedUiCalls(), 0u);
+}
+
 TEST_F(BridgeTest, ShutdownCancelsQueuedCalls) {
   std::atomic<int> result{0};
   bool ran = false;

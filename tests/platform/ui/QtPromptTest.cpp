@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -182,6 +184,89 @@ TEST_F(QtPromptTest, KitDialogResultsAreTheWindowsResults) {
   EXPECT_EQ(dialog.DoModal(), IDOK);
   QTimer::singleShot(0, &dialog, [&] { dialog.EndDialog(IDRETRY); });
   EXPECT_EQ(dialog.DoModal(), IDRETRY);
+}
+
+// A window that records its input and its updates.
+class PromptWindowTest : public QtPromptTest {
+ protected:
+  void SetUp() override {
+    QtPromptTest::SetUp();
+    RegisterPromptWindow("Probe", [this](const std::string& in) {
+      auto* dialog = new CKitDialog;
+      m_window = dialog;
+      m_input = in;
+      return PROMPT_WINDOW{
+          dialog, [this](const std::string& update) { m_updates << QString::fromStdString(update); }};
+    });
+  }
+  void TearDown() override {
+    UnregisterPromptWindow("Probe");
+    QtPromptTest::TearDown();
+  }
+
+  // Opens the window from a worker, as a writer's loop does.
+  int OpenFromWorker() {
+    int handle = 0;
+    AskFromWorker([&] { handle = m_prompt.OpenWindow("Probe", R"({"station":"A1"})"); });
+    return handle;
+  }
+
+  QPointer<QDialog> m_window;
+  std::string m_input;
+  QStringList m_updates;
+};
+
+TEST_F(PromptWindowTest, WorkerFeedsTheWindowWithoutWaitingAndSeesTheOperatorCloseIt) {
+  const int handle = OpenFromWorker();
+  ASSERT_GT(handle, 0);
+  ASSERT_TRUE(m_window);
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_EQ(m_input, R"({"station":"A1"})");
+
+  std::thread worker([&] {
+    for (int i = 0; i < 20; ++i) m_prompt.PostWindowUpdate(handle, std::to_string(i));
+  });
+  worker.join();
+  EXPECT_TRUE(m_updates.isEmpty()) << "the UI thread has not run its loop yet";
+  ASSERT_TRUE(RunEventsUntil([&] { return m_updates.size() == 20; }));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(m_updates[i], QString::number(i));
+
+  EXPECT_TRUE(m_prompt.IsWindowOpen(handle));
+  m_window->reject();
+  bool open = true;
+  AskFromWorker([&] { open = m_prompt.IsWindowOpen(handle); });
+  EXPECT_FALSE(open);
+  m_prompt.PostWindowUpdate(handle, "late");
+  AskFromWorker([&] { m_prompt.CloseWindow(handle); });
+  // Closed outside any event loop here, so its deferred deletion is delivered by hand.
+  EXPECT_TRUE(RunEventsUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return m_window.isNull();
+  }));
+  EXPECT_EQ(m_updates.size(), 20);
+}
+
+TEST_F(PromptWindowTest, OpenerClosesTheWindow) {
+  const int handle = OpenFromWorker();
+  ASSERT_GT(handle, 0);
+  AskFromWorker([&] { m_prompt.CloseWindow(handle); });
+  EXPECT_TRUE(RunEventsUntil([&] { return m_window.isNull(); }));
+  EXPECT_FALSE(m_prompt.IsWindowOpen(handle));
+}
+
+TEST_F(PromptWindowTest, ShutdownClosesTheWindowAndRefusesNewOnes) {
+  const int handle = OpenFromWorker();
+  ASSERT_GT(handle, 0);
+  ShutdownUiBridge();
+  EXPECT_FALSE(m_prompt.IsWindowOpen(handle));
+  EXPECT_TRUE(m_window.isNull() || !m_window->isVisible());
+  int refused = -2;
+  std::thread late([&] { refused = m_prompt.OpenWindow("Probe", "{}"); });
+  late.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(m_prompt.OpenWindow("Probe", "{}"), 0);
+  EXPECT_EQ(m_prompt.OpenWindow("Nobody", "{}"), -1);
+  m_prompt.CloseWindow(handle);
 }
 
 }  // namespace

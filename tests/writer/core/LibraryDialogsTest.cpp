@@ -57,5 +57,41 @@ TEST_F(LibraryDialogsTest, StationValuesAreReadOnlyWhenConfirmed) {
   EXPECT_EQ(settings.height, 30);
 }
 
+TEST_F(LibraryDialogsTest, EraseChoiceSendsTheChipsSwitchesAndTheModeOnlyInTheSecondForm) {
+  BODY_INFO body;
+  body.EnableChipErase = 1;
+  body.EnablePageErase = -1;
+  body.SelectEraseIndex = 0;
+  body.SelectResetIndex = 2;
+  ERASE_CONFIG first;
+  EXPECT_EQ(first.eraseChoice, 0);
+  EXPECT_EQ(RunEraseConfig(body, first), IDCANCEL);
+  EXPECT_EQ(prompt_.Asked().back().text, kEraseConfigDialog);
+  EXPECT_EQ(prompt_.Asked().back().input,
+            R"({"enableChipErase":1,"enablePageErase":-1,"selectEraseIndex":0,"selectResetIndex":2})"
+            "\n");
+  EXPECT_EQ(first.eraseChoice, 0) << "a cancel reads nothing";
+  EXPECT_EQ(first.resetLevel, 1);
+
+  ERASE_CONFIG second(1);
+  EXPECT_EQ(second.eraseChoice, 1);
+  prompt_.Answer(IDOK, R"({"erase":0,"reset":3})");
+  EXPECT_EQ(RunEraseConfig(body, second), IDOK);
+  EXPECT_NE(prompt_.Asked().back().input.find(R"("mode":1)"), std::string::npos);
+  EXPECT_EQ(second.eraseChoice, 0);
+  EXPECT_EQ(second.resetLevel, 3);
+}
+
+TEST_F(LibraryDialogsTest, PackageIsReadOnlyWhenChosen) {
+  std::string package = "kept";
+  EXPECT_EQ(RunSelectPackage("SOP8;DIP8", package), IDCANCEL);
+  EXPECT_EQ(prompt_.Asked().back().text, kSelectPackageDialog);
+  EXPECT_EQ(prompt_.Asked().back().input, R"({"packages":"SOP8;DIP8"})");
+  EXPECT_EQ(package, "kept");
+  prompt_.Answer(IDOK, R"({"package":"DIP8"})");
+  EXPECT_EQ(RunSelectPackage("SOP8;DIP8", package), IDOK);
+  EXPECT_EQ(package, "DIP8");
+}
+
 }  // namespace
 }  // namespace velmora

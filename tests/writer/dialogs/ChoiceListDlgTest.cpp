@@ -26,7 +26,6 @@ class ChoiceListDlgTest : public testing::Test {
   }
   void TearDown() override {
     UnregisterPromptDialog(kSelectChipDialog);
-    UnregisterPromptDialog(kSelectPackageDialog);
     StopUiBridge();
   }
 
@@ -93,27 +92,6 @@ TEST_F(ChoiceListDlgTest, StartAddressTakesOnlyHexadecimalDigits) {
   CChoiceListDlg dialog({QString(), QString(), {}, QString(), true});
   QTest::keyClicks(dialog.StartEdit(), QStringLiteral("7g C-0x4"));
   EXPECT_EQ(dialog.StartAddress(), QStringLiteral("7C04"));
-}
-
-TEST_F(ChoiceListDlgTest, PackageChoiceSplitsTheListAndCancelIsACancel) {
-  std::string out;
-  QStringList offered;
-  EXPECT_EQ(Run(kSelectPackageDialog, R"({"packages":"SOP8;DIP8; SOT23-6;"})", out,
-                [&](CChoiceListDlg& dialog) {
-                  for (int i = 0; i < dialog.List()->count(); ++i) offered << dialog.List()->itemText(i);
-                  EXPECT_EQ(dialog.StartEdit(), nullptr);
-                  dialog.List()->setCurrentText(QStringLiteral("SOP8"));
-                  dialog.OkButton()->click();
-                }),
-            IDOK);
-  EXPECT_EQ(offered, (QStringList{"DIP8", "SOP8", "SOT23-6"}));
-  EXPECT_EQ(out, R"({"package":"SOP8"})");
-
-  out.clear();
-  EXPECT_EQ(Run(kSelectPackageDialog, R"({"packages":"SOP8"})", out,
-                [](CChoiceListDlg& dialog) { dialog.reject(); }),
-            IDCANCEL);
-  EXPECT_EQ(out, "");
 }
 
 }  // namespace

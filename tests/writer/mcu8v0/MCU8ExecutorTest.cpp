@@ -35,7 +35,7 @@ constexpr SUPPORT_ROW kSupportRows[] = {
     {"program.load", 1},   {"writer.download", 1}, {"chip.write", 1},      {"query.devinfo", 1},
     {"firm.update", 1},    {"buffer.read", 1},     {"chip.checkempty", 1}, {"chip.verify", 1},
     {"dev.attr", 1},       {"dev.sendcmd", 1},     {"NextDifference", 1},  {"SaveBufferToFile", 1},
-    {"UploadLog", 1},      {"GenerateVLNFile", 0}, {"write.watch", 0},     {"EditUserConfig", 1},
+    {"UploadLog", 1},      {"GenerateVLNFile", 0}, {"write.watch", 1},     {"EditUserConfig", 1},
     {"EditCodeOption", 1}, {"EditRollCode", 1},    {"chip.erase", 0},      {"Program.Load", 0},
 };
 
@@ -102,7 +102,7 @@ TEST_F(Mcu8V0Test, CommandTableListsItsCommandsButNotTheSerialNumberFile) {
 
 TEST_F(Mcu8V0Test, CommandsOutsideTheTableAreUnsupportedWithTheirReason) {
   ASSERT_TRUE(OpenWriter());
-  for (const char* name : {"write.watch", "chip.erase", ""}) {
+  for (const char* name : {"chip.erase", ""}) {
     SCOPED_TRACE(name);
     Json::Value result;
     EXPECT_EQ(Executor().Execute(1, Command(name), result), WRITER_E_UNSUPPORTED);

@@ -213,5 +213,34 @@ TEST_F(ProgramFileLoaderTest, OptionAreaBodiesTakeTheirDefaultsEvenWithAHeaderWo
   EXPECT_EQ(program.programData["CodeOption"]["Option"][0]["value"].asString(), "16383");
 }
 
+struct ExtensionRow {
+  const char* name;
+  const char* path;
+  const char* extension;
+};
+
+class FileExtensionTest : public testing::TestWithParam<ExtensionRow> {};
+
+TEST_P(FileExtensionTest, IsTheNamesPartFromItsLastDot) {
+  EXPECT_EQ(GetFileExtension(GetParam().path), GetParam().extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileExtensionTest,
+    testing::Values(ExtensionRow{"DottedFolderUndottedName", "/work/v1.2/program", ""},
+                    ExtensionRow{"DottedFolderBackslash", "C:\\v1.2\\program", ""},
+                    ExtensionRow{"UpperCaseKept", "/work/X.HEX", ".HEX"},
+                    ExtensionRow{"LastDotOnly", "C:\\work\\a.tar.gz", ".gz"},
+                    ExtensionRow{"NameThatIsAllExtension", "/home/op/.profile", ".profile"},
+                    ExtensionRow{"MixedSeparators", "C:\\work/sub\\prog.bin", ".bin"},
+                    ExtensionRow{"DotAtTheEnd", "prog.", "."}, ExtensionRow{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileExtensionLengthTest, HasNoLimit) {
+  const std::string extension = "." + std::string(300, 'x');
+  EXPECT_EQ(GetFileExtension("/" + std::string(300, 'f') + "/" + std::string(300, 'n') + extension),
+            extension);
+}
+
 }  // namespace
 }  // namespace velmora

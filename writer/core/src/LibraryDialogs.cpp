@@ -53,4 +53,20 @@ int RunFacIdDialog(FAC_ID_SETTINGS& settings) {
   return result;
 }
 
+int RunEraseConfig(const BODY_INFO& body, ERASE_CONFIG& config) {
+  Json::Value request(Json::objectValue);
+  request["enableChipErase"] = body.EnableChipErase;
+  request["enablePageErase"] = body.EnablePageErase;
+  request["selectEraseIndex"] = body.SelectEraseIndex;
+  request["selectResetIndex"] = body.SelectResetIndex;
+  if (config.mode != ERASE_CONFIG::kNoMode) request["mode"] = config.mode;
+  std::string reply;
+  const int result = CurrentPrompt().RunDialog(kEraseConfigDialog, JsonToCompactText(request), reply);
+  if (result != IDOK) return result;
+  const Json::Value answer = Answer(reply);
+  config.eraseChoice = Number(answer, "erase");
+  config.resetLevel = Number(answer, "reset");
+  return result;
+}
+
 }  // namespace velmora

@@ -15,12 +15,6 @@
 
 namespace velmora::mcu8v0 {
 
-namespace {
-
-constexpr const char* kModelNames[] = {"Kordane", "Quorvel", "Pellarin"};
-
-}  // namespace
-
 CMCU8Protocol_V0::CMCU8Protocol_V0(IWriterManager* owner, IDeviceObj* device)
     : CWriterProtocol(owner, device) {
   std::memset(userConfigFrame_, 0xFF, sizeof userConfigFrame_);
@@ -33,9 +27,7 @@ const char* CMCU8Protocol_V0::GetFirmwareVersionText() {
   return firmwareVersionText_.c_str();
 }
 
-const char* CMCU8Protocol_V0::GetWriterModelName() {
-  return model_ == 1 || model_ == 2 ? kModelNames[model_] : kModelNames[0];
-}
+const char* CMCU8Protocol_V0::GetWriterModelName() { return WriterModelName(model_); }
 
 int CMCU8Protocol_V0::Fail(int code) {
   SetErrorCode(code);

@@ -10,8 +10,13 @@ namespace velmora::mcu8v0 {
 namespace {
 
 constexpr size_t kSummaryNameLimit = 30;
+constexpr const char* kModelNames[] = {"Kordane", "Quorvel", "Pellarin"};
 
 }  // namespace
+
+const char* WriterModelName(int32_t model) {
+  return model == 1 || model == 2 ? kModelNames[model] : kModelNames[0];
+}
 
 DOWNLOAD_RECORD MakeDownloadRecord(bool serverProgram, uint32_t crc) {
   DOWNLOAD_RECORD record{};

@@ -8,10 +8,12 @@
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "platform/prompt.h"
 #include "program/ChipGroups.h"
 #include "program/SerialNumberFile.h"
 #include "qzx/utilstr.h"
 #include "writer/FileUtils.h"
+#include "writer/LibraryDialogs.h"
 #include "writer/WriterDataAccess.h"
 
 namespace velmora::mcu8v0 {
@@ -21,6 +23,7 @@ namespace {
 constexpr char kFirmwareStore[] = "MCU8/firmdata";
 constexpr char kFirmwarePackage[] = "vlpkgs";
 constexpr char kCannotUpdateText[] = "无法更新固件程序!";
+constexpr char kWatchUnsupportedText[] = "烧录器固件程序不支持该功能!";
 constexpr uint32_t kSendCommandTimeoutMs = 3000;
 // "dev.sendcmd" payloads: a frame's length byte counts no more.
 constexpr size_t kMaxSendCommandPayload = 255;
@@ -44,6 +47,7 @@ const CMCU8Executor::COMMAND CMCU8Executor::kCommands[] = {
     {"dev.attr", &CMCU8Executor::DevAttrCommand, true},
     {"dev.sendcmd", &CMCU8Executor::DevSendCmd, true},
     {"GenerateVLNFile", &CMCU8Executor::GenerateVLNFile, false},
+    {"write.watch", &CMCU8Executor::WriteWatch, true},
     {"EditCodeOption", &CMCU8Executor::EditCodeOption, true},
     {"EditUserConfig", &CMCU8Executor::EditUserConfig, true},
     {"EditRollCode", &CMCU8Executor::EditRollCode, true},
@@ -271,6 +275,32 @@ int CMCU8Executor::GenerateVLNFile(int checkOnly, const Json::Value& request, Js
   // Without a loaded program there is nothing to number, which is no failure.
   if (!ctx_.IsValid()) return 1;
   return GenerateSerialNumberFile(ctx_.program, request);
+}
+
+int CMCU8Executor::WriteWatch(int checkOnly, const Json::Value&, Json::Value& result) {
+  if (checkOnly != 0) {
+    if (protocol_.FirmwareVersion() >= kGatedFirmwareVersion) return 1;
+    // A refused check's reply carries no code of the queue's, so the refusal names its own.
+    result["errorCode"] = WRITER_E_FAILED;
+    result["errorMsg"] = kWatchUnsupportedText;
+    return 0;
+  }
+  FAC_ID_SETTINGS station;
+  if (RunFacIdDialog(station) != IDOK) return 1;
+  CWriteMonitorDlg monitor(*this, station);
+  monitor.SetTickInterval(monitorTickMs_);
+  static_cast<void>(monitor.DoModal());
+  return 1;
+}
+
+int CMCU8Executor::ReadProgramSummary(PROGRAM_SUMMARY& summary) {
+  return protocol_.ReadProgramSummary(&summary);
+}
+
+int CMCU8Executor::QueryMonitorState(MONITOR_STATE& state) { return protocol_.QueryMonitorState(&state); }
+
+IWriterManager* CMCU8Executor::GetOwner() {
+  return GetWriter() != nullptr ? GetWriter()->GetOwner() : nullptr;
 }
 
 int CMCU8Executor::SetMonitorMode(IMonitorReportSink& sink, int mode) {

@@ -1,5 +1,5 @@
 // Small pieces the program loader's sources share: reading members of description documents,
-// the extension and file-name part of a path, and adding a named buffer to a program.
+// the file-name part of a path, and adding a named buffer to a program.
 #pragma once
 
 #include <json/value.h>
@@ -35,13 +35,6 @@ inline uint32_t PropertyNumber(const BODY_XML& body, const char* name) {
 inline std::string_view FileNamePart(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The file name's extension with its '.', letter case kept; empty without one.
-inline std::string_view FileExtension(std::string_view path) {
-  const std::string_view name = FileNamePart(path);
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
 // Appends the buffer, replacing earlier buffers of its name so a reload never leaves a stale

@@ -274,7 +274,7 @@ int CProgramFileLoader::Load32BitProgram(const char* path, const std::vector<uin
   BODY_INFO info;
   FillBodyInfo(body, info);
   program.optionWords.clear();
-  const bool hexText = body.source != BODY_XML::kFromHeader && loader::FileExtension(path) == ".hex" &&
+  const bool hexText = body.source != BODY_XML::kFromHeader && GetFileExtension(path) == ".hex" &&
                        !bytes.empty() && bytes[0] == ':';
   if (!hexText && !InChipGroup(ChipGroup::SERIES_32BIT, info)) return 1;
   const OPTION_AREA area{loader::PropertyNumber(body, "OptionMaxSize"),

@@ -146,7 +146,7 @@ bool CProgramFileLoader::ReadProgramFile(const char* path, std::vector<uint8_t>&
 bool CProgramFileLoader::ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body) {
   if (path == nullptr || *path == '\0') return false;
   ReadBaseNames(body);
-  if (loader::FileExtension(path) == ".hex") {
+  if (GetFileExtension(path) == ".hex") {
     HexFile hex;
     if (!hex.Load(path)) return Fail(kOpenFailedText);
     hex.ToImage(bytes);
@@ -183,15 +183,26 @@ int CProgramFileLoader::SelectPackage(const BODY_XML& body, std::string& package
   package.clear();
   const std::string packages = PropertyText(body, "Package");
   if (packages.empty()) return 1;
-  Json::Value request(Json::objectValue);
-  request["packages"] = packages;
-  std::string reply;
-  if (CurrentPrompt().RunDialog(kSelectPackageDialog, ToJsonText(request), reply) != IDOK) {
+  if (RunSelectPackage(packages, package) != IDOK) {
     cancelled = 1;
     return 0;
   }
-  package = JsonToString(Member(FromJsonText(reply), "package"));
   return 1;
+}
+
+int RunSelectPackage(const std::string& packages, std::string& package) {
+  Json::Value request(Json::objectValue);
+  request["packages"] = packages;
+  std::string reply;
+  const int result = CurrentPrompt().RunDialog(kSelectPackageDialog, ToJsonText(request), reply);
+  if (result == IDOK) package = JsonToString(Member(FromJsonText(reply), "package"));
+  return result;
+}
+
+std::string GetFileExtension(std::string_view path) {
+  const std::string_view name = loader::FileNamePart(path);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
 
 }  // namespace velmora

@@ -66,6 +66,17 @@ class IPrompt {
   // (IDOK, IDCANCEL, ...) and its JSON output, or -1 for a name nobody registered.
   virtual int RunDialog(const std::string& name, const std::string& jsonIn, std::string& jsonOut) = 0;
 
+  // Modeless windows registered under a name, fed by a worker's loop (the write monitor).
+  // Opens one with its JSON input: its handle (above 0), 0 when it cannot show (no UI, shutting
+  // down), or -1 for a name nobody registered.
+  virtual int OpenWindow(const std::string& name, const std::string& jsonIn) = 0;
+  // Queues a JSON update for the window and returns at once; updates arrive in order.
+  virtual void PostWindowUpdate(int window, const std::string& jsonUpdate) = 0;
+  // False once the operator (or a shutdown) closed the window, and for an unknown handle.
+  virtual bool IsWindowOpen(int window) = 0;
+  // Closes the window if it still shows and forgets the handle; returns at once.
+  virtual void CloseWindow(int window) = 0;
+
  protected:
   ~IPrompt() = default;
 };

@@ -1,5 +1,5 @@
-// A host for the writer library in tests: records every event and command result with the
-// thread that delivered it, answers events as the test says (0 cancels the running
+// A host for the writer library in tests: records every event, command result and label with
+// the thread that delivered it, answers events as the test says (0 cancels the running
 // operation), serves script runs and variables, and keeps the views the library sends as the
 // main program's panes would (GetViewItem and SetViewItem answer by the same rules). Safe to
 // call from any thread.
@@ -54,6 +54,15 @@ struct WCOM_RESULT_RECORD {
   std::thread::id thread;
 };
 
+struct PRINT_LABEL_RECORD {
+  uint32_t deviceId = 0;
+  std::string printer;
+  int widthMm = 0;
+  int heightMm = 0;
+  std::string text;
+  int kind = 0;
+};
+
 // A WCOM_EVENT_DEVICE event of that writer and change (DEVICE_*).
 inline bool IsDeviceEvent(const WCOM_EVENT_RECORD& event, intptr_t writerId, int change) {
   return event.kind == velmora::WCOM_EVENT_DEVICE && event.number == writerId && event.value == change;
@@ -66,7 +75,8 @@ class CRecordingUser : public velmora::IWComUser {
   int IsAvailable(intptr_t, intptr_t, intptr_t, intptr_t) override { return 1; }
   int RunScript(uint32_t deviceId, const char* script, int isFile) override;
   int GetVariable(uint32_t deviceId, const char* name, char* buffer, int bufferSize) override;
-  int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 1; }
+  int PrintLabel(uint32_t deviceId, const char* printerName, int widthMm, int heightMm, const char* text,
+                 int kind) override;
   int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column, char* buffer,
                   int bufferSize) override;
   int SetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
@@ -98,6 +108,7 @@ class CRecordingUser : public velmora::IWComUser {
   std::vector<WCOM_EVENT_RECORD> Events() const;
   std::vector<WCOM_RESULT_RECORD> Results() const;
   std::vector<std::string> Scripts() const;
+  std::vector<PRINT_LABEL_RECORD> Labels() const;
   // The texts of the events of one kind, in order.
   std::vector<std::string> EventTexts(int kind) const;
   // True once at least count results came within the time.
@@ -118,6 +129,7 @@ class CRecordingUser : public velmora::IWComUser {
   std::vector<WCOM_EVENT_RECORD> events_;
   std::vector<WCOM_RESULT_RECORD> results_;
   std::vector<std::string> scripts_;
+  std::vector<PRINT_LABEL_RECORD> labels_;
   std::map<std::string, std::string> variables_;
   std::map<std::string, std::string> viewItems_;
   CViewHost views_;

@@ -1,6 +1,5 @@
-// A plain choice from a sorted drop-down list, with a hexadecimal start-address edit for the
-// chip choice: the writer library's "SelectChip" (the body and start address of a program file
-// without header) and "SelectPackage" (the chip's package).
+// A plain choice from a sorted drop-down list, with a hexadecimal start-address edit: the writer
+// library's "SelectChip" (the body and start address of a program file without header).
 #pragma once
 
 #include <QComboBox>

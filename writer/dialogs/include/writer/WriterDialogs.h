@@ -4,9 +4,10 @@
 
 namespace velmora {
 
-// In a process with a QApplication, registers (or replaces) the library's named dialogs with
-// the Qt prompt: kSelectChipDialog and kSelectPackageDialog of the program loader. A process
-// without one has no Qt prompt to show them, so nothing is registered there.
+// In a process with a QApplication, registers (or replaces) the library's named dialogs and
+// windows with the Qt prompt: kSelectChipDialog and kSelectPackageDialog of the program loader
+// and those of writer/LibraryDialogs.h. A process without one has no Qt prompt to show them,
+// so nothing is registered there.
 void RegisterWriterDialogs();
 
 }  // namespace velmora

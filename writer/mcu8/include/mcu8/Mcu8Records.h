@@ -50,6 +50,10 @@ static_assert(sizeof(DOWNLOAD_RECORD) == 9);
 // program id.
 using MONITOR_STATE = DOWNLOAD_RECORD;
 
+// A writer model's name, as reports and the identify answer number it: 1 "Quorvel",
+// 2 "Pellarin", any other "Kordane".
+const char* WriterModelName(int32_t model);
+
 DOWNLOAD_RECORD MakeDownloadRecord(bool serverProgram, uint32_t crc);
 
 // From a 62-byte summary reply frame; the record is cleared first.

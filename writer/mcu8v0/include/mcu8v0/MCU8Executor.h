@@ -16,12 +16,14 @@
 #include "mcu8/MCU8Protocol_V0.h"
 #include "mcu8/Mcu8DownloadContext.h"
 #include "mcu8/MonitorReportSink.h"
+#include "mcu8/MonitoredWriter.h"
 #include "mcu8/UserConfig.h"
+#include "mcu8/WriteMonitorDlg.h"
 #include "program/ProgramRecords.h"
 
 namespace velmora::mcu8v0 {
 
-class CMCU8Executor final : public CMCU8ExecutorBase {
+class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
  public:
   // The executor once the writer answered the identify request, took the host number and
   // told its firmware version; null when a step failed (the device stays open for the
@@ -46,7 +48,13 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
   // The write monitor's road to the writer: 0 enters monitor mode, 1 leaves it, any other
   // mode hands every report that waits to the sink. Positive when done; 0 once the writer is
   // removed.
-  [[nodiscard]] int SetMonitorMode(IMonitorReportSink& sink, int mode);
+  [[nodiscard]] int SetMonitorMode(IMonitorReportSink& sink, int mode) override;
+  [[nodiscard]] int ReadProgramSummary(PROGRAM_SUMMARY& summary) override;
+  [[nodiscard]] int QueryMonitorState(MONITOR_STATE& state) override;
+  int IsCancelled() const override { return CProtocolExecutor::IsCancelled(); }
+  IWriterManager* GetOwner() override;
+  // The write monitor's tick (tests make it short).
+  void SetMonitorTick(uint32_t milliseconds) { monitorTickMs_ = milliseconds; }
 
   // Makes the program current: copies it with its body into the context (the ticket with it)
   // and reads the chip's description, Pro options and the program's data block. 1; -34 when
@@ -98,6 +106,8 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
   int DevAttrCommand(int checkOnly, const Json::Value& request, Json::Value& result);
   int DevSendCmd(int checkOnly, const Json::Value& request, Json::Value& result);
   int GenerateVLNFile(int checkOnly, const Json::Value& request, Json::Value& result);
+  // The station dialog, then the write monitor until the operator closes it: 1 either way.
+  int WriteWatch(int checkOnly, const Json::Value& request, Json::Value& result);
 
   // Program load.
   int FetchServerProgram(const std::string& programId, const std::string& designId, int32_t writeCount,
@@ -132,6 +142,7 @@ class CMCU8Executor final : public CMCU8ExecutorBase {
   // Read by the checks on the requesting thread too.
   std::atomic<int> firmwareUpdated_{0};
   MCU8_DOWNLOAD_CTX ctx_;
+  uint32_t monitorTickMs_ = CWriteMonitorDlg::kTickMs;
 };
 
 }  // namespace velmora::mcu8v0

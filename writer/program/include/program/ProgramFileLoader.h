@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/ProgramRecords.h"
@@ -23,6 +24,15 @@ namespace velmora {
 inline constexpr char kSelectChipDialog[] = "SelectChip";
 // "SelectPackage": in {"packages": "name;name;..."}; out on IDOK {"package": name}.
 inline constexpr char kSelectPackageDialog[] = "SelectPackage";
+
+// Asks "SelectPackage" with the body's ';'-separated package list: IDOK with the chosen package
+// read, else the dialog's result with package unchanged.
+[[nodiscard]] int RunSelectPackage(const std::string& packages, std::string& package);
+
+// The extension of the path's file name with its dot: from the last '.' of the part behind the
+// last '\' or '/', letter case kept, of any length; empty when the name has no '.'. A name
+// that starts with its only dot (".profile") is all extension.
+std::string GetFileExtension(std::string_view path);
 
 // The limits the boot merges are given: 8-bit programs, and the two 32-bit families whose boot
 // files are chosen per body.

@@ -16,8 +16,9 @@ namespace velmora {
 // Starts the bridge on the calling thread, which becomes the UI thread; a QApplication must
 // exist. Starting again after a shutdown accepts calls again.
 void StartUiBridge();
-// Refuses new calls, cancels the queued ones and closes the open bridged dialogs with their
-// cancel result. UI thread only; the event loop may keep running.
+// Refuses new calls, cancels the queued ones (posted work included), closes the open bridged
+// dialogs with their cancel result and rejects the open bridged windows. UI thread only; the
+// event loop may keep running.
 void ShutdownUiBridge();
 // Shuts down if needed and forgets the UI thread (last step before the QApplication goes).
 void StopUiBridge();
@@ -25,6 +26,11 @@ void StopUiBridge();
 // Runs work on the UI thread and returns true, or returns false without running it when the
 // call is refused or cancelled.
 bool RunOnUiThread(const std::function<void()>& work);
+
+// Queues work for the UI thread and returns at once, from any thread (on the UI thread itself
+// it runs after the current event); posted work runs in order with the waited calls. False
+// when the bridge refuses it.
+[[nodiscard]] bool PostToUiThread(std::function<void()> work);
 
 // Calls f on the UI thread and returns its result, or cancelResult when refused or cancelled.
 template <class R, class F>
@@ -37,6 +43,10 @@ R CallOnUiThread(F&& f, R cancelResult) {
 // Runs dialog modally (UI thread only) and returns its result; at shutdown the dialog is
 // closed with cancelResult, and a dialog asked for after shutdown is not shown at all.
 int ExecBridgedModal(QDialog& dialog, int cancelResult);
+
+// Shows window modelessly (UI thread only); a shutdown rejects it. False, and nothing shown,
+// after shutdown.
+[[nodiscard]] bool ShowBridgedWindow(QDialog& window);
 
 // Calls waiting in the queue, not yet served (diagnostics).
 size_t QueuedUiCalls();
