@@ -3,8 +3,8 @@
 // shows them and its own dialogs and write monitor in a light and a dark theme, the
 // code-option dialog on a sample chip, the memory window with three buffers in a light and a
 // dark theme and a grid with its cell editor open, the icon set, the main program's updater
-// and download dialogs, the state board and the output pane, and the editor's drawing sheet
-// and view in a light and a dark theme. Built with the tests, never run by them:
+// and download dialogs, the state board and the output pane, and the editor's drawing sheet,
+// view, call hint and completion lists in a light and a dark theme. Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -32,6 +32,7 @@
 
 #include "EditorSheet.h"
 #include "EditorView.h"
+#include "PopupView.h"
 #include "optiondialog/CodeOptionDlg.h"
 #include "platform/prompt.h"
 #include "platform/ui/QtPrompt.h"
@@ -494,6 +495,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderOutputPanes(dir);
   saved &= velmora::RenderEditorSheets(dir);
   saved &= velmora::RenderEditorViews(dir);
+  saved &= velmora::RenderEditorPopups(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }
