@@ -34,10 +34,10 @@ std::optional<int32_t> OptionalNumber(const char* section, const char* key, cons
   return static_cast<int32_t>(Number(*text));
 }
 
-void Store(const std::string& key, int64_t value) {
+bool Store(const std::string& key, int64_t value) {
   const std::string file = JoinPath(ProgramFolder(), "codeoption.ini");
-  static_cast<void>(
-      WritePrivateProfileString("CODE_OP", key.c_str(), std::to_string(value).c_str(), file.c_str()));
+  return WritePrivateProfileString("CODE_OP", key.c_str(), std::to_string(value).c_str(), file.c_str()) !=
+         FALSE;
 }
 
 }  // namespace
@@ -72,12 +72,14 @@ void RecordCall(const char* library, const char* chipName, const std::string& ar
   static_cast<void>(WriteProfileSettingString(library, "LastCall", "argument", argument.c_str()));
 }
 
-void StoreCodeOptionWord(const OPTION_ANSWER& answer) {
-  if (answer.word) Store(answer.key, *answer.word);
-  if (answer.icd) Store(answer.key + "ICD", *answer.icd);
-  if (answer.flash) Store(answer.key + "FLASH", *answer.flash);
+bool StoreCodeOptionWord(const OPTION_ANSWER& answer) {
+  bool stored = true;
+  if (answer.word) stored = Store(answer.key, *answer.word) && stored;
+  if (answer.icd) stored = Store(answer.key + "ICD", *answer.icd) && stored;
+  if (answer.flash) stored = Store(answer.key + "FLASH", *answer.flash) && stored;
   for (size_t i = 0; i < answer.items.size(); ++i)
-    Store(answer.key + "_" + std::to_string(i), answer.items[i]);
+    stored = Store(answer.key + "_" + std::to_string(i), answer.items[i]) && stored;
+  return stored;
 }
 
 void FillCodeOptionBuffer(const OPTION_ANSWER& answer, CODE_OPTION_BUFFER& buffer) {

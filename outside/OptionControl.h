@@ -43,8 +43,9 @@ std::optional<OPTION_ANSWER> ReadOptionAnswer(const char* library, const char* s
 void RecordCall(const char* library, const char* chipName, const std::string& argument);
 
 // Leaves the answer's words (those it has) in "codeoption.ini" of the program folder under its
-// key, where the callers take the chosen code-option words from.
-void StoreCodeOptionWord(const OPTION_ANSWER& answer);
+// key, where the callers take the chosen code-option words from. False when a word could not
+// be written.
+[[nodiscard]] bool StoreCodeOptionWord(const OPTION_ANSWER& answer);
 
 // The answer's count, addresses and values in the caller's record; the count is handed back
 // as given, the entries only as far as they fit.

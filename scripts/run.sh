@@ -1,10 +1,99 @@
 #!/usr/bin/env bash
-# Builds the release variant and starts the main program.
+# Installs what is missing, builds the release variant and starts the main program TavistoUx.
+# With a writer attached (a hidraw node of a writer, or a serial port mapped in the program's
+# configuration) the program starts as it is. Otherwise a demonstration station starts around
+# it: one simulated writer, the test server with the sample programs, and a program folder of
+# its own with its own settings and state, all stopped and removed when the program ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release
-program=build-release/bin/TavistoUx
-if [ -x "$program" ]; then
-  exec "$program" "$@"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "TavistoUx needs a display: start it in a desktop session (DISPLAY or WAYLAND_DISPLAY is not set)." >&2
+  echo "Without a display, 'bash scripts/test.sh' builds everything and runs the tests." >&2
+  exit 1
 fi
-echo "Built everything into build-release/bin; the main program TavistoUx is not part of the build yet."
+
+bash scripts/build.sh release
+bin=build-release/bin
+tools=build-release/tools
+
+# The writers the program recognises, as hidraw reports them (bus:vendor:product).
+writer_attached() {
+  local uevent id
+  for uevent in /sys/class/hidraw/*/device/uevent; do
+    [ -r "$uevent" ] || continue
+    id=$(sed -n 's/^HID_ID=//p' "$uevent" | tr '[:lower:]' '[:upper:]')
+    case "$id" in
+      *:00000483:00005751 | *:00000484:00005753 | *:00000484:00005752) return 0 ;;
+    esac
+  done
+  # A serial writer: a port of the [ComPorts] section that names an existing device.
+  local devices device
+  devices=$(awk -F= '/^[ \t]*\[/ { section = tolower($0) ~ /^[ \t]*\[comports\]/; next }
+                     section && tolower($1) ~ /^[ \t]*com[0-9]+[ \t]*$/ { gsub(/^[ \t]+|[ \t]+$/, "", $2); print $2 }' \
+    "$bin/config/config.txt" 2>/dev/null || true)
+  for device in $devices; do
+    [ -e "$device" ] && return 0
+  done
+  return 1
+}
+
+if writer_attached; then
+  exec "$bin/TavistoUx" "$@"
+fi
+
+# ---- the demonstration station
+demo=$(mktemp -d "${TMPDIR:-/tmp}/velmora-demo.XXXXXX")
+chmod 700 "$demo"
+sim_pid=""
+server_pid=""
+# A helper that ends with a failure status must not stop the rest of the clean-up.
+cleanup() {
+  set +e
+  for pid in "$sim_pid" "$server_pid"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$demo"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+mkdir -p "$demo/sim" "$demo/home" "$demo/config" "$demo/state" "$demo/files/firmware/04.20"
+cp -a "$bin/." "$demo/home/"
+rm -f "$demo/home/writersim"
+cp -a scripts/demo/files/. "$demo/files/"
+cp -a data/MCU8/firmdata/04.20/. "$demo/files/firmware/04.20/"
+
+TAVISTO_SIM_DIR="$demo/sim" "$bin/writersim" --hid 0483:5751:demo1 >"$demo/writersim.log" 2>&1 &
+sim_pid=$!
+"$tools/pmserver" --port 0 --catalogue scripts/demo/catalogue.json --files "$demo/files" \
+  >"$demo/pmserver.log" 2>&1 &
+server_pid=$!
+
+url=""
+for _ in $(seq 100); do
+  url=$(sed -n 's/^pmserver: listening on //p' "$demo/pmserver.log")
+  [ -n "$url" ] && break
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    cat "$demo/pmserver.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$url" ] || ! kill -0 "$sim_pid" 2>/dev/null; then
+  echo "The demonstration station did not start:" >&2
+  cat "$demo/pmserver.log" "$demo/writersim.log" >&2
+  exit 1
+fi
+
+# The demo's server, and only the simulated writer: no serial port of this machine is probed.
+config="$demo/home/config/config.txt"
+sed -i "s|^HomeURL=.*|HomeURL=$url|" "$config"
+printf '\n[ComPorts]\nNote=demonstration: mapped ports only\n' >>"$config"
+
+echo "Demonstration station: a simulated writer and the test server at $url"
+echo "Server account: demo, password demo123"
+TAVISTO_HOME="$demo/home" TAVISTO_SIM_DIR="$demo/sim" XDG_CONFIG_HOME="$demo/config" \
+  XDG_STATE_HOME="$demo/state" "$demo/home/TavistoUx" "$@"

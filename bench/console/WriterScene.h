@@ -62,7 +62,7 @@ class ScratchHome {
 // One open simulated writer (id 1) served by the test executor.
 class WriterScene {
  public:
-  bool Open() {
+  [[nodiscard]] bool Open() {
     constexpr EXECUTOR_CREATORS kCreators{
         .mcu8v0 = &CreateKeptExecutor,
         .mcu8v1 = &CreateKeptExecutor,

@@ -65,7 +65,10 @@ void OursPositions(benchmark::State& state, const std::string& text) {
   CSEDC dc(&page.painter);
   dc.SetUtf8Input(true);
   CSEFont font;
-  font.Create(kFace, 0, kPixels, false, false, false);
+  if (font.Create(kFace, 0, kPixels, false, false, false) == 0) {
+    state.SkipWithError("the face cannot be made");
+    return;
+  }
   std::vector<int> positions(text.size());
   for (auto _ : state) {
     dc.MeasurePositions(font, text.data(), static_cast<int>(text.size()), positions.data());
@@ -119,7 +122,10 @@ void BM_Positions2000Runs_Ours(benchmark::State& state) {
   CSEDC dc(&page.painter);
   dc.SetUtf8Input(true);
   CSEFont font;
-  font.Create(kFace, 0, kPixels, false, false, false);
+  if (font.Create(kFace, 0, kPixels, false, false, false) == 0) {
+    state.SkipWithError("the face cannot be made");
+    return;
+  }
   std::vector<int> positions(64);
   for (auto _ : state) {
     for (const std::string& run : runs) {
@@ -179,7 +185,10 @@ void BM_PageOf3000Runs_Ours(benchmark::State& state) {
   CSEDC dc(&page.painter);
   dc.SetUtf8Input(true);
   CSEFont font;
-  font.Create(kFace, 0, kPixels, false, false, false);
+  if (font.Create(kFace, 0, kPixels, false, false, false) == 0) {
+    state.SkipWithError("the face cannot be made");
+    return;
+  }
   for (auto _ : state) {
     int i = 0;
     for (const PlacedRun& run : runs) {

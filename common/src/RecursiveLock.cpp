@@ -7,7 +7,8 @@ namespace velmora {
 void CRecursiveLock::Acquire() {
   if (section_.try_lock()) return;
   if (IsUiThread()) {
-    WaitPumping([this] { return section_.try_lock(); }, -1);
+    // Without a time-out it returns only once the lock is taken.
+    static_cast<void>(WaitPumping([this] { return section_.try_lock(); }, -1));
   } else {
     section_.lock();
   }

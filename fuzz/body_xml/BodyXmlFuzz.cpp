@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!info.BaseBodyName.empty() || info.BodyName.empty());
 
   velmora::PRO_OPTION pro;
-  velmora::ReadBodyProOption(body, pro);
+  FUZZ_CHECK(velmora::ReadBodyProOption(body, pro) ==
+             (std::as_const(body.proFile.json)["ProOption"].isObject() ? 1 : 0));
   Json::Value options;
   for (size_t i = 0; i + 1 < info.CodeOptionValue.size(); i += 2) {
     velmora::AddAddrValueNumber(options, info.CodeOptionValue[i], info.CodeOptionValue[i + 1]);

@@ -53,7 +53,7 @@ class CFixture {
                            "[VLX8A04]\nresult=1\nword=0x1ABC\n[VLX8I05]\nresult=0\n");
     testkit::WriteTextFile(config_.Path() / "Velmora/Fennick.ini",
                            "[VLX8B16]\nword=77\n[VLX8B16S]\nresult=2\n");
-    LoadFileBytes((Home() / "MCU8/Bootloader.hex").c_str(), bootText_);
+    FUZZ_CHECK(LoadFileBytes((Home() / "MCU8/Bootloader.hex").c_str(), bootText_) != 0);
   }
 
   const fs::path& Home() const { return folder_.Path(); }
@@ -82,7 +82,8 @@ BODY_XML EntryBody(CFuzzInput& input) {
   BODY_XML body;
   switch (input.Pick(3)) {
     case 1:
-      LoadBodyXml(kBodyNames[input.Pick(std::size(kBodyNames))], body);
+      // Some names name no body: the record then stays empty, which the loader must take too.
+      static_cast<void>(LoadBodyXml(kBodyNames[input.Pick(std::size(kBodyNames))], body));
       break;
     case 2: {
       Json::Value& properties = body.bodyFile.json["Properties"];

@@ -100,8 +100,9 @@ void CheckSaved(MCU8_DOWNLOAD_CTX& context) {
   FUZZ_CHECK(read == (entries.isArray() ? static_cast<int>(std::min<size_t>(entries.size(), 256)) : 0));
   // Each entry is a write of the profile file: a few keep the runs quick.
   table.count = static_cast<uint8_t>(std::min(read, 12));
-  SaveUserConfig(context, table);
+  const bool remembered = SaveUserConfig(context, table);
   if (!stores) return;
+  FUZZ_CHECK(remembered);
   USER_CFG_TABLE again;
   FUZZ_CHECK(ReadUserCfg(context.program, again) == table.count);
   FUZZ_CHECK(std::equal(again.value.begin(), again.value.begin() + table.count, table.value.begin()));

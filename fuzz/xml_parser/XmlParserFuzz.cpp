@@ -38,7 +38,8 @@ void ReadValues(IQZXmlNode* item) {
   FUZZ_CHECK(item->GetAddrArray(addresses, &count, addr_t{}) == S_OK);
   GUID guids[2];
   count = 2;
-  item->GetGuidArray(guids, &count);
+  const HRESULT guidResult = item->GetGuidArray(guids, &count);
+  FUZZ_CHECK(guidResult == S_OK || guidResult == QZ_E_XMLSYNTAX);
   FUZZ_CHECK(count <= 2);
   int64_t time = 0;
   FUZZ_CHECK(item->GetTime(&time, 0) == S_OK);

@@ -8,6 +8,8 @@
 
 #include "platform/wintypes.h"
 
+class QPainter;
+
 namespace velmora {
 
 // The window class a host creates editor windows of.
@@ -499,6 +501,34 @@ constexpr UINT EDM_GET_LIVE_LINK_UNDERLINED = 3845;
 constexpr UINT EDM_SET_LINKS_STOP_AT_LINE_END = 3846;
 constexpr UINT EDM_GET_LINKS_STOP_AT_LINE_END = 3847;
 
+// ---- Key codes of the key map (EDM_BIND_KEY): printable keys are their upper-case
+// character codes; the modifier bits are EDN_KEY_SHIFT, EDN_KEY_CTRL and EDN_KEY_ALT.
+constexpr int EDK_BACKSPACE = 8;
+constexpr int EDK_TAB = 9;
+constexpr int EDK_ENTER = 13;
+constexpr int EDK_ESCAPE = 7;
+constexpr int EDK_DOWN = 300;
+constexpr int EDK_UP = 301;
+constexpr int EDK_LEFT = 302;
+constexpr int EDK_RIGHT = 303;
+constexpr int EDK_HOME = 304;
+constexpr int EDK_END = 305;
+constexpr int EDK_PAGE_UP = 306;
+constexpr int EDK_PAGE_DOWN = 307;
+constexpr int EDK_DELETE = 308;
+constexpr int EDK_INSERT = 309;
+constexpr int EDK_PAD_PLUS = 310;
+constexpr int EDK_PAD_MINUS = 311;
+constexpr int EDK_PAD_DIVIDE = 312;
+constexpr int EDK_LEFT_WINDOWS = 313;
+constexpr int EDK_RIGHT_WINDOWS = 314;
+constexpr int EDK_APPLICATIONS = 315;
+constexpr int EDK_SLASH = 47;
+constexpr int EDK_BACKQUOTE = 96;
+constexpr int EDK_LEFT_BRACKET = 91;
+constexpr int EDK_BACKSLASH = 92;
+constexpr int EDK_RIGHT_BRACKET = 93;
+
 // ---- Notifications: WM_NOTIFY to the parent, lParam a SourceEditorNotification
 constexpr UINT EDN_STYLING_DUE = 2000;
 constexpr UINT EDN_CHAR_TYPED = 2001;
@@ -591,6 +621,45 @@ struct SourceEditorNotification {
   int32_t y;
 };
 
+// EDM_FIND_TEXT's record: the range searched (backwards when end < start), the NUL-terminated
+// text, and the match written on success.
+struct SourceEditorFindRecord {
+  int32_t start;
+  int32_t end;
+  const char* text;
+  int32_t matchStart;
+  int32_t matchEnd;
+};
+
+// EDM_GET_TEXT_RANGE's record: end -1 means the document's end; the buffer takes end - start
+// bytes and a NUL.
+struct SourceEditorTextRange {
+  int32_t start;
+  int32_t end;
+  char* buffer;
+};
+
+// Laid out as the platform's rectangle.
+struct SourceEditorRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+// EDM_FORMAT_RANGE's record. The contexts are painters: the drawing one on a printer, a PDF
+// writer or an image; the measuring one on the device whose metrics (pixels per inch
+// included) lay the text out. They may be the same painter.
+struct SourceEditorFormatRange {
+  QPainter* drawContext;
+  QPainter* measureContext;
+  SourceEditorRect printArea;
+  // Carried, not read.
+  SourceEditorRect page;
+  int32_t firstPosition;
+  int32_t lastPosition;
+};
+
 // The records keep the order of their fields, with pointer-sized handles, pointers, wParam
 // and lParam.
 static_assert(offsetof(SourceEditorHookInfo, wParam) < offsetof(SourceEditorHookInfo, lParam) &&
@@ -618,5 +687,12 @@ static_assert(
     offsetof(SourceEditorNotification, margin) < offsetof(SourceEditorNotification, listId) &&
     offsetof(SourceEditorNotification, listId) < offsetof(SourceEditorNotification, x) &&
     offsetof(SourceEditorNotification, x) < offsetof(SourceEditorNotification, y));
+
+static_assert(offsetof(SourceEditorFindRecord, text) < offsetof(SourceEditorFindRecord, matchStart) &&
+              offsetof(SourceEditorFindRecord, matchStart) < offsetof(SourceEditorFindRecord, matchEnd));
+static_assert(offsetof(SourceEditorTextRange, end) < offsetof(SourceEditorTextRange, buffer));
+static_assert(sizeof(SourceEditorRect) == 16);
+static_assert(offsetof(SourceEditorFormatRange, printArea) == 2 * sizeof(void*) &&
+              offsetof(SourceEditorFormatRange, firstPosition) == 2 * sizeof(void*) + 32);
 
 }  // namespace velmora

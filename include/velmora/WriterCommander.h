@@ -26,12 +26,14 @@ constexpr int DEVICE_CLOSED = 3;
 // 18 the writer information, 19 the writer's log) for the host's memory viewer.
 class IMemoryAccess {
  public:
-  virtual int GetAddressRange(uint32_t* first, uint32_t* last) = 0;
-  virtual int GetChipAddressRange(uint32_t* first, uint32_t* last) = 0;
+  [[nodiscard]] virtual int GetAddressRange(uint32_t* first, uint32_t* last) = 0;
+  [[nodiscard]] virtual int GetChipAddressRange(uint32_t* first, uint32_t* last) = 0;
   // 1 data present, 0 inside the buffer but not loaded, 4 outside or no buffer.
   virtual int GetAddressState(int bufferId, uint32_t offset) = 0;
-  virtual int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) = 0;
-  virtual int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) = 0;
+  [[nodiscard]] virtual int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination,
+                                       uint32_t count) = 0;
+  [[nodiscard]] virtual int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes,
+                                        uint32_t count) = 0;
 
  protected:
   ~IMemoryAccess() = default;
@@ -46,16 +48,17 @@ class IWComUser {
   virtual int OnEvent(uint32_t deviceId, int kind, intptr_t argument, intptr_t value) = 0;
   virtual int OnCommandResult(uint32_t deviceId, const char* caller, const char* cmd, const char* reply) = 0;
   virtual int IsAvailable(intptr_t, intptr_t, intptr_t, intptr_t) = 0;
-  virtual int RunScript(uint32_t deviceId, const char* script, int isFile) = 0;
+  [[nodiscard]] virtual int RunScript(uint32_t deviceId, const char* script, int isFile) = 0;
   // Length of the value's text; below 1 when the host has no such variable.
-  virtual int GetVariable(uint32_t deviceId, const char* name, char* buffer, int bufferSize) = 0;
-  virtual int PrintLabel(uint32_t deviceId, const char* printerName, int widthMm, int heightMm,
-                         const char* text, int kind) = 0;
-  virtual int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column, char* buffer,
-                          int bufferSize) = 0;
+  [[nodiscard]] virtual int GetVariable(uint32_t deviceId, const char* name, char* buffer,
+                                        int bufferSize) = 0;
+  [[nodiscard]] virtual int PrintLabel(uint32_t deviceId, const char* printerName, int widthMm, int heightMm,
+                                       const char* text, int kind) = 0;
+  [[nodiscard]] virtual int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
+                                        char* buffer, int bufferSize) = 0;
   // A null value removes the row.
-  virtual int SetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
-                          const char* value) = 0;
+  [[nodiscard]] virtual int SetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
+                                        const char* value) = 0;
 
  protected:
   ~IWComUser() = default;
@@ -65,8 +68,8 @@ class IWComUser {
 // FreeString.
 class IWriterCommander {
  public:
-  virtual int Exec(const char* request, int async) = 0;
-  virtual int ExecCommand(const char* request, char** reply, int async) = 0;
+  [[nodiscard]] virtual int Exec(const char* request, int async) = 0;
+  [[nodiscard]] virtual int ExecCommand(const char* request, char** reply, int async) = 0;
   virtual void FreeString(char* reply) = 0;
   // Writer id 0 asks about all writers.
   virtual int IsIdle(uint32_t writerId) = 0;

@@ -68,7 +68,11 @@ int32_t CEnumConfig::ReadPhysicalLine(char* line, int32_t* index) {
       return -1;
     }
     if (line[0] == '\0' || std::strchr(m_commentChars, line[0]) != nullptr) continue;
-    m_lines->GetIndex(index);
+    hr = m_lines->GetIndex(index);
+    if (FAILED(hr)) {
+      SetLastResult(hr);
+      return -1;
+    }
     return static_cast<int32_t>(length);
   }
 }
@@ -120,7 +124,8 @@ void CEnumConfig::StepBackTo(int32_t index) {
   if (index <= 0) {
     m_rewind = 1;
   } else {
-    m_lines->GoTo(index - 1);
+    // The line before one just read exists.
+    static_cast<void>(m_lines->GoTo(index - 1));
   }
 }
 

@@ -18,15 +18,16 @@ class CEnumConfig {
 
   // Takes a file's bytes (dropping the ones taken so far); QZ_E_OPENFAILED when they cannot
   // be indexed.
-  HRESULT Open(std::span<const uint8_t> bytes);
+  [[nodiscard]] HRESULT Open(std::span<const uint8_t> bytes);
 
   void SetCommentChars(const char* characters);
   void SetDelimiters(char open, char close, char separator);
   void SetLineContinuation(int32_t enable, char replacement);
-  HRESULT GetFirstKey(const char* section, char* key, uint32_t keyLength, char* value, uint32_t valueLength);
-  HRESULT GetNextKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength);
-  HRESULT GetFirstSection(char* name, uint32_t length);
-  HRESULT GetNextSection(char* name, uint32_t length);
+  [[nodiscard]] HRESULT GetFirstKey(const char* section, char* key, uint32_t keyLength, char* value,
+                                    uint32_t valueLength);
+  [[nodiscard]] HRESULT GetNextKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength);
+  [[nodiscard]] HRESULT GetFirstSection(char* name, uint32_t length);
+  [[nodiscard]] HRESULT GetNextSection(char* name, uint32_t length);
   int32_t HasSection(const char* section, int32_t matchCase);
   int32_t HasKey(const char* section, const char* key, int32_t matchCase);
 
@@ -40,17 +41,17 @@ class CEnumConfig {
   // The next line that is neither empty nor a comment into line (kLineSize bytes): its
   // length, 0 at the end of the file, -1 on a failure (then the last error). *first receives
   // the index of its first physical line.
-  int32_t ReadLine(char* line, int32_t* first);
-  int32_t ReadPhysicalLine(char* line, int32_t* index);
+  [[nodiscard]] int32_t ReadLine(char* line, int32_t* first);
+  [[nodiscard]] int32_t ReadPhysicalLine(char* line, int32_t* index);
   // Takes a joining back-slash off the end of the line; true when it was there.
   bool TakeContinuation(char* line, int32_t* length) const;
   // The name inside a section header, or false when the line is no header.
   bool IsHeader(std::string_view line, std::string_view* name) const;
-  HRESULT ReadKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength);
+  [[nodiscard]] HRESULT ReadKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength);
   // Rewinds and walks the sections until the name (case-sensitively): QZ_E_NOKEY when absent.
-  HRESULT FindSection(const char* section);
+  [[nodiscard]] HRESULT FindSection(const char* section);
   // Rewinds so that the next line read is the first of the sections.
-  HRESULT Rewind();
+  [[nodiscard]] HRESULT Rewind();
   // Makes the line with that index the next one read.
   void StepBackTo(int32_t index);
 

@@ -44,7 +44,9 @@ HRESULT WriteFailure() {
 
 CFileArchiveImpl::~CFileArchiveImpl() {
   if (m_readWriter) {
-    Flush();
+    // Too late to report: callers that must know flush before they let go, and a failed
+    // flush keeps the old tail below.
+    static_cast<void>(Flush());
     m_readWriter.reset();
   }
   if (m_file == INVALID_HFILE) return;
@@ -59,7 +61,8 @@ CFileArchiveImpl::~CFileArchiveImpl() {
 
 bool CFileArchiveImpl::Open(const char* path) {
   if (m_writeMode != 0) {
-    UnhideFile(path);
+    // 0 only says the file is not there yet; the open below creates it.
+    static_cast<void>(UnhideFile(path));
     m_file = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   } else {
     m_file = open(path, O_RDONLY | O_CLOEXEC);

@@ -16,62 +16,62 @@ class CFileArchiveImpl : public TUnknownImpl<IQZFileArchive> {
   ~CFileArchiveImpl() override;
 
   // Opens the file; false with the reason as last error.
-  bool Open(const char* path);
+  [[nodiscard]] bool Open(const char* path);
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  HRESULT GetSize(uint64_t* size) override;
-  HRESULT GetPosition(uint64_t* position) override;
-  HRESULT GetFormat(int32_t* format) override;
-  HRESULT GetEncoding(int32_t* encoding) override;
-  HRESULT GetStreamIn(IStreamIn** stream) override;
-  HRESULT GetStreamOut(IStreamOut** stream) override;
-  HRESULT SetKeepTail(int32_t keep) override;
-  HRESULT GetKeepTail(int32_t* keep) override;
-  HRESULT Seek(int64_t offset, int32_t origin) override;
-  HRESULT Truncate() override;
-  HRESULT Flush() override;
-  HRESULT IsEof(int32_t* eof) override;
-  HRESULT ReadChars(char* buffer, int32_t* size) override;
-  HRESULT ReadBytes(void* buffer, uint32_t* count) override;
-  HRESULT ReadInt8(int8_t* value) override;
-  HRESULT ReadInt16(int16_t* value) override;
-  HRESULT ReadInt32(int32_t* value) override;
-  HRESULT ReadInt64(int64_t* value) override;
-  HRESULT ReadUInt8(uint8_t* value) override;
-  HRESULT ReadUInt16(uint16_t* value) override;
-  HRESULT ReadUInt32(uint32_t* value) override;
-  HRESULT ReadUInt64(uint64_t* value) override;
-  HRESULT ReadFloat(float* value) override;
-  HRESULT ReadDouble(double* value) override;
-  HRESULT ReadChar(char* value) override;
-  HRESULT ReadWideChar(char16_t* value) override;
-  HRESULT WriteString(const char* text) override;
-  HRESULT WriteStringN(const char* text, int32_t length) override;
-  HRESULT WriteBytes(const void* data, uint32_t count) override;
-  HRESULT WriteInt8(int8_t value) override;
-  HRESULT WriteInt16(int16_t value) override;
-  HRESULT WriteInt32(int32_t value) override;
-  HRESULT WriteInt64(int64_t value) override;
-  HRESULT WriteUInt8(uint8_t value) override;
-  HRESULT WriteUInt16(uint16_t value) override;
-  HRESULT WriteUInt32(uint32_t value) override;
-  HRESULT WriteUInt64(uint64_t value) override;
-  HRESULT WriteFloat(float value) override;
-  HRESULT WriteDouble(double value) override;
-  HRESULT WriteChar(char value) override;
-  HRESULT WriteWideChar(char16_t value) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT GetSize(uint64_t* size) override;
+  [[nodiscard]] HRESULT GetPosition(uint64_t* position) override;
+  [[nodiscard]] HRESULT GetFormat(int32_t* format) override;
+  [[nodiscard]] HRESULT GetEncoding(int32_t* encoding) override;
+  [[nodiscard]] HRESULT GetStreamIn(IStreamIn** stream) override;
+  [[nodiscard]] HRESULT GetStreamOut(IStreamOut** stream) override;
+  [[nodiscard]] HRESULT SetKeepTail(int32_t keep) override;
+  [[nodiscard]] HRESULT GetKeepTail(int32_t* keep) override;
+  [[nodiscard]] HRESULT Seek(int64_t offset, int32_t origin) override;
+  [[nodiscard]] HRESULT Truncate() override;
+  [[nodiscard]] HRESULT Flush() override;
+  [[nodiscard]] HRESULT IsEof(int32_t* eof) override;
+  [[nodiscard]] HRESULT ReadChars(char* buffer, int32_t* size) override;
+  [[nodiscard]] HRESULT ReadBytes(void* buffer, uint32_t* count) override;
+  [[nodiscard]] HRESULT ReadInt8(int8_t* value) override;
+  [[nodiscard]] HRESULT ReadInt16(int16_t* value) override;
+  [[nodiscard]] HRESULT ReadInt32(int32_t* value) override;
+  [[nodiscard]] HRESULT ReadInt64(int64_t* value) override;
+  [[nodiscard]] HRESULT ReadUInt8(uint8_t* value) override;
+  [[nodiscard]] HRESULT ReadUInt16(uint16_t* value) override;
+  [[nodiscard]] HRESULT ReadUInt32(uint32_t* value) override;
+  [[nodiscard]] HRESULT ReadUInt64(uint64_t* value) override;
+  [[nodiscard]] HRESULT ReadFloat(float* value) override;
+  [[nodiscard]] HRESULT ReadDouble(double* value) override;
+  [[nodiscard]] HRESULT ReadChar(char* value) override;
+  [[nodiscard]] HRESULT ReadWideChar(char16_t* value) override;
+  [[nodiscard]] HRESULT WriteString(const char* text) override;
+  [[nodiscard]] HRESULT WriteStringN(const char* text, int32_t length) override;
+  [[nodiscard]] HRESULT WriteBytes(const void* data, uint32_t count) override;
+  [[nodiscard]] HRESULT WriteInt8(int8_t value) override;
+  [[nodiscard]] HRESULT WriteInt16(int16_t value) override;
+  [[nodiscard]] HRESULT WriteInt32(int32_t value) override;
+  [[nodiscard]] HRESULT WriteInt64(int64_t value) override;
+  [[nodiscard]] HRESULT WriteUInt8(uint8_t value) override;
+  [[nodiscard]] HRESULT WriteUInt16(uint16_t value) override;
+  [[nodiscard]] HRESULT WriteUInt32(uint32_t value) override;
+  [[nodiscard]] HRESULT WriteUInt64(uint64_t value) override;
+  [[nodiscard]] HRESULT WriteFloat(float value) override;
+  [[nodiscard]] HRESULT WriteDouble(double value) override;
+  [[nodiscard]] HRESULT WriteChar(char value) override;
+  [[nodiscard]] HRESULT WriteWideChar(char16_t value) override;
 
  private:
   // Runs a read: checks the mode and the end-of-file flag, turns a raised error into a code
   // (the value then 0) and records the result.
   template <class T, class ReadFn>
-  HRESULT Read(T* value, ReadFn read);
+  [[nodiscard]] HRESULT Read(T* value, ReadFn read);
   // Runs a write (answering its result, or S_OK when it answers nothing): checks the mode,
   // turns a raised error into QZ_E_WRITEFAULT and records the result.
   template <class WriteFn>
-  HRESULT Write(WriteFn write);
-  HRESULT Record(HRESULT result);
-  HRESULT ReadFailure();
+  [[nodiscard]] HRESULT Write(WriteFn write);
+  [[nodiscard]] HRESULT Record(HRESULT result);
+  [[nodiscard]] HRESULT ReadFailure();
   int64_t ReadHalves();
   void WriteHalves(uint64_t value);
 

@@ -161,10 +161,11 @@ HRESULT CFileLineReader::ReadLine(char* buffer, uint32_t* length) {
   if (FAILED(hr)) return hr;
   *length = static_cast<uint32_t>(got);
   // Leave the archive at the next line's start, as a reader going on from here expects.
-  const int skip = (line.ends & kEndsWithCr) != 0 ? 2 : ((line.ends & kEndsWithLf) != 0 ? 1 : 0);
+  const int skip = ((line.ends & kEndsWithCr) != 0 ? 1 : 0) + ((line.ends & kEndsWithLf) != 0 ? 1 : 0);
   for (int i = 0; i < skip; ++i) {
     char ignored = '\0';
-    m_archive->ReadChar(&ignored);
+    hr = m_archive->ReadChar(&ignored);
+    if (FAILED(hr)) return hr;
   }
   return S_OK;
 }

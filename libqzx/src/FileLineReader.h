@@ -18,17 +18,17 @@ class CFileLineReader : public TUnknownImpl<IQZLineReader> {
 
   // Indexes the archive from its current position and returns there; the failure leaves an
   // empty index.
-  HRESULT BuildIndex();
+  [[nodiscard]] HRESULT BuildIndex();
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  HRESULT MoveFirst() override;
-  HRESULT MoveNext() override;
-  HRESULT MovePrev() override;
-  HRESULT MoveLast() override;
-  HRESULT GoTo(int32_t index) override;
-  HRESULT GetIndex(int32_t* index) override;
-  HRESULT ReadLine(char* buffer, uint32_t* length) override;
-  HRESULT GetLineCount(uint32_t* count) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT MoveFirst() override;
+  [[nodiscard]] HRESULT MoveNext() override;
+  [[nodiscard]] HRESULT MovePrev() override;
+  [[nodiscard]] HRESULT MoveLast() override;
+  [[nodiscard]] HRESULT GoTo(int32_t index) override;
+  [[nodiscard]] HRESULT GetIndex(int32_t* index) override;
+  [[nodiscard]] HRESULT ReadLine(char* buffer, uint32_t* length) override;
+  [[nodiscard]] HRESULT GetLineCount(uint32_t* count) override;
 
  private:
   static constexpr uint8_t kEndsWithCr = 0x1;
@@ -43,9 +43,9 @@ class CFileLineReader : public TUnknownImpl<IQZLineReader> {
     uint8_t ends;
   };
 
-  HRESULT ScanLines();
+  [[nodiscard]] HRESULT ScanLines();
   void AddLine(uint64_t start, uint64_t length, char last, bool atLf);
-  HRESULT ReadCut(const LINE_ENTRY& line, char* buffer, uint32_t* length);
+  [[nodiscard]] HRESULT ReadCut(const LINE_ENTRY& line, char* buffer, uint32_t* length);
   bool IsValidLine(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < m_index.size(); }
 
   IQZFileArchive* m_archive;

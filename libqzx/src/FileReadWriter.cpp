@@ -71,7 +71,8 @@ CFileReadWriter::CFileReadWriter(HFILE file, uint32_t flags, int32_t encoding, i
 }
 
 CFileReadWriter::~CFileReadWriter() {
-  if ((m_flags & kNoFlush) == 0) Flush();
+  // Too late to report: owners that must know flush first.
+  if ((m_flags & kNoFlush) == 0) static_cast<void>(Flush());
 }
 
 void CFileReadWriter::ResetBuffer() {
@@ -202,7 +203,8 @@ uint32_t CFileReadWriter::ReadBytes(void* destination, uint32_t count) {
   }
   const uint32_t rest = count - delivered;
   if (rest > 0) {
-    Fill(static_cast<int32_t>(rest));
+    // What did arrive is delivered; the count tells the caller of a short read.
+    static_cast<void>(Fill(static_cast<int32_t>(rest)));
     const uint32_t available = std::min<uint32_t>(rest, static_cast<uint32_t>(m_end - m_cur));
     std::memcpy(out + delivered, m_cur, available);
     m_cur += available;

@@ -12,11 +12,11 @@ class CFileSteamImpl : public TUnknownImpl<IStreamIn, IStreamOut> {
   explicit CFileSteamImpl(IQZFileArchive* archive);
   ~CFileSteamImpl() override;
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  HRESULT Read(char* buffer, int32_t* size) override;
-  HRESULT ReadBytes(void* buffer, uint32_t* count) override;
-  HRESULT Write(const char* text) override;
-  HRESULT WriteBytes(const void* data, uint32_t count) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT Read(char* buffer, int32_t* size) override;
+  [[nodiscard]] HRESULT ReadBytes(void* buffer, uint32_t* count) override;
+  [[nodiscard]] HRESULT Write(const char* text) override;
+  [[nodiscard]] HRESULT WriteBytes(const void* data, uint32_t count) override;
 
  private:
   IQZFileArchive* m_archive;

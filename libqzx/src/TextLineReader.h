@@ -16,15 +16,15 @@ class CTextLineReader : public TUnknownImpl<IQZLineReader> {
   // The text in the code page; indexed here.
   explicit CTextLineReader(std::string text);
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  HRESULT MoveFirst() override;
-  HRESULT MoveNext() override;
-  HRESULT MovePrev() override;
-  HRESULT MoveLast() override;
-  HRESULT GoTo(int32_t index) override;
-  HRESULT GetIndex(int32_t* index) override;
-  HRESULT ReadLine(char* buffer, uint32_t* length) override;
-  HRESULT GetLineCount(uint32_t* count) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT MoveFirst() override;
+  [[nodiscard]] HRESULT MoveNext() override;
+  [[nodiscard]] HRESULT MovePrev() override;
+  [[nodiscard]] HRESULT MoveLast() override;
+  [[nodiscard]] HRESULT GoTo(int32_t index) override;
+  [[nodiscard]] HRESULT GetIndex(int32_t* index) override;
+  [[nodiscard]] HRESULT ReadLine(char* buffer, uint32_t* length) override;
+  [[nodiscard]] HRESULT GetLineCount(uint32_t* count) override;
 
  private:
   struct LINE_ENTRY {

@@ -16,21 +16,21 @@ class CXmlFile : public TUnknownImpl<IQZXmlFile> {
  public:
   ~CXmlFile() override;
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  HRESULT Load(const char* path) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT Load(const char* path) override;
   // As Load, for a file's bytes; the document is then bound to no file.
-  HRESULT Load(std::span<const uint8_t> bytes);
-  HRESULT Save() override;
-  HRESULT SaveTo(const char* path) override;
-  HRESULT SaveAs(const char* path, int32_t encoding) override;
+  [[nodiscard]] HRESULT Load(std::span<const uint8_t> bytes);
+  [[nodiscard]] HRESULT Save() override;
+  [[nodiscard]] HRESULT SaveTo(const char* path) override;
+  [[nodiscard]] HRESULT SaveAs(const char* path, int32_t encoding) override;
   HRESULT Close() override;
-  HRESULT GetRoot(IQZXmlNode** root) override;
-  HRESULT FindNode(const char* path, IQZXmlNode** node) override;
-  HRESULT WriteTo(IStreamOut* stream) override;
+  [[nodiscard]] HRESULT GetRoot(IQZXmlNode** root) override;
+  [[nodiscard]] HRESULT FindNode(const char* path, IQZXmlNode** node) override;
+  [[nodiscard]] HRESULT WriteTo(IStreamOut* stream) override;
 
  private:
   // Replaces the document with the parsed tree (null: the parser's failure).
-  HRESULT Take(std::unique_ptr<CXmlElementData> root);
+  [[nodiscard]] HRESULT Take(std::unique_ptr<CXmlElementData> root);
 
   // The file of the last successful load; empty when none.
   std::string m_path;

@@ -142,7 +142,8 @@ CXmlNode* CXmlNode::FromRecord(const CXmlElementData& record) {
 // The new content is built aside first, so running out of memory leaves the node as it was.
 void CXmlNode::ImportData(const CXmlElementData& record) {
   CXmlNode* built = FromRecord(record);
-  RemoveAllChildren();
+  // It cannot fail.
+  static_cast<void>(RemoveAllChildren());
   m_name.swap(built->m_name);
   m_value.swap(built->m_value);
   m_kind = built->m_kind;

@@ -87,7 +87,8 @@ int ClearFolder(const char* folder, bool removeFolder) {
     const std::string path = prefix + name;
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      DeleteFolderTree(path.c_str());
+      // Single deletions that fail are not reported; the listing's start is the result.
+      static_cast<void>(DeleteFolderTree(path.c_str()));
     } else {
       unlink(path.c_str());
     }

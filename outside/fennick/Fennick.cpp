@@ -11,9 +11,10 @@ extern "C" __attribute__((visibility("default"))) int32_t showcodeoption(
   std::optional<outside::OPTION_ANSWER> answer = outside::ReadOptionAnswer("Fennick", chipName, chipName);
   if (!answer) answer = outside::ReadOptionAnswer("Fennick", baseBodyName, chipName);
   if (!answer) return -1;
-  // 0 leaves the words as they were.
+  // 0 leaves the words as they were. A word that could not be stored is no answer: the caller
+  // would take the old word for the chosen one.
   if (answer->result == -1 || answer->result == 0) return answer->result;
-  outside::StoreCodeOptionWord(*answer);
+  if (!outside::StoreCodeOptionWord(*answer)) return -1;
   outside::FillCodeOptionBuffer(*answer, *buffer);
   return answer->result;
 }

@@ -24,7 +24,7 @@ class Contender {
       : thread_([this, &lock] {
           lock.Lock();
           holding_ = true;
-          testkit::WaitUntil([this] { return release_.load(); }, 60s);
+          EXPECT_TRUE(testkit::WaitUntil([this] { return release_.load(); }, 60s));
           lock.Unlock();
           holding_ = false;
         }) {}

@@ -15,16 +15,16 @@ std::string Text(CDelimitedList& list) {
 
 CDelimitedList MakeList(const char* text) {
   CDelimitedList list(';', 16);
-  list.SetText(text, static_cast<int32_t>(std::string(text).size()));
+  EXPECT_EQ(list.SetText(text, static_cast<int32_t>(std::string(text).size())), 1);
   return list;
 }
 
 TEST(DelimitedListTest, AppendsEmptyItemsAndRemovesTheFirstMatch) {
   CDelimitedList list(';', 64);
   EXPECT_EQ(list.GetText(), nullptr);
-  list.Append("a");
-  list.Append("");
-  list.Append("b");
+  EXPECT_EQ(list.Append("a"), 0);
+  EXPECT_EQ(list.Append(""), 1);
+  EXPECT_EQ(list.Append("b"), 2);
   EXPECT_EQ(Text(list), "a;;b;");
   EXPECT_EQ(list.GetCount(), 3);
   EXPECT_EQ(list.Find(0, ""), 1);
@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTextTest,
 
 TEST(DelimitedListTest, GrowsInWholeGrowSteps) {
   CDelimitedList list(';', 64);
-  list.Append("0123456789");
+  EXPECT_EQ(list.Append("0123456789"), 0);
   EXPECT_EQ(list.GetCapacity(), 64);
-  for (int i = 0; i < 5; ++i) list.Append("0123456789");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list.Append("0123456789"), i + 1);
   EXPECT_EQ(list.GetCapacity(), 128);
   EXPECT_EQ(list.Reserve(10), 10);
   EXPECT_EQ(list.GetCapacity(), 128);
@@ -150,7 +150,7 @@ TEST(DelimitedListTest, ItemAccessStopsAtTheDelimiter) {
 TEST(DelimitedListTest, CopiesAreIndependent) {
   CDelimitedList list = MakeList("a;b;");
   CDelimitedList copy(list);
-  copy.Append("c");
+  EXPECT_EQ(copy.Append("c"), 2);
   CDelimitedList assigned(',', 16);
   assigned = copy;
   assigned.RemoveAt(0);

@@ -168,7 +168,7 @@ class ReaderTest : public testing::Test {
   }
   uint64_t Position() {
     uint64_t position = 0;
-    m_reader->GetPosition(&position);
+    EXPECT_EQ(m_reader->GetPosition(&position), 1);
     return position;
   }
 

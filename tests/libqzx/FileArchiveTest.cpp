@@ -158,7 +158,7 @@ TEST_F(FileArchiveTest, ShortByteReadsSetTheEndFlag) {
   EXPECT_EQ(reader->ReadBytes(buffer, &count), S_OK);
   EXPECT_EQ(count, 4u);
   int32_t eof = 0;
-  reader->IsEof(&eof);
+  EXPECT_EQ(reader->IsEof(&eof), S_OK);
   EXPECT_EQ(eof, 1);
   count = 0;
   EXPECT_EQ(reader->ReadBytes(buffer, &count), E_INVALIDARG);
@@ -168,7 +168,7 @@ TEST_F(FileArchiveTest, TextIsReadInCodePageCharacters) {
   WriteTextFile(m_path, Bytes({0xFF, 0xFE, 'h', 0, 'i', 0, 0x2D, 0x4E}));
   ArchivePtr reader = Open(m_path, 0, 1, 0);
   int32_t format = 0;
-  reader->GetFormat(&format);
+  EXPECT_EQ(reader->GetFormat(&format), S_OK);
   EXPECT_EQ(format, kArchiveFormatText);
   char text[16];
   int32_t size = sizeof text;
@@ -238,7 +238,7 @@ TEST_F(FileArchiveTest, ArchiveAnswersItsOwnIdentifier) {
   archive->Release();
   EXPECT_EQ(archive->QueryInterface(IID_IStreamIn, &out), E_NOINTERFACE);
   int32_t format = 0;
-  archive->GetFormat(&format);
+  EXPECT_EQ(archive->GetFormat(&format), S_OK);
   EXPECT_EQ(format, kArchiveFormatRaw);
 }
 

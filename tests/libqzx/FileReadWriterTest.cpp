@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SeekTest,
 TEST_F(ReadWriterTest, SeekInWriteModeSeesOnlyWhatIsOnDisk) {
   CFileReadWriter& writer = OpenWriter(CFileReadWriter::kRaw, 0, 4096);
   const std::string hundred(100, 'x');
-  writer.WriteBytes(hundred.data(), 100);
+  ASSERT_EQ(writer.WriteBytes(hundred.data(), 100), 1);
   EXPECT_EQ(writer.Seek(50, FILE_BEGIN), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
   EXPECT_EQ(PositionOf(writer), 100u);
@@ -190,7 +190,7 @@ TEST_F(ReadWriterTest, RewritingAnExistingTextFileKeepsItsEncoding) {
   WriteTextFile(m_path, Bytes({0xFE, 0xFF, 0, 'o', 0, 'l', 0, 'd'}));
   CFileReadWriter& writer = OpenWriter(0, kEncodingNone);
   EXPECT_EQ(writer.GetEncoding(), kEncodingUtf16Big);
-  writer.WriteString("N");
+  ASSERT_EQ(writer.WriteString("N"), 1);
   EXPECT_EQ(Close(), Bytes({0xFE, 0xFF, 0, 'N', 0, 'l', 0, 'd'}));
 }
 

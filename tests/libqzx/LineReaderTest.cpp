@@ -135,7 +135,7 @@ TEST_F(LineReaderTest, ReadingALineLeavesTheArchiveAtTheNextLine) {
   WriteTextFile(m_path, "skip:a\r\nb");
   CRefPtr<IQZFileArchive> archive(CreateFileArchive(m_path.c_str(), 0, 0, 0));
   char c = '\0';
-  for (int i = 0; i < 5; ++i) archive->ReadChar(&c);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(archive->ReadChar(&c), S_OK);
   CRefPtr<IQZLineReader> reader(CreateLineReader(archive.Get()));
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->MoveFirst(), S_OK);

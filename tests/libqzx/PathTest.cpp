@@ -98,7 +98,7 @@ TEST(PathTest, ProgramAndTemporaryFolders) {
   }
   std::string file;
   ASSERT_EQ(GetModuleFilePath(file), 1);
-  GetModuleFolder(folder);
+  ASSERT_EQ(GetModuleFolder(folder), 1);
   EXPECT_EQ(folder + "/qzx_tests", file);
   std::string temp;
   ASSERT_EQ(GetTempFolder(temp), 1);

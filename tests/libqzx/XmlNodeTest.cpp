@@ -35,7 +35,7 @@ NodePtr ValueItem(const char* value = "") {
   NodePtr root = Parse("<r>v=\"\"</r>");
   NodePtr item;
   EXPECT_EQ(root->GetNode("v", item.Put()), S_OK);
-  item->SetValue(value);
+  EXPECT_EQ(item->SetValue(value), S_OK);
   return item;
 }
 
@@ -201,7 +201,7 @@ TEST(XmlNodeValueTest, NumbersIgnoreACommaLocale) {
   NodePtr item = ValueItem();
   EXPECT_EQ(item->SetDouble(1.5), S_OK);
   EXPECT_STREQ(item->GetValuePtr(), "1.50000000");
-  item->SetValue("2.25;3.5");
+  EXPECT_EQ(item->SetValue("2.25;3.5"), S_OK);
   double values[2] = {};
   uint32_t count = 2;
   EXPECT_EQ(item->GetDoubleArray(values, &count, 0), S_OK);
@@ -218,7 +218,7 @@ TEST(XmlNodeValueTest, ArrayGettersFillTheRestWithTheDefault) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(std::vector<int32_t>(values, values + 5), (std::vector<int32_t>{1, 2, -1, -1, -1}));
 
-  item->SetValue("7, ,0x10/TRUE;");
+  EXPECT_EQ(item->SetValue("7, ,0x10/TRUE;"), S_OK);
   count = 4;
   EXPECT_EQ(item->GetInt32Array(values, &count, -1), S_OK);
   EXPECT_EQ(count, 4u);
@@ -230,7 +230,7 @@ TEST(XmlNodeValueTest, ArrayGettersFillTheRestWithTheDefault) {
   count = 0;
   EXPECT_EQ(item->GetInt32Array(nullptr, &count, -1), S_OK);
 
-  item->SetValue("0x1;18446744073709551615;");
+  EXPECT_EQ(item->SetValue("0x1;18446744073709551615;"), S_OK);
   uint64_t wide[3] = {};
   count = 3;
   EXPECT_EQ(item->GetUInt64Array(wide, &count, 9), S_OK);
@@ -269,11 +269,11 @@ TEST(XmlNodeValueTest, MalformedGuidsAreSyntaxErrors) {
   GUID guid = kGuid;
   EXPECT_EQ(item->GetGuid(&guid), S_OK);
   EXPECT_TRUE(IsEqualGUID(guid, GUID{}));
-  item->SetValue(kMalformedGuidText);
+  EXPECT_EQ(item->SetValue(kMalformedGuidText), S_OK);
   EXPECT_EQ(item->GetGuid(&guid), QZ_E_XMLSYNTAX);
   GUID guids[2];
   uint32_t count = 2;
-  item->SetValue("{0B031DF0-AD75-409D-97B6-C25439561D64};nonsense;");
+  EXPECT_EQ(item->SetValue("{0B031DF0-AD75-409D-97B6-C25439561D64};nonsense;"), S_OK);
   EXPECT_EQ(item->GetGuidArray(guids, &count), QZ_E_XMLSYNTAX);
   EXPECT_EQ(count, 0u);
   count = 1;
@@ -294,7 +294,7 @@ TEST(XmlNodeValueTest, TimesAndBinaryReadBack) {
   EXPECT_EQ(read, time);
   EXPECT_EQ(item->SetTime(0, 119), E_INVALIDARG);
 
-  item->SetValue("01ABC");
+  EXPECT_EQ(item->SetValue("01ABC"), S_OK);
   uint32_t length = 0;
   EXPECT_EQ(item->GetBinary(nullptr, &length), S_OK);
   EXPECT_EQ(length, 3u);
@@ -414,13 +414,13 @@ TEST(XmlNodeTest, RegressionInsertNodeTakesTheNodeOutOfItsFormerParent) {
   NodePtr x = Child(a.Get(), "x");
   EXPECT_EQ(b->InsertNode(-1, x.Get()), S_OK);
   int32_t count = -1;
-  a->GetChildCount(&count);
+  EXPECT_EQ(a->GetChildCount(&count), S_OK);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(PathOf(x.Get()), "r\\b\\x");
   EXPECT_EQ(Xml(root.Get()), "<r>\r\n\t<a>\r\n\t</a>\r\n\t<b>\r\n\t\tx=\"1\"\r\n\t</b>\r\n</r>\r\n");
   // Moving within one parent keeps a single entry.
   EXPECT_EQ(root->InsertNode(0, b.Get()), S_OK);
-  root->GetChildCount(&count);
+  EXPECT_EQ(root->GetChildCount(&count), S_OK);
   EXPECT_EQ(count, 2);
   EXPECT_STREQ(Child(root.Get(), "[0]")->GetNamePtr(), "b");
 }
@@ -527,7 +527,7 @@ TEST_F(XmlDocumentTest, SaveWritesTheLoadedFileAndSaveAsLeavesItTheTarget) {
   CRefPtr<IQZXmlFile> file = Open("<Body>Name=\"a\"</Body>");
   NodePtr name;
   ASSERT_EQ(file->FindNode("$\\Name", name.Put()), S_OK);
-  name->SetValue("b");
+  EXPECT_EQ(name->SetValue("b"), S_OK);
   const std::filesystem::path other = m_path.parent_path() / "other.xml";
   EXPECT_EQ(file->SaveAs(other.c_str(), 2), S_OK);
   EXPECT_EQ(ReadTextFile(other).substr(0, 2), Bytes({0xFF, 0xFE}));

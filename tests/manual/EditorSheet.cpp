@@ -208,7 +208,8 @@ bool RenderEditorSheets(const QDir& dir) {
   const HICON icon = CreateIconFromImage(iconImage);
   bool saved = true;
   for (const auto& [theme, name] : {std::pair{9, "light"}, std::pair{14, "dark"}}) {
-    CKitVisualManager::SetTheme(theme);
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(theme));
     CViewStyle vs;
     DefineStyles(vs);
     SheetState state{&vs, icon};

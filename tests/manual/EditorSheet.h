@@ -6,6 +6,6 @@
 namespace velmora {
 
 // Writes editor-sheet-light.png and editor-sheet-dark.png; false when one could not be made.
-bool RenderEditorSheets(const QDir& dir);
+[[nodiscard]] bool RenderEditorSheets(const QDir& dir);
 
 }  // namespace velmora

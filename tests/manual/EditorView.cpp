@@ -5,6 +5,7 @@
 #include "EditorView.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <cstring>
 #include <string>
@@ -186,7 +187,8 @@ void Fill(CTestEditor& editor) {
 bool RenderEditorViews(const QDir& dir) {
   bool saved = true;
   for (const auto& [theme, name] : {std::pair{9, "light"}, std::pair{14, "dark"}}) {
-    CKitVisualManager::SetTheme(theme);
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(theme));
     CTestHostWindow host;
     CTestEditor editor(host, kWidth, kHeight);
     DefineLook(editor, theme == 14);
@@ -195,6 +197,84 @@ bool RenderEditorViews(const QDir& dir) {
     editor.WrapPendingLines(true, -1);
     const QImage picture = editor.Grab();
     saved &= picture.save(dir.filePath(QStringLiteral("editor-view-%1.png").arg(QString::fromLatin1(name))));
+  }
+  return saved;
+}
+
+namespace {
+
+LRESULT Send(CTestEditor& editor, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessage(editor.Handle(), message, wParam, lParam);
+}
+
+// A small script editor driven only by messages, as a host drives it.
+void Prepare(CTestEditor& editor, const char* text) {
+  DefineLook(editor, false);
+  editor.ResetStylesAndRepaint();
+  Send(editor, EDM_SET_TEXT, 0, reinterpret_cast<LPARAM>(text));
+  Send(editor, EDM_SET_FOCUS_FLAG, 1);
+}
+
+}  // namespace
+
+bool RenderEditorEditing(const QDir& dir) {
+  // A theme of the kit.
+  static_cast<void>(CKitVisualManager::SetTheme(9));
+  constexpr const char* kText =
+      "function check(list)\n\tfor i = 1, #list do\n\t\tif (list[i] > limit) then\n\t\t\tWRITE(list[i])\n"
+      "\t\tend\n\tend\nend\n";
+  bool saved = true;
+  {
+    CTestHostWindow host;
+    CTestEditor editor(host, 420, 150);
+    Prepare(editor, kText);
+    // A rectangle from line 1, column 5 to line 4, column 12, and the parentheses of line 2
+    // highlighted as a pair.
+    Send(editor, EDM_SET_SELECTION_SHAPE, 1);
+    Send(editor, EDM_SET_ANCHOR_POSITION, static_cast<WPARAM>(Send(editor, EDM_POSITION_OF_LINE, 1) + 3));
+    Send(editor, EDM_SET_CARET_POSITION, static_cast<WPARAM>(Send(editor, EDM_POSITION_OF_LINE, 4) + 4));
+    const int open = static_cast<int>(Send(editor, EDM_POSITION_OF_LINE, 2)) + 5;
+    editor.viewSettings.StyleAt(2)->back = RGB(255, 230, 120);
+    editor.viewSettings.StyleAt(2)->bold = 1;
+    Send(editor, EDM_SHOW_BRACE_PAIR, static_cast<WPARAM>(open), open + 17);
+    editor.ResetStylesAndRepaint();
+    saved &= editor.Grab().save(dir.filePath(QStringLiteral("editor-rectangle.png")));
+  }
+  {
+    CTestHostWindow host;
+    CTestEditor overtype(host, 420, 70);
+    Prepare(overtype, kText);
+    Send(overtype, EDM_GOTO_LINE, 1);
+    Send(overtype, EDM_CARET_NEXT_WORD);
+    Send(overtype, EDM_FLIP_OVERWRITE_MODE);
+    QImage carets(420, 140, QImage::Format_RGB32);
+    QPainter painter(&carets);
+    painter.drawImage(0, 0, overtype.Grab());
+    CTestEditor block(host, 420, 70);
+    Prepare(block, kText);
+    Send(block, EDM_SET_CARET_SHAPE, 2);
+    Send(block, EDM_GOTO_LINE, 2);
+    Send(block, EDM_CARET_NEXT_WORD);
+    Send(block, EDM_CARET_NEXT_WORD);
+    painter.drawImage(0, 70, block.Grab());
+    painter.end();
+    saved &= carets.save(dir.filePath(QStringLiteral("editor-carets.png")));
+  }
+  {
+    CTestHostWindow host;
+    CTestEditor editor(host, 420, 150);
+    Prepare(editor, kText);
+    editor.viewSettings.StyleAt(10)->back = RGB(220, 235, 255);
+    Send(editor, EDM_SET_PRINT_COLOUR_HANDLING, 4);
+    QImage page(480, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    const SourceEditorFormatRange record{
+        &painter,         &painter, {20, 20, 460, 280},
+        {0, 0, 480, 300}, 0,        static_cast<int32_t>(Send(editor, EDM_GET_LENGTH))};
+    Send(editor, EDM_FORMAT_RANGE, 1, reinterpret_cast<LPARAM>(&record));
+    painter.end();
+    saved &= page.save(dir.filePath(QStringLiteral("editor-printed-page.png")));
   }
   return saved;
 }

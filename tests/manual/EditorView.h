@@ -7,5 +7,8 @@ namespace velmora {
 
 // Writes editor-view-light.png and editor-view-dark.png; false when one could not be made.
 bool RenderEditorViews(const QDir& dir);
+// Writes editor-rectangle.png (a rectangular selection and a brace pair), editor-carets.png
+// (the overtype and block carets) and editor-printed-page.png (a page printed into an image).
+bool RenderEditorEditing(const QDir& dir);
 
 }  // namespace velmora

@@ -61,7 +61,7 @@ QImage ListPicture(CTestHostWindow& host, const char* typed, int moves) {
   if (list.Start(parent, 1, 0, {40, 40}, 0, 17, true) == 0) return {};
   CSEListBoxX& box = list.List();
   CSEFont font;
-  font.Create("DejaVu Sans", 0, 13, false, false, false);
+  if (font.Create("DejaVu Sans", 0, 13, false, false, false) == 0) return {};
   box.ApplyFont(font);
   box.SetCharWidthHint(7);
   const QColor colours[3] = {QColor(70, 130, 220), QColor(220, 140, 40), QColor(60, 170, 90)};
@@ -87,7 +87,8 @@ bool RenderEditorPopups(const QDir& dir) {
   bool saved = CSEToolTip::RegisterWindowClass() && CSEListBoxX::RegisterWindowClass();
   UseLayerIcons();
   for (const auto& [theme, name] : {std::pair{9, "light"}, std::pair{14, "dark"}}) {
-    CKitVisualManager::SetTheme(theme);
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(theme));
     const bool dark = theme == 14;
     CTestHostWindow host;
     CViewStyle style;

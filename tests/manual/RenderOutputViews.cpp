@@ -71,7 +71,8 @@ bool RenderOutputPanes(const QDir& dir) {
   }
   bool saved = true;
   for (int index : {5, 9}) {
-    CKitVisualManager::SetTheme(CVStyleDlg::KitThemeOfIndex(index));
+    // Both indexes name themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(CVStyleDlg::KitThemeOfIndex(index)));
     COutputView pane;
     if (pane.Editor().GetSafeHwnd() == nullptr) {
       std::fprintf(stderr, "output pane not rendered: no editor window of the editor component yet\n");

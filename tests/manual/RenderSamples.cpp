@@ -3,8 +3,9 @@
 // shows them and its own dialogs and write monitor in a light and a dark theme, the
 // code-option dialog on a sample chip, the memory window with three buffers in a light and a
 // dark theme and a grid with its cell editor open, the icon set, the main program's updater
-// and download dialogs, the state board and the output pane, and the editor's drawing sheet,
-// view, call hint and completion lists in a light and a dark theme. Built with the tests, never run by them:
+// and download dialogs, the state board and the output pane, the editor's drawing sheet,
+// view, call hint and completion lists in a light and a dark theme, and the main window with
+// a writer connected and its About box. Built with the tests, never run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -116,7 +117,8 @@ QWidget* MemoryPage() {
                            {"0x0003", "0x78", "0x78", "0x78"}};
   for (const auto& r : rows) {
     const int row = list->InsertItem(list->GetItemCount(), QString::fromUtf8(r[0]));
-    for (int c = 1; c < 4; ++c) list->SetItemText(row, c, QString::fromUtf8(r[c]));
+    // The row and its columns were just made.
+    for (int c = 1; c < 4; ++c) static_cast<void>(list->SetItemText(row, c, QString::fromUtf8(r[c])));
   }
   list->topLevelItem(1)->setSelected(true);
   return list;
@@ -153,7 +155,8 @@ class SampleDialog : public CVStyleDlg {
     auto* body = new QHBoxLayout;
     body->addWidget(ProgramPane(this), 2);
     auto* splitter = new CMySplitterWnd;
-    splitter->CreateStatic(this, 2, 1);
+    // A fixed grid well within the kit's limits; its panes below are inside it.
+    static_cast<void>(splitter->CreateStatic(this, 2, 1));
     auto* top = new CMyTabWnd;
     top->SetImageList(ResourceImageList(166));
     top->AddTab(MemoryPage(), QStringLiteral(" Memory数据"), 1);
@@ -173,8 +176,8 @@ class SampleDialog : public CVStyleDlg {
       b->SetTransparent(true);
       b->setGeometry(460 - offset, (bottom->TabStripRect().height() - 18) / 2, 18, 18);
     }
-    splitter->SetPane(0, 0, top);
-    splitter->SetPane(1, 0, bottom);
+    static_cast<void>(splitter->SetPane(0, 0, top));
+    static_cast<void>(splitter->SetPane(1, 0, bottom));
     splitter->setFixedSize(460, 360);
     splitter->SetRowInfo(0, 360 - 140, 150);
     splitter->SetRowInfo(1, 140, 50);
@@ -319,7 +322,8 @@ bool RenderCodeOptionDialogs(const QDir& dir) {
   };
   bool saved = true;
   for (int theme : {9, 14}) {
-    CKitVisualManager::SetTheme(theme);
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(theme));
     for (const Language& language : languages) {
       C_CodeOptionDlg dialog("VLX8B16", language.name, CODE_OPTION_BUFFER{}, path);
       dialog.show();
@@ -431,7 +435,8 @@ class WritableSource : public IMemorySource {
 };
 
 bool RenderCellEditor(const QDir& dir) {
-  CKitVisualManager::SetTheme(CVStyleDlg::KitThemeOfIndex(5));
+  // Every index of the theme list is a theme of the kit.
+  static_cast<void>(CKitVisualManager::SetTheme(CVStyleDlg::KitThemeOfIndex(5)));
   WritableSource source;
   CMemoryCtrl grid;
   grid.SetGroupSize(4);
@@ -457,6 +462,8 @@ bool RenderWriterDialogs(const QDir& dir);
 // RenderOutputViews.cpp
 bool RenderStateBoards(const QDir& dir);
 bool RenderOutputPanes(const QDir& dir);
+// RenderMainWindow.cpp
+bool RenderMainWindow(const QDir& dir);
 
 }  // namespace velmora
 
@@ -496,6 +503,8 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderEditorSheets(dir);
   saved &= velmora::RenderEditorViews(dir);
   saved &= velmora::RenderEditorPopups(dir);
+  saved &= velmora::RenderEditorEditing(dir);
+  saved &= velmora::RenderMainWindow(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }

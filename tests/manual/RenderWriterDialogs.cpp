@@ -98,7 +98,8 @@ bool RenderMonitor(const QDir& dir, const QString& suffix) {
 bool RenderWriterDialogs(const QDir& dir) {
   bool saved = true;
   for (int theme : {9, 14}) {
-    CKitVisualManager::SetTheme(theme);
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(theme));
     const QString suffix = QStringLiteral("-theme-%1.png").arg(theme);
     saved &= RenderStation(dir, suffix);
     saved &= RenderChoices(dir, suffix);

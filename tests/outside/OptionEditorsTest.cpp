@@ -107,6 +107,23 @@ TEST_F(OptionEditorsTest, LarkspinHandsBackAcceptedEntriesOnly) {
   EXPECT_EQ(show("VLX8B16", "", nullptr), -1);
 }
 
+// The caller takes the word from the file: a word left unstored must not pass for the chosen one.
+TEST_F(OptionEditorsTest, AChosenWordThatCannotBeStoredIsNoAnswer) {
+  const auto drustel = Export<PFN_DRUSTEL_SHOWCODEOPTION>("Drustel");
+  const auto fennick = Export<PFN_FENNICK_SHOWCODEOPTION>("Fennick");
+  ASSERT_NE(drustel, nullptr);
+  ASSERT_NE(fennick, nullptr);
+  Control("Drustel", "[VLX8A04]\nword=5\n[VLX8B16]\nresult=2\nword=9\n");
+  Control("Fennick", "[VLX8A04]\nword=5\n[VLX8B16]\nresult=0\nword=9\n");
+  fs::create_directories(home / "codeoption.ini");
+  velmora::CODE_OPTION_BUFFER buffer{};
+  EXPECT_EQ(drustel("VLX8A04", 1, 1), -1);
+  EXPECT_EQ(fennick("VLX8A04", "", &buffer), -1);
+  // Answers that store nothing stand.
+  EXPECT_EQ(drustel("VLX8B16", 1, 1), 2);
+  EXPECT_EQ(fennick("VLX8B16", "", &buffer), 0);
+}
+
 }  // namespace
 
 }  // namespace velmora

@@ -178,7 +178,7 @@ TEST_P(SimChipOperationTest, ChipOperationsReportTheChipsState) {
   CSimWriter writer;
   if (c.chipPresent) {
     CSimChip chip(1024, writersim::CHIP_ID{0x12, 0x34, 0xFF});
-    chip.Program(c.chipBefore);
+    ASSERT_TRUE(chip.Program(c.chipBefore));
     writer.InsertChip(1, chip);
   } else {
     writer.RemoveChip(1);
@@ -300,7 +300,7 @@ TEST(SimWriterTest, ChipReadBringsTheConfiguredWords) {
   CSimChip chip(4096);
   Bytes written(4096);
   std::iota(written.begin(), written.end(), 0);
-  chip.Program(written);
+  ASSERT_TRUE(chip.Program(written));
   writer.InsertChip(1, chip);
   Ask(writer, 0x09, WriteConfig(16, 0x300));
   EXPECT_EQ(ReadData(writer, 0x15), Bytes(written.begin(), written.begin() + 0x600));

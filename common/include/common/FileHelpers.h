@@ -21,7 +21,7 @@ std::string GetHomeUrl(const char* suffix);
 // name equals the name without regard to case (files do not count): 1 and its path (folder +
 // '/' + its name as on disk), or 0. A null or empty argument: 0 with E_INVALIDARG. Linked
 // folders can match but are not searched, so a link back up the tree cannot loop.
-int FindFileRecursive(const char* folder, const char* name, std::string& path);
+[[nodiscard]] int FindFileRecursive(const char* folder, const char* name, std::string& path);
 
 // The file's last-write time in seconds since 1970-01-01 UTC; 0 for a null or empty path
 // or a file that cannot be opened for reading.
@@ -30,10 +30,10 @@ int64_t GetFileModifiedTime(const char* path);
 // Reads the whole file, or at most limit bytes (negative: no limit), into bytes: 1, or 0 with
 // bytes unchanged when the path is null or empty, the file cannot be opened, is 4 GiB or
 // larger, or gives fewer bytes than asked for (a cut image is never handed on as good).
-int LoadFileBytes(const char* path, std::vector<uint8_t>& bytes, int32_t limit = -1);
+[[nodiscard]] int LoadFileBytes(const char* path, std::vector<uint8_t>& bytes, int32_t limit = -1);
 
 // Replaces the file's contents with the bytes (created when missing): 1, or 0 when the path
 // is null or empty, the file cannot be opened, or writing fails. At most 4 GiB - 1 bytes.
-int WriteFileBytes(const char* path, std::span<const uint8_t> bytes);
+[[nodiscard]] int WriteFileBytes(const char* path, std::span<const uint8_t> bytes);
 
 }  // namespace velmora

@@ -14,14 +14,14 @@ namespace velmora {
 void AppendBytes(std::vector<uint8_t>& sequence, const uint8_t* bytes, size_t count);
 
 // 1 and the byte for two hex digits (either case); 0 and byte 0 for anything else.
-int HexPairToByte(char high, char low, uint8_t* byte);
+[[nodiscard]] int HexPairToByte(char high, char low, uint8_t* byte);
 // Replaces the text with the 2 * count upper-case hex digits of the bytes.
 void BytesToHex(const uint8_t* bytes, size_t count, std::string& text);
 std::string BytesToHexString(const uint8_t* bytes, size_t count);
 // Reads hex pairs (length -1: up to the terminator) into a sequence sized length / 2. The
 // byte count, or -1 for an odd length (sequence untouched) or a bad digit (the bytes before
 // it are kept).
-int HexToBytes(const char* text, int length, std::vector<uint8_t>& sequence);
+[[nodiscard]] int HexToBytes(const char* text, int length, std::vector<uint8_t>& sequence);
 
 // The token before the separator, leading blanks and tabs skipped (trailing ones kept). Returns
 // the rest after the separator (the terminator when there was none), or null for a null or

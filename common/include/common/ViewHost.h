@@ -35,7 +35,7 @@ class CViewHost {
   // row is added for a caption (never for an "id:" key); no value removes the row; in a
   // property view "A\nB" sets the value A (at most 255 characters) and the description B, and
   // "$0" and "$1" make the row read-only and editable.
-  int SetViewItem(const char* view, const char* key, int index, const char* value);
+  [[nodiscard]] int SetViewItem(const char* view, const char* key, int index, const char* value);
 
   bool IsShown(const std::string& view) const;
   // The view whose tab was selected last; empty when none was.
@@ -68,8 +68,8 @@ class CViewHost {
   const VIEW* Find(const char* name) const;
   std::vector<LIST_ROW>::iterator FindListRow(const std::string& caption);
   void FillList(const LIST_DOCUMENT& document);
-  int SetListItem(const char* key, int column, const char* value);
-  int SetPropertyItem(VIEW& view, const char* key, int index, const char* value);
+  [[nodiscard]] int SetListItem(const char* key, int column, const char* value);
+  [[nodiscard]] int SetPropertyItem(VIEW& view, const char* key, int index, const char* value);
 
   std::vector<VIEW> views_;
   std::vector<LIST_ROW> rows_;

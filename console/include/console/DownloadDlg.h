@@ -68,7 +68,7 @@ class CDownloadDlg : public CVStyleDlg {
   void DownloadWorker();
   void RunDownloads();
   // The next file into the folder, unpacked when it is a package; false with the reason.
-  bool FetchFile(const std::string& url, std::string& reason);
+  [[nodiscard]] bool FetchFile(const std::string& url, std::string& reason);
   void EndRun(int state, const std::string& reason);
   void OnTimer();
   void ShowProgress();

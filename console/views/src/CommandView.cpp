@@ -183,7 +183,8 @@ int CCommandView::AppendOutput(const char* text) {
   if (OnUiThread()) {
     AppendOnUiThread(text);
   } else {
-    RunOnUiThread([&] { AppendOnUiThread(text); });
+    // Refused only at shutdown, when the text has nowhere to go.
+    static_cast<void>(RunOnUiThread([&] { AppendOnUiThread(text); }));
   }
   return 1;
 }
@@ -393,6 +394,7 @@ int CCommandView::OnScriptFinished() {
   EndRun();
   m_submitted = 0;
   if (submitted) ShowPrompt(1);
+  emit ScriptEnded();
   SubmitPastedLines();
   return 0;
 }

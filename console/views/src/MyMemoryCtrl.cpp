@@ -79,7 +79,7 @@ int CMyMemoryCtrl::Read(uint64_t address, uint8_t* buffer, int count) {
   }
   for (int i = 0; i < count; ++i) {
     const MAPPED_ADDRESS mapped = MapAddress(address + static_cast<uint64_t>(i));
-    m_pAccess->ReadMemory(mapped.bufferId, mapped.bufferAddress, buffer + i, 1);
+    if (m_pAccess->ReadMemory(mapped.bufferId, mapped.bufferAddress, buffer + i, 1) < 1) return i;
   }
   return count;
 }
@@ -145,7 +145,11 @@ void CMyMemoryCtrl::EndSourceChange() {
     (void)GetRange(&rangeFirst, &rangeLast);
     MutableLayout().SetRange(true, rangeFirst, rangeLast);
     RecalcLayout();
-    m_pAccess->GetChipAddressRange(&m_nExcludedFirst, &m_nExcludedLast);
+    // A writer that cannot say has no excluded range, rather than the last writer's.
+    if (m_pAccess->GetChipAddressRange(&m_nExcludedFirst, &m_nExcludedLast) == 0) {
+      m_nExcludedFirst = 0;
+      m_nExcludedLast = 0;
+    }
   }
   (void)GoToAddress(top, true);
 }
@@ -178,7 +182,8 @@ void CMyMemoryCtrl::OnTimer() {
     SetAddressDigits(m_nBufferSize > kFourDigitLimit ? 1 : 0);
     SetSource(this);
     NotifyAddressWidth(m_nBufferSize > kFourDigitLimit ? 8 : 4);
-    m_pAccess->GetAddressRange(&m_nBase, nullptr);
+    // The range just read holds the base when the writer's data went in between.
+    if (m_pAccess->GetAddressRange(&m_nBase, nullptr) == 0) m_nBase = first;
     return;
   }
   if (GetSource() == nullptr) return;

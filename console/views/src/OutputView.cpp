@@ -151,7 +151,8 @@ void COutputView::AppendText(const char* text) {
   if (OnUiThread()) {
     AppendOnUiThread(text);
   } else {
-    RunOnUiThread([&] { AppendOnUiThread(text); });
+    // Refused only while the UI goes away, and with it the pane that would show the text.
+    static_cast<void>(RunOnUiThread([&] { AppendOnUiThread(text); }));
   }
 }
 

@@ -38,8 +38,10 @@ void CVStyleDlg::SetVisualStyle(int index) {
   if (index == m_nVisualStyle) return;
   m_nVisualStyle = index;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (KitThemeOfIndex(index) >= 0) CKitVisualManager::SetTheme(KitThemeOfIndex(index));
-  WriteSettingInt(kSettingsSection, kThemeKey, index);
+  // Every number of the table is one of the kit's themes.
+  if (KitThemeOfIndex(index) >= 0) static_cast<void>(CKitVisualManager::SetTheme(KitThemeOfIndex(index)));
+  // The theme holds for this run even when the choice cannot be remembered.
+  static_cast<void>(WriteSettingInt(kSettingsSection, kThemeKey, index));
   QApplication::restoreOverrideCursor();
 }
 

@@ -1,5 +1,6 @@
 #include "views/WriterCalls.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "common/JsonHelpers.h"
@@ -7,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/prompt.h"
 #include "platform/uithread.h"
+#include "views/CommandView.h"
 
 namespace velmora {
 
@@ -18,6 +20,8 @@ MessageSink g_sink;
 // Depth of library calls on the UI thread: a nested event loop (a library dialog, a pumping
 // wait) must not send a second request into a running executor.
 int g_uiCallDepth = 0;
+
+std::atomic<CCommandView*> g_messagePane{nullptr};
 
 }  // namespace
 
@@ -37,6 +41,8 @@ int CallWriter(IWriterCommander* commander, const Json::Value& request, Json::Va
   }
   return result;
 }
+
+bool IsInsideLibraryCall() { return IsUiThread() && g_uiCallDepth > 0; }
 
 std::string FormatRequestError(int code, const Json::Value* reply) {
   if (code >= 1) return {};
@@ -61,6 +67,8 @@ void ShowRequestError(int code, const Json::Value* reply) {
   if (!text.empty()) ShowMessage(text.c_str());
 }
 
+void SetMessagePane(CCommandView* pane) { g_messagePane.store(pane); }
+
 void SetMessageSink(MessageSink sink) {
   std::lock_guard lock(g_sinkMutex);
   g_sink = std::move(sink);
@@ -76,6 +84,12 @@ int ShowMessage(const char* text) {
   if (sink) {
     sink(text);
     return 0;
+  }
+  if (CCommandView* pane = g_messagePane.load(); pane != nullptr && pane->IsScriptRunning()) {
+    if (IScriptMessageReceiver* receiver = pane->MessageReceiver()) {
+      receiver->OnScriptMessage(text);
+      return 0;
+    }
   }
   return CurrentPrompt().MessageBox(text, std::string(), MB_OK | MB_ICONWARNING);
 }

@@ -34,22 +34,22 @@ class CFileReadWriter {
 
   // Text set-up, once after opening: detects or defaults the encoding, places the position
   // behind an existing byte-order mark, or writes the mark into a new file. 1 or 0.
-  int SetupEncoding();
+  [[nodiscard]] int SetupEncoding();
 
   // The logical position: the file pointer less the unread or plus the unwritten bytes.
-  int GetPosition(uint64_t* position) const;
+  [[nodiscard]] int GetPosition(uint64_t* position) const;
   // FILE_BEGIN, FILE_CURRENT or FILE_END; targets outside 0..size on disk are refused with
   // E_INVALIDARG. A target inside the file's byte-order mark moves behind it. Bytes of a
   // character still waiting to be read are dropped. 1 or 0.
-  int Seek(int64_t offset, DWORD origin);
+  [[nodiscard]] int Seek(int64_t offset, DWORD origin);
   // Read mode: gives unread bytes back to the file. Write mode: writes the buffer. 1 or 0.
-  int Flush();
+  [[nodiscard]] int Flush();
   // Read mode: 1 when the buffer holds at least `needed` bytes afterwards, else 0
   // (ERROR_HANDLE_EOF at the end of the file).
-  int Fill(int32_t needed);
+  [[nodiscard]] int Fill(int32_t needed);
   // The bytes delivered; fewer than count at the end of the file.
-  uint32_t ReadBytes(void* destination, uint32_t count);
-  int WriteBytes(const void* data, uint32_t count);
+  [[nodiscard]] uint32_t ReadBytes(void* destination, uint32_t count);
+  [[nodiscard]] int WriteBytes(const void* data, uint32_t count);
 
   uint8_t ReadInt8();
   int16_t ReadInt16();
@@ -68,11 +68,11 @@ class CFileReadWriter {
   // Reads text until size - 1 bytes are stored or size - 1 file units (16-bit for UTF-16,
   // else bytes) are consumed; terminates it and sets *count. Stops early at the end of the
   // data (leaving ERROR_HANDLE_EOF); null when nothing was read or a read failed.
-  char* ReadChars(char* buffer, int32_t size, int32_t* count);
-  int WriteString(const char* text);
+  [[nodiscard]] char* ReadChars(char* buffer, int32_t size, int32_t* count);
+  [[nodiscard]] int WriteString(const char* text);
   // length -1: the whole text; the text's length + 1: the text and a zero character; less:
   // the first length bytes without a cut character.
-  int WriteStringN(const char* text, int32_t length);
+  [[nodiscard]] int WriteStringN(const char* text, int32_t length);
 
   HFILE GetFile() const { return m_file; }
   uint32_t GetFlags() const { return m_flags; }

@@ -30,21 +30,21 @@ class CXmlTagParser {
  private:
   std::unique_ptr<CXmlElementData> ParseDocument();
   // 1 and a character, 0 at the end of the input, -1 on a read error (the last error set).
-  int GetChar(char* c);
+  [[nodiscard]] int GetChar(char* c);
   void UngetChar(char c);
   // A character, where the end of the input is a syntax error.
-  bool NeedChar(char* c);
-  bool NeedNonBlank(char* c);
-  bool ParseElement(CXmlElementData& element, int32_t depth, bool isDocument);
-  bool ParseMarkup(CXmlElementData& element, char first, int32_t depth);
-  bool ReadTagName(std::string& name);
+  [[nodiscard]] bool NeedChar(char* c);
+  [[nodiscard]] bool NeedNonBlank(char* c);
+  [[nodiscard]] bool ParseElement(CXmlElementData& element, int32_t depth, bool isDocument);
+  [[nodiscard]] bool ParseMarkup(CXmlElementData& element, char first, int32_t depth);
+  [[nodiscard]] bool ReadTagName(std::string& name);
   // A text run; *end receives the '=' or '<' that ended it.
-  bool ReadValueName(std::string& run, char* end);
-  bool ReadQuotedValue(std::string& value);
-  bool ReadQuotedString(char quote, std::string& value);
-  bool ReadComment();
-  bool ReadProcessingInstruction();
-  bool SkipDeclaration();
+  [[nodiscard]] bool ReadValueName(std::string& run, char* end);
+  [[nodiscard]] bool ReadQuotedValue(std::string& value);
+  [[nodiscard]] bool ReadQuotedString(char quote, std::string& value);
+  [[nodiscard]] bool ReadComment();
+  [[nodiscard]] bool ReadProcessingInstruction();
+  [[nodiscard]] bool SkipDeclaration();
 
   std::string_view m_text;
   size_t m_index = 0;

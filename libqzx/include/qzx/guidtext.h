@@ -19,12 +19,12 @@ uint32_t GuidToText(const GUID& guid, char* buffer, uint32_t length);
 // 1 when the text (after spaces and tabs) is a braced GUID in either case and nothing else.
 // Otherwise 0 with the all-zero GUID and the reason as last error: 0 for an empty text,
 // CO_E_CLASSSTRING for anything else.
-int TextToGuid(const char* text, GUID* guid);
+[[nodiscard]] int TextToGuid(const char* text, GUID* guid);
 
 // Reads GUID texts separated by ';' (blanks, ';' and ',' around the whole list ignored) into
 // the array. 1 when every item converts (an empty list included); 0 with the reason as last
 // error: E_INVALIDARG for a null text, QZ_E_BADGUIDLIST for an item of 63 characters or more,
 // else that of TextToGuid.
-int ParseGuidList(const char* text, std::vector<GUID>* guids);
+[[nodiscard]] int ParseGuidList(const char* text, std::vector<GUID>* guids);
 
 }  // namespace velmora

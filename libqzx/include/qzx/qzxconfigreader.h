@@ -27,13 +27,14 @@ class IQZConfigReader : public IUnknown {
   virtual void SetLineContinuation(int32_t enable, char replacement) = 0;
   // The section's first key and value (found case-sensitively). QZ_E_NOKEY when there is
   // none; E_INVALIDARG for a null or empty section name. Null buffers receive nothing.
-  virtual HRESULT GetFirstKey(const char* section, char* key, uint32_t keyLength, char* value,
-                              uint32_t valueLength) = 0;
+  [[nodiscard]] virtual HRESULT GetFirstKey(const char* section, char* key, uint32_t keyLength, char* value,
+                                            uint32_t valueLength) = 0;
   // QZ_E_NOKEY at the section's end, and at a key line with nothing before the separator.
-  virtual HRESULT GetNextKey(char* key, uint32_t keyLength, char* value, uint32_t valueLength) = 0;
+  [[nodiscard]] virtual HRESULT GetNextKey(char* key, uint32_t keyLength, char* value,
+                                           uint32_t valueLength) = 0;
   // QZ_E_NOSECTION at the end of the file and at an empty header, which ends enumerations.
-  virtual HRESULT GetFirstSection(char* name, uint32_t length) = 0;
-  virtual HRESULT GetNextSection(char* name, uint32_t length) = 0;
+  [[nodiscard]] virtual HRESULT GetFirstSection(char* name, uint32_t length) = 0;
+  [[nodiscard]] virtual HRESULT GetNextSection(char* name, uint32_t length) = 0;
   // 1 or 0; matchCase 0 compares without regard to case.
   virtual int32_t HasSection(const char* section, int32_t matchCase) = 0;
   // 1 or 0; the section is found case-sensitively, the key by matchCase.
@@ -46,7 +47,7 @@ class IQZConfigReader : public IUnknown {
 // 0 and a reader with one reference in *reader, or the failure of OpenConfigReader (also
 // E_INVALIDARG for a null argument), *reader then untouched.
 [[nodiscard]] HRESULT CreateConfigReader(std::span<const uint8_t> bytes, IQZConfigReader** reader);
-HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader);
+[[nodiscard]] HRESULT CreateConfigReader(const char* path, IQZConfigReader** reader);
 // A new reader over a file's bytes, or null with the last error QZ_E_OPENFAILED (bytes that
 // do not convert) or E_OUTOFMEMORY.
 IQZConfigReader* OpenConfigReader(std::span<const uint8_t> bytes);

@@ -32,55 +32,55 @@ constexpr int32_t kSeekEnd = 2;
 class IQZFileArchive : public IUnknown {
  public:
   // The size on disk (bytes still buffered not counted).
-  virtual HRESULT GetSize(uint64_t* size) = 0;
-  virtual HRESULT GetPosition(uint64_t* position) = 0;
-  virtual HRESULT GetFormat(int32_t* format) = 0;
+  [[nodiscard]] virtual HRESULT GetSize(uint64_t* size) = 0;
+  [[nodiscard]] virtual HRESULT GetPosition(uint64_t* position) = 0;
+  [[nodiscard]] virtual HRESULT GetFormat(int32_t* format) = 0;
   // The encoding code in use (after detection).
-  virtual HRESULT GetEncoding(int32_t* encoding) = 0;
-  virtual HRESULT GetStreamIn(IStreamIn** stream) = 0;
-  virtual HRESULT GetStreamOut(IStreamOut** stream) = 0;
+  [[nodiscard]] virtual HRESULT GetEncoding(int32_t* encoding) = 0;
+  [[nodiscard]] virtual HRESULT GetStreamIn(IStreamIn** stream) = 0;
+  [[nodiscard]] virtual HRESULT GetStreamOut(IStreamOut** stream) = 0;
   // Keep tail: a rewritten file is not cut at the write position when the archive closes.
-  virtual HRESULT SetKeepTail(int32_t keep) = 0;
-  virtual HRESULT GetKeepTail(int32_t* keep) = 0;
-  virtual HRESULT Seek(int64_t offset, int32_t origin) = 0;
+  [[nodiscard]] virtual HRESULT SetKeepTail(int32_t keep) = 0;
+  [[nodiscard]] virtual HRESULT GetKeepTail(int32_t* keep) = 0;
+  [[nodiscard]] virtual HRESULT Seek(int64_t offset, int32_t origin) = 0;
   // Ends the file at the current position.
-  virtual HRESULT Truncate() = 0;
-  virtual HRESULT Flush() = 0;
-  virtual HRESULT IsEof(int32_t* eof) = 0;
+  [[nodiscard]] virtual HRESULT Truncate() = 0;
+  [[nodiscard]] virtual HRESULT Flush() = 0;
+  [[nodiscard]] virtual HRESULT IsEof(int32_t* eof) = 0;
   // Text into the buffer; *size: in the buffer size, out the bytes read.
-  virtual HRESULT ReadChars(char* buffer, int32_t* size) = 0;
+  [[nodiscard]] virtual HRESULT ReadChars(char* buffer, int32_t* size) = 0;
   // *count: in the bytes wanted, out the bytes read; 0 when at least one came.
-  virtual HRESULT ReadBytes(void* buffer, uint32_t* count) = 0;
-  virtual HRESULT ReadInt8(int8_t* value) = 0;
-  virtual HRESULT ReadInt16(int16_t* value) = 0;
-  virtual HRESULT ReadInt32(int32_t* value) = 0;
-  virtual HRESULT ReadInt64(int64_t* value) = 0;
-  virtual HRESULT ReadUInt8(uint8_t* value) = 0;
-  virtual HRESULT ReadUInt16(uint16_t* value) = 0;
-  virtual HRESULT ReadUInt32(uint32_t* value) = 0;
-  virtual HRESULT ReadUInt64(uint64_t* value) = 0;
-  virtual HRESULT ReadFloat(float* value) = 0;
-  virtual HRESULT ReadDouble(double* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadBytes(void* buffer, uint32_t* count) = 0;
+  [[nodiscard]] virtual HRESULT ReadInt8(int8_t* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadInt16(int16_t* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadInt32(int32_t* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadInt64(int64_t* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadUInt8(uint8_t* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadUInt16(uint16_t* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadUInt32(uint32_t* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadUInt64(uint64_t* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadFloat(float* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadDouble(double* value) = 0;
   // One code-page byte of text.
-  virtual HRESULT ReadChar(char* value) = 0;
-  virtual HRESULT ReadWideChar(char16_t* value) = 0;
-  virtual HRESULT WriteString(const char* text) = 0;
+  [[nodiscard]] virtual HRESULT ReadChar(char* value) = 0;
+  [[nodiscard]] virtual HRESULT ReadWideChar(char16_t* value) = 0;
+  [[nodiscard]] virtual HRESULT WriteString(const char* text) = 0;
   // length -1: the whole text (see CFileReadWriter::WriteStringN).
-  virtual HRESULT WriteStringN(const char* text, int32_t length) = 0;
-  virtual HRESULT WriteBytes(const void* data, uint32_t count) = 0;
-  virtual HRESULT WriteInt8(int8_t value) = 0;
-  virtual HRESULT WriteInt16(int16_t value) = 0;
-  virtual HRESULT WriteInt32(int32_t value) = 0;
-  virtual HRESULT WriteInt64(int64_t value) = 0;
-  virtual HRESULT WriteUInt8(uint8_t value) = 0;
-  virtual HRESULT WriteUInt16(uint16_t value) = 0;
-  virtual HRESULT WriteUInt32(uint32_t value) = 0;
-  virtual HRESULT WriteUInt64(uint64_t value) = 0;
-  virtual HRESULT WriteFloat(float value) = 0;
-  virtual HRESULT WriteDouble(double value) = 0;
+  [[nodiscard]] virtual HRESULT WriteStringN(const char* text, int32_t length) = 0;
+  [[nodiscard]] virtual HRESULT WriteBytes(const void* data, uint32_t count) = 0;
+  [[nodiscard]] virtual HRESULT WriteInt8(int8_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteInt16(int16_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteInt32(int32_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteInt64(int64_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteUInt8(uint8_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteUInt16(uint16_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteUInt32(uint32_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteUInt64(uint64_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteFloat(float value) = 0;
+  [[nodiscard]] virtual HRESULT WriteDouble(double value) = 0;
   // One code-page character of text.
-  virtual HRESULT WriteChar(char value) = 0;
-  virtual HRESULT WriteWideChar(char16_t value) = 0;
+  [[nodiscard]] virtual HRESULT WriteChar(char value) = 0;
+  [[nodiscard]] virtual HRESULT WriteWideChar(char16_t value) = 0;
 
  protected:
   ~IQZFileArchive() = default;
@@ -89,8 +89,8 @@ class IQZFileArchive : public IUnknown {
 class IStreamIn : public IUnknown {
  public:
   // The archive's ReadChars and ReadBytes.
-  virtual HRESULT Read(char* buffer, int32_t* size) = 0;
-  virtual HRESULT ReadBytes(void* buffer, uint32_t* count) = 0;
+  [[nodiscard]] virtual HRESULT Read(char* buffer, int32_t* size) = 0;
+  [[nodiscard]] virtual HRESULT ReadBytes(void* buffer, uint32_t* count) = 0;
 
  protected:
   ~IStreamIn() = default;
@@ -99,8 +99,8 @@ class IStreamIn : public IUnknown {
 class IStreamOut : public IUnknown {
  public:
   // The archive's WriteString and WriteBytes.
-  virtual HRESULT Write(const char* text) = 0;
-  virtual HRESULT WriteBytes(const void* data, uint32_t count) = 0;
+  [[nodiscard]] virtual HRESULT Write(const char* text) = 0;
+  [[nodiscard]] virtual HRESULT WriteBytes(const void* data, uint32_t count) = 0;
 
  protected:
   ~IStreamOut() = default;
@@ -112,7 +112,7 @@ class IStreamOut : public IUnknown {
 // the reason as last error: E_INVALIDARG, E_OUTOFMEMORY or QZ_E_OPENFAILED.
 IQZFileArchive* CreateFileArchive(const char* path, int32_t writeMode, int32_t options, int32_t encoding);
 // A text archive for writing in the encoding: 0 and the archive, or the failure.
-HRESULT CreateFileArchiveWriter(const char* path, int32_t encoding, IQZFileArchive** archive);
+[[nodiscard]] HRESULT CreateFileArchiveWriter(const char* path, int32_t encoding, IQZFileArchive** archive);
 // A stream object over the archive (holding a reference to it), answering IStreamIn and
 // IStreamOut; null with E_INVALIDARG for a null archive.
 IStreamIn* CreateFileStream(IQZFileArchive* archive);

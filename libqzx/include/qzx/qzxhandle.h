@@ -10,10 +10,10 @@
 namespace velmora {
 
 // 1 and the position; 0 and position 0 when it cannot be read.
-int GetFilePointer64(HFILE file, uint64_t* position);
+[[nodiscard]] int GetFilePointer64(HFILE file, uint64_t* position);
 // Moves the file pointer from FILE_BEGIN, FILE_CURRENT or FILE_END; 1 or 0.
-int SetFilePointer64(HFILE file, DWORD origin, int64_t distance);
+[[nodiscard]] int SetFilePointer64(HFILE file, DWORD origin, int64_t distance);
 // 1 and the size; 0 and size 0 when it cannot be read.
-int GetFileSize64(HFILE file, uint64_t* size);
+[[nodiscard]] int GetFileSize64(HFILE file, uint64_t* size);
 
 }  // namespace velmora

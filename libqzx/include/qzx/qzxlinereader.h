@@ -17,20 +17,20 @@ class IQZFileArchive;
 // Every E_INVALIDARG is also set as the thread's last error.
 class IQZLineReader : public IUnknown {
  public:
-  virtual HRESULT MoveFirst() = 0;
+  [[nodiscard]] virtual HRESULT MoveFirst() = 0;
   // From before the first line, this is line 0.
-  virtual HRESULT MoveNext() = 0;
+  [[nodiscard]] virtual HRESULT MoveNext() = 0;
   // QZ_E_BEFORESTART before the first move; E_INVALIDARG on line 0.
-  virtual HRESULT MovePrev() = 0;
-  virtual HRESULT MoveLast() = 0;
+  [[nodiscard]] virtual HRESULT MovePrev() = 0;
+  [[nodiscard]] virtual HRESULT MoveLast() = 0;
   // QZ_E_ENDOFFILE past the last line, E_INVALIDARG below 0; a failed move changes nothing.
-  virtual HRESULT GoTo(int32_t index) = 0;
+  [[nodiscard]] virtual HRESULT GoTo(int32_t index) = 0;
   // The current line, -1 before the first move.
-  virtual HRESULT GetIndex(int32_t* index) = 0;
+  [[nodiscard]] virtual HRESULT GetIndex(int32_t* index) = 0;
   // The current line's text, terminated, cut to *length - 1 bytes (on a character boundary);
   // *length receives the bytes stored. A null buffer asks for the line's length.
-  virtual HRESULT ReadLine(char* buffer, uint32_t* length) = 0;
-  virtual HRESULT GetLineCount(uint32_t* count) = 0;
+  [[nodiscard]] virtual HRESULT ReadLine(char* buffer, uint32_t* length) = 0;
+  [[nodiscard]] virtual HRESULT GetLineCount(uint32_t* count) = 0;
 
  protected:
   ~IQZLineReader() = default;

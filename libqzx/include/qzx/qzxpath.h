@@ -10,14 +10,14 @@
 namespace velmora {
 
 // The running program's file (1), or an empty text (0).
-int GetModuleFilePath(std::string& out);
+[[nodiscard]] int GetModuleFilePath(std::string& out);
 // The program folder (TAVISTO_HOME, else the executable's folder), without a trailing
 // separator. It serves every path formed from the program's folder, in the libraries too.
-int GetModuleFolder(std::string& out);
-int GetAppFolder(std::string& out);
-int GetCurrentFolder(std::string& out);
+[[nodiscard]] int GetModuleFolder(std::string& out);
+[[nodiscard]] int GetAppFolder(std::string& out);
+[[nodiscard]] int GetCurrentFolder(std::string& out);
 // The user's private temporary folder; empty when it cannot be used.
-int GetTempFolder(std::string& out);
+[[nodiscard]] int GetTempFolder(std::string& out);
 
 // There are no short (8.3) or long forms here: both give the path itself (empty for none).
 void GetShortPath(std::string& out, const char* path);
@@ -31,7 +31,7 @@ void GetFolderOfPath(std::string& out, const char* path);
 // no temporary folder.
 void MakeTempFileName(std::string& out);
 // Nothing is hidden by an attribute here: nonzero when the file exists.
-int UnhideFile(const char* path);
+[[nodiscard]] int UnhideFile(const char* path);
 // 1 when the paths are equal with '\' and '/' counted the same (letter case counts).
 int IsSamePath(const char* a, const char* b);
 // 1 for a text beginning "./", ".\", "../" or "..\".
@@ -41,14 +41,14 @@ int IsRelativePath(const char* text);
 void NormalizePath(std::string& path);
 // Creates the folder and every missing parent (trailing blanks, TABs and separators cut);
 // nonzero when the folder exists afterwards.
-int CreateFolderPath(const char* path);
+[[nodiscard]] int CreateFolderPath(const char* path);
 // Deletes the folder's files and sub-folders, then the folder. Entries whose names begin with
 // '.' are left alone (so the folder then stays); symbolic links are removed, never followed.
 // Entry names are used as listed: a '\' in one is part of the name.
 // 1 once the folder could be listed.
-int DeleteFolderTree(const char* folder);
+[[nodiscard]] int DeleteFolderTree(const char* folder);
 // As DeleteFolderTree, but the folder itself stays.
-int EmptyFolder(const char* folder);
+[[nodiscard]] int EmptyFolder(const char* folder);
 // Loads the library named by the path's file name (see platform/library.h) from the path's
 // folder, or from the library folder when the path has no folder or names the program
 // folder. The current directory is never changed.

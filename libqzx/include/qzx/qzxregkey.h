@@ -18,18 +18,19 @@ class CQZXRegKey {
   virtual ~CQZXRegKey();
 
   // Opens or creates the sub-key in place of the held one; 1 or 0 (then no key is held).
-  int Create(HKEY parent, const char* subKey);
+  [[nodiscard]] int Create(HKEY parent, const char* subKey);
 
   // 1 and the value (or the default when it is missing); 0 and an empty text when it is
   // missing without a default. E_INVALIDARG as last error and 0 without a key or name.
-  int QueryString(const char* name, std::string& out, const char* defaultValue) const;
+  [[nodiscard]] int QueryString(const char* name, std::string& out, const char* defaultValue) const;
 
   // The value into a buffer of `length` bytes. Returns the stored size with its terminator
   // (a larger result than `length` means the text was cut to fit); 0 for an empty value or a
   // buffer shorter than 2; with a null buffer the text length. A missing value gives the
   // default as StrCopyN copies it (characters stored; its length without a buffer), or -1
   // without a default. -1 with E_INVALIDARG without a key or name.
-  int32_t QueryStringBuf(const char* name, char* buffer, int32_t length, const char* defaultValue) const;
+  [[nodiscard]] int32_t QueryStringBuf(const char* name, char* buffer, int32_t length,
+                                       const char* defaultValue) const;
 
  private:
   CQZXRegKey(HKEY key, int owns) : m_key(key), m_owns(owns) {}

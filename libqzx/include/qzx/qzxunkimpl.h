@@ -41,8 +41,8 @@ struct QZ_INTERFACE_ENTRY {
 
 // Answers the first entry whose identifier matches, then IID_IUnknown with the first entry;
 // adds a reference on success. E_NOINTERFACE leaves *out untouched; a null out is E_INVALIDARG.
-HRESULT QueryInterfaceFrom(CUnknownRefImpl& object, const IID& iid, void** out,
-                           std::initializer_list<QZ_INTERFACE_ENTRY> entries);
+[[nodiscard]] HRESULT QueryInterfaceFrom(CUnknownRefImpl& object, const IID& iid, void** out,
+                                         std::initializer_list<QZ_INTERFACE_ENTRY> entries);
 
 // 1 when both are null or both lead to the same object (their IUnknown pointers match).
 int IsSameComObject(IUnknown* a, IUnknown* b);

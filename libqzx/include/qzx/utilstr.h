@@ -32,17 +32,17 @@ class CDelimitedList {
 
   void Copy(const CDelimitedList& other);
   // Room for n more bytes: n, or -1 (ERROR_NOT_ENOUGH_MEMORY) with the list unchanged.
-  int32_t Reserve(int32_t n);
+  [[nodiscard]] int32_t Reserve(int32_t n);
 
   // The index (0..count), 0 for a bad argument (E_INVALIDARG), -1 when growth fails.
-  int32_t Insert(int32_t index, const char* text);
-  int32_t Append(const char* text);
+  [[nodiscard]] int32_t Insert(int32_t index, const char* text);
+  [[nodiscard]] int32_t Append(const char* text);
   void RemoveAt(int32_t index);
   void Remove(const char* text, int removeAll);
   // 1, or 0 for a bad argument, a list without a block or a failed growth.
-  int SetAt(int32_t index, const char* text);
+  [[nodiscard]] int SetAt(int32_t index, const char* text);
   // Replaces everything with text[0..length), split at the delimiters; 1 or 0.
-  int SetText(const char* text, int32_t length);
+  [[nodiscard]] int SetText(const char* text, int32_t length);
   void Clear();
 
   // First item at or after start equal to the text (byte-wise); -1 when none or bad argument.
@@ -53,7 +53,7 @@ class CDelimitedList {
   int32_t GetItemPos(int32_t index) const;
   int32_t ItemLength(const char* item) const;
   // Copies the item, terminated, at most size - 1 bytes: bytes copied + 1, or -1.
-  int32_t CopyItem(int32_t index, char* destination, int32_t size) const;
+  [[nodiscard]] int32_t CopyItem(int32_t index, char* destination, int32_t size) const;
   // The whole list as one terminated text; null without a block.
   char* GetText();
   int32_t GetCount() const;
@@ -63,7 +63,7 @@ class CDelimitedList {
 
  private:
   // Makes the block at least `needed` bytes; false (ERROR_NOT_ENOUGH_MEMORY) leaves it as it was.
-  bool Grow(int64_t needed);
+  [[nodiscard]] bool Grow(int64_t needed);
   bool IsValidIndex(int32_t index) const;
   char* FindItem(int32_t index) const;
   void ZeroTail(int32_t from, int32_t bytes);
@@ -108,7 +108,8 @@ constexpr uint32_t kWholeText = 0xFFFFFFFFu;
 uint32_t StrCopyN(char* destination, uint32_t size, const char* source, uint32_t sourceLength);
 // 0 with *size = the length copied; QZ_E_BUFFERTOOSMALL with the text cut and *size kept;
 // with a null destination, *size = the size needed. E_INVALIDARG for bad arguments.
-HRESULT StrCopyLen(char* destination, uint32_t* size, const char* source, uint32_t sourceLength);
+[[nodiscard]] HRESULT StrCopyLen(char* destination, uint32_t* size, const char* source,
+                                 uint32_t sourceLength);
 // A copy in a block rounded to 128 bytes, freed with StrFree; null for a null text (or an
 // empty one when nullIfEmpty).
 char* StrDuplicate(const char* text, int nullIfEmpty);
@@ -156,9 +157,9 @@ int StartsWith(const char* text, const char* prefix);
 int CompareTail(const char* text, const char* suffix);
 
 // Plain text on the clipboard (the platform's registered clipboard); 1 or 0.
-int GetClipboardText(char* destination, uint32_t size, HWND owner);
+[[nodiscard]] int GetClipboardText(char* destination, uint32_t size, HWND owner);
 // 1 and the size of the clipboard's text block (terminator included), or 0 and size 0.
-int GetClipboardTextSize(uint32_t* size, HWND owner);
-int SetClipboardText(const char* text, HWND owner);
+[[nodiscard]] int GetClipboardTextSize(uint32_t* size, HWND owner);
+[[nodiscard]] int SetClipboardText(const char* text, HWND owner);
 
 }  // namespace velmora

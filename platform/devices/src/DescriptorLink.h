@@ -16,14 +16,14 @@ class CDescriptorLink : public IDeviceLink {
   CDescriptorLink& operator=(const CDescriptorLink&) = delete;
 
   int Descriptor() const override { return fd_; }
-  int Send(const uint8_t* bytes, size_t count, uint32_t timeoutMs, DWORD* error) override;
+  [[nodiscard]] int Send(const uint8_t* bytes, size_t count, uint32_t timeoutMs, DWORD* error) override;
 
  protected:
   // One read: the byte count, 0 when nothing waits, -1 with the error; end of file (the
   // device or its peer hung up) is ERROR_DEVICE_NOT_CONNECTED.
-  int ReadSome(uint8_t* buffer, size_t size, DWORD* error);
+  [[nodiscard]] int ReadSome(uint8_t* buffer, size_t size, DWORD* error);
   // One write call as the descriptor needs it; errno on failure.
-  virtual long WriteSome(const uint8_t* bytes, size_t count);
+  [[nodiscard]] virtual long WriteSome(const uint8_t* bytes, size_t count);
   // Drops what a timed-out write left behind.
   virtual void DiscardOutput() {}
 

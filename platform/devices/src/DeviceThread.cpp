@@ -37,7 +37,8 @@ bool CDeviceThread::Start(std::function<void(const CStopSignal&)> body) {
 void CDeviceThread::Stop() {
   if (!thread_.joinable()) return;
   stop_->Set();
-  if (IsUiThread()) WaitPumping([this] { return done_.load(); }, -1);
+  // Without a time-out it returns only once the thread is done.
+  if (IsUiThread()) static_cast<void>(WaitPumping([this] { return done_.load(); }, -1));
   thread_.join();
   stop_.reset();
 }

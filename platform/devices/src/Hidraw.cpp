@@ -76,7 +76,7 @@ class CHidrawLink final : public CDescriptorLink {
   using CDescriptorLink::CDescriptorLink;
 
   // hidraw leaves out the report id of unnumbered reports: it goes back in front.
-  int Receive(uint8_t* buffer, DWORD* error) override {
+  [[nodiscard]] int Receive(uint8_t* buffer, DWORD* error) override {
     const int n = ReadSome(buffer + 1, kReceiveChunk - 1, error);
     return n > 0 ? ToHidReport(buffer + 1, static_cast<size_t>(n), buffer) : n;
   }

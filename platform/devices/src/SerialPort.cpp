@@ -77,7 +77,9 @@ class CSerialLink final : public CDescriptorLink {
   using CDescriptorLink::CDescriptorLink;
   ~CSerialLink() override { ioctl(fd_, TIOCNXCL); }
 
-  int Receive(uint8_t* buffer, DWORD* error) override { return ReadSome(buffer, kReceiveChunk, error); }
+  [[nodiscard]] int Receive(uint8_t* buffer, DWORD* error) override {
+    return ReadSome(buffer, kReceiveChunk, error);
+  }
   void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
 
  protected:

@@ -39,14 +39,14 @@ class CSocketLink final : public CDescriptorLink {
  public:
   using CDescriptorLink::CDescriptorLink;
 
-  int Receive(uint8_t* buffer, DWORD* error) override {
+  [[nodiscard]] int Receive(uint8_t* buffer, DWORD* error) override {
     const int n = ReadSome(buffer, kReceiveChunk, error);
     return n > 0 ? ToHidReport(buffer + 1, static_cast<size_t>(n - 1), buffer) : n;
   }
 
  protected:
   // A peer that hung up must fail the write, not raise SIGPIPE.
-  long WriteSome(const uint8_t* bytes, size_t count) override {
+  [[nodiscard]] long WriteSome(const uint8_t* bytes, size_t count) override {
     return send(fd_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
 };

@@ -236,7 +236,7 @@ class CSEDocument {
   void NotifyChanged(const CDocChange& change);
   void NotifyReadOnlyEditAttempted();
   void NotifySavePointChanged(bool reachedSavePoint);
-  bool BeginModification();
+  [[nodiscard]] bool BeginModification();
   int ReplayStep(bool undo);
   int SearchPlain(int rangeFrom, int rangeTo, const char* text, int patternLength, bool caseSensitive,
                   bool wholeWord, bool wordStart) const;

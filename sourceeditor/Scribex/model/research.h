@@ -26,7 +26,8 @@ class CRegexEngine {
 
   // Null when the pattern compiled, else the error text. A null or empty pattern reuses the
   // program compiled before.
-  const char* Compile(const char* pattern, int length, bool caseSensitive, bool plainParentheses);
+  [[nodiscard]] const char* Compile(const char* pattern, int length, bool caseSensitive,
+                                    bool plainParentheses);
   // The first match in [start, end); the line-start anchor holds only at start.
   bool Search(const CCharacterIndexer& indexer, int start, int end) {
     return SearchFrom(indexer, start, start, end);
@@ -35,7 +36,7 @@ class CRegexEngine {
   // the start of a line keep their line and word tests.
   bool SearchFrom(const CCharacterIndexer& indexer, int anchor, int from, int end);
   // Copies of the matched groups, NUL-terminated; false when memory runs out.
-  bool CopyGroups(const CCharacterIndexer& indexer);
+  [[nodiscard]] bool CopyGroups(const CCharacterIndexer& indexer);
 
   int GroupStart(int group) const { return groupStart_[group]; }
   int GroupEnd(int group) const { return groupEnd_[group]; }

@@ -444,11 +444,6 @@ void CSEEditor::ReportMacroStep(UINT message, WPARAM wParam, LPARAM lParam) {
   Notify(notification);
 }
 
-LRESULT CSEEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (recording != 0) ReportMacroStep(message, wParam, lParam);
-  return DefWndProc(message, wParam, lParam);
-}
-
 // ---- Default forms of the virtual operations
 
 void CSEEditor::WindDown() {
@@ -468,10 +463,6 @@ void CSEEditor::PlaceCaret() {}
 
 void CSEEditor::ScrollBarsChanged() {}
 
-void CSEEditor::InsertTypedBytes(const char*, int, bool) {}
-
-void CSEEditor::CopyLineOrSelection() {}
-
 bool CSEEditor::ClipboardHasText() {
   return !boundDoc->Buffer().IsReadOnly() && !SelectionHasProtectedStyle();
 }
@@ -481,8 +472,6 @@ void CSEEditor::ReportFocus(bool) {}
 int CSEEditor::ControlId() { return ownControlId; }
 
 void CSEEditor::EndModes() { extendOnMove = 0; }
-
-int CSEEditor::ExecuteKeyMessage(UINT) { return 0; }
 
 int CSEEditor::UnboundKey(int, int) { return 0; }
 

@@ -67,6 +67,9 @@ constexpr int SE_CURSOR_ARROW = 2;
 constexpr int SE_CURSOR_MARGIN = 7;
 constexpr int SE_CURSOR_HAND = 8;
 
+// Printing's colour mode 1: the lightness inverted, keeping the hue; black becomes white.
+COLORREF FlipLightness(COLORREF colour);
+
 // Copied text for the clipboard and for a drag from the window.
 class CCopyText {
  public:
@@ -101,6 +104,37 @@ struct CTickTimerState {
 struct CIdleState {
   int running = 0;
   int id = 0;
+};
+
+// The key map: key codes with their modifier bits (1 Shift, 2 Ctrl, 4 Alt) bound to
+// messages. The constructor makes the default map.
+class CKeyBindingTable {
+ public:
+  struct Binding {
+    int key;
+    int keyFlags;
+    int message;
+  };
+  static constexpr int kGrowth = 32;
+
+  CKeyBindingTable();
+  CKeyBindingTable(const CKeyBindingTable&) = delete;
+  CKeyBindingTable& operator=(const CKeyBindingTable&) = delete;
+
+  // Replaces the message of an existing binding or appends one; a binding that cannot be
+  // stored is dropped.
+  void BindKey(int key, int keyFlags, int message);
+  // The bound message, 0 for none; key and flags must match exactly.
+  int Find(int key, int keyFlags) const;
+  void Clear();
+  int Count() const { return count_; }
+  int Capacity() const { return capacity_; }
+  const Binding& At(int index) const { return bindings_[index]; }
+
+ private:
+  std::unique_ptr<Binding[]> bindings_;
+  int count_ = 0;
+  int capacity_ = 0;
 };
 
 class CSEEditor;
@@ -163,8 +197,6 @@ class CSEEditor : public CSEDocWatcher {
   virtual bool UpdateScrollBars(int maximum, int page) = 0;
   virtual void ScrollBarsChanged();
   virtual void ClientSizeChanged(int width, int height);
-  // Typed input, the line copy and the key commands belong to the editing operations and the
-  // key map built on this class; here they do nothing.
   virtual void InsertTypedBytes(const char* bytes, int length, bool doubleByteChar);
   virtual void CopySelectionToClipboard() = 0;
   virtual void CopyLineOrSelection();
@@ -197,7 +229,7 @@ class CSEEditor : public CSEDocWatcher {
   virtual bool PaintCovers(const RECT& rect);
   virtual bool AcceptsCodePage(int codePage);
   virtual LRESULT DefWndProc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-  // The dispatcher of the message set; here only the recording step before the default.
+  // The dispatcher of the message set; recording first, unhandled numbers to DefWndProc.
   virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
 
   // ---- Seams of this platform (not in the component's table)
@@ -362,6 +394,50 @@ class CSEEditor : public CSEDocWatcher {
   void KeepCaretInView(bool makeVisible);
   void GoToLine(int line, bool centre);
 
+  // ---- Editing operations (editoredit.cpp)
+
+  void InsertTypedChar(char byte);
+  void InsertLineEnd();
+  void DeleteBack(bool mayDeleteLineEnd);
+  void DeleteForward();
+  void Clear();
+  void ClearSelection();
+  void ClearAll();
+  void WipeStyling();
+  void TabIndent(bool forwards);
+  void Cut();
+  void FillCopyText(CCopyText& record, bool caretLineWhenEmpty);
+  void CopySpanToClipboard(int start, int end);
+  void CopyGivenText(int length, const char* text);
+  void Undo();
+  void Redo();
+  void DuplicateSelection(bool wholeCaretLine);
+  void SwapWithPreviousLine();
+  void ConvertSelectedTextCase(bool upper);
+  void InsertColumnText(int position, const char* text, int length);
+  void DropText(int position, const char* text, bool moving, bool rectangular);
+  // The line end of the document's mode: CR LF, CR or LF.
+  const char* LineEndText() const;
+
+  // ---- Search, target and braces (editorsearch.cpp)
+
+  int SearchSpan(int flags, SourceEditorFindRecord& record);
+  void AnchorFindAtSelection() { findAnchor = SelectionMin(); }
+  int FindFromAnchor(UINT message, int flags, const char* text);
+  int FindWithinTarget(const char* text, int length);
+  int OverwriteTarget(bool substitute, const char* text, int length);
+  void JoinTargetLines();
+  void SplitTargetLines(int pixelWidth);
+  void ShowBracePair(int first, int second, int style);
+
+  // ---- Key map (editorkeys.cpp)
+
+  LRESULT KeyPressed(int key, bool shift, bool ctrl, bool alt, bool& consumed);
+
+  // ---- Printing (editorprint.cpp)
+
+  int RenderPrintRange(bool draw, const SourceEditorFormatRange* record);
+
   // ---- Mouse
 
   void PointerMove(POINT point);
@@ -473,6 +549,7 @@ class CSEEditor : public CSEDocWatcher {
   int effectiveContinuationIndent = 0;
   int pasteUnifiesBreaks = 1;
   CSEDocument* boundDoc = nullptr;
+  CKeyBindingTable keyMap;
 
  private:
   // Painting helpers (editorpaint.cpp, editorrow.cpp, editormargins.cpp).
@@ -498,6 +575,10 @@ class CSEEditor : public CSEDocWatcher {
                               const RECT& rowRect);
   unsigned FoldMarksOf(int line, bool firstSubLine, bool& needWhiteClosure);
   bool StartsWithWhiteClosure(int line);
+
+  // The style the row being drawn uses: the view's, or printing's copy.
+  const CViewStyle& RowStyle() const { return rowStyle_ != nullptr ? *rowStyle_ : viewSettings; }
+  const CViewStyle* rowStyle_ = nullptr;
 
   // Layout helpers (editorlayout.cpp).
   void MeasureLine(CSEDC& surface, CViewStyle& style, CLineLayout& layout);

@@ -220,6 +220,7 @@ void CSEEditor::PointerMove(POINT point) {
     if (!BeyondDragDistance(mouseSeenAt, point)) return;
     ChangeMouseCapture(false);
     SetDropMark(pointerPos);
+    FillCopyText(drag, false);
     StartTextDrag();
     return;
   }

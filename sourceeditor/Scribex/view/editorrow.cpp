@@ -30,7 +30,7 @@ struct RowLook {
 
 COLORREF CSEEditor::SegmentBackground(const CLineLayout& layout, bool inSelection, bool inHotspot, int style,
                                       int index, bool hasOverride, COLORREF override) const {
-  const CViewStyle& vs = viewSettings;
+  const CViewStyle& vs = RowStyle();
   if (inSelection && vs.selectionFillUse != 0 && vs.selectionAlpha == 256) return SelectionColour();
   if (vs.edgeMode == 2 && layout.edgeColumn >= 0 && index >= layout.edgeColumn &&
       !IsLineEndByte(layout.chars[static_cast<size_t>(index)])) {
@@ -63,7 +63,7 @@ void CSEEditor::DrawTabMark(CSEDC& surface, const RECT& rect, int y) {
 
 void CSEEditor::DrawControlCharBox(CSEDC& surface, const RECT& rect, const char* text, COLORREF background,
                                    COLORREF foreground, bool twoPhase) {
-  const CViewStyle& vs = viewSettings;
+  const CViewStyle& vs = RowStyle();
   if (!twoPhase) surface.FillColour(rect, background);
   const CTextStyle& control = *vs.StyleAt(4);
   const int normalHeight = surface.AscentOf(control.font) - surface.InternalLeadingOf(control.font);
@@ -92,7 +92,7 @@ void CSEEditor::DrawWrapArrow(CSEDC& surface, const RECT& cell, bool endArrow, C
 }
 
 void CSEEditor::DrawFoldEllipsis(CSEDC& surface, const RECT& cell, COLORREF background, bool twoPhase) {
-  const CViewStyle& vs = viewSettings;
+  const CViewStyle& vs = RowStyle();
   if (!twoPhase) surface.FillColour(cell, background);
   const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
   const CTextStyle& base = *vs.StyleAt(0);
@@ -136,7 +136,7 @@ void CSEEditor::DrawBlockCaretChars(CSEDC& surface, CLineLayout& layout, int sub
 
 void CSEEditor::DrawLineEnd(CSEDC& surface, CLineLayout& layout, int line, int subLine, int xStart,
                             const RECT& rowRect, bool hasOverride, COLORREF override) {
-  const CViewStyle& vs = viewSettings;
+  const CViewStyle& vs = RowStyle();
   const CSEDocument& doc = *boundDoc;
   const int subStart = layout.SubLineStart(subLine);
   const int subEnd = layout.SubLineStart(subLine + 1);
@@ -185,7 +185,7 @@ void CSEEditor::DrawLineEnd(CSEDC& surface, CLineLayout& layout, int line, int s
 
 void CSEEditor::DrawLineIndicators(CSEDC& surface, CLineLayout& layout, int line, int subLine, int xStart,
                                    const RECT& rowRect, bool under) {
-  const CViewStyle& vs = viewSettings;
+  const CViewStyle& vs = RowStyle();
   CSEDocument& doc = *boundDoc;
   const int subStart = layout.SubLineStart(subLine);
   const int subEnd = layout.SubLineStart(subLine + 1);
@@ -229,7 +229,7 @@ void CSEEditor::DrawLineIndicators(CSEDC& surface, CLineLayout& layout, int line
 
 void CSEEditor::DrawBlankStretchGuides(CSEDC& surface, CLineLayout& layout, int line, int row, int xStart,
                                        const RECT& rowRect) {
-  const CViewStyle& vs = viewSettings;
+  const CViewStyle& vs = RowStyle();
   CSEDocument& doc = *boundDoc;
   const int indentSize = doc.IndentSize();
   if (indentSize <= 0) return;
@@ -260,6 +260,13 @@ void CSEEditor::DrawBlankStretchGuides(CSEDC& surface, CLineLayout& layout, int 
 
 void CSEEditor::DrawRow(CSEDC& surface, CViewStyle& vs, int line, int row, int xStart, const RECT& rowRect,
                         CLineLayout& layout, int subLine) {
+  // The row's helpers draw with the style given here: printing passes its own copy.
+  struct StyleInUse {
+    const CViewStyle*& slot;
+    const CViewStyle* previous;
+    ~StyleInUse() { slot = previous; }
+  } inUse{rowStyle_, rowStyle_};
+  rowStyle_ = &vs;
   CSEDocument& doc = *boundDoc;
   const int lineStart = doc.LineStart(line);
   const bool twoPhase = backgroundsFirst != 0;

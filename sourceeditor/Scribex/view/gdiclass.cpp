@@ -298,8 +298,9 @@ void CSEDC::BlendedBox(const RECT& rect, int cornerSize, COLORREF fill, int fill
 }
 
 void CSEDC::CopyArea(const RECT& destination, POINT source, CSEDC& from) {
+  // A source without an image has nothing to copy; the area keeps what it shows.
   if (surface_ != nullptr && from.surface_ != nullptr)
-    surface_->CopyFrom(destination, source, *from.surface_);
+    static_cast<void>(surface_->CopyFrom(destination, source, *from.surface_));
 }
 
 void CSEDC::ClipTo(const RECT& rect) {

@@ -40,7 +40,7 @@ struct SEFontObject;
 using HFONT = SEFontObject*;
 HFONT CreateFontIndirect(const LOGFONT& description);
 BOOL DeleteFont(HFONT font);
-BOOL GetFontDescription(HFONT font, LOGFONT* description);
+[[nodiscard]] BOOL GetFontDescription(HFONT font, LOGFONT* description);
 
 // The metrics GetTextMetrics gives, in device pixels.
 struct SETextMetrics {
@@ -94,8 +94,8 @@ class ISESurface {
   virtual void DrawIcon(int x, int y, HICON icon, int width, int height) = 0;
   // Pixels of another surface's image: a copy, or a fill tiled with the whole image. False
   // when that surface has no image.
-  virtual bool CopyFrom(const RECT& destination, POINT source, ISESurface& from) = 0;
-  virtual bool FillWithPattern(const RECT& rect, ISESurface& from) = 0;
+  [[nodiscard]] virtual bool CopyFrom(const RECT& destination, POINT source, ISESurface& from) = 0;
+  [[nodiscard]] virtual bool FillWithPattern(const RECT& rect, ISESurface& from) = 0;
   // An off-screen surface like this one (an image of the same device pixel ratio).
   virtual std::unique_ptr<ISESurface> MakeOffscreen(int width, int height) = 0;
 };
@@ -217,7 +217,8 @@ class CSEFont {
 
   // Releases the held font first; height is minus the character height the style asks for.
   // 1 when a font was made.
-  virtual int Create(const char* face, int characterSet, int height, bool bold, bool italic, bool underline);
+  [[nodiscard]] virtual int Create(const char* face, int characterSet, int height, bool bold, bool italic,
+                                   bool underline);
   // Deletes the held handle: an owner that adopted one clears it with SetHandle first.
   virtual void Release();
   HFONT GetHandle() const { return handle_; }

@@ -129,8 +129,8 @@ class CQtSurface : public ISESurface {
   void DrawIcon(int x, int y, HICON icon, int width, int height) override {
     DrawIconEx(painter_, x, y, icon, width, height);
   }
-  bool CopyFrom(const RECT& destination, POINT source, ISESurface& from) override;
-  bool FillWithPattern(const RECT& rect, ISESurface& from) override;
+  [[nodiscard]] bool CopyFrom(const RECT& destination, POINT source, ISESurface& from) override;
+  [[nodiscard]] bool FillWithPattern(const RECT& rect, ISESurface& from) override;
   std::unique_ptr<ISESurface> MakeOffscreen(int width, int height) override;
 
   // The image painted on, when the surface owns one.

@@ -105,7 +105,7 @@ void CSEWindow::Place(const RECT& rect) {
 void CSEWindow::PlaceRelative(RECT rect, HWND relativeTo, bool keepOnScreen) {
   if ((GetWindowLongPtr(window_, GWL_STYLE) & WS_POPUP) != 0) {
     RECT relative{0, 0, 0, 0};
-    GetWindowRect(relativeTo, &relative);
+    if (!GetWindowRect(relativeTo, &relative)) relative = {0, 0, 0, 0};
     rect.left += relative.left;
     rect.right += relative.left;
     rect.top += relative.top;

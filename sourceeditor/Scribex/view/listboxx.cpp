@@ -510,7 +510,8 @@ void CSEListBoxX::BeginEdgeDrag(int code) {
   if (code < HTLEFT || code > HTBOTTOMRIGHT) return;
   dragStart_ = GetWindowArea();
   POINT cursor{0, 0};
-  GetCursorPos(&cursor);
+  // Without the cursor's place there is no edge to follow: no drag starts.
+  if (!GetCursorPos(&cursor)) return;
   POINT corner{dragStart_.right, dragStart_.bottom};
   switch (code) {
     case HTLEFT:
@@ -534,7 +535,8 @@ void CSEListBoxX::BeginEdgeDrag(int code) {
 
 void CSEListBoxX::DoResize() {
   POINT point{0, 0};
-  GetCursorPos(&point);
+  // A step without the cursor's place keeps the size the last one gave.
+  if (!GetCursorPos(&point)) return;
   point.x += dragOffset_.x;
   point.y += dragOffset_.y;
   RECT r = dragStart_;

@@ -212,7 +212,8 @@ RECT CSEToolTip::Layout(int startPosition, int x, int y, const char* text, const
   if (!GetFontDescription(font_.GetHandle(), &description) || description.lfFaceName != faceName ||
       description.lfCharSet != characterSet || description.lfHeight != -std::abs(pixels)) {
     derivedFonts_.clear();
-    font_.Create(faceName.c_str(), characterSet, pixels, false, false, false);
+    // A face that cannot be made leaves the surface's own font, whose height follows.
+    static_cast<void>(font_.Create(faceName.c_str(), characterSet, pixels, false, false, false));
   }
   tipFontHeight_ = GetFontDescription(font_.GetHandle(), &description) ? description.lfHeight : 0;
   if (tabWidth_ == 0) tabWidth_ = 4 * surface.AverageCharWidthOf(font_);
@@ -239,7 +240,7 @@ const CSEToolTip::HotspotItem* CSEToolTip::HotspotAt(POINT client) const {
 const CSEToolTip::HotspotItem* CSEToolTip::HotspotAtCursor() const {
   if (window_.GetHandle() == nullptr) return nullptr;
   POINT point{0, 0};
-  GetCursorPos(&point);
+  if (!GetCursorPos(&point)) return nullptr;
   ScreenToClient(window_.GetHandle(), &point);
   return HotspotAt(point);
 }

@@ -98,8 +98,9 @@ void CTextStyle::PrepareFont(CSEDC& surface, int zoom, const CTextStyle* base) {
   if (sharesBaseFont != 0) {
     font.SetHandle(base->font.GetHandle());
   } else if (fontName != nullptr) {
-    // Underlines are the painter's: the font has none.
-    font.Create(fontName, characterSet, deviceHeight, bold != 0, italic != 0, false);
+    // Underlines are the painter's: the font has none. A face that cannot be made leaves the
+    // surface's own font, whose metrics follow.
+    static_cast<void>(font.Create(fontName, characterSet, deviceHeight, bold != 0, italic != 0, false));
   }
   ascent = surface.AscentOf(font);
   descent = surface.DescentOf(font);

@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -19,9 +20,17 @@ Json::Value ParseRequest(const std::string& text) {
   return json;
 }
 
+uint32_t TargetOf(const Json::Value& request) {
+  const Json::Value& target = request["target"];
+  if (target.isUInt()) return target.asUInt();
+  if (target.isString()) return static_cast<uint32_t>(std::strtoul(target.asCString(), nullptr, 0));
+  return 0;
+}
+
 }  // namespace
 
 CFakeWriterCommander::~CFakeWriterCommander() {
+  JoinWorkers();
   for (char* text : m_outstanding) delete[] text;
 }
 
@@ -49,6 +58,25 @@ void CFakeWriterCommander::SetMemoryAccess(uint32_t writerId, IMemoryAccess* acc
 void CFakeWriterCommander::SetOnExec(std::function<void(const Json::Value&)> hook) {
   std::lock_guard lock(m_mutex);
   m_onExec = std::move(hook);
+}
+
+void CFakeWriterCommander::SetUser(IWComUser* user) {
+  std::lock_guard lock(m_mutex);
+  m_pUser = user;
+}
+
+void CFakeWriterCommander::SetCompletion(const std::string& cmd, const std::string& reply) {
+  std::lock_guard lock(m_mutex);
+  m_completions[cmd] = reply;
+}
+
+void CFakeWriterCommander::JoinWorkers() {
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(m_mutex);
+    workers.swap(m_workers);
+  }
+  for (std::thread& worker : workers) worker.join();
 }
 
 std::vector<FAKE_COMMANDER_REQUEST> CFakeWriterCommander::Requests() const {
@@ -90,10 +118,10 @@ int CFakeWriterCommander::ExecCommand(const char* request, char** reply, int asy
   const Json::Value json = ParseRequest(text);
   std::function<void(const Json::Value&)> hook;
   SCRIPTED scripted;
+  const std::string cmd = json.isObject() ? json.get("cmd", "").asString() : std::string();
   {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(FAKE_COMMANDER_REQUEST{text, json, async != 0});
-    const std::string cmd = json.isObject() ? json.get("cmd", "").asString() : std::string();
     const auto found = m_replies.find(cmd);
     if (found != m_replies.end()) scripted = found->second;
     hook = m_onExec;
@@ -106,7 +134,18 @@ int CFakeWriterCommander::ExecCommand(const char* request, char** reply, int asy
     m_outstanding.insert(copy);
     *reply = copy;
   }
+  if (async != 0 && scripted.result > 0) Complete(json, cmd);
   return scripted.result;
+}
+
+void CFakeWriterCommander::Complete(const Json::Value& request, const std::string& cmd) {
+  std::lock_guard lock(m_mutex);
+  const auto found = m_completions.find(cmd);
+  if (found == m_completions.end() || m_pUser == nullptr) return;
+  m_workers.emplace_back([user = m_pUser, writerId = TargetOf(request),
+                          caller = request.get("caller", "").asString(), cmd, reply = found->second] {
+    static_cast<void>(user->OnCommandResult(writerId, caller.c_str(), cmd.c_str(), reply.c_str()));
+  });
 }
 
 void CFakeWriterCommander::FreeString(char* reply) {
@@ -130,6 +169,7 @@ IMemoryAccess* CFakeWriterCommander::GetMemoryAccess(uint32_t writerId) {
 }
 
 void CFakeWriterCommander::Release() {
+  JoinWorkers();
   std::lock_guard lock(m_mutex);
   m_bReleased = true;
 }

@@ -111,7 +111,7 @@ void CRecordingEditor::SetLineRows(int line, int rows) {
 int CRecordingEditor::RowsInView() const {
   if (m_rowsInView >= 0) return m_rowsInView;
   RECT client{};
-  GetClientRect(m_window, &client);
+  if (!GetClientRect(m_window, &client)) return 0;
   return std::max(0, static_cast<int>(client.bottom - client.top) / kRowHeight);
 }
 

@@ -14,14 +14,14 @@ namespace testkit {
 // Reads one request (headers and a Content-Length body; a "100 Continue" is sent when the
 // client waits for one). False when the peer closes early, sends what this server does not
 // take, or `stopping` becomes true.
-bool ReadRequest(int socket, const std::atomic<bool>& stopping, PmRequest* request);
+[[nodiscard]] bool ReadRequest(int socket, const std::atomic<bool>& stopping, PmRequest* request);
 
 // The status line and headers; a negative length leaves Content-Length out, an empty location
 // leaves Location out.
 std::string ResponseHead(int status, const char* contentType, long long length,
                          const std::string& location = {});
 
-bool SendAll(int socket, std::string_view bytes);
+[[nodiscard]] bool SendAll(int socket, std::string_view bytes);
 
 }  // namespace testkit
 

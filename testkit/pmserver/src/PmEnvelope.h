@@ -15,10 +15,10 @@ namespace testkit {
 Json::Value DecodeEnvelope(std::string_view body);
 
 // Strict Base64 (RFC 4648 alphabet, "=" padding, no other characters): false on anything else.
-bool DecodeBase64(std::string_view text, std::string* bytes);
+[[nodiscard]] bool DecodeBase64(std::string_view text, std::string* bytes);
 
 // Parses JSON text that must hold one value and nothing after it.
-bool ParseJson(std::string_view text, Json::Value* value);
+[[nodiscard]] bool ParseJson(std::string_view text, Json::Value* value);
 
 // The compact one-line form, UTF-8 texts written as they are.
 std::string WriteJson(const Json::Value& value);

@@ -19,11 +19,22 @@ namespace testkit {
 
 namespace {
 
+std::string WithSingleSlashes(const std::string& path) {
+  std::string single;
+  for (const char c : path) {
+    if (c != '/' || single.empty() || single.back() != '/') single += c;
+  }
+  return single;
+}
+
 constexpr char kApiPath[] = "/controls/api_pm.php";
 constexpr char kUploadPath[] = "/controls/uploadlog.php";
 constexpr char kNotFoundPage[] = "<html><body><h1>404 Not Found</h1></body></html>";
 constexpr char kBrokenJson[] = "{\"errorCode\":0,\"items\":[";
 constexpr char kBom[] = "\xEF\xBB\xBF";
+
+// A reply to a client that went away has no one left to hear it.
+void Reply(int socket, std::string_view bytes) { static_cast<void>(SendAll(socket, bytes)); }
 
 void CloseSocket(int socket) {
   shutdown(socket, SHUT_RDWR);
@@ -168,17 +179,17 @@ void CPmServer::Serve(int socket) {
   PmFault fault;
   const std::string location = RedirectOf(request.path);
   if (!location.empty()) {
-    SendAll(socket, ResponseHead(302, "text/html", 0, location));
+    Reply(socket, ResponseHead(302, "text/html", 0, location));
   } else if (!TakeFault(&fault) || fault == PmFault::kNone) {
     const Outgoing reply = Answer(request);
-    SendAll(socket,
-            ResponseHead(reply.status, reply.type, static_cast<long long>(reply.body.size())) + reply.body);
+    Reply(socket,
+          ResponseHead(reply.status, reply.type, static_cast<long long>(reply.body.size())) + reply.body);
   } else if (fault == PmFault::kNotFound) {
-    SendAll(socket, ResponseHead(404, "text/html", sizeof kNotFoundPage - 1) + kNotFoundPage);
+    Reply(socket, ResponseHead(404, "text/html", sizeof kNotFoundPage - 1) + kNotFoundPage);
   } else if (fault == PmFault::kBadJson) {
-    SendAll(socket, ResponseHead(200, "application/json", sizeof kBrokenJson - 1) + kBrokenJson);
+    Reply(socket, ResponseHead(200, "application/json", sizeof kBrokenJson - 1) + kBrokenJson);
   } else if (fault == PmFault::kEmptyBody) {
-    SendAll(socket, ResponseHead(200, "application/json", 0));
+    Reply(socket, ResponseHead(200, "application/json", 0));
   } else {
     SendFaulty(socket, fault, Answer(request));
   }
@@ -190,17 +201,17 @@ void CPmServer::SendFaulty(int socket, PmFault fault, const Outgoing& reply) {
   const auto length = static_cast<long long>(reply.body.size());
   switch (fault) {
     case PmFault::kNoContentLength:
-      SendAll(socket, ResponseHead(reply.status, reply.type, -1) + reply.body);
+      Reply(socket, ResponseHead(reply.status, reply.type, -1) + reply.body);
       break;
     case PmFault::kShortBody:
-      SendAll(socket, ResponseHead(reply.status, reply.type, length + 100) + reply.body);
+      Reply(socket, ResponseHead(reply.status, reply.type, length + 100) + reply.body);
       break;
     case PmFault::kBom:
-      SendAll(socket, ResponseHead(reply.status, reply.type, length + 3) + kBom + reply.body);
+      Reply(socket, ResponseHead(reply.status, reply.type, length + 3) + kBom + reply.body);
       break;
     case PmFault::kStall: {
-      SendAll(socket,
-              ResponseHead(reply.status, reply.type, length) + reply.body.substr(0, reply.body.size() / 2));
+      Reply(socket,
+            ResponseHead(reply.status, reply.type, length) + reply.body.substr(0, reply.body.size() / 2));
       std::unique_lock lock(mutex_);
       const uint64_t release = stallRelease_;
       changed_.wait(lock, [&] { return stopping_ || stallRelease_ != release; });
@@ -233,7 +244,10 @@ CPmServer::Outgoing CPmServer::Answer(const PmRequest& request) {
   }
   {
     std::lock_guard lock(mutex_);
-    const auto file = files_.find(request.path);
+    // A file registered under the path as asked, else, as web servers read paths, with
+    // repeated slashes taken as one.
+    auto file = files_.find(request.path);
+    if (file == files_.end()) file = files_.find(WithSingleSlashes(request.path));
     if (file != files_.end()) return {200, "application/octet-stream", file->second};
   }
   return {404, "text/html", kNotFoundPage};

@@ -1,7 +1,8 @@
 // Runs the test server for demos until interrupted:
 //   pmserver [--port N] [--catalogue FILE.json] [--files FOLDER]
-// The catalogue holds accounts, firmware, bodies and programs; the files folder is served
-// below the base URL (update lists and packages).
+// The catalogue holds accounts, firmware, bodies and programs; "@BASE_URL@" in a firmware
+// entry's file list becomes the server's base URL. The files folder is served below the base
+// URL (update lists and packages).
 #include <json/value.h>
 
 #include <csignal>
@@ -49,9 +50,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return argc % 2 == 1;
 }
 
-bool LoadCatalogue(const std::string& path, testkit::CPmServer& server) {
+bool LoadCatalogue(const std::string& path, testkit::CPmServer& server, Json::Value& catalogue) {
   std::string text;
-  Json::Value catalogue;
   std::string error = "not JSON";
   if (!ReadText(path, &text)) {
     error = "unreadable";
@@ -61,6 +61,22 @@ bool LoadCatalogue(const std::string& path, testkit::CPmServer& server) {
   }
   std::fprintf(stderr, "pmserver: %s: %s\n", path.c_str(), error.c_str());
   return false;
+}
+
+// Firmware file lists name whole URLs; a catalogue writes the server's own as @BASE_URL@, which
+// is known only once the server listens.
+void SetFirmwareBase(const Json::Value& catalogue, testkit::CPmServer& server) {
+  static constexpr char kBaseUrl[] = "@BASE_URL@";
+  if (!catalogue.isMember("firmware")) return;
+  Json::Value items = catalogue["firmware"];
+  for (Json::Value& item : items) {
+    if (!item.isObject() || !item["filelist"].isString()) continue;
+    std::string list = item["filelist"].asString();
+    for (size_t at = list.find(kBaseUrl); at != std::string::npos; at = list.find(kBaseUrl, at))
+      list.replace(at, sizeof kBaseUrl - 1, server.BaseUrl());
+    item["filelist"] = list;
+  }
+  server.Catalogue().SetFirmwareList(items);
 }
 
 void AddFiles(const std::string& folder, testkit::CPmServer& server) {
@@ -88,12 +104,14 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   testkit::CPmServer server;
-  if (!options.catalogue.empty() && !LoadCatalogue(options.catalogue, server)) return 1;
+  Json::Value catalogue;
+  if (!options.catalogue.empty() && !LoadCatalogue(options.catalogue, server, catalogue)) return 1;
   if (!options.files.empty()) AddFiles(options.files, server);
   if (!server.Start(options.port)) {
     std::fprintf(stderr, "pmserver: cannot listen on port %u\n", options.port);
     return 1;
   }
+  SetFirmwareBase(catalogue, server);
   std::printf("pmserver: listening on %s\n", server.BaseUrl().c_str());
   std::fflush(stdout);
   int received = 0;

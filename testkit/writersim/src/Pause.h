@@ -11,9 +11,9 @@ namespace velmora {
 namespace writersim {
 
 // Waits the pause out; false when the stop signal came first.
-bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs);
+[[nodiscard]] bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs);
 // The same up to a point in time (at once when it has passed).
-bool PauseUntil(const devices::CStopSignal& stop, std::chrono::steady_clock::time_point until);
+[[nodiscard]] bool PauseUntil(const devices::CStopSignal& stop, std::chrono::steady_clock::time_point until);
 
 }  // namespace writersim
 

@@ -176,7 +176,7 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
 void CSimHidTransport::SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop,
                                   CLinkPace::Clock::time_point ready) {
   // A stop cuts the pause short; the report still goes, since the host may still read it.
-  pace_->Send(stop, ready);
+  static_cast<void>(pace_->Send(stop, ready));
   send(session_, report, size, MSG_NOSIGNAL);
 }
 

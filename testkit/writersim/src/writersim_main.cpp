@@ -87,16 +87,23 @@ std::optional<uint64_t> Number(const std::string& text, uint64_t limit, int base
   return value;
 }
 
+// The field's number, or none when the text has fewer fields.
+std::optional<uint64_t> NumberAt(const std::vector<std::string>& fields, size_t index, uint64_t limit,
+                                 int base = 0) {
+  if (index >= fields.size()) return std::nullopt;
+  return Number(fields[index], limit, base);
+}
+
 class CStation {
  public:
   explicit CStation(const char* folder) : folder_(folder) {}
 
   bool AddHid(const std::string& value) {
     const std::vector<std::string> f = Fields(value);
-    const auto vendor = f.size() >= 3 ? Number(f[0], 0xFFFF, 16) : std::nullopt;
-    const auto product = f.size() >= 3 ? Number(f[1], 0xFFFF, 16) : std::nullopt;
+    const auto vendor = NumberAt(f, 0, 0xFFFF, 16);
+    const auto product = NumberAt(f, 1, 0xFFFF, 16);
     const auto type = f.size() == 4 ? Number(f[3], 2) : std::optional<uint64_t>(0);
-    if (!vendor || !product || f[2].empty() || f.size() > 4 || !type)
+    if (f.size() < 3 || f.size() > 4 || !vendor || !product || f[2].empty() || !type)
       return Fail("expected VID:PID:TAG[:TYPE]");
     if (folder_ == nullptr) return Fail("is TAVISTO_SIM_DIR set?");
     SIM_ENTRY& entry = *vendor == kWifiVendor && *product == kWifiProduct ? AddWifi()
@@ -133,12 +140,13 @@ class CStation {
     writersim::CSimWriter& writer = *entry.writer;
     if (option == "--chip") {
       const auto channel = Number(f[0], 16);
-      const auto size = f.size() >= 2 ? Number(f[1], 256u << 20) : std::nullopt;
+      const auto size = NumberAt(f, 1, 256u << 20);
       const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
       if (!channel || *channel == 0 || !size || !fill || f.size() > 3)
         return Fail("expected CHANNEL:SIZE[:FILL]");
       writersim::CSimChip chip(*size);
-      chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill)));
+      if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill))))
+        return Fail("cannot fill the chip");
       writer.InsertChip(*channel, chip);
     } else if (option == "--no-chip") {
       const auto channel = Number(value, 16);
@@ -199,11 +207,12 @@ class CStation {
     const std::vector<std::string> f = Fields(value);
     if (option == "--chip") {
       const auto channel = Number(f[0], 1);
-      const auto size = f.size() >= 2 ? Number(f[1], 256u << 20) : std::nullopt;
+      const auto size = NumberAt(f, 1, 256u << 20);
       const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
       if (!channel || *channel != 1 || !size || !fill || f.size() > 3) return Fail("expected 1:SIZE[:FILL]");
       writersim::CSimChip chip(*size);
-      chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill)));
+      if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill))))
+        return Fail("cannot fill the chip");
       writer.InsertChip(chip);
     } else if (option == "--no-chip") {
       if (Number(value, 1) != std::optional<uint64_t>(1)) return Fail("expected 1");
@@ -261,7 +270,7 @@ class CStation {
     for (const KIND& known : kKinds) {
       if (f[0] == known.name) kind = &known;
     }
-    const auto index = f.size() >= 2 ? Number(f[1], UINT32_MAX) : std::nullopt;
+    const auto index = NumberAt(f, 1, UINT32_MAX);
     const auto value = f.size() == 3 ? Number(f[2], 0xFFFF) : std::nullopt;
     if (kind == nullptr || !index || *index == 0 || f.size() > 3 || (kind->needsValue && !value) ||
         (!kind->needsValue && f.size() == 3)) {

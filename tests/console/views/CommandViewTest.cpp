@@ -356,8 +356,8 @@ TEST_P(CommandViewTest, TheSampleFilesColourTheConsoleAndNameItsLanguage) {
 TEST_P(CommandViewTest, PastedLinesRunOneAfterAnother) {
   MakeView();
   WaitForPrompt();
-  m_clipboard.Open(nullptr);
-  m_clipboard.SetText("a\r\nb\nc");
+  ASSERT_TRUE(m_clipboard.Open(nullptr));
+  ASSERT_TRUE(m_clipboard.SetText("a\r\nb\nc"));
   m_clipboard.Close();
   EXPECT_EQ(m_view->PasteCommands(), 1);
   EXPECT_EQ(ProbeRuns(), (std::vector<std::string>{"VLS_DoString a"}));

@@ -12,7 +12,7 @@ TEST(ListCtrlTest, ColumnsCanBeInsertedDeletedAndSizedWithTheirCellsFollowing) {
   list.InsertColumn(1, QStringLiteral("文件"), Qt::AlignHCenter, 70);
   const int row = list.InsertItem(5, QStringLiteral("Size"));
   EXPECT_EQ(row, 0);
-  list.SetItemText(row, 1, QStringLiteral("0x100"));
+  EXPECT_TRUE(list.SetItemText(row, 1, QStringLiteral("0x100")));
   list.InsertColumn(1, QStringLiteral("芯片0"), Qt::AlignHCenter, 300);
   EXPECT_EQ(list.GetColumnCount(), 3);
   EXPECT_EQ(list.GetItemText(row, 2), QStringLiteral("0x100"));

@@ -18,14 +18,14 @@ class CTestMemorySource final : public IMemorySource {
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 3 + 1);
   }
 
-  int GetRange(uint64_t* rangeFirst, uint64_t* rangeLast) override {
+  [[nodiscard]] int GetRange(uint64_t* rangeFirst, uint64_t* rangeLast) override {
     *rangeFirst = first;
     *rangeLast = first + bytes.size() - 1;
     return bytes.empty() ? 0 : 1;
   }
   int CanRead() override { return 1; }
   int CanWrite() override { return writable ? 1 : 0; }
-  int Read(uint64_t address, uint8_t* buffer, int count) override {
+  [[nodiscard]] int Read(uint64_t address, uint8_t* buffer, int count) override {
     ++reads;
     if (failReads) return -1;
     for (int i = 0; i < count; ++i) {
@@ -34,7 +34,7 @@ class CTestMemorySource final : public IMemorySource {
     }
     return count;
   }
-  int Write(uint64_t address, const uint8_t* data, int count) override {
+  [[nodiscard]] int Write(uint64_t address, const uint8_t* data, int count) override {
     if (failWrites) return -1;
     writes.emplace_back(address, std::vector<uint8_t>(data, data + count));
     for (int i = 0; i < count; ++i) {

@@ -215,6 +215,20 @@ TEST_F(MyMemoryCtrlTest, TheExcludedRangeIsReadAtTheNextChangeAndNeverMarked) {
   EXPECT_EQ(CellColour(0, 0x05), grid_.Colours().label.text) << "its next byte is excluded";
 }
 
+TEST_F(MyMemoryCtrlTest, AWriterThatCannotNameItsExcludedRangeKeepsNoneOfTheLastOne) {
+  access_.SetBuffer(0, Bytes(0x100));
+  access_.SetBuffer(1, Bytes(0x100));
+  access_.SetBuffer(2, Bytes(0x100));
+  access_.SetExcludedRange(0x06, 0x0A);
+  Bind();
+  Show({2});
+  ASSERT_EQ(grid_.ExcludedLast(), 0x0Au);
+  access_.SetUsable(false);
+  Show({1});
+  EXPECT_EQ(grid_.ExcludedFirst(), 0u);
+  EXPECT_EQ(grid_.ExcludedLast(), 0u);
+}
+
 TEST_F(MyMemoryCtrlTest, RowsPastAShorterBufferShowNoCellsAndMarkNothing) {
   std::vector<uint8_t> file = Bytes(0x100);
   std::vector<uint8_t> writer = file;

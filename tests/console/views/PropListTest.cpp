@@ -220,6 +220,28 @@ TEST_F(PropListTest, ResizingCommitsTheOpenEditAndGivesTheNameColumnAThird) {
   EXPECT_EQ(m_changes.size(), 1u);
 }
 
+TEST_F(PropListTest, DeletedItemLeavesItsGroupAndEndsItsEdit) {
+  auto* keep = new CKitProp(QStringLiteral("保留"), QStringLiteral("1"));
+  CKitProp* gone = AddInGroup(new CKitProp(QStringLiteral("删除"), QStringLiteral("2")));
+  gone->GetParent()->AddSubItem(keep);
+  m_list.AdjustLayout();
+  m_list.SetCurSel(gone);
+  ASSERT_TRUE(m_list.EditItem(gone));
+
+  EXPECT_TRUE(m_list.DeleteProperty(gone));
+  EXPECT_EQ(m_list.InPlaceEditor(), nullptr);
+  EXPECT_EQ(m_list.GetCurSel(), nullptr);
+  ASSERT_EQ(m_list.GetProperty(0)->GetSubItemsCount(), 1);
+  EXPECT_EQ(m_list.GetProperty(0)->GetSubItem(0), keep);
+
+  CMyPropList other;
+  auto* foreign = new CKitProp(QStringLiteral("别的"), QStringLiteral("3"));
+  other.AddProperty(foreign);
+  EXPECT_FALSE(m_list.DeleteProperty(foreign));
+  EXPECT_TRUE(m_list.DeleteProperty(m_list.GetProperty(0)));
+  EXPECT_EQ(m_list.GetPropertyCount(), 0);
+}
+
 }  // namespace
 
 }  // namespace velmora

@@ -34,9 +34,9 @@ class SplitterFixture : public testing::Test {
  protected:
   SplitterFixture() {
     m_dialog.resize(220, kHeight + 20);
-    m_splitter.CreateStatic(&m_dialog, 2, 1);
-    m_splitter.SetPane(0, 0, &m_top);
-    m_splitter.SetPane(1, 0, &m_bottom);
+    EXPECT_TRUE(m_splitter.CreateStatic(&m_dialog, 2, 1));
+    EXPECT_TRUE(m_splitter.SetPane(0, 0, &m_top));
+    EXPECT_TRUE(m_splitter.SetPane(1, 0, &m_bottom));
     m_splitter.setGeometry(10, 10, 200, kHeight);
     m_splitter.SetRowInfo(0, kHeight - 140, 150);
     m_splitter.SetRowInfo(1, 140, 50);

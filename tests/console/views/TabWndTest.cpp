@@ -63,6 +63,30 @@ TEST(TabWndTest, TabsShowOnePageAtATimeAndReportTheActiveTab) {
   EXPECT_EQ(reported, std::vector<int>{1});
 }
 
+TEST(TabWndTest, RemovedTabsPageHidesAndTheActivePageStaysTheSame) {
+  CMyTabWnd tabs;
+  tabs.resize(300, 200);
+  QLabel* pages[3];
+  for (int i = 0; i < 3; ++i) tabs.AddTab(pages[i] = new QLabel(QString::number(i)), QString::number(i));
+  tabs.show();
+  tabs.SetActiveTab(2);
+  // A lower tab goes: the page that was active stays active, at its new index.
+  tabs.RemoveTab(0);
+  EXPECT_EQ(tabs.GetActiveTab(), 1);
+  EXPECT_EQ(tabs.GetTabWnd(tabs.GetActiveTab()), pages[2]);
+  EXPECT_FALSE(pages[0]->isVisible());
+  EXPECT_EQ(pages[0]->parentWidget(), &tabs);
+  // The active tab goes: it hides and a remaining page shows in its place.
+  std::vector<int> reported;
+  QObject::connect(&tabs, &CKitTabWnd::ActiveTabChanged,
+                   [&](CKitTabWnd*, int index) { reported.push_back(index); });
+  tabs.RemoveTab(1);
+  EXPECT_FALSE(pages[2]->isVisible());
+  EXPECT_EQ(tabs.GetActiveTab(), 0);
+  EXPECT_TRUE(pages[1]->isVisible());
+  EXPECT_EQ(reported, std::vector<int>{0});
+}
+
 }  // namespace
 
 }  // namespace velmora

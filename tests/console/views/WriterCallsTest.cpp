@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/WriterErrors.h"
@@ -14,6 +15,7 @@
 #include "testkit/FakeWriterCommander.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/UiTestHelpers.h"
+#include "views/CommandView.h"
 #include "views/WaitCursorGuard.h"
 
 namespace velmora {
@@ -79,14 +81,26 @@ TEST(CallWriterTest, ARequestNestedInALibraryCallOnTheUiThreadIsBusy) {
   StartUiBridge();
   CFakeWriterCommander commander;
   int nested = 0;
+  int fromWorker = 0;
+  bool inside = false;
   commander.SetOnExec([&](const Json::Value& request) {
     if (request["cmd"].asString() != "outer") return;
+    inside = IsInsideLibraryCall();
     Json::Value reply;
     nested = CallWriter(&commander, Request("inner"), reply, false);
+    // A library thread's request is the library's to order.
+    std::thread worker([&] {
+      Json::Value workerReply;
+      fromWorker = CallWriter(&commander, Request("worker"), workerReply, false);
+    });
+    worker.join();
   });
   Json::Value reply;
   EXPECT_EQ(CallWriter(&commander, Request("outer"), reply, false), 1);
   EXPECT_EQ(nested, WRITER_E_BUSY);
+  EXPECT_EQ(fromWorker, 1);
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(IsInsideLibraryCall());
   EXPECT_EQ(CallWriter(&commander, Request("after"), reply, false), 1);
   StopUiBridge();
 }
@@ -145,6 +159,34 @@ TEST_F(MessageTest, MessagesGoToTheRegisteredPaneElseToAWarningBox) {
   ShowRequestError(1);
   EXPECT_EQ(pane, (std::vector<std::string>{"芯片1: 校验失败", "正在执行任务，请执行完任务后再进行该操作!"}));
   EXPECT_EQ(prompt_.Asked().size(), 1u);
+}
+
+class ScriptReceiver : public IScriptMessageReceiver {
+ public:
+  void OnScriptMessage(const char* text) override { received.emplace_back(text); }
+  std::vector<std::string> received;
+};
+
+TEST_F(MessageTest, ARunningScriptWithAReceiverTakesTheMessages) {
+  CCommandView pane;
+  ScriptReceiver receiver;
+  SetMessagePane(&pane);
+  int ended = 0;
+  QObject::connect(&pane, &CCommandView::ScriptEnded, [&] { ++ended; });
+  prompt_.Answer(IDOK);
+  EXPECT_EQ(pane.SetState(VLS_STATE_RUNNING), 1);
+  EXPECT_EQ(ShowMessage("没有接收者时弹框"), IDOK) << "running without a receiver";
+  pane.SetMessageReceiver(&receiver);
+  EXPECT_EQ(ShowMessage("给脚本"), 0);
+  EXPECT_EQ(pane.SetState(VLS_STATE_FINISHED), 1);
+  EXPECT_TRUE(RunEventsUntil([&] { return ended == 1; }));
+  ShowRequestError(0, nullptr);
+  SetMessagePane(nullptr);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(receiver.received, std::vector<std::string>{"给脚本"});
+  ASSERT_EQ(prompt_.Asked().size(), 2u);
+  EXPECT_EQ(prompt_.Asked()[0].text, "没有接收者时弹框");
+  EXPECT_EQ(prompt_.Asked()[1].text, "参数错误或内部错误!");
 }
 
 // Tails of earlier tests' guards run out first.

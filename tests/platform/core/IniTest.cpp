@@ -268,8 +268,8 @@ TEST(IniTest, SaveInterruptedBeforeTheRenameKeepsTheOldFile) {
   if (child == 0) {
     const rlimit limit{64, 64};
     setrlimit(RLIMIT_FSIZE, &limit);
-    WritePrivateProfileString("A", "k", std::string(4096, 'n').c_str(), file.c_str());
-    _exit(0);
+    // The signal ends the child inside the write; an exit code says it was not sent.
+    _exit(WritePrivateProfileString("A", "k", std::string(4096, 'n').c_str(), file.c_str()) != FALSE ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -52,7 +52,7 @@ TEST_F(RegistryTest, KeysOutsideTheStoreAreRefused) {
   ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "velmora/Portavix", &key), ERROR_SUCCESS);
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueEx(key, "x", nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-  RegCloseKey(key);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
 TEST(GuidTest, NewGuidsAreRandomVersion4) {

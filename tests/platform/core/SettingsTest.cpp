@@ -90,7 +90,8 @@ TEST_F(SettingsTest, ConcurrentWritesKeepEveryKey) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
-      for (int k = 0; k < kKeys; ++k) WriteSettingInt("S", ("k" + std::to_string(t * kKeys + k)).c_str(), k);
+      for (int k = 0; k < kKeys; ++k)
+        EXPECT_TRUE(WriteSettingInt("S", ("k" + std::to_string(t * kKeys + k)).c_str(), k));
     });
   }
   for (std::thread& thread : threads) thread.join();

@@ -81,7 +81,7 @@ TEST_F(BridgeTest, PostedWorkRunsLaterInOrderWithTheWaitedCalls) {
   std::atomic<bool> done{false};
   std::thread worker([&] {
     EXPECT_TRUE(PostToUiThread([&] { ran.push_back(2); }));
-    RunOnUiThread([&] { ran.push_back(3); });
+    EXPECT_TRUE(RunOnUiThread([&] { ran.push_back(3); }));
     done = true;
   });
   EXPECT_TRUE(RunEventsUntil([&] { return done.load(); }));

@@ -45,7 +45,7 @@ TEST_P(MsgScrollTest, SetScrollInfoKeepsWin32sRules) {
   EXPECT_EQ(bars[0]->isEnabled(), c.wantEnabled);
   EXPECT_EQ((GetWindowLongPtr(window, GWL_STYLE) & WS_VSCROLL) != 0, c.wantShown);
   RECT client{};
-  GetClientRect(window, &client);
+  EXPECT_TRUE(GetClientRect(window, &client));
   EXPECT_EQ(client.right < 200, c.wantShown);
 }
 
@@ -87,7 +87,7 @@ TEST_F(MsgLayerTest, ScrollBarActionsComeBackAsCodesAndTheWindowKeepsThePosition
   EXPECT_EQ(codes, (std::vector<int>{SB_LINEDOWN, SB_LINEUP, SB_PAGEDOWN, SB_PAGEUP, SB_TOP, SB_BOTTOM}));
   EXPECT_EQ(vertical->value(), 40);
   SCROLLINFO out{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
-  GetScrollInfo(window, SB_VERT, &out);
+  EXPECT_TRUE(GetScrollInfo(window, SB_VERT, &out));
   EXPECT_EQ(out.nPos, 40);
 
   // Dragging the thumb tracks, and the release reports the position reached.
@@ -123,7 +123,7 @@ TEST_F(MsgLayerTest, PopupsShowWithoutTakingTheFocusOrActivating) {
   EXPECT_EQ(QApplication::activeWindow(), m_top);
   EXPECT_TRUE(Messages(popup, {WM_SETFOCUS}).empty());
   RECT area{};
-  GetWindowRect(popup, &area);
+  EXPECT_TRUE(GetWindowRect(popup, &area));
   EXPECT_EQ(area.left, 150);
   EXPECT_EQ(area.top, 150);
 }
@@ -131,7 +131,7 @@ TEST_F(MsgLayerTest, PopupsShowWithoutTakingTheFocusOrActivating) {
 TEST_F(MsgLayerTest, AThickFrameHasABorderBandThatAnswersHitTestsAndNonClientPresses) {
   const HWND popup = Popup(50, 50, 100, 80, WS_THICKFRAME | WS_VISIBLE);
   RECT client{};
-  GetClientRect(popup, &client);
+  EXPECT_TRUE(GetClientRect(popup, &client));
   const int band = GetSystemMetrics(SM_CXSIZEFRAME);
   EXPECT_EQ(client.right, 100 - 2 * band);
   EXPECT_EQ(client.bottom, 80 - 2 * band);

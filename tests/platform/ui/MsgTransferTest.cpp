@@ -99,19 +99,21 @@ class CRecordingTarget : public IDropTarget {
   HRESULT DragOver(DWORD, POINT point, DWORD* effect) override {
     over = point;
     *effect = refuse ? DROPEFFECT_NONE : DROPEFFECT_MOVE;
-    return S_OK;
+    return answer;
   }
   HRESULT DragLeave() override {
     left = true;
     return S_OK;
   }
   HRESULT Drop(const IDataSource& data, DWORD keyState, POINT, DWORD* effect) override {
-    data.GetData(CF_TEXT, &text);
+    EXPECT_TRUE(data.GetData(CF_TEXT, &text));
     dropKeys = keyState;
     *effect = DROPEFFECT_MOVE;
-    return S_OK;
+    return answer;
   }
 
+  // What DragOver and Drop answer; the effect they leave is a move either way.
+  HRESULT answer = S_OK;
   bool refuse = false;
   bool entered = false;
   bool left = false;
@@ -159,12 +161,32 @@ TEST_F(MsgLayerTest, QtDragEventsReachTheRegisteredDropTarget) {
   EXPECT_FALSE(widget->acceptDrops());
 }
 
+TEST_F(MsgLayerTest, ADropTargetThatFailsTakesNoMoveWhateverEffectItLeft) {
+  const HWND window = Child(0, 0, 200, 100);
+  QWidget* widget = WidgetOfWindow(window);
+  CRecordingTarget target;
+  target.answer = E_FAIL;
+  ASSERT_EQ(RegisterDragDrop(window, &target), S_OK);
+  QMimeData mime;
+  mime.setText(QStringLiteral("kept"));
+  const QPointF at(15, 25);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &enter);
+  QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+  EXPECT_FALSE(move.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  ASSERT_EQ(RevokeDragDrop(window), S_OK);
+}
+
 class CFakeRunner : public IDragRunner {
  public:
   DWORD RunDrag(HWND source, const CDataSet& data, DWORD allowedEffects) override {
     from = source;
     allowed = allowedEffects;
-    data.GetData(CF_UNICODETEXT, &units);
+    EXPECT_TRUE(data.GetData(CF_UNICODETEXT, &units));
     return answer;
   }
   HWND from = nullptr;

@@ -80,7 +80,7 @@ class CmdQueueTest : public testing::Test {
  protected:
   ~CmdQueueTest() override {
     manager.stop.Set();
-    queue.Stop();
+    EXPECT_EQ(queue.Stop(), 1);
   }
 
   int Post(const Json::Value& command, int async) {
@@ -90,7 +90,8 @@ class CmdQueueTest : public testing::Test {
 
   // The results once at least count came (or the wait gave up).
   std::vector<WCOM_RESULT_RECORD> WaitForResults(size_t count) {
-    user.WaitForResults(count);
+    // The callers look at how many came.
+    static_cast<void>(user.WaitForResults(count));
     return user.Results();
   }
 
@@ -214,7 +215,7 @@ TEST_F(CmdQueueTest, PostingWhileACommandRunsChecksOnTheCallerWithoutWaitingForI
   queue.body = [&](const Json::Value& command) {
     if (command["cmd"] != "slow") return;
     started.Set();
-    release.Wait(10000);
+    EXPECT_TRUE(release.Wait(10000));
   };
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("slow"), 1), 1);
@@ -237,7 +238,7 @@ TEST_F(CmdQueueTest, SynchronousPostFromTheExecutingThreadReentersWithoutDeadloc
   queue.body = [&](const Json::Value& command) {
     if (command["cmd"] == "outer") {
       Json::Value result;
-      queue.PostCommand(Command("inner"), result, 0);
+      EXPECT_EQ(queue.PostCommand(Command("inner"), result, 0), 1);
     } else {
       idleInside = queue.IsIdle();
     }
@@ -257,9 +258,9 @@ TEST_F(CmdQueueTest, QueueStaysBusyAfterANestedSynchronousPostReturns) {
   queue.body = [&](const Json::Value& command) {
     if (command["cmd"] != "outer") return;
     Json::Value result;
-    queue.PostCommand(Command("inner"), result, 0);
+    EXPECT_EQ(queue.PostCommand(Command("inner"), result, 0), 1);
     nestedDone.Set();
-    checked.Wait(10000);
+    EXPECT_TRUE(checked.Wait(10000));
   };
   ASSERT_EQ(queue.Start(), 1);
   ASSERT_EQ(Post(Command("outer"), 1), 1);

@@ -36,7 +36,7 @@ class CTestExecutorAdapter final : public conformance::IExecutorAdapter {
     return operation == Operation::kOpen && fault != Fault::kFailingStatus &&
            fault != Fault::kReleaseMidTransfer;
   }
-  bool Prepare(Operation, CONFORMANCE_WRITER&) override { return false; }
+  [[nodiscard]] bool Prepare(Operation, CONFORMANCE_WRITER&) override { return false; }
   Json::Value Request(Operation) const override { return Json::Value(); }
   void InjectFault(Operation, Fault fault, CONFORMANCE_WRITER& writer) override {
     writersim::SIM_FAULT injected;
@@ -174,7 +174,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
   }
   std::vector<uint8_t> Program() const override {
     std::vector<uint8_t> bytes;
-    LoadFileBytes(SamplePath().c_str(), bytes);
+    EXPECT_EQ(LoadFileBytes(SamplePath().c_str(), bytes), 1);
     return bytes;
   }
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }

@@ -20,7 +20,7 @@ class CStepExecutor : public velmora::CTestExecutor {
  public:
   using CTestExecutor::CTestExecutor;
   int IsSupported(const char* command) override;
-  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
 
   // Steps started by any step executor of the process.
   static std::atomic<int> stepsStarted;

@@ -361,7 +361,7 @@ TEST_F(ExecutorTest, SaveBufferToFileWritesEveryBufferWithOneStamp) {
     const std::string name = entry.path().filename().string();
     stamps.insert(name.substr(0, name.rfind('_')));
     std::vector<uint8_t> bytes;
-    velmora::LoadFileBytes(entry.path().c_str(), bytes);
+    EXPECT_EQ(velmora::LoadFileBytes(entry.path().c_str(), bytes), 1) << name;
     files[name.substr(name.rfind('_') + 1)] = bytes;
   }
   EXPECT_EQ(stamps.size(), 1u);
@@ -370,6 +370,21 @@ TEST_F(ExecutorTest, SaveBufferToFileWritesEveryBufferWithOneStamp) {
   EXPECT_EQ(files["writer.bin"], (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(files["chip1.bin"], (std::vector<uint8_t>{0x2A}));
   EXPECT_TRUE(files["chip2.bin"].empty());
+}
+
+TEST_F(ExecutorTest, SaveBufferToFileThatCannotWriteAFileFailsWithItsName) {
+  executor_->SetBuffer(1, {1, 2, 3});
+  Json::Value command;
+  command["cmd"] = "SaveBufferToFile";
+  command["bufferid"] = "1";
+  command["path"] = (home / "missing").string();
+  int code = 0;
+  Run(command, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(executor_->GetErrorCode(), WRITER_E_CANNOT_WRITE);
+  EXPECT_NE(std::string(executor_->GetErrorText()).find((home / "missing" / "memorydata_").string()),
+            std::string::npos)
+      << executor_->GetErrorText();
 }
 
 TEST_F(ExecutorTest, UploadLogSendsTheFileThroughTheDataAccessWhichReportsFailures) {
@@ -434,8 +449,8 @@ class ScriptHookTest : public ExecutorTest {
     executor_->Context().isLocalProgram = local ? 1 : 0;
     executor_->Context().program.programData["script"]["WriteBefore"] = "print($(ChipNum))";
     const std::string config = (home / "config/config.txt").string();
-    WritePrivateProfileString("Global", "HomeURL", homeUrl, config.c_str());
-    WritePrivateProfileString("Global", "AllowHttpScripts", allowHttp, config.c_str());
+    ASSERT_TRUE(WritePrivateProfileString("Global", "HomeURL", homeUrl, config.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("Global", "AllowHttpScripts", allowHttp, config.c_str()));
   }
 };
 
@@ -487,7 +502,7 @@ TEST_F(ExecutorTest, ReceivedBytesFillTheReceivingBufferAndReportProgress) {
   EXPECT_EQ(executor_->OnDataReceived(bytes, 4, &transfer), 1);
   EXPECT_EQ(executor_->OnDataReceived(bytes, 4, &transfer), 1);
   uint8_t read[8];
-  executor_->ReadMemory(3, 0, read, 8);
+  EXPECT_EQ(executor_->ReadMemory(3, 0, read, 8), 8);
   EXPECT_EQ(std::vector<uint8_t>(read, read + 8), (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
   EXPECT_EQ(transfer.done, 8u);
   EXPECT_EQ(static_cast<uint32_t>(owner_.user.Events().back().value), 0x00080008u);

@@ -139,6 +139,23 @@ TEST_F(ManagerTest, SearchListsTheWritersAndOpenStartsThem) {
   EXPECT_EQ(Exec(Targeted("dev.open", 1)).json["dev_num"].asInt(), 0);
 }
 
+// The worker cannot join itself: releasing the manager from it used to delete the manager
+// under its running worker, which ends the process.
+TEST_F(ManagerTest, ReleaseFromAHostCallbackOnTheManagersWorkerLeavesTheManagerWorking) {
+  std::atomic<bool> released{false};
+  user_.onEvent = [&](const WCOM_EVENT_RECORD& event) {
+    if (event.kind == velmora::WCOM_EVENT_PROGRESS && !released.exchange(true)) manager_->Release();
+    return 1;
+  };
+  station_.PlugHid("a");
+  Json::Value command = Command("dev.search");
+  command["type"] = 1;
+  ASSERT_EQ(Exec(command, true).code, 1);
+  ASSERT_TRUE(user_.WaitForResults(1));
+  EXPECT_TRUE(released.load());
+  EXPECT_EQ(List()["dev_num"].asInt(), 1);
+}
+
 TEST_F(ManagerTest, SearchRefusesOtherDeviceTypesBeforeTouchingDevices) {
   Json::Value command = Command("dev.search");
   command["type"] = 2;
@@ -417,7 +434,7 @@ class ServerManagerTest : public ManagerTest {
     versions.append("1.0.1");
     server_.Catalogue().SetFirmwareList(versions);
     const std::string config = (station_.Home() / "config/config.txt").string();
-    WritePrivateProfileString("Global", "HomeURL", server_.BaseUrl().c_str(), config.c_str());
+    ASSERT_TRUE(WritePrivateProfileString("Global", "HomeURL", server_.BaseUrl().c_str(), config.c_str()));
     ManagerTest::SetUp();
   }
 

@@ -28,7 +28,7 @@ class CRecordingSink : public velmora::IDeviceChangeNotify {
   void OnDeviceChange(uint32_t deviceId, const char* path, int event) override;
   std::vector<DEVICE_EVENT> Events();
   // True once at least `count` events have come, within the time.
-  bool WaitForEvents(size_t count, int timeoutMs = 5000);
+  [[nodiscard]] bool WaitForEvents(size_t count, int timeoutMs = 5000);
 
  private:
   std::mutex mutex_;
@@ -55,7 +55,7 @@ class CReportPeer {
   ~CReportPeer();
 
   // True when the host connected within the time.
-  bool Accept(int timeoutMs = 2000);
+  [[nodiscard]] bool Accept(int timeoutMs = 2000);
   // The next report the host sent; empty when none came in time.
   std::vector<uint8_t> NextReport(int timeoutMs = 2000);
   void Send(const std::vector<uint8_t>& report);

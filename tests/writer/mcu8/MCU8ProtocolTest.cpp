@@ -510,7 +510,7 @@ class ReadLoopTest : public CommandTest {
   // The chip reads as far as the write configuration says (in 16-bit words).
   void ChipOf(size_t readSize) {
     CSimChip chip(4096);
-    chip.Program(Counting(4096));
+    ASSERT_TRUE(chip.Program(Counting(4096)));
     Writer().InsertChip(1, chip);
     velmora::BODY_INFO body;
     body.ProFileSize = 2048;
@@ -657,7 +657,7 @@ TEST_P(ChipReadEndTest, ProgramReadThatStopsShortIsBadDataAndKeepsWhatCame) {
     protocol.SetTimeouts(quick);
     ASSERT_EQ(protocol.ReadDeviceState(0), 1);
     CSimChip chip(4096);
-    chip.Program(Counting(4096));
+    ASSERT_TRUE(chip.Program(Counting(4096)));
     station.Writer(0).InsertChip(1, chip);
     velmora::BODY_INFO body;
     body.ReadRomSpace = static_cast<uint32_t>(c.chipReads / 2);

@@ -49,6 +49,16 @@ TEST_F(UserConfigEditTest, AcceptedEntriesBecomeTheProgramsAndAreRemembered) {
   const std::string last = JoinPath(ProgramFolder(), "lastUserConfig.ini");
   EXPECT_EQ(ReadProfileValue("VLX8B16S", "addr0x2002", last), "0xbeef");
   EXPECT_EQ(LastDocument("userconfig")["UserConfig"]["8194 0x2002"], "|-2|0xbeef||2|4");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(UserConfigEditTest, EntriesThatCannotBeRememberedAreTakenWithAWarning) {
+  Control("Larkspin", "[VLX8B16]\noptions=0x2000:0x0011\n");
+  fs::create_directories(JoinPath(ProgramFolder(), "lastUserConfig.ini"));
+  EXPECT_EQ(Edit(), 1);
+  EXPECT_EQ(Text(UserCfg()), Text(ParseJson(R"([{"addr":8192,"value":17}])")));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"保存用户配置失败!"});
+  EXPECT_EQ(prompt_.Asked()[0].type & MB_SYSTEMMODAL, MB_SYSTEMMODAL);
 }
 
 TEST_F(UserConfigEditTest, OtherAnswersKeepTheProgramAsItWas) {

@@ -271,7 +271,7 @@ TEST_F(UserConfigTest, SavedTableBecomesTheProgramsConfigurationAndTheLastOneOfT
   table.value[0] = 0x00FE;
   table.address[1] = 0x20AC;
   table.value[1] = 0x1234;
-  SaveUserConfig(context_, table);
+  EXPECT_TRUE(SaveUserConfig(context_, table));
   const Json::Value& saved = context_.program.programData["UserCfg"];
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved[0]["addr"].asUInt(), 0x20ABu);
@@ -284,9 +284,21 @@ TEST_F(UserConfigTest, SavedTableBecomesTheProgramsConfigurationAndTheLastOneOfT
   EXPECT_STREQ(text, "0x1234");
 }
 
+TEST_F(UserConfigTest, SavingReportsAFileThatDidNotTakeTheTable) {
+  Load("VLX8Z1234", "VLX8Z", UserCfg({1}));
+  std::filesystem::create_directories(home / "lastUserConfig.ini");
+  USER_CFG_TABLE table;
+  table.count = 1;
+  table.address[0] = 0x20AB;
+  table.value[0] = 7;
+  EXPECT_FALSE(SaveUserConfig(context_, table));
+  EXPECT_EQ(context_.program.programData["UserCfg"][0]["value"].asUInt(), 7u)
+      << "the program takes it all the same";
+}
+
 TEST_F(UserConfigTest, SavingNoEntriesClearsTheConfigurationAndWritesNothing) {
   Load("VLX8Z1234", "VLX8Z", UserCfg({1}));
-  SaveUserConfig(context_, USER_CFG_TABLE{});
+  EXPECT_TRUE(SaveUserConfig(context_, USER_CFG_TABLE{}));
   EXPECT_TRUE(context_.program.programData["UserCfg"].isNull());
   EXPECT_TRUE(context_.program.programData.isMember("UserCfg"));
   EXPECT_FALSE(std::filesystem::exists(home / "lastUserConfig.ini"));
@@ -294,7 +306,7 @@ TEST_F(UserConfigTest, SavingNoEntriesClearsTheConfigurationAndWritesNothing) {
   Load("VLX8Z1234", "VLX8Z", "\"RollCode\":{}");
   USER_CFG_TABLE table;
   table.count = 1;
-  SaveUserConfig(context_, table);
+  EXPECT_TRUE(SaveUserConfig(context_, table));
   EXPECT_FALSE(context_.program.programData.isMember("UserCfg")) << "only a program that has one";
 }
 

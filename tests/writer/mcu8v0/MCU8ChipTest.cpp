@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         STATUS_ROW{"UsedChipIsACheckAllTheSame", "chip.checkempty",
                    [](writersim::CSimWriter& w) {
                      writersim::CSimChip chip;
-                     chip.Program({0x00});
+                     EXPECT_TRUE(chip.Program({0x00}));
                      w.InsertChip(1, chip);
                    },
                    1, "芯片查空成功：芯片非空!"},
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         STATUS_ROW{"VerifyOfTheWrittenChip", "chip.verify",
                    [](writersim::CSimWriter& w) {
                      writersim::CSimChip chip;
-                     chip.Program(w.WriterBuffer());
+                     EXPECT_TRUE(chip.Program(w.WriterBuffer()));
                      w.InsertChip(1, chip);
                    },
                    1, "验证芯片成功!"},

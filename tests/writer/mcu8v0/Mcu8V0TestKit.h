@@ -42,8 +42,8 @@ class Mcu8V0Test : public testing::Test {
   ~Mcu8V0Test() override;
 
   // Adds a version 0 writer of that type and settings and opens it: true when it opened.
-  bool OpenWriter(testkit::SimTransport transport = testkit::SimTransport::kHid, int writerType = 0,
-                  const writersim::SIM_V0_SETTINGS& settings = {});
+  [[nodiscard]] bool OpenWriter(testkit::SimTransport transport = testkit::SimTransport::kHid,
+                                int writerType = 0, const writersim::SIM_V0_SETTINGS& settings = {});
   // A synchronous request to the open writer ("target" and "caller" added).
   HOST_REPLY Run(const Json::Value& request);
   HOST_REPLY Run(const char* name) { return Run(Command(name)); }

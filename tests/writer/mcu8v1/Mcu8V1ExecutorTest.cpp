@@ -301,9 +301,10 @@ TEST_F(Mcu8V1ExecutorTest, ViewerReadsTheWriterBufferWhileAReadParsesItAgain) {
   std::thread viewer([&] {
     uint8_t bytes[64];
     while (!done.load()) {
-      executor_->GetAddressRange(nullptr, nullptr);
+      static_cast<void>(executor_->GetAddressRange(nullptr, nullptr));
       const uint32_t offset = 100;
-      executor_->ReadMemory(BUFFER_WRITER, offset, bytes, sizeof bytes);
+      // What the bytes show is the check, whatever the read answers.
+      static_cast<void>(executor_->ReadMemory(BUFFER_WRITER, offset, bytes, sizeof bytes));
       // Each read sees the program's bytes or, before the first parse, none.
       if (bytes[0] != 0xFF && bytes[0] != static_cast<uint8_t>(offset)) ++torn;
     }
@@ -328,7 +329,7 @@ TEST_F(Mcu8V1ExecutorTest, DisplayCharacterOfABuffer) {
   int status = 0;
   ASSERT_EQ(executor_->ReadBlock(0x04, BUFFER_FIRST_CHIP, "", 16, &status), 1);
   uint8_t read[2] = {};
-  executor_->ReadMemory(BUFFER_FIRST_CHIP, 0, read, 2);
+  ASSERT_EQ(executor_->ReadMemory(BUFFER_FIRST_CHIP, 0, read, 2), 2);
   EXPECT_EQ(Bytes(read, read + 2), (Bytes{0x41, 0x41}));
 }
 

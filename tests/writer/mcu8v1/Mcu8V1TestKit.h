@@ -65,8 +65,8 @@ Bytes DeviceInfoMessage(const Bytes& id, const std::vector<RECORD>& records);
 // Records what a transfer reports and answers as told, call by call (then 1).
 class CRecordingSocket final : public IWDataSocket {
  public:
-  int OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* context) override;
-  int OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* context) override;
+  [[nodiscard]] int OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* context) override;
+  [[nodiscard]] int OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* context) override;
 
   std::vector<int> answers;
   // Called with the call's index before it answers.
@@ -101,8 +101,8 @@ class Mcu8V1ExecutorTest : public Mcu8V1DeviceTest {
   void TearDown() override;
 
   // Runs the command as a queue does: its check first, then (when it passed) the command.
-  int Run(const Json::Value& command, Json::Value& result);
-  int Run(const Json::Value& command);
+  [[nodiscard]] int Run(const Json::Value& command, Json::Value& result);
+  [[nodiscard]] int Run(const Json::Value& command);
   std::vector<std::string> Errors() const { return manager_.user.EventTexts(WCOM_EVENT_ERROR); }
   std::vector<std::string> Messages() const { return manager_.user.EventTexts(WCOM_EVENT_MESSAGE); }
 

@@ -234,7 +234,7 @@ TEST_F(BodyFilesTest, ChipIdListMatchesListedNamesWithoutLetterCase) {
   EXPECT_FALSE(ReadChipIdList("VLX8B1"));
   EXPECT_FALSE(ReadChipIdList(""));
   const std::string list = JoinPath(ProgramFolder(), "MCU8/chipIdInfo.ini");
-  WritePrivateProfileString("BodyList", "BodyNumber", "0", list.c_str());
+  ASSERT_TRUE(WritePrivateProfileString("BodyList", "BodyNumber", "0", list.c_str()));
   EXPECT_FALSE(ReadChipIdList("VLX8B16"));
 }
 
@@ -274,6 +274,8 @@ TEST_F(BodyFilesTest, AddressValueEntriesAndCodeOptionValuesAreWrittenAsTexts) {
   EXPECT_EQ(CodeOptionIniPath(), JoinPath(ProgramFolder(), "codeoption.ini"));
   EXPECT_EQ(WriteCodeOptionIni(CodeOptionIniPath(), "VLX8A04", -2), 1);
   EXPECT_EQ(ReadProfileValue("CODE_OP", "VLX8A04", CodeOptionIniPath()), "-2");
+  EXPECT_EQ(WriteCodeOptionIni(JoinPath(ProgramFolder(), "none/codeoption.ini"), "VLX8A04", 1), 0)
+      << "a value that was not stored is not reported as stored";
 }
 
 }  // namespace

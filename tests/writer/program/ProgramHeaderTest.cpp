@@ -137,7 +137,7 @@ TEST_F(LoaderTest, ProgramInTheMacAreaIsWarnedAbout) {
   Bytes data = ImageWith(8192, FullHeader("VLX8K01", 0, 0, 0, 0, 1), 0xFF);
   CProgramFileLoader loader;
   Json::Value header;
-  loader.ReadProgramSummary(data, header);
+  EXPECT_EQ(loader.ReadProgramSummary(data, header), 1);
   EXPECT_FALSE(Asked("HEX占用MAC地址区域"));
   data[8191] = 0x00;
   EXPECT_EQ(loader.ReadProgramSummary(data, header), 1);

@@ -43,7 +43,7 @@ Json::Value Command(const char* name);
 class CWifiQueue final : public CCmdQueue {
  public:
   using CCmdQueue::CCmdQueue;
-  int Execute(int, const Json::Value&, Json::Value&) override { return 1; }
+  [[nodiscard]] int Execute(int, const Json::Value&, Json::Value&) override { return 1; }
   int IsSupported(const char*) override { return 1; }
 };
 
@@ -71,8 +71,8 @@ class WifiExecutorTest : public WifiDeviceTest {
   void TearDown() override;
 
   // Runs the command as a queue does: its check first, then (when it passed) the command.
-  int Run(const Json::Value& command, Json::Value& result);
-  int Run(const Json::Value& command);
+  [[nodiscard]] int Run(const Json::Value& command, Json::Value& result);
+  [[nodiscard]] int Run(const Json::Value& command);
   // A program file of that size in the test's folder; its path.
   std::string WriteProgram(const std::string& name, const Bytes& bytes);
   std::vector<std::string> Errors() const { return manager_.user.EventTexts(WCOM_EVENT_ERROR); }

@@ -67,19 +67,24 @@ int CCmdQueue::Start() {
   try {
     // The worker takes the queue lock before its first cycle, so it sees itself recorded.
     worker_ = std::thread(&CCmdQueue::ThreadProc, this);
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& failure) {
+    SetLastError(Win32ErrorFromErrno(failure.code().value()));
     return 0;
   }
   workerRecorded_ = true;
   return 1;
 }
 
+bool CCmdQueue::OnOwnWorker() {
+  CRecursiveLockGuard guard(&queueLock_);
+  return worker_.get_id() == std::this_thread::get_id();
+}
+
 int CCmdQueue::Stop() {
   std::thread worker;
   {
     CRecursiveLockGuard guard(&queueLock_);
-    if (worker_.get_id() == std::this_thread::get_id()) {
-      // A thread cannot wait for its own end.
+    if (OnOwnWorker()) {
       SetLastError(ERROR_INVALID_FUNCTION);
       return 0;
     }
@@ -94,7 +99,8 @@ int CCmdQueue::Stop() {
 }
 
 void CCmdQueue::JoinWorker(std::thread& worker) {
-  if (IsUiThread()) WaitPumping([this] { return workerDone_.load(); }, -1);
+  // Without a time-out it returns only once the worker is done.
+  if (IsUiThread()) static_cast<void>(WaitPumping([this] { return workerDone_.load(); }, -1));
   worker.join();
 }
 
@@ -134,7 +140,8 @@ void CCmdQueue::Run() {
     }
     if (taken) {
       Json::Value result;
-      ExecuteLocked(command, result);
+      // The result went to the host with the finished command.
+      static_cast<void>(ExecuteLocked(command, result));
     }
     RunIdleStep();
     if (stopFlag_.load() != 0 || Wait(kCycleWaitMs) != 0) return;

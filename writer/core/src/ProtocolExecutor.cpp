@@ -45,6 +45,7 @@ constexpr int kMaxExpansions = 4096;
 constexpr char kHooksSkippedText[] = "网络程序的脚本\"%s\"未运行: 服务器连接未经验证(不是https)";
 
 constexpr char kFirmwareOpenFailedText[] = "打开固件程序'%s'失败!";
+constexpr char kSaveFailedText[] = "保存文件'%s'失败! %s";
 
 bool IsNameCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
@@ -244,7 +245,8 @@ int CProtocolExecutor::GetScriptVariable(const char* name, std::string& value) {
     const int length = host->GetVariable(writer_->GetWriterId(), name, nullptr, 0);
     if (length < 1 || static_cast<size_t>(length) > kMaxScriptLength) return 0;
     std::vector<char> buffer(static_cast<size_t>(length) + 2, '\0');
-    host->GetVariable(writer_->GetWriterId(), name, buffer.data(), length + 2);
+    // The host may have dropped the variable in between.
+    if (host->GetVariable(writer_->GetWriterId(), name, buffer.data(), length + 2) < 1) return 0;
     value.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
   }
   return 1;
@@ -564,6 +566,7 @@ int CProtocolExecutor::SaveBufferToFile(int checkOnly, const Json::Value& comman
   }
   const std::string folder = TrimTrailingSeparators(path);
   const long long stamp = static_cast<long long>(std::time(nullptr));
+  bool saved = true;
   for (const int id : ids) {
     std::vector<uint8_t> bytes;
     {
@@ -574,10 +577,17 @@ int CProtocolExecutor::SaveBufferToFile(int checkOnly, const Json::Value& comman
       const DISPLAY_STATE* mask = MaskOf(id);
       bytes = mask != nullptr ? std::vector<uint8_t>(buffer->size(), mask->fill) : *buffer;
     }
-    const std::string name = FormatText("memorydata_%lld_%s.bin", stamp, BufferIdToName(id).c_str());
-    WriteFileBytes(JoinPath(folder, name).c_str(), bytes);
+    const std::string file =
+        JoinPath(folder, FormatText("memorydata_%lld_%s.bin", stamp, BufferIdToName(id).c_str()));
+    // The other buffers are still saved; the first file that failed is the one reported.
+    if (WriteFileBytes(file.c_str(), bytes) == 0 && saved) {
+      saved = false;
+      char reason[128];
+      GetSystemErrorText(GetLastError(), reason);
+      SetError(WRITER_E_CANNOT_WRITE, kSaveFailedText, file.c_str(), reason);
+    }
   }
-  return 1;
+  return saved ? 1 : 0;
 }
 
 int CProtocolExecutor::UploadLog(int checkOnly, const Json::Value& command) {

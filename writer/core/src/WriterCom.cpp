@@ -56,8 +56,9 @@ CWriterCom::CWriterCom(IWriterManager* owner, uint32_t writerId, std::string dev
       memoryAccess_(std::make_shared<CMemoryAccessProxy>()) {}
 
 CWriterCom::~CWriterCom() {
-  // Only a writer that was opened while it was being shut down still has these here.
-  Stop();
+  // Only a writer that was opened while it was being shut down still has these here. Writers
+  // are let go by the manager, never on their own worker, so Stop is not refused.
+  static_cast<void>(Stop());
   memoryAccess_->SetTarget(nullptr);
   if (executor_ != nullptr) executor_->Release();
 }
@@ -97,6 +98,14 @@ int CWriterCom::Open() {
     device->Close();
     return 0;
   }
+  // Without its worker the writer would take asynchronous commands that never run.
+  if (Start() == 0) {
+    char reason[128];
+    GetSystemErrorText(GetLastError(), reason);
+    NotifyFormat(WCOM_EVENT_ERROR, "打开设备%u失败! %s", id, reason);
+    executor->Release();
+    return 0;
+  }
   {
     std::lock_guard lock(executorMutex_);
     executor_ = executor;
@@ -108,7 +117,6 @@ int CWriterCom::Open() {
   }
   memoryAccess_->SetTarget(executor);
   NotifyFormat(WCOM_EVENT_MESSAGE, "设备%u打开!", id);
-  Start();
   return 1;
 }
 
@@ -130,7 +138,8 @@ void CWriterCom::MarkRemoved() {
 }
 
 void CWriterCom::Shutdown() {
-  Stop();
+  // The manager shuts writers down from its own threads, never from the writer's worker.
+  static_cast<void>(Stop());
   memoryAccess_->SetTarget(nullptr);
   CProtocolExecutor* executor = nullptr;
   {
@@ -140,12 +149,13 @@ void CWriterCom::Shutdown() {
     if (!IsUiThread()) executorReleased_.wait(lock, [this] { return executorUsers_ == 0; });
   }
   if (IsUiThread()) {
-    WaitPumping(
+    // Without a time-out it returns only once the last user has let go.
+    static_cast<void>(WaitPumping(
         [this] {
           std::lock_guard lock(executorMutex_);
           return executorUsers_ == 0;
         },
-        -1);
+        -1));
   }
   if (executor != nullptr) executor->Release();
 }

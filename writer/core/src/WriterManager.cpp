@@ -60,7 +60,8 @@ int CWriterManager::Init(HINSTANCE hostInstance, IWComUser* user) {
   hostInstance_.store(hostInstance);
   initialised_.store(true);
   if (Start() != 0) return 1;
-  CCmdQueue::Stop();
+  // No worker runs, so there is nothing to refuse.
+  static_cast<void>(CCmdQueue::Stop());
   user_.store(nullptr);
   hostInstance_.store(nullptr);
   initialised_.store(false);
@@ -69,8 +70,14 @@ int CWriterManager::Init(HINSTANCE hostInstance, IWComUser* user) {
 
 int CWriterManager::Stop() {
   if (!initialised_.load()) return 1;
+  // Checked before the stop event, which would end every worker, is set.
+  if (OnOwnWorker()) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return 0;
+  }
   stopEvent_.Set();
-  CCmdQueue::Stop();
+  // Not on its own worker: checked above.
+  static_cast<void>(CCmdQueue::Stop());
   std::vector<WriterPtr> writers;
   {
     CRecursiveLockGuard guard(&queueLock_);
@@ -92,8 +99,14 @@ int CWriterManager::Stop() {
 }
 
 void CWriterManager::Release() {
+  // The worker cannot join itself, and deleting the manager under it would end the process.
+  if (OnOwnWorker()) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return;
+  }
   CWriteLogStore::Instance().StopUpload();
-  Stop();
+  // Not on its own worker: checked above.
+  static_cast<void>(Stop());
   delete this;
 }
 
@@ -347,10 +360,13 @@ int CWriterManager::SearchDevices(int checkOnly, const Json::Value& command, Jso
     return 0;
   }
   deviceManager_.store(devices);
-  devices->Start(hostInstance_.load(), this);
+  // Without watching the search still finds every writer; arrivals and removals are then
+  // seen at the next search, as after a watch that failed later.
+  static_cast<void>(devices->Start(hostInstance_.load(), this));
   NotifyValue(WCOM_EVENT_PROGRESS, "开始搜索设备...", kSearchProgress);
   SEARCH_CONTEXT context{this, 0};
-  devices->Enumerate(&CWriterManager::OnDeviceFound, &context);
+  // A new HID manager always enumerates.
+  static_cast<void>(devices->Enumerate(&CWriterManager::OnDeviceFound, &context));
   NotifyValue(WCOM_EVENT_PROGRESS, nullptr, 0);
   CRecursiveLockGuard guard(&queueLock_);
   ListDevicesLocked(result);

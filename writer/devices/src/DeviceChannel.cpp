@@ -55,12 +55,13 @@ void CDeviceChannel::WaitQueued(std::unique_lock<std::mutex>& lock, size_t neede
   }
   // The UI thread keeps serving the bridge while it waits.
   lock.unlock();
-  WaitPumping(
+  // The caller looks at the queue itself, as after the plain wait above.
+  static_cast<void>(WaitPumping(
       [&] {
         std::lock_guard relock(mutex_);
         return ready();
       },
-      static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
+      static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX))));
   lock.lock();
 }
 

@@ -58,6 +58,8 @@ int CMCU8ExecutorBase::Failed(int result, const std::string& text) {
   return ReportFailure(result, text);
 }
 
+void CMCU8ExecutorBase::RunHook(const char* name) { static_cast<void>(RunScriptHook(name)); }
+
 int CMCU8ExecutorBase::Refused(int result, const std::string& text) {
   SetErrorText(result, text);
   return ReportFailure(result, text);

@@ -19,6 +19,7 @@ static_assert(kUserConfigEntries == kUserConfigRecordEntries, "the table is the 
 
 constexpr int32_t kNoUserOptions = -1;
 constexpr int32_t kAccepted = 1;
+constexpr char kNotRememberedText[] = "保存用户配置失败!";
 
 const Json::Value& Member(const Json::Value& value, const char* name) {
   return value.isObject() ? value[name] : Json::Value::nullSingleton();
@@ -59,7 +60,9 @@ int CMCU8ExecutorBase::EditUserConfig(int checkOnly, const Json::Value&, Json::V
       table.address[i] = UserConfigAddress(record, i);
       table.value[i] = UserConfigValue(record, i);
     }
-    SaveUserConfig(table);
+    // The program takes the entries all the same; only the next load of the body would quietly
+    // fall back to the defaults.
+    if (!SaveUserConfig(table)) ShowLibraryBox(kNotRememberedText, MB_ICONWARNING);
   }
   static_cast<void>(FreeLibrary(larkspin));
   return result;

@@ -84,12 +84,14 @@ void CMCU8ExecutorBase::BuildCodeOptionView() {
   static_cast<void>(SendViewDocument(GetWriter(), "codeoption", document));
 }
 
-void CMCU8ExecutorBase::SaveUserConfig(const USER_CFG_TABLE& table) {
+bool CMCU8ExecutorBase::SaveUserConfig(const USER_CFG_TABLE& table) {
+  bool remembered = false;
   {
     auto lock = BufferLock();
-    mcu8v0::SaveUserConfig(*context_, table);
+    remembered = mcu8v0::SaveUserConfig(*context_, table);
   }
   BuildUserConfigView();
+  return remembered;
 }
 
 void CMCU8ExecutorBase::ReadRollCodeRecord() {

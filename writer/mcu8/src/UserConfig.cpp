@@ -204,21 +204,25 @@ int BuildUserConfigBlockV1(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEX
   return BuildBlock(context, rollCodeText, block, true);
 }
 
-void SaveUserConfig(MCU8_DOWNLOAD_CTX& context, const USER_CFG_TABLE& table) {
+bool SaveUserConfig(MCU8_DOWNLOAD_CTX& context, const USER_CFG_TABLE& table) {
   Json::Value& data = context.program.programData;
-  if (!data.isObject() || !data.isMember("UserCfg")) return;
+  if (!data.isObject() || !data.isMember("UserCfg")) return true;
   const std::string file = JoinPath(ProgramFolder(), kLastUserConfigFile);
   Json::Value entries;
+  bool kept = true;
   for (size_t i = 0; i < table.count; ++i) {
     Json::Value entry(Json::objectValue);
     entry["addr"] = table.address[i];
     entry["value"] = table.value[i];
     entries.append(entry);
-    WritePrivateProfileString(context.bodyInfo.BodyName.c_str(),
-                              FormatText("addr0x%04x", table.address[i]).c_str(),
-                              FormatText("0x%04x", table.value[i]).c_str(), file.c_str());
+    if (WritePrivateProfileString(context.bodyInfo.BodyName.c_str(),
+                                  FormatText("addr0x%04x", table.address[i]).c_str(),
+                                  FormatText("0x%04x", table.value[i]).c_str(), file.c_str()) == FALSE) {
+      kept = false;
+    }
   }
   data["UserCfg"] = entries;
+  return kept;
 }
 
 int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, uint16_t writeCount, const ROLL_CODE_TEXT& rollCodeText,

@@ -20,14 +20,14 @@ constexpr int kNotBlank = 4;
 int CMCU8Executor::ChipWrite(int checkOnly, const Json::Value&, Json::Value&) {
   if (checkOnly != 0) return 1;
   if (IsHookRunning() == 0 && RunScriptHook("Write") != 0) return 1;
-  RunScriptHook("WriteBefore");
+  RunHook("WriteBefore");
   Message("发送烧录程序命令...");
   int status = 0;
   uint32_t value = 0;
   const int written = protocol_.WriteChip(&status, &value);
   if (written < 1) return Failed(written, "发送烧录命令发生错误!");
   if (status != 0) return StatusFailed(status, "烧录程序发生错误");
-  RunScriptHook("WriteAfter");
+  RunHook("WriteAfter");
   Message("发送烧录命令成功!");
   return 1;
 }

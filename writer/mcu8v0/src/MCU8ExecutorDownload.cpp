@@ -170,7 +170,7 @@ void CMCU8Executor::OfferBootMerge(const char* defaultName, const char* bootFile
 }
 
 int CMCU8Executor::DownloadSteps(const Json::Value& request) {
-  RunScriptHook("DownloadBefore");
+  RunHook("DownloadBefore");
   const std::string& bodyName = ctx_.body.bodyName;
   Message("设置芯片信息...");
   int done = protocol_.SendChipInfo(bodyName.c_str(), ctx_.hexData.package.c_str());
@@ -187,7 +187,7 @@ int CMCU8Executor::DownloadSteps(const Json::Value& request) {
   if (done < 1) return done;
   done = SendProgram(request);
   if (done < 1) return done;
-  RunScriptHook("DownloadAfter");
+  RunHook("DownloadAfter");
   return 1;
 }
 

@@ -132,7 +132,7 @@ int CMCU8Executor::AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCoun
     ctx_.dataSize = 2 * ctx_.bodyInfo.DispRomSpace;
   }
   NotifyViewsChanged();
-  RunScriptHook("LoadAfter");
+  RunHook("LoadAfter");
   result["program_id"] = ctx_.isLocalProgram != 0 ? ctx_.program.filePath : ctx_.program.guid;
   result["write_num"] = writeCount;
   ReadRollCodeRecord();

@@ -36,7 +36,7 @@ void ClearFirmwareList(const char* path, std::vector<FIRMWARE_ENTRY>& list) {
   CRefPtr<IQZXmlNode> root;
   if (FAILED(OpenXmlFile(path, file.Put())) || FAILED(file->GetRoot(root.Put()))) return;
   int32_t count = 0;
-  root->GetChildCount(&count);
+  if (FAILED(root->GetChildCount(&count))) return;
   std::optional<FIRMWARE_ENTRY> entry;
   for (int32_t i = 0; i < count; ++i) {
     CRefPtr<IQZXmlNode> child;

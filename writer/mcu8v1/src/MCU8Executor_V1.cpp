@@ -83,8 +83,10 @@ void CMCU8Executor_V1::GetInfo(EXECUTOR_INFO& info) {
 void CMCU8Executor_V1::ParseWriterBuffer() {
   writerBufferHeader_.data.clear();
   writerBufferList_.clear();
-  ParseBufferHeader(writerBuffer_, writerBufferHeader_);
-  ParseBufferList(writerBuffer_, writerBufferList_);
+  // A buffer without the program item or the option list leaves them empty: the views then
+  // show none, which is what such a buffer holds.
+  static_cast<void>(ParseBufferHeader(writerBuffer_, writerBufferHeader_));
+  static_cast<void>(ParseBufferList(writerBuffer_, writerBufferList_));
 }
 
 const std::vector<uint8_t>* CMCU8Executor_V1::GetBuffer(int bufferId, uint32_t& size) {

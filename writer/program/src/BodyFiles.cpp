@@ -71,14 +71,14 @@ const Json::Value& Member(const Json::Value& object, const char* name) {
 Json::Value ChildrenToJson(IQZXmlNode* node) {
   Json::Value members(Json::objectValue);
   int32_t count = 0;
-  node->GetChildCount(&count);
+  if (FAILED(node->GetChildCount(&count))) return members;
   for (int32_t i = 0; i < count; ++i) {
     CRefPtr<IQZXmlNode> child;
     if (FAILED(node->GetChild(i, child.Put()))) continue;
     int32_t grandChildren = 0;
-    child->GetChildCount(&grandChildren);
+    const bool hasChildren = SUCCEEDED(child->GetChildCount(&grandChildren)) && grandChildren > 0;
     members[child->GetNamePtr()] =
-        grandChildren > 0 ? ChildrenToJson(child.Get()) : Json::Value(child->GetValuePtr());
+        hasChildren ? ChildrenToJson(child.Get()) : Json::Value(child->GetValuePtr());
   }
   return members;
 }
@@ -362,8 +362,10 @@ void AddAddrValueItem(Json::Value& array, const char* address, const char* value
 std::string CodeOptionIniPath() { return JoinPath(ProgramFolder(), kCodeOptionIni); }
 
 int WriteCodeOptionIni(const std::string& file, const char* key, int32_t value) {
-  WritePrivateProfileString(kCodeOptionSection, key, std::to_string(value).c_str(), file.c_str());
-  return 1;
+  return WritePrivateProfileString(kCodeOptionSection, key, std::to_string(value).c_str(), file.c_str()) !=
+                 FALSE
+             ? 1
+             : 0;
 }
 
 int32_t MemoryTypeFromName(const std::string& name) {

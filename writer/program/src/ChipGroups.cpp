@@ -222,6 +222,7 @@ constexpr std::string_view kFixedFlag[] = {"VLX8G01"};
 constexpr std::string_view kDialogLibraryV1[] = {"VLX8E01", "VLX8E02", "VLX8E03", "VLX8E04",
                                                  "VLX8E05", "VLX8E06", "VLX8E07"};
 constexpr std::string_view kHeaderOffset[] = {"VLX8H"};
+constexpr std::string_view kRelativeRollCodeStart[] = {"VLT37PY08", "VLT37PY13", "VLT37PY15"};
 
 struct Entry {
   ChipGroup group;
@@ -455,6 +456,8 @@ constexpr std::array<Entry, static_cast<size_t>(ChipGroup::Count)> kTable = {{
     Series(G::SERIES_HEADER_OFFSET, kHeaderOffset),
     Series(G::SERIES_WORD_LIST, Names(kWordListV1).first(4)),
     Series(G::SERIES_V1_WORD_LIST, kWordListV1),
+
+    Series(G::SERIES_RELATIVE_ROLL_CODE_START, kRelativeRollCodeStart),
 }};
 
 constexpr bool InTableOrder() {

@@ -16,7 +16,9 @@ bool BASE_DOWNLOAD_CTX::IsValid() const {
 
 BASE_DOWNLOAD_CTX::NotifyWriteFinished::~NotifyWriteFinished() {
   if (context_.pendingFinishToken) {
-    notifier_.NotifyWriteFinished(context_.writer, std::move(context_.pendingFinishToken), result_, macs_);
+    // The notifier reports its own failure; the operation's result stands.
+    static_cast<void>(notifier_.NotifyWriteFinished(context_.writer, std::move(context_.pendingFinishToken),
+                                                    result_, macs_));
   }
 }
 

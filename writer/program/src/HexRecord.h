@@ -52,7 +52,7 @@ constexpr size_t kHeaderLength = 9;
 constexpr size_t kDataStart = 9;
 
 // False when the line is shorter than the header or a header digit is not hexadecimal.
-inline bool ParseHeader(std::string_view line, HexRecord& record) {
+[[nodiscard]] inline bool ParseHeader(std::string_view line, HexRecord& record) {
   if (line.size() < kHeaderLength) return false;
   const int count = PairAt(line.data() + 1);
   const int32_t offset = WordAt(line.data() + 3);
@@ -75,7 +75,7 @@ class LineCursor {
  public:
   explicit LineCursor(std::span<const uint8_t> text) : text_(text) {}
 
-  bool Next(std::string_view& line) {
+  [[nodiscard]] bool Next(std::string_view& line) {
     const size_t next = ReadBufferLine(text_.data(), offset_, buffer_, text_.size());
     if (next == 0) {
       overlong_ = offset_ < text_.size();

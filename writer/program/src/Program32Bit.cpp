@@ -272,7 +272,8 @@ std::vector<uint8_t> ReverseWordBytes(const std::vector<uint8_t>& bytes) {
 int CProgramFileLoader::Load32BitProgram(const char* path, const std::vector<uint8_t>& bytes,
                                          Json::Value& header, const BODY_XML& body, PROGRAM_INFO& program) {
   BODY_INFO info;
-  FillBodyInfo(body, info);
+  // A body without properties is described by the defaults.
+  static_cast<void>(FillBodyInfo(body, info));
   program.optionWords.clear();
   const bool hexText = body.source != BODY_XML::kFromHeader && GetFileExtension(path) == ".hex" &&
                        !bytes.empty() && bytes[0] == ':';

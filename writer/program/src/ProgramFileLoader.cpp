@@ -45,7 +45,8 @@ Json::Value FromJsonText(const std::string& text) {
 
 BODY_INFO DescribeBody(const BODY_XML& body) {
   BODY_INFO info;
-  FillBodyInfo(body, info);
+  // A body without properties is described by the defaults.
+  static_cast<void>(FillBodyInfo(body, info));
   return info;
 }
 
@@ -109,8 +110,11 @@ bool CProgramFileLoader::Load(const char* path, BODY_XML& body, PROGRAM_INFO& pr
     const std::string name = JsonToString(header["bodyname"]);
     const std::string_view entryBase =
         body.source != BODY_XML::kChosenWithStart ? std::string_view(entryBaseName) : std::string_view();
-    if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_A, name, entryBase)) Describe32BitParts(path, header);
-    if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_B, name, entryBase)) Describe32BitPartsB(path, header);
+    // The part description adds to the header; without it the load goes on all the same.
+    if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_A, name, entryBase))
+      static_cast<void>(Describe32BitParts(path, header));
+    if (InChipGroup(ChipGroup::MODELS_32BIT_PARTS_B, name, entryBase))
+      static_cast<void>(Describe32BitPartsB(path, header));
   }
 
   const std::string name = JsonToString(header["bodyname"]);

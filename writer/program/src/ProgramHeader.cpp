@@ -120,7 +120,8 @@ bool AskCodeOptionWord(const std::string& name, const std::string& baseSeries, c
   if (showDrustel(name.c_str(), 1, 1) != -1 || showDrustel(baseSeries.c_str(), 1, 1) != -1) return true;
 
   PROGRAM_CODE_OPTIONS options;
-  ReadBodyCodeOptions(program, options);
+  // Without "CodeOption" the editor starts from an empty buffer.
+  static_cast<void>(ReadBodyCodeOptions(program, options));
   const HMODULE fennick = LoadLibraryByName("Fennick.dll");
   if (fennick == nullptr) return fail("Load Fennick.dll failure.");
   const auto showFennick =
@@ -141,7 +142,10 @@ std::vector<uint8_t> CurrentTrailer(const std::string& name, bool icd, bool lowB
     uint32_t icdValue = CodeOptionValue(name + "ICD", kDefaultIcd);
     if (icdValue != kDefaultIcd && icdValue != kUpgradeIcd) {
       icdValue = kUpgradeIcd;
-      WriteCodeOptionIni(CodeOptionIniPath(), (name + "ICD").c_str(), static_cast<int32_t>(icdValue));
+      // The header carries the mended value either way; a file left unmended is mended again
+      // at the next load.
+      static_cast<void>(
+          WriteCodeOptionIni(CodeOptionIniPath(), (name + "ICD").c_str(), static_cast<int32_t>(icdValue)));
     }
     WriteBigEndian(&trailer[at], icdValue, 2);
     at += 2;
@@ -245,7 +249,8 @@ bool CProgramFileLoader::UpgradeOldHex(const char* path, std::vector<uint8_t>& d
   const size_t position = data.size() / kProgramHeaderBlock * kProgramHeaderBlock;
   const size_t trailerLength = data.size() - position;
   BODY_INFO info;
-  FillBodyInfo(body, info);
+  // A body without properties is described by the defaults.
+  static_cast<void>(FillBodyInfo(body, info));
   if (InChipGroup(ChipGroup::SERIES_UPGRADE_SKIP, info)) return true;
   if (!data.empty() && data.back() == kCurrentVersion && trailerLength > kNameOnlyHeader) return true;
   // The file on disk is scrambled; a rewrite from the plain bytes would mix the two.
@@ -276,7 +281,9 @@ bool CProgramFileLoader::UpgradeOldHex(const char* path, std::vector<uint8_t>& d
   if (!ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size())))
     return Fail(kOpenFailedText);
   if (!ReadProgramFile(path, data, body)) return false;
-  ReadProgramSummary(data, header);
+  // The refresh may find no header it knows: the upgrade's ICD group is wider than the header
+  // reader's, and its last body's new header reads as none. The upgrade stands all the same.
+  static_cast<void>(ReadProgramSummary(data, header));
   return true;
 }
 

@@ -318,7 +318,8 @@ void CWriteLogStore::StartUpload(IWriterManager* owner, uint32_t passIntervalMs)
 void CWriteLogStore::StopUpload() {
   if (!upload_.joinable()) return;
   stop_.Set();
-  if (IsUiThread()) WaitPumping([this] { return uploadDone_.load(); }, -1);
+  // Without a time-out it returns only once the upload is done.
+  if (IsUiThread()) static_cast<void>(WaitPumping([this] { return uploadDone_.load(); }, -1));
   upload_.join();
 }
 
@@ -344,7 +345,8 @@ void CWriteLogStore::UploadPass(int& passes) {
     passes = 0;
   } else if (texts.size() == kBatchSize || ++passes > kPassesBeforeSmallBatch) {
     passes = 0;
-    UploadLogs(texts, highestId);
+    // Rows the server did not take stay for a later pass.
+    static_cast<void>(UploadLogs(texts, highestId));
   }
 }
 

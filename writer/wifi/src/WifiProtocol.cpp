@@ -287,7 +287,8 @@ void CWifiProtocol::StopReader() {
     holds_ = 0;
   }
   holdReleased_.notify_all();
-  if (IsUiThread()) WaitPumping([this] { return readerDone_.load(); }, -1);
+  // Without a time-out it returns only once the reader is done.
+  if (IsUiThread()) static_cast<void>(WaitPumping([this] { return readerDone_.load(); }, -1));
   reader_.join();
 }
 

@@ -31,6 +31,15 @@ namespace velmora {
 
 class IConsoleHost;
 
+// Takes the messages of a running script instead of a box.
+class IScriptMessageReceiver {
+ public:
+  virtual void OnScriptMessage(const char* text) = 0;
+
+ protected:
+  ~IScriptMessageReceiver() = default;
+};
+
 class CCommandView : public QWidget, public IVLSSite {
   Q_OBJECT
 
@@ -63,6 +72,11 @@ class CCommandView : public QWidget, public IVLSSite {
   int EngineState() const { return m_engineState.load(); }
   bool IsRunning() const { return m_running.load() != 0; }
   bool IsClosing() const { return m_closing.load() != 0; }
+  // A console command or any script the engine runs.
+  bool IsScriptRunning() const { return IsRunning() || EngineState() == VLS_STATE_RUNNING; }
+  // Safe from any thread.
+  IScriptMessageReceiver* MessageReceiver() const { return m_receiver.load(); }
+  void SetMessageReceiver(IScriptMessageReceiver* receiver) { m_receiver.store(receiver); }
   const CSourceEditorProxy& Editor() const { return m_editor; }
   const std::vector<STYLEDEFINE>& Rules() const { return m_rules; }
   const std::deque<std::string>& History() const { return m_history; }
@@ -87,6 +101,10 @@ class CCommandView : public QWidget, public IVLSSite {
   int OnExecuteLine(int hadFocus);
   int OnTimer();
   int UpdateReadOnly();
+
+ signals:
+  // The engine reported a script's end (on the UI thread).
+  void ScriptEnded();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -133,6 +151,7 @@ class CCommandView : public QWidget, public IVLSSite {
   CScriptWriterProxy m_writerProxy;
   bool m_engineLoaded = false;
   std::atomic<uint32_t> m_loadTimeoutMs;
+  std::atomic<IScriptMessageReceiver*> m_receiver{nullptr};
 };
 
 }  // namespace velmora

@@ -72,7 +72,7 @@ class CMemoryGridLayout {
   // Whether a row starts inside the range.
   bool RowInRange(int row) const;
   // The visible cell of an address, false (-1, -1) when there is none.
-  bool AddressToCell(uint64_t address, int& row, int& column) const;
+  [[nodiscard]] bool AddressToCell(uint64_t address, int& row, int& column) const;
 
   // The cell's rectangle, empty outside the grid; tight: only the last tightChars characters.
   QRect CellRect(int row, int column, int tightChars = -1) const;

@@ -13,7 +13,7 @@ class CMySplitterWnd : public CKitSplitterWnd {
   using CKitSplitterWnd::CKitSplitterWnd;
 
   // A static splitter with one row of two panes in parent.
-  bool Create(QWidget* parent);
+  [[nodiscard]] bool Create(QWidget* parent);
 
  protected:
   void TrackRowSize(int pos, int row) override;

@@ -1,6 +1,6 @@
 // The one road of the main program and its views into the writer library, and how a failed
-// request or a plain message reaches the operator: the output pane (or a running script) that
-// the main dialog registers, else a warning box.
+// request or a plain message reaches the operator: a running script's message receiver in the
+// main dialog's command pane, else a warning box (tests may take the messages themselves).
 #pragma once
 
 #include <json/value.h>
@@ -19,6 +19,10 @@ namespace velmora {
 [[nodiscard]] int CallWriter(IWriterCommander* commander, const Json::Value& request, Json::Value& reply,
                              bool async);
 
+// True while the UI thread is inside a library call made through CallWriter; the main
+// dialog's timers then leave their work for later.
+bool IsInsideLibraryCall();
+
 // The operator's text for a failed request: empty for a result of 1 or more; the reply's
 // "errorMsg" when it has one; else the main program's text for 0, -45 and -49, or the writer
 // error table's (possibly empty).
@@ -26,12 +30,18 @@ std::string FormatRequestError(int code, const Json::Value* reply);
 // Shows FormatRequestError's text as ShowMessage does; nothing when it is empty.
 void ShowRequestError(int code, const Json::Value* reply = nullptr);
 
-// Where messages go instead of a box (the output pane, or a running script's receiver); an
-// empty sink brings the boxes back. The sink is called on the caller's thread.
+class CCommandView;
+
+// Where messages go instead of everything below (tests); an empty sink brings them back. The
+// sink is called on the caller's thread.
 using MessageSink = std::function<void(const std::string& text)>;
 void SetMessageSink(MessageSink sink);
-// Nothing for a null or empty text; else the sink takes it (0), or a warning box shows it
-// (its result).
+// The main dialog's command pane (null: none): while it runs a script that holds a message
+// receiver, messages go to the receiver.
+void SetMessagePane(CCommandView* pane);
+// Nothing for a null or empty text; else the sink takes it (0), or the running script's
+// receiver (0), or a warning box shows it (its result).
 int ShowMessage(const char* text);
+inline int ShowMessage(const std::string& text) { return ShowMessage(text.c_str()); }
 
 }  // namespace velmora

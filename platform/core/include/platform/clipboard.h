@@ -13,13 +13,13 @@ class IClipboard {
  public:
   virtual ~IClipboard() = default;
   // Takes the clipboard for the owner; false while it is open elsewhere.
-  virtual bool Open(HWND owner) = 0;
+  [[nodiscard]] virtual bool Open(HWND owner) = 0;
   virtual void Close() = 0;
   // The following need the clipboard open.
-  virtual bool Empty() = 0;
+  [[nodiscard]] virtual bool Empty() = 0;
   // The text in the system code page; false when the clipboard holds no text.
-  virtual bool GetText(std::string& text) = 0;
-  virtual bool SetText(std::string_view text) = 0;
+  [[nodiscard]] virtual bool GetText(std::string& text) = 0;
+  [[nodiscard]] virtual bool SetText(std::string_view text) = 0;
 };
 
 // Registers the clipboard implementation (null: none); returns the previous one. The caller
@@ -30,11 +30,11 @@ IClipboard* GetClipboard();
 // Clipboard held in memory, for tests and for processes without a desktop.
 class CMemoryClipboard : public IClipboard {
  public:
-  bool Open(HWND owner) override;
+  [[nodiscard]] bool Open(HWND owner) override;
   void Close() override;
-  bool Empty() override;
-  bool GetText(std::string& text) override;
-  bool SetText(std::string_view text) override;
+  [[nodiscard]] bool Empty() override;
+  [[nodiscard]] bool GetText(std::string& text) override;
+  [[nodiscard]] bool SetText(std::string_view text) override;
 
   bool IsOpen() const;
 

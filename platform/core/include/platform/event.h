@@ -20,11 +20,11 @@ class Event {
 
   // True when the event was set within timeoutMs (negative = no limit; 0 only tests). On the
   // registered UI thread the wait keeps pumping the UI bridge.
-  bool Wait(int timeoutMs);
+  [[nodiscard]] bool Wait(int timeoutMs);
 
  private:
-  bool TakeSignalLocked();
-  bool TryTake();
+  [[nodiscard]] bool TakeSignalLocked();
+  [[nodiscard]] bool TryTake();
 
   const Mode mode_;
   std::mutex mutex_;

@@ -6,6 +6,6 @@
 namespace velmora {
 
 // A random (version 4) GUID: S_OK, or the failure with the all-zero GUID.
-HRESULT CoCreateGuid(GUID* guid);
+[[nodiscard]] HRESULT CoCreateGuid(GUID* guid);
 
 }  // namespace velmora

@@ -29,7 +29,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue
 // refused with ERROR_INVALID_PARAMETER. A null value deletes the key, a null key the whole
 // section (its header, its entries and the lines between them); deleting what is absent
 // succeeds and leaves the file as it was.
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+[[nodiscard]] BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                             const char* file);
 
 // The value as stored (trimmed, quotes removed); nothing when the file, section or key is
 // absent.

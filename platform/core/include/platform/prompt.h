@@ -58,18 +58,19 @@ class IPrompt {
   // Returns the button's ID*. An empty caption means the application's title.
   virtual int MessageBox(const std::string& text, const std::string& caption, UINT type) = 0;
   // True with the chosen path; false when the operator cancelled.
-  virtual bool AskFile(const FILE_DIALOG_REQUEST& request, std::string& path) = 0;
+  [[nodiscard]] virtual bool AskFile(const FILE_DIALOG_REQUEST& request, std::string& path) = 0;
   // Folders of the file system only. path holds the start folder (may be empty) and
   // receives the choice; false when the operator cancelled.
-  virtual bool AskFolder(const std::string& title, std::string& path) = 0;
+  [[nodiscard]] virtual bool AskFolder(const std::string& title, std::string& path) = 0;
   // Runs the dialog registered under name with its JSON input; returns the dialog's result
   // (IDOK, IDCANCEL, ...) and its JSON output, or -1 for a name nobody registered.
-  virtual int RunDialog(const std::string& name, const std::string& jsonIn, std::string& jsonOut) = 0;
+  [[nodiscard]] virtual int RunDialog(const std::string& name, const std::string& jsonIn,
+                                      std::string& jsonOut) = 0;
 
   // Modeless windows registered under a name, fed by a worker's loop (the write monitor).
   // Opens one with its JSON input: its handle (above 0), 0 when it cannot show (no UI, shutting
   // down), or -1 for a name nobody registered.
-  virtual int OpenWindow(const std::string& name, const std::string& jsonIn) = 0;
+  [[nodiscard]] virtual int OpenWindow(const std::string& name, const std::string& jsonIn) = 0;
   // Queues a JSON update for the window and returns at once; updates arrive in order.
   virtual void PostWindowUpdate(int window, const std::string& jsonUpdate) = 0;
   // False once the operator (or a shutdown) closed the window, and for an unknown handle.

@@ -18,11 +18,11 @@ constexpr DWORD REG_SZ = 1;
 
 // Opens the key (creating it needs nothing on disk): ERROR_SUCCESS, ERROR_ACCESS_DENIED for a
 // key outside the settings store, ERROR_INVALID_PARAMETER for bad arguments.
-LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* key);
+[[nodiscard]] LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* key);
 LONG RegCloseKey(HKEY key);
 
 // The value's type and size (text and terminator), and with data the text itself:
 // ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, or ERROR_MORE_DATA when *size is too small.
-LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size);
+[[nodiscard]] LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size);
 
 }  // namespace velmora

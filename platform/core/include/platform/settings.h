@@ -12,16 +12,18 @@ constexpr const char* kWriterProfile = "Writer";
 
 // The application's settings (profile "Writer").
 int GetSettingInt(const char* section, const char* key, int defaultValue);
-bool WriteSettingInt(const char* section, const char* key, int value);
+[[nodiscard]] bool WriteSettingInt(const char* section, const char* key, int value);
 std::string GetSettingString(const char* section, const char* key, const char* defaultValue);
-bool WriteSettingString(const char* section, const char* key, const char* value);
+[[nodiscard]] bool WriteSettingString(const char* section, const char* key, const char* value);
 
 // Any profile by name (a plain file name without its ".ini").
 int GetProfileSettingInt(const char* profile, const char* section, const char* key, int defaultValue);
-bool WriteProfileSettingInt(const char* profile, const char* section, const char* key, int value);
+[[nodiscard]] bool WriteProfileSettingInt(const char* profile, const char* section, const char* key,
+                                          int value);
 std::string GetProfileSettingString(const char* profile, const char* section, const char* key,
                                     const char* defaultValue);
-bool WriteProfileSettingString(const char* profile, const char* section, const char* key, const char* value);
+[[nodiscard]] bool WriteProfileSettingString(const char* profile, const char* section, const char* key,
+                                             const char* value);
 
 // The profile's file; empty (ERROR_INVALID_NAME or ERROR_PATH_NOT_FOUND) when the name is not
 // a plain file name or no configuration folder is known.

@@ -21,6 +21,6 @@ bool HasUiThread();
 
 // Waits until predicate() is true or timeoutMs passes (negative = no limit), pumping the UI
 // bridge when called on the UI thread. Returns the last value of predicate().
-bool WaitPumping(const std::function<bool()>& predicate, int timeoutMs);
+[[nodiscard]] bool WaitPumping(const std::function<bool()>& predicate, int timeoutMs);
 
 }  // namespace velmora

@@ -16,7 +16,7 @@ inline bool IsEqualGUID(const GUID& a, const GUID& b) { return std::memcmp(&a, &
 class IUnknown {
  public:
   // 0 and the interface with a reference added, or E_NOINTERFACE leaving *out untouched.
-  virtual HRESULT QueryInterface(const IID& iid, void** out) = 0;
+  [[nodiscard]] virtual HRESULT QueryInterface(const IID& iid, void** out) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
 

@@ -120,6 +120,26 @@ void CKitPropList::RemoveAll() {
   AdjustLayout();
 }
 
+bool CKitPropList::DeleteProperty(CKitProp* prop) {
+  if (prop == nullptr || prop->GetOwnerList() != this) return false;
+  std::vector<std::unique_ptr<CKitProp>>& siblings =
+      prop->m_pParent != nullptr ? prop->m_pParent->m_subItems : m_props;
+  const auto found =
+      std::find_if(siblings.begin(), siblings.end(), [prop](const auto& p) { return p.get() == prop; });
+  if (found == siblings.end()) return false;
+  auto inside = [prop](const CKitProp* p) {
+    for (; p != nullptr; p = p->GetParent()) {
+      if (p == prop) return true;
+    }
+    return false;
+  };
+  if (inside(m_pEditing)) EndEditItem(false);
+  if (inside(m_pSelected)) m_pSelected = nullptr;
+  siblings.erase(found);
+  AdjustLayout();
+  return true;
+}
+
 CKitProp* CKitPropList::GetProperty(int index) const {
   return index >= 0 && index < GetPropertyCount() ? m_props[static_cast<size_t>(index)].get() : nullptr;
 }

@@ -40,9 +40,18 @@ int CKitTabWnd::AddTab(QWidget* page, const QString& caption, int image) {
 
 void CKitTabWnd::RemoveTab(int index) {
   if (index < 0 || index >= GetTabsNum()) return;
+  const QPointer<QWidget> removed = m_tabs[index].page;
   m_tabs.removeAt(index);
-  if (m_nActive >= GetTabsNum()) m_nActive = GetTabsNum() - 1;
-  if (m_nActive >= 0 && m_tabs[m_nActive].page) m_tabs[m_nActive].page->show();
+  // The page leaves the strip but stays the owner's; it must not show over the next one.
+  if (removed) removed->hide();
+  if (index < m_nActive) {
+    --m_nActive;
+  } else if (index == m_nActive) {
+    m_nActive = std::min(index, GetTabsNum() - 1);
+    if (m_nActive >= 0 && m_tabs[m_nActive].page) m_tabs[m_nActive].page->show();
+    LayoutPages();
+    if (m_nActive >= 0) emit ActiveTabChanged(this, m_nActive);
+  }
   update();
 }
 

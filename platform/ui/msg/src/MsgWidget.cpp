@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "MsgWindow.h"
+#include "platform/errors.h"
 
 namespace velmora {
 
@@ -46,7 +47,10 @@ DWORD DragKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   return state;
 }
 
-Qt::DropAction ToDropAction(DWORD effect) {
+// A target that failed chose nothing, whatever it left in the effect: a move the source
+// then carried out would delete data that never arrived.
+Qt::DropAction ToDropAction(HRESULT answer, DWORD effect) {
+  if (FAILED(answer)) return Qt::IgnoreAction;
   if ((effect & DROPEFFECT_MOVE) != 0) return Qt::MoveAction;
   if ((effect & DROPEFFECT_COPY) != 0) return Qt::CopyAction;
   return Qt::IgnoreAction;
@@ -530,10 +534,10 @@ void CMsgWidget::dragEnterEvent(QDragEnterEvent* event) {
   const CMimeSource data(event->mimeData());
   DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
   const QPoint at = mapToGlobal(event->position().toPoint());
-  record->dropTarget->DragEnter(data, DragKeyState(event->buttons(), event->modifiers()), {at.x(), at.y()},
-                                &effect);
+  const HRESULT answer = record->dropTarget->DragEnter(
+      data, DragKeyState(event->buttons(), event->modifiers()), {at.x(), at.y()}, &effect);
   // Accepted in any case, so that the target keeps hearing of the drag as OLE's would.
-  event->setDropAction(ToDropAction(effect));
+  event->setDropAction(ToDropAction(answer, effect));
   event->accept();
 }
 
@@ -546,8 +550,9 @@ void CMsgWidget::dragMoveEvent(QDragMoveEvent* event) {
   BusyScope busy(*this);
   DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
   const QPoint at = mapToGlobal(event->position().toPoint());
-  record->dropTarget->DragOver(DragKeyState(event->buttons(), event->modifiers()), {at.x(), at.y()}, &effect);
-  const Qt::DropAction action = ToDropAction(effect);
+  const HRESULT answer = record->dropTarget->DragOver(DragKeyState(event->buttons(), event->modifiers()),
+                                                      {at.x(), at.y()}, &effect);
+  const Qt::DropAction action = ToDropAction(answer, effect);
   event->setDropAction(action);
   if (action == Qt::IgnoreAction) {
     event->ignore();
@@ -560,7 +565,8 @@ void CMsgWidget::dragLeaveEvent(QDragLeaveEvent* event) {
   const MsgWindow* record = FindWindowRecord(m_handle);
   if (record != nullptr && record->dropTarget != nullptr) {
     BusyScope busy(*this);
-    record->dropTarget->DragLeave();
+    // The drag is over for the target whatever it answers.
+    static_cast<void>(record->dropTarget->DragLeave());
   }
   event->accept();
 }
@@ -575,9 +581,9 @@ void CMsgWidget::dropEvent(QDropEvent* event) {
   const CMimeSource data(event->mimeData());
   DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
   const QPoint at = mapToGlobal(event->position().toPoint());
-  record->dropTarget->Drop(data, DragKeyState(event->buttons(), event->modifiers()), {at.x(), at.y()},
-                           &effect);
-  const Qt::DropAction action = ToDropAction(effect);
+  const HRESULT answer = record->dropTarget->Drop(data, DragKeyState(event->buttons(), event->modifiers()),
+                                                  {at.x(), at.y()}, &effect);
+  const Qt::DropAction action = ToDropAction(answer, effect);
   event->setDropAction(action);
   if (action == Qt::IgnoreAction) {
     event->ignore();

@@ -142,7 +142,7 @@ class CMimeSource : public IDataSource {
  public:
   explicit CMimeSource(const QMimeData* mime) : m_mime(mime) {}
   bool HasFormat(UINT format) const override;
-  bool GetData(UINT format, std::string* bytes) const override;
+  [[nodiscard]] bool GetData(UINT format, std::string* bytes) const override;
 
  private:
   const QMimeData* m_mime;

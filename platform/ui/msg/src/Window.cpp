@@ -544,7 +544,8 @@ BOOL IsWindowUnicode(HWND window) { return IsWindow(window); }
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!OnUiThread()) {
     LRESULT result = 0;
-    RunOnUiThread([&] { result = SendMessage(window, message, wParam, lParam); });
+    // A refused call answers 0.
+    static_cast<void>(RunOnUiThread([&] { result = SendMessage(window, message, wParam, lParam); }));
     return result;
   }
   if (FindWindowRecord(window) == nullptr) return 0;

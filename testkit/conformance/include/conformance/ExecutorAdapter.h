@@ -64,7 +64,7 @@ class IExecutorAdapter {
   virtual bool Supports(Operation operation, Fault fault) const = 0;
   // Brings the open writer to the state the operation starts from (a program loaded and
   // downloaded, the chip written ...): false when it could not.
-  virtual bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) = 0;
+  [[nodiscard]] virtual bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) = 0;
   // The request that runs the operation ("cmd" and its arguments).
   virtual Json::Value Request(Operation operation) const = 0;
   // Makes the simulated writer fail the operation's exchange (or transfer) that comes next.

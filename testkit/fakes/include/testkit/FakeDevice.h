@@ -66,9 +66,9 @@ class CFakeDevice final : public IDeviceObj {
   uint32_t GetDeviceId() override { return 3; }
   const char* GetLastErrorText() override { return lastErrorText_.c_str(); }
   int GetFrameSize() override { return frameSize_; }
-  int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) override;
-  int Read(uint8_t* buffer, uint32_t timeoutMs) override;
-  int Reopen() override { return 1; }
+  [[nodiscard]] int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) override;
+  [[nodiscard]] int Read(uint8_t* buffer, uint32_t timeoutMs) override;
+  [[nodiscard]] int Reopen() override { return 1; }
   void FlushInput() override;
   // Records the close and deletes the device, as the contract says: only for a device made
   // with new.

@@ -33,12 +33,12 @@ class CFakeMemoryAccess final : public IMemoryAccess {
   int writeCalls = 0;
 
   // 0..largest buffer - 1 of buffers 0 to 17; 0 when all are empty.
-  int GetAddressRange(uint32_t* first, uint32_t* last) override;
-  int GetChipAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetChipAddressRange(uint32_t* first, uint32_t* last) override;
   // 1 inside a buffer, 4 past its end or for a buffer that does not exist.
   int GetAddressState(int bufferId, uint32_t offset) override;
-  int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) override;
-  int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) override;
+  [[nodiscard]] int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) override;
+  [[nodiscard]] int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) override;
 
  private:
   std::map<int, std::vector<uint8_t>> m_buffers;

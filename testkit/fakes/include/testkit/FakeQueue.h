@@ -11,7 +11,7 @@ namespace velmora {
 class CFakeQueue : public CCmdQueue {
  public:
   explicit CFakeQueue(IWriterManager* owner, uint32_t writerId = 7) : CCmdQueue(owner, writerId) {}
-  int Execute(int, const Json::Value&, Json::Value&) override { return 1; }
+  [[nodiscard]] int Execute(int, const Json::Value&, Json::Value&) override { return 1; }
   int IsSupported(const char*) override { return 1; }
   void SetStopFlag() { stopFlag_.store(1); }
 };

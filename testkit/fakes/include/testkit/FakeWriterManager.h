@@ -16,7 +16,7 @@ namespace velmora {
 class CFakeWriterManager final : public IWriterManager {
  public:
   // Counts the waits; 1 once the stop event is set.
-  int WaitStop(uint32_t milliseconds) override;
+  [[nodiscard]] int WaitStop(uint32_t milliseconds) override;
   // The recording host, or null while hasUser is false.
   IWComUser* GetUser() override { return hasUser.load() ? &user : nullptr; }
   IDeviceMangager* GetDeviceManager() override { return deviceManager; }

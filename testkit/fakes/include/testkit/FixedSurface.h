@@ -32,8 +32,8 @@ class CFixedSurface : public ISESurface {
   void FocusFrame(const RECT&) override {}
   void ClipTo(const RECT&) override {}
   void DrawIcon(int, int, HICON, int, int) override {}
-  bool CopyFrom(const RECT&, POINT, ISESurface&) override { return true; }
-  bool FillWithPattern(const RECT&, ISESurface&) override { return true; }
+  [[nodiscard]] bool CopyFrom(const RECT&, POINT, ISESurface&) override { return true; }
+  [[nodiscard]] bool FillWithPattern(const RECT&, ISESurface&) override { return true; }
   std::unique_ptr<ISESurface> MakeOffscreen(int width, int height) override;
 
   // The character height of the selected font.

@@ -43,8 +43,8 @@ class CRecordingSurface : public CFixedSurface {
   void FocusFrame(const RECT& rect) override;
   void ClipTo(const RECT& rect) override;
   void DrawIcon(int x, int y, HICON icon, int width, int height) override;
-  bool CopyFrom(const RECT& destination, POINT source, ISESurface& from) override;
-  bool FillWithPattern(const RECT& rect, ISESurface& from) override;
+  [[nodiscard]] bool CopyFrom(const RECT& destination, POINT source, ISESurface& from) override;
+  [[nodiscard]] bool FillWithPattern(const RECT& rect, ISESurface& from) override;
   std::unique_ptr<ISESurface> MakeOffscreen(int width, int height) override;
 
  private:

@@ -73,14 +73,14 @@ class CRecordingUser : public velmora::IWComUser {
   int OnEvent(uint32_t deviceId, int kind, intptr_t argument, intptr_t value) override;
   int OnCommandResult(uint32_t deviceId, const char* caller, const char* cmd, const char* reply) override;
   int IsAvailable(intptr_t, intptr_t, intptr_t, intptr_t) override { return 1; }
-  int RunScript(uint32_t deviceId, const char* script, int isFile) override;
-  int GetVariable(uint32_t deviceId, const char* name, char* buffer, int bufferSize) override;
-  int PrintLabel(uint32_t deviceId, const char* printerName, int widthMm, int heightMm, const char* text,
-                 int kind) override;
-  int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column, char* buffer,
-                  int bufferSize) override;
-  int SetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
-                  const char* value) override;
+  [[nodiscard]] int RunScript(uint32_t deviceId, const char* script, int isFile) override;
+  [[nodiscard]] int GetVariable(uint32_t deviceId, const char* name, char* buffer, int bufferSize) override;
+  [[nodiscard]] int PrintLabel(uint32_t deviceId, const char* printerName, int widthMm, int heightMm,
+                               const char* text, int kind) override;
+  [[nodiscard]] int GetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
+                                char* buffer, int bufferSize) override;
+  [[nodiscard]] int SetViewItem(uint32_t deviceId, const char* view, const char* key, int column,
+                                const char* value) override;
 
   // The answer to every event (nonzero: go on).
   std::atomic<int> eventAnswer{1};
@@ -100,7 +100,7 @@ class CRecordingUser : public velmora::IWComUser {
   // The views as they stand now.
   CViewHost Views() const;
   // Changes the views as the host's own code would (an operator's edit of a row).
-  int EditView(const char* view, const char* key, int index, const char* value);
+  [[nodiscard]] int EditView(const char* view, const char* key, int index, const char* value);
   // The JSON texts of the view-data events for that view (empty name: the clearing events), in order.
   std::vector<std::string> ViewTexts(const std::string& view) const;
   std::vector<VIEW_ITEM_RECORD> ViewItemsSet() const;
@@ -112,15 +112,16 @@ class CRecordingUser : public velmora::IWComUser {
   // The texts of the events of one kind, in order.
   std::vector<std::string> EventTexts(int kind) const;
   // True once at least count results came within the time.
-  bool WaitForResults(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  [[nodiscard]] bool WaitForResults(size_t count,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // The results of one command, in order.
   std::vector<WCOM_RESULT_RECORD> ResultsOf(const std::string& cmd) const;
   // True once at least count results of the command came within the time.
-  bool WaitForResultsOf(const std::string& cmd, size_t count,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  [[nodiscard]] bool WaitForResultsOf(const std::string& cmd, size_t count,
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // True once an event satisfies the predicate within the time.
-  bool WaitForEvent(const std::function<bool(const WCOM_EVENT_RECORD&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  [[nodiscard]] bool WaitForEvent(const std::function<bool(const WCOM_EVENT_RECORD&)>& predicate,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   void Clear();
 
  private:

@@ -35,9 +35,9 @@ class CTestHost : public CRecordingUser {
   CTestHost& operator=(const CTestHost&) = delete;
 
   // Loads "Portavix" and creates the commander: true on success.
-  bool Start();
+  [[nodiscard]] bool Start();
   // Creates the commander with the factory instead: true on success.
-  bool Start(const COMMANDER_FACTORY& create);
+  [[nodiscard]] bool Start(const COMMANDER_FACTORY& create);
   // The request text as it is, with a reply pointer.
   HOST_REPLY RequestText(const char* text, bool async = false);
   HOST_REPLY Request(const Json::Value& request, bool async = false);

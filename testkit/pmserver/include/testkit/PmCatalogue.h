@@ -26,7 +26,7 @@ class CPmCatalogue {
   // Reads {"accounts": [...], "firmware": [...], "bodies": [...], "programs": [...]}; buffer
   // bytes come from "hex" or from "path" (relative to the folder). False and a reason when
   // something is missing or unreadable.
-  bool Load(const Json::Value& catalogue, const std::string& folder, std::string* error);
+  [[nodiscard]] bool Load(const Json::Value& catalogue, const std::string& folder, std::string* error);
 
   // Answers one decoded API call.
   PmReply Answer(const Json::Value& call);

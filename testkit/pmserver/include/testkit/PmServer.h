@@ -34,7 +34,7 @@ class CPmServer {
   CPmServer& operator=(const CPmServer&) = delete;
 
   // Listens on 127.0.0.1 (port 0: a free one). False when the port cannot be had.
-  bool Start(uint16_t port = 0);
+  [[nodiscard]] bool Start(uint16_t port = 0);
   // Ends every connection, stalled ones included, and waits for them.
   void Stop();
   uint16_t Port() const { return port_; }
@@ -56,7 +56,7 @@ class CPmServer {
 
   std::vector<PmRequest> Requests() const;
   // True when at least `count` requests were recorded within the time.
-  bool WaitForRequests(size_t count, int timeoutMs) const;
+  [[nodiscard]] bool WaitForRequests(size_t count, int timeoutMs) const;
 
  private:
   struct Connection {
@@ -76,7 +76,7 @@ class CPmServer {
   std::string RedirectOf(const std::string& path) const;
   Outgoing AnswerCall(const Json::Value& call);
   void SendFaulty(int socket, PmFault fault, const Outgoing& reply);
-  bool TakeFault(PmFault* fault);
+  [[nodiscard]] bool TakeFault(PmFault* fault);
   void ReapConnections(bool all);
 
   CPmCatalogue catalogue_;

@@ -24,7 +24,7 @@ class CTestProtocol final : public CWriterProtocol {
 
   // The writer type (0 to 2) that the writer's identify answer names, or a negative writer
   // error code (-1 no answer in time, -2 device failure, -34 no identify answer).
-  int Identify(uint32_t timeoutMs);
+  [[nodiscard]] int Identify(uint32_t timeoutMs);
 
   const char* GetFirmwareVersionText() override { return "1.0.0"; }
   const char* GetWriterModelName() override { return "TestWriter"; }
@@ -40,7 +40,7 @@ class CTestExecutor : public CProtocolExecutor {
   ~CTestExecutor() override;
 
   void GetInfo(EXECUTOR_INFO& info) override;
-  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
 
   CTestProtocol& Protocol() { return protocol_; }
   BASE_DOWNLOAD_CTX& Context() { return context_; }

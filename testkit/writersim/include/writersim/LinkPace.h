@@ -26,7 +26,7 @@ class CLinkPace {
   // Waits until the slots of units ready to go since then end; false when the stop signal came
   // first. Units of one answer share its ready time, so they go back to back however late
   // each wait wakes.
-  bool Send(const devices::CStopSignal& stop, Clock::time_point ready, uint64_t units = 1);
+  [[nodiscard]] bool Send(const devices::CStopSignal& stop, Clock::time_point ready, uint64_t units = 1);
   uint64_t Units() const { return units_.load(); }
 
  private:

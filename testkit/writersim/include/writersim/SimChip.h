@@ -27,7 +27,7 @@ class CSimChip {
   void Erase();
   // Writes the bytes from the start without erasing: a bit only goes from 1 to 0. True when
   // the chip now holds them; false also when they do not fit (nothing is written then).
-  bool Program(const std::vector<uint8_t>& bytes);
+  [[nodiscard]] bool Program(const std::vector<uint8_t>& bytes);
   bool IsBlank() const;
   // Whether the chip starts with the bytes.
   bool Holds(const std::vector<uint8_t>& bytes) const;

@@ -32,7 +32,7 @@ class CSimHidTransport {
 
   // Makes the socket (and the folder, closed to others, when it is missing). True when
   // plugged, also when it already was; a writer that unplugged itself is plugged again.
-  bool Plug();
+  [[nodiscard]] bool Plug();
   // The host's connection breaks; the socket stays.
   void HangUp();
   // The socket goes and the connection breaks.

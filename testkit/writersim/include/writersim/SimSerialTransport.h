@@ -27,7 +27,7 @@ class CSimSerialTransport {
   CSimSerialTransport& operator=(const CSimSerialTransport&) = delete;
 
   // Makes the terminal and starts answering on it. True when open, also when it already was.
-  bool Open();
+  [[nodiscard]] bool Open();
   // Closes the writer's end: the host's port fails.
   void HangUp();
 
@@ -43,7 +43,8 @@ class CSimSerialTransport {
  private:
   void Serve(int master, const devices::CStopSignal& stop);
   // False when the writer hung up.
-  bool Deliver(int master, const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
+  [[nodiscard]] bool Deliver(int master, const std::vector<REPLY_PIECE>& pieces,
+                             const devices::CStopSignal& stop);
   void CloseEnds();
 
   ISimDevice& writer_;
@@ -60,7 +61,7 @@ std::chrono::nanoseconds BytePeriod(uint32_t baud);
 
 // Maps "COM<port>" to the device in the "ComPorts" section of the program folder's
 // "config/config.txt" (the folder must exist).
-bool MapSerialPort(uint32_t port, const std::string& devicePath);
+[[nodiscard]] bool MapSerialPort(uint32_t port, const std::string& devicePath);
 
 }  // namespace writersim
 

@@ -129,7 +129,7 @@ class CSimWifiWriter final : public ISimDevice {
   // fault says.
   std::vector<REPLY_PIECE> Respond(const std::string& request, const Json::Value& message,
                                    const std::vector<uint8_t>& data);
-  bool TakeFault(const std::string& request, SIM_WIFI_FAULT& fault);
+  [[nodiscard]] bool TakeFault(const std::string& request, SIM_WIFI_FAULT& fault);
   Json::Value Execute(const std::string& request, const Json::Value& message,
                       const std::vector<uint8_t>& data, FRAMES& further);
   Json::Value StartUpload(const Json::Value& message, FRAMES& further);

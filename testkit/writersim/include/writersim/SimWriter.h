@@ -112,10 +112,10 @@ class CSimWriter final : public CSimMcu8Device {
   // drops what an unfinished one left; every download sends other requests before its chunks.
   std::vector<uint8_t> FinishChunks(uint8_t chunkCommand, std::vector<uint8_t>& store);
   std::vector<uint8_t> ChipOperation(uint8_t command, std::optional<int> status);
-  int BlankCheck() const;
-  int WriteChips(uint32_t& value);
-  int VerifyChips() const;
-  int ChipFailure(const std::optional<CSimChip>& chip) const;
+  [[nodiscard]] int BlankCheck() const;
+  [[nodiscard]] int WriteChips(uint32_t& value);
+  [[nodiscard]] int VerifyChips() const;
+  [[nodiscard]] int ChipFailure(const std::optional<CSimChip>& chip) const;
   std::vector<uint8_t> ReadPacket(uint8_t command, std::optional<int> status);
   void EndRead();
   std::vector<uint8_t> Program() const;

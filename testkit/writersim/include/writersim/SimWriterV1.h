@@ -31,8 +31,8 @@ struct SIM_PACKAGE_ITEM {
 // The items of a download package (type 3) in order: false, with the reason, when its length
 // is not the bytes after its head, its CRC-32 does not match, an item runs past the CRC, or
 // the items are not in the package's order (required ones missing, or out of place).
-bool ParseDownloadPackage(const std::vector<uint8_t>& block, std::vector<SIM_PACKAGE_ITEM>& items,
-                          std::string& reason);
+[[nodiscard]] bool ParseDownloadPackage(const std::vector<uint8_t>& block,
+                                        std::vector<SIM_PACKAGE_ITEM>& items, std::string& reason);
 
 // The version record a firmware or timing file begins with: type 2, its length, and the four
 // tagged values at bytes 17, 27, 37 and 47 (52 bytes in all).
@@ -97,11 +97,11 @@ class CSimWriterV1 final : public CSimMcu8Device {
   std::vector<uint8_t> StartBlock(const std::vector<uint8_t>& payload, std::optional<int> status);
   std::vector<uint8_t> TakeChunk(const std::vector<uint8_t>& payload, std::optional<int> status);
   // The status of processing a whole block.
-  int ProcessBlock(uint8_t kind, const std::vector<uint8_t>& block);
-  int TakeFirmware(const std::vector<uint8_t>& block);
-  int TakePackage(const std::vector<uint8_t>& block);
-  int RunCommands(const std::vector<uint8_t>& block);
-  int RunOperation(uint8_t code);
+  [[nodiscard]] int ProcessBlock(uint8_t kind, const std::vector<uint8_t>& block);
+  [[nodiscard]] int TakeFirmware(const std::vector<uint8_t>& block);
+  [[nodiscard]] int TakePackage(const std::vector<uint8_t>& block);
+  [[nodiscard]] int RunCommands(const std::vector<uint8_t>& block);
+  [[nodiscard]] int RunOperation(uint8_t code);
   std::vector<uint8_t> StartRead(const std::vector<uint8_t>& payload, std::optional<int> status);
   std::vector<uint8_t> NextPacket(const std::vector<uint8_t>& payload);
   std::vector<uint8_t> BlockFor(uint8_t kind) const;

@@ -171,6 +171,26 @@ bool CTestEditor::UpdateScrollBars(int maximum, int page) {
   return changed;
 }
 
+void CTestEditor::CopySelectionToClipboard() {
+  CCopyText record;
+  FillCopyText(record, false);
+  PutTextOnClipboard(record);
+}
+
+void CTestEditor::PasteFromClipboard() {
+  if (clipboard.Empty()) return;
+  CSEDocument& doc = Document();
+  doc.BeginUndoGroup();
+  ClearSelection();
+  const int length = clipboard.length - 1;
+  if (clipboard.rectangular != 0) {
+    InsertColumnText(caretPos, clipboard.text.get(), length);
+  } else if (doc.InsertString(caretPos, clipboard.text.get(), length)) {
+    SetSelection(caretPos + length, caretPos + length);
+  }
+  doc.EndUndoGroup();
+}
+
 void CTestEditor::ReportTextChange() { velmora::ReportTextChange(Handle(), ControlId()); }
 
 void CTestEditor::ReportFocus(bool focused) { velmora::ReportFocus(Handle(), ControlId(), focused); }

@@ -69,8 +69,9 @@ class CTestEditor : public CSEEditor {
   void SyncVerticalThumb() override { vertical.position = firstRowShown; }
   void SyncHorizontalThumb() override { horizontal.position = horizontalShift; }
   bool UpdateScrollBars(int maximum, int page) override;
-  void CopySelectionToClipboard() override {}
-  void PasteFromClipboard() override {}
+  // The clipboard is the record below.
+  void CopySelectionToClipboard() override;
+  void PasteFromClipboard() override;
   void TakeSelectionOwnership() override {}
   void ReportTextChange() override;
   void ReportFocus(bool focused) override;

@@ -326,14 +326,17 @@ class RecordingTest : public EditorFixture, public testing::WithParamInterface<R
 
 TEST_P(RecordingTest, OnlyRecordableMessagesAreReported) {
   const RecordCase& c = GetParam();
+  // The messages are carried out too: lParam is a text for those that take one.
+  static const char kText[] = "x";
+  const auto text = reinterpret_cast<LPARAM>(kText);
   Editor().recording = 1;
-  Editor().WndProc(c.message, 3, 4);
+  Editor().WndProc(c.message, 3, text);
   const auto steps = Received(EDN_MACRO_STEP);
   ASSERT_EQ(steps.size(), c.recorded ? 1u : 0u);
   if (c.recorded) {
     EXPECT_EQ(steps[0].message, c.message);
     EXPECT_EQ(steps[0].wParam, 3u);
-    EXPECT_EQ(steps[0].lParam, 4);
+    EXPECT_EQ(steps[0].lParam, text);
   }
 }
 

@@ -38,6 +38,18 @@ class EditorFixture : public testing::Test {
   CTestEditor& Editor() { return *m_editor; }
   CSEDocument& Doc() { return m_editor->Document(); }
   void SetText(const std::string& text) { m_editor->SetText(text.c_str()); }
+  std::string Text() {
+    std::string text(static_cast<size_t>(Doc().Length()), '\0');
+    Doc().Buffer().CopyByteRange(0, text.data(), Doc().Length());
+    return text;
+  }
+  // A message to the editor window, as a host sends it.
+  LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return SendMessage(m_editor->Handle(), message, wParam, lParam);
+  }
+  LRESULT Send(UINT message, WPARAM wParam, const void* pointer) {
+    return Send(message, wParam, reinterpret_cast<LPARAM>(pointer));
+  }
   // The notifications of one code the host received.
   std::vector<SourceEditorNotification> Received(UINT code) const {
     std::vector<SourceEditorNotification> found;

@@ -406,7 +406,7 @@ TEST_F(WindowWrapperTest, APopupIsPlacedRelativeAndKeptOnScreenAChildAsItIs) {
   CSEWindow popup(
       CreateWindowEx(0, "SEWrapperTest", "", WS_POPUP, 0, 0, 10, 10, m_owner, nullptr, nullptr, nullptr));
   RECT owner{};
-  GetWindowRect(m_owner, &owner);
+  EXPECT_TRUE(GetWindowRect(m_owner, &owner));
   popup.PlaceRelative({5, 6, 45, 36}, m_owner, true);
   RECT area = popup.GetWindowArea();
   EXPECT_EQ(area.left, owner.left + 5);

@@ -368,7 +368,7 @@ TEST_F(ListBoxXTest, TheItemTipOpensBesideTheCurrentItemOrOnTheLeftWithoutRoom) 
   POINT origin{0, 0};
   ClientToScreen(list.GetHandle(), &origin);
   RECT tipRect{};
-  GetWindowRect(tip, &tipRect);
+  ASSERT_TRUE(GetWindowRect(tip, &tipRect));
   EXPECT_EQ(tipRect.left, origin.x - 5 + (frame.right - frame.left) + 4);
   EXPECT_EQ(tipRect.top, origin.y + 2 * list.ItemHeight());
   EXPECT_EQ(list.ItemTip().StartPosition(), 2);
@@ -380,7 +380,7 @@ TEST_F(ListBoxXTest, TheItemTipOpensBesideTheCurrentItemOrOnTheLeftWithoutRoom) 
   frame = list.GetWindowArea();
   origin = {0, 0};
   ClientToScreen(list.GetHandle(), &origin);
-  GetWindowRect(tip, &tipRect);
+  ASSERT_TRUE(GetWindowRect(tip, &tipRect));
   const int tipWidth = tipRect.right - tipRect.left;
   EXPECT_EQ(tipRect.left, origin.x - 5 - tipWidth);
 

@@ -329,9 +329,9 @@ TEST_F(ToolTipTest, AFixedTipOpensWithItsCornerAtThePoint) {
   CSEWindow ownerWindow(owner.Handle());
   ASSERT_EQ(m_tip->Show(ownerWindow, 0, {30, 40}, true, "abc"), 1);
   RECT window{};
-  GetWindowRect(m_tip->Window().GetHandle(), &window);
+  ASSERT_TRUE(GetWindowRect(m_tip->Window().GetHandle(), &window));
   RECT ownerRect{};
-  GetWindowRect(owner.Handle(), &ownerRect);
+  ASSERT_TRUE(GetWindowRect(owner.Handle(), &ownerRect));
   EXPECT_EQ(window.left - ownerRect.left, 30);
   EXPECT_EQ(window.top - ownerRect.top, 40);
 }

@@ -22,25 +22,25 @@ class CCmdQueue {
   CCmdQueue& operator=(const CCmdQueue&) = delete;
 
   // 1 when the owner's stop event is set within the time.
-  virtual int Wait(uint32_t milliseconds);
+  [[nodiscard]] virtual int Wait(uint32_t milliseconds);
   // 1 when the worker runs (also when it already did), 0 when it could not be created.
-  virtual int Start();
+  [[nodiscard]] virtual int Start();
   // Waits for the worker without a time limit and drops the waiting commands. The worker leaves
   // at the stop event or its stop flag, or else after its current pause, since Stop takes back
   // its record first. Refused with 0 on the worker itself.
-  virtual int Stop();
+  [[nodiscard]] virtual int Stop();
   virtual void OnIdle();
   // Does not stop the worker: the owner calls Stop first.
   virtual ~CCmdQueue();
   virtual void SetLoginInfo(LOGIN_INFO* loginInfo);
   // Runs the command's check on the calling thread first; a result below 1 is returned at
   // once. Then an asynchronous command is queued (1), a synchronous one executed here.
-  virtual int PostCommand(const Json::Value& command, Json::Value& result, int async);
+  [[nodiscard]] virtual int PostCommand(const Json::Value& command, Json::Value& result, int async);
   // Sets the reply's "errorCode" (0 for a positive code, -33 for 0, else the code) and reports
   // the finished command to the host.
   virtual int OnCommandDone(int code, const Json::Value& command, Json::Value& result);
   // checkOnly nonzero: only whether the command may run; nothing is executed.
-  virtual int Execute(int checkOnly, const Json::Value& command, Json::Value& result) = 0;
+  [[nodiscard]] virtual int Execute(int checkOnly, const Json::Value& command, Json::Value& result) = 0;
   virtual int IsSupported(const char* command) = 0;
 
   // 0 while stopping or while another thread executes a command of this queue.
@@ -55,6 +55,9 @@ class CCmdQueue {
   IWriterManager* GetOwner() const { return owner_; }
 
  protected:
+  // True on this queue's own worker, which cannot wait for its own end.
+  bool OnOwnWorker();
+
   // Set when the writer is removed: the worker leaves after the cycle that sees it.
   std::atomic<int> stopFlag_{0};
   std::atomic<LOGIN_INFO*> loginInfo_{nullptr};
@@ -69,7 +72,7 @@ class CCmdQueue {
   void RunIdleStep();
   // Executes and reports one command; an exception becomes a failed result (-33 with its
   // text in "errorMsg").
-  int ExecuteLocked(const Json::Value& command, Json::Value& result);
+  [[nodiscard]] int ExecuteLocked(const Json::Value& command, Json::Value& result);
   void JoinWorker(std::thread& worker);
 
   IWriterManager* const owner_;

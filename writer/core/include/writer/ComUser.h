@@ -11,11 +11,11 @@ class CComUser final : public IWComUser {
   int OnEvent(uint32_t, int, intptr_t, intptr_t) override { return 1; }
   int OnCommandResult(uint32_t, const char*, const char*, const char*) override { return 1; }
   int IsAvailable(intptr_t, intptr_t, intptr_t, intptr_t) override { return 0; }
-  int RunScript(uint32_t, const char*, int) override { return 0; }
-  int GetVariable(uint32_t, const char*, char*, int) override { return 0; }
-  int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 1; }
-  int GetViewItem(uint32_t, const char*, const char*, int, char*, int) override { return 0; }
-  int SetViewItem(uint32_t, const char*, const char*, int, const char*) override { return 0; }
+  [[nodiscard]] int RunScript(uint32_t, const char*, int) override { return 0; }
+  [[nodiscard]] int GetVariable(uint32_t, const char*, char*, int) override { return 0; }
+  [[nodiscard]] int PrintLabel(uint32_t, const char*, int, int, const char*, int) override { return 1; }
+  [[nodiscard]] int GetViewItem(uint32_t, const char*, const char*, int, char*, int) override { return 0; }
+  [[nodiscard]] int SetViewItem(uint32_t, const char*, const char*, int, const char*) override { return 0; }
 
   // The one shared instance; it holds no state.
   static CComUser& Instance();

@@ -10,8 +10,9 @@ namespace velmora {
 class IWDataSocket {
  public:
   // 1 to go on, -1 to cancel the transfer, 0 for bad arguments.
-  virtual int OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) = 0;
-  virtual int OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) = 0;
+  [[nodiscard]] virtual int OnDataReceived(const uint8_t* bytes, uint32_t count,
+                                           TRANSFER_CONTEXT* transfer) = 0;
+  [[nodiscard]] virtual int OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) = 0;
 
  protected:
   ~IWDataSocket() = default;

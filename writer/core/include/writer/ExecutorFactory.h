@@ -21,7 +21,7 @@ struct EXECUTOR_CREATORS {
 // 1 and the executor of the first generation that recognises the device's path and whose
 // creator succeeds; 0 otherwise (E_INVALIDARG for a null argument). The device stays open
 // either way; on failure the caller closes it.
-int CreateProtocolExecutor(const EXECUTOR_CREATORS& creators, CCmdQueue* writer, IDeviceObj* device,
-                           CProtocolExecutor** executor);
+[[nodiscard]] int CreateProtocolExecutor(const EXECUTOR_CREATORS& creators, CCmdQueue* writer,
+                                         IDeviceObj* device, CProtocolExecutor** executor);
 
 }  // namespace velmora

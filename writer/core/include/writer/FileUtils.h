@@ -12,7 +12,7 @@ namespace velmora {
 
 // 1 for an open file, its last-write time as local time in *time (when given); 0 for a
 // descriptor that is not open. *time is zeroed first.
-int GetFileLocalTime(HFILE file, SYSTEMTIME* time);
+[[nodiscard]] int GetFileLocalTime(HFILE file, SYSTEMTIME* time);
 
 // The part of the path behind its last '\' or '/' (the path itself without either); null for
 // null.
@@ -33,6 +33,6 @@ uint32_t CrcMsbFirst(const uint8_t* bytes, size_t count, uint32_t polynomial);
 
 // 1 and the file's size, or 0 and size 0 when it cannot be opened or is a folder. A null or
 // empty path or a null size: 0 with E_INVALIDARG.
-int GetFileSizeByPath(const char* path, uint64_t* size);
+[[nodiscard]] int GetFileSizeByPath(const char* path, uint64_t* size);
 
 }  // namespace velmora

@@ -14,11 +14,11 @@ class CMemoryAccessProxy final : public IMemoryAccess {
   // Waits for a running call of the viewer before it changes the target.
   void SetTarget(IMemoryAccess* target);
 
-  int GetAddressRange(uint32_t* first, uint32_t* last) override;
-  int GetChipAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetChipAddressRange(uint32_t* first, uint32_t* last) override;
   int GetAddressState(int bufferId, uint32_t offset) override;
-  int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) override;
-  int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) override;
+  [[nodiscard]] int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) override;
+  [[nodiscard]] int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) override;
 
  private:
   std::mutex mutex_;

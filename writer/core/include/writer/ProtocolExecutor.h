@@ -47,11 +47,11 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   const char* GetErrorText() override;
   // Runs the program's hook script of that name at the host: the host's answer (nonzero: the
   // script took the operation over), 0 when there is none or it was not run.
-  virtual int RunScriptHook(const char* hookName);
+  [[nodiscard]] virtual int RunScriptHook(const char* hookName);
   // Replaces "$(name)" tokens ("$", blanks, "(", name, ")") by the script variables.
   virtual void ExpandScript(std::string& text);
   // 1 and the value of a script variable, 0 when nobody knows the name.
-  virtual int GetScriptVariable(const char* name, std::string& value);
+  [[nodiscard]] virtual int GetScriptVariable(const char* name, std::string& value);
   ~CProtocolExecutor() override;
   // Owner, writer number and device number; the derived executors fill the texts.
   virtual void GetInfo(EXECUTOR_INFO& info);
@@ -60,18 +60,18 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   // Closes the device and deletes the executor.
   virtual void Release();
   virtual int IsSupported(const char* command);
-  virtual int Execute(int checkOnly, const Json::Value& command, Json::Value& result);
+  [[nodiscard]] virtual int Execute(int checkOnly, const Json::Value& command, Json::Value& result);
 
   // IMemoryAccess: reads serialised with the buffers' changes; writing is not supported.
-  int GetAddressRange(uint32_t* first, uint32_t* last) override;
-  int GetChipAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetChipAddressRange(uint32_t* first, uint32_t* last) override;
   int GetAddressState(int bufferId, uint32_t offset) override;
-  int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) override;
-  int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) override;
+  [[nodiscard]] int ReadMemory(int bufferId, uint32_t offset, uint8_t* destination, uint32_t count) override;
+  [[nodiscard]] int WriteMemory(int bufferId, uint32_t offset, const uint8_t* bytes, uint32_t count) override;
 
   // IWDataSocket: received bytes go to the receiving buffer; both report progress.
-  int OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) override;
-  int OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) override;
+  [[nodiscard]] int OnDataReceived(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) override;
+  [[nodiscard]] int OnDataSent(const uint8_t* bytes, uint32_t count, TRANSFER_CONTEXT* transfer) override;
 
   // Reporters: 1 to go on, 0 to stop (host said no, writer removed, queue stopping).
   int ReportProgress(const char* text, int done, int total);
@@ -80,7 +80,7 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   int ReportBufferChanged(int bufferId);
 
   // 1 with the file's bytes as a buffer named name, 0 when it cannot be read.
-  int LoadFirmwareFile(const char* path, const char* name, PROGRAM_BUFFER& file);
+  [[nodiscard]] int LoadFirmwareFile(const char* path, const char* name, PROGRAM_BUFFER& file);
   // The host's "rollcode" view cell, at most 128 bytes; empty when the host has none.
   std::string GetRollCodeText(const char* key, int column);
   // 1 for an option word that the program's chip family reserves.
@@ -125,9 +125,9 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   const DISPLAY_STATE* MaskOf(int bufferId) const;
   std::vector<uint8_t>* ReceivingBuffer();
   int FamilyIndex() const;
-  int NextDifference(int checkOnly, const Json::Value& command, Json::Value& result);
-  int SaveBufferToFile(int checkOnly, const Json::Value& command);
-  int UploadLog(int checkOnly, const Json::Value& command);
+  [[nodiscard]] int NextDifference(int checkOnly, const Json::Value& command, Json::Value& result);
+  [[nodiscard]] int SaveBufferToFile(int checkOnly, const Json::Value& command);
+  [[nodiscard]] int UploadLog(int checkOnly, const Json::Value& command);
   bool HooksAllowed();
   int ChipCount() const;
 

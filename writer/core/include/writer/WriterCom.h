@@ -30,7 +30,7 @@ class CWriterCom final : public CCmdQueue {
   ~CWriterCom() override;
 
   // Opens the device, picks the executor and starts the worker: 1 open, 0 failed.
-  int Open();
+  [[nodiscard]] int Open();
   // Once: notes the time, stops the worker after its current command and cancels the
   // executor. Only flags are set, so it may run while a command executes.
   void MarkRemoved();
@@ -38,7 +38,7 @@ class CWriterCom final : public CCmdQueue {
   // which closes the device. Call it without holding the manager's lock.
   void Shutdown();
 
-  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
   int IsSupported(const char* command) override;
 
   bool IsOpen();
@@ -73,13 +73,14 @@ class CWriterCom final : public CCmdQueue {
     CProtocolExecutor* executor_;
   };
 
-  int DeviceRead(int checkOnly, CProtocolExecutor& executor, const Json::Value& command, Json::Value& result);
-  int DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Json::Value& command,
-                  Json::Value& result);
-  int ListFromServer(int checkOnly, CProtocolExecutor& executor, const SERVER_LIST_TEXTS& texts,
-                     const std::function<int(CWriterWebAPI&)>& fetch);
-  int ListFirmwareVersions(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
-  int ListPrograms(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
+  [[nodiscard]] int DeviceRead(int checkOnly, CProtocolExecutor& executor, const Json::Value& command,
+                               Json::Value& result);
+  [[nodiscard]] int DeviceWrite(int checkOnly, CProtocolExecutor& executor, const Json::Value& command,
+                                Json::Value& result);
+  [[nodiscard]] int ListFromServer(int checkOnly, CProtocolExecutor& executor, const SERVER_LIST_TEXTS& texts,
+                                   const std::function<int(CWriterWebAPI&)>& fetch);
+  [[nodiscard]] int ListFirmwareVersions(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
+  [[nodiscard]] int ListPrograms(int checkOnly, CProtocolExecutor& executor, Json::Value& result);
   int NotifyFormat(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   const std::string devicePath_;

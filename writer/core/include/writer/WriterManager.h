@@ -36,24 +36,25 @@ class CWriterManager final : public CCmdQueue,
 
   // Keeps the host (the do-nothing user when null) and starts the manager's worker: 1, or 0
   // with everything undone.
-  int Init(HINSTANCE hostInstance, IWComUser* user);
+  [[nodiscard]] int Init(HINSTANCE hostInstance, IWComUser* user);
   // Sets the stop event, joins every worker, releases the writers' executors and the device
-  // manager. Nothing happens on a manager that is not initialised.
-  int Stop() override;
+  // manager. Nothing happens on a manager that is not initialised, and nothing but 0 with
+  // ERROR_INVALID_FUNCTION on the manager's own worker (a host callback of a manager command).
+  [[nodiscard]] int Stop() override;
   // Deletes the writers removed longer than kRemovedWriterLifetimeMs ago.
   void OnIdle() override;
-  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
   int IsSupported(const char* command) override;
 
   // Runs a parsed request: a manager command on the manager's queue, any other on the queues
   // of the live writers that "target" names (-41 when there is none).
-  int DispatchCommand(const Json::Value& command, Json::Value& result, int async);
+  [[nodiscard]] int DispatchCommand(const Json::Value& command, Json::Value& result, int async);
 
   // IDeviceChangeNotify: arrivals add a writer, removals mark it removed; each is reported.
   void OnDeviceChange(uint32_t deviceId, const char* path, int event) override;
 
   // IWriterManager
-  int WaitStop(uint32_t milliseconds) override;
+  [[nodiscard]] int WaitStop(uint32_t milliseconds) override;
   IWComUser* GetUser() override;
   IDeviceMangager* GetDeviceManager() override;
   // The current login record. Records are never changed once handed out and live as long as
@@ -61,13 +62,14 @@ class CWriterManager final : public CCmdQueue,
   LOGIN_INFO* GetLoginInfo() override;
 
   // IWriterCommander
-  int Exec(const char* request, int async) override;
-  int ExecCommand(const char* request, char** reply, int async) override;
+  [[nodiscard]] int Exec(const char* request, int async) override;
+  [[nodiscard]] int ExecCommand(const char* request, char** reply, int async) override;
   void FreeString(char* reply) override;
   int IsIdle(uint32_t writerId) override;
   int IsNotBusy(uint32_t writerId) override;
   // Valid until the commander is released, also after the writer was deleted.
   IMemoryAccess* GetMemoryAccess(uint32_t writerId) override;
+  // Refused, leaving the manager working, where Stop is refused.
   void Release() override;
 
   // IDeviceRecognizant
@@ -88,11 +90,12 @@ class CWriterManager final : public CCmdQueue,
   LOGIN_INFO* PublishLogin(LOGIN_INFO record);
   int NotifyFormat(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-  int SearchDevices(int checkOnly, const Json::Value& command, Json::Value& result);
-  static int OnDeviceFound(uint32_t index, const char* path, void* context);
-  int ListDevices(int checkOnly, Json::Value& result);
-  int OpenCloseDevices(int checkOnly, const Json::Value& command, Json::Value& result, bool close);
-  int Login(int checkOnly, const Json::Value& command, Json::Value& result);
+  [[nodiscard]] int SearchDevices(int checkOnly, const Json::Value& command, Json::Value& result);
+  [[nodiscard]] static int OnDeviceFound(uint32_t index, const char* path, void* context);
+  [[nodiscard]] int ListDevices(int checkOnly, Json::Value& result);
+  [[nodiscard]] int OpenCloseDevices(int checkOnly, const Json::Value& command, Json::Value& result,
+                                     bool close);
+  [[nodiscard]] int Login(int checkOnly, const Json::Value& command, Json::Value& result);
 
   const EXECUTOR_CREATORS creators_;
   Event stopEvent_{Event::Mode::ManualReset};

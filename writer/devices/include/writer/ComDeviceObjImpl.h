@@ -18,7 +18,7 @@ class CComDeviceObjImpl final : public IDeviceObj {
   // Opens the port afresh and sends the identify request: 1 when a writer answered. On
   // failure the port may stay open until the next probe or Close, and the last error says
   // why (ERROR_TIMEOUT: no whole answer; ERROR_INVALID_DATA: an answer of no writer).
-  int OpenAndProbe(uint32_t port);
+  [[nodiscard]] int OpenAndProbe(uint32_t port);
   // The id this device reports (GetDeviceId, the close): that of the writer it was opened
   // for, which is its port number unless that number was taken by another writer. 0: the port.
   void SetDeviceId(uint32_t deviceId) { deviceId_ = deviceId; }
@@ -29,9 +29,9 @@ class CComDeviceObjImpl final : public IDeviceObj {
   uint32_t GetDeviceId() override { return deviceId_ != 0 ? deviceId_ : channel_.GetPort(); }
   const char* GetLastErrorText() override;
   int GetFrameSize() override { return DEVICE_FRAME_SIZE; }
-  int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) override;
-  int Read(uint8_t* buffer, uint32_t timeoutMs) override;
-  int Reopen() override;
+  [[nodiscard]] int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) override;
+  [[nodiscard]] int Read(uint8_t* buffer, uint32_t timeoutMs) override;
+  [[nodiscard]] int Reopen() override;
   void FlushInput() override { channel_.FlushInput(); }
   void Close() override;
 

@@ -34,21 +34,22 @@ class CDeviceChannel {
 
   // Takes over the opened device and starts the reader; an empty queue and no errors to
   // begin with. False, and closed, when no reader can be started.
-  bool Attach(std::unique_ptr<devices::IDeviceLink> link);
+  [[nodiscard]] bool Attach(std::unique_ptr<devices::IDeviceLink> link);
   // The count written, 0 when the time passed, -1 when the write failed.
-  int Send(const uint8_t* bytes, size_t count, uint32_t timeoutMs);
+  [[nodiscard]] int Send(const uint8_t* bytes, size_t count, uint32_t timeoutMs);
   // Waits up to the time until `minimum` bytes (at least one) are queued and takes up to
   // `size` of them: their count; 0 when not enough arrived in time (the bytes stay queued);
   // -1 when the device failed and not enough had arrived before.
-  int Receive(uint8_t* buffer, size_t size, size_t minimum, uint32_t timeoutMs);
+  [[nodiscard]] int Receive(uint8_t* buffer, size_t size, size_t minimum, uint32_t timeoutMs);
 
  private:
   // The reader thread's entry: a failure, thrown or not, becomes the reader's error.
   void ReaderLoop(devices::IDeviceLink* link, const devices::CStopSignal& stop);
   // True when stopped; false with the error that ended the reading.
-  bool ReadUntilFailure(devices::IDeviceLink* link, const devices::CStopSignal& stop, DWORD* error);
+  [[nodiscard]] bool ReadUntilFailure(devices::IDeviceLink* link, const devices::CStopSignal& stop,
+                                      DWORD* error);
   // True while the link stays usable; false with the error that ended it.
-  bool QueueWhatWaits(devices::IDeviceLink* link, DWORD* error);
+  [[nodiscard]] bool QueueWhatWaits(devices::IDeviceLink* link, DWORD* error);
   void WaitQueued(std::unique_lock<std::mutex>& lock, size_t needed, uint32_t timeoutMs);
 
   std::unique_ptr<devices::IDeviceLink> link_;

@@ -18,10 +18,10 @@ class CDeviceMangagerImpl final : public IDeviceMangager {
 
   // Arrivals and removals of writer paths reach the sink on the watching thread, which
   // Stop joins.
-  int Start(HINSTANCE module, IDeviceChangeNotify* sink) override;
+  [[nodiscard]] int Start(HINSTANCE module, IDeviceChangeNotify* sink) override;
   void Stop() override;
-  int Enumerate(DEVICE_FOUND_PROC proc, void* user) override;
-  int Open(const char* path, uint32_t deviceId, IDeviceObj** device) override;
+  [[nodiscard]] int Enumerate(DEVICE_FOUND_PROC proc, void* user) override;
+  [[nodiscard]] int Open(const char* path, uint32_t deviceId, IDeviceObj** device) override;
   void Release() override;
 
  private:
@@ -30,12 +30,12 @@ class CDeviceMangagerImpl final : public IDeviceMangager {
   int Kind();
   // Nonzero when the recognizer takes the path (cut and upper-cased).
   int IsWriterPath(const std::string& path);
-  bool StartWatching();
+  [[nodiscard]] bool StartWatching();
   // The watching thread's entry: nothing thrown below it ends the process.
   void WatchLoop(devices::IHotplugMonitor* monitor, const devices::CStopSignal& stop);
   void Announce(const devices::HOTPLUG_CHANGE& change);
   uint32_t WalkHidDevices(DEVICE_FOUND_PROC proc, void* user);
-  bool ScanSerialPorts(DEVICE_FOUND_PROC proc, void* user);
+  [[nodiscard]] bool ScanSerialPorts(DEVICE_FOUND_PROC proc, void* user);
   // The port named by the path; events name the device by deviceId.
   IDeviceObj* OpenSerial(const char* path, uint32_t deviceId, IDeviceChangeNotify* sink);
   IDeviceObj* OpenHid(const char* path, uint32_t deviceId, IDeviceChangeNotify* sink);

@@ -57,12 +57,12 @@ class IDeviceObj {
   virtual int GetFrameSize() = 0;
   // The count sent; 0 for no bytes or no channel. HID: -2 when a report is not written
   // whole. Serial: -1 when the time passed, -2 when the write failed.
-  virtual int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) = 0;
+  [[nodiscard]] virtual int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) = 0;
   // Into a buffer of at least DEVICE_FRAME_SIZE bytes. HID: one whole report (report id
   // first), serial: what has arrived; -1 when nothing came in time, -2 when the device failed.
-  virtual int Read(uint8_t* buffer, uint32_t timeoutMs) = 0;
+  [[nodiscard]] virtual int Read(uint8_t* buffer, uint32_t timeoutMs) = 0;
   // Closes and opens the channel again: 1, or 0 when it cannot be opened.
-  virtual int Reopen() = 0;
+  [[nodiscard]] virtual int Reopen() = 0;
   // Drops every byte received and not yet read.
   virtual void FlushInput() = 0;
   // Reports DEVICE_CLOSED, closes the channel and deletes the object.
@@ -81,15 +81,15 @@ class IDeviceMangager {
  public:
   // Starts watching arrivals and removals for the sink: 1 when watching (also when the sink
   // is the current one), 0 when it cannot. Must not run while holding a lock the sink takes.
-  virtual int Start(HINSTANCE module, IDeviceChangeNotify* sink) = 0;
+  [[nodiscard]] virtual int Start(HINSTANCE module, IDeviceChangeNotify* sink) = 0;
   // Stops watching and forgets the sink, waiting for the watching thread; the same rule on
   // locks applies.
   virtual void Stop() = 0;
   // Reports the writers present (HID, else one serial writer): 1, or 0 when this manager does
   // not enumerate (serial only, or a serial writer was already found).
-  virtual int Enumerate(DEVICE_FOUND_PROC proc, void* user) = 0;
+  [[nodiscard]] virtual int Enumerate(DEVICE_FOUND_PROC proc, void* user) = 0;
   // 1 and the device, owned by the caller until its Close; 0 with the thread's last error.
-  virtual int Open(const char* path, uint32_t deviceId, IDeviceObj** device) = 0;
+  [[nodiscard]] virtual int Open(const char* path, uint32_t deviceId, IDeviceObj** device) = 0;
   // Stops and deletes the manager; devices it opened stay valid.
   virtual void Release() = 0;
 
@@ -107,6 +107,6 @@ struct DEVICE_CONFIG {
 
 // 1 and a new manager with its own copy of the configuration; 0 for a null argument or a kind
 // other than HID or serial.
-int CreateDeviceManager(const DEVICE_CONFIG* config, IDeviceMangager** manager);
+[[nodiscard]] int CreateDeviceManager(const DEVICE_CONFIG* config, IDeviceMangager** manager);
 
 }  // namespace velmora

@@ -15,12 +15,12 @@ class HID_CHANNEL : public CDeviceChannel {
   HID_CHANNEL(uint32_t deviceId, const char* path, std::shared_ptr<const devices::IHidBackend> backend);
 
   // True when open (also when it already was); false with the last error.
-  bool Open();
+  [[nodiscard]] bool Open();
   // One report: 65, 0 when the time passed, -1 when the write failed or the channel cannot be
   // opened again.
-  int Write(const uint8_t* report, uint32_t timeoutMs);
+  [[nodiscard]] int Write(const uint8_t* report, uint32_t timeoutMs);
   // One report: 65, 0 when none arrived in time, -1 when the device failed.
-  int Read(uint8_t* report, uint32_t timeoutMs);
+  [[nodiscard]] int Read(uint8_t* report, uint32_t timeoutMs);
 
   uint32_t GetDeviceId() const { return deviceId_; }
   const std::string& GetPath() const { return path_; }

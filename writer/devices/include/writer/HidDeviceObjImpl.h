@@ -20,9 +20,9 @@ class CHidDeviceObjImpl final : public IDeviceObj {
   uint32_t GetDeviceId() override;
   const char* GetLastErrorText() override;
   int GetFrameSize() override { return DEVICE_FRAME_SIZE; }
-  int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) override;
-  int Read(uint8_t* buffer, uint32_t timeoutMs) override;
-  int Reopen() override;
+  [[nodiscard]] int Write(const uint8_t* bytes, int count, uint32_t timeoutMs) override;
+  [[nodiscard]] int Read(uint8_t* buffer, uint32_t timeoutMs) override;
+  [[nodiscard]] int Reopen() override;
   void FlushInput() override;
   void Close() override;
 

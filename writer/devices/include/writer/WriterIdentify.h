@@ -27,6 +27,6 @@ constexpr uint8_t kReplyDone = 0x80;
 constexpr size_t kIdentifyReplyMinimum = 6;
 
 // The writer type (0 to 2) that an identify answer names; -1 when the bytes are no such answer.
-int IdentifiedWriterType(const uint8_t* reply, size_t count);
+[[nodiscard]] int IdentifiedWriterType(const uint8_t* reply, size_t count);
 
 }  // namespace velmora

@@ -25,8 +25,8 @@ int ReadCodeOptionIni(MCU8_GENERATION generation, uint32_t value, const BODY_INF
 // "0x%04X " per entry of the program's "CodeOption" list (version 1: a word of the program's
 // option words takes its entry's place, "0x%08X" for the bodies of its 32-bit option text
 // group): 1, or 0 with text empty when the program has no "CodeOption".
-int BuildCodeOptionRows(MCU8_GENERATION generation, const PROGRAM_INFO& program, const BODY_INFO& body,
-                        std::string& text);
+[[nodiscard]] int BuildCodeOptionRows(MCU8_GENERATION generation, const PROGRAM_INFO& program,
+                                      const BODY_INFO& body, std::string& text);
 
 // Normalises word wordIndex of a read-back option list by the first matching rule (body rules
 // before series rules); words of no rule stay. Always 1.

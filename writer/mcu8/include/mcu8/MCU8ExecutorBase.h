@@ -72,22 +72,26 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
  protected:
   // A progress text; when the host refuses it, "操作已取消" follows and the operation goes on.
   void Message(const std::string& text);
+  // A hook that runs alongside a step ("...Before", "...After", "LoadAfter"): its answer
+  // changes nothing.
+  void RunHook(const char* name);
   // A step the frame layer failed: its result is kept as the error (with the frame layer's
   // text for it) and reported as the error text, or, for -35, only by "操作已取消". The result.
-  int Failed(int result, const std::string& text);
+  [[nodiscard]] int Failed(int result, const std::string& text);
   // A step that failed here: the same, with the text kept as the error's.
-  int Refused(int result, const std::string& text);
+  [[nodiscard]] int Refused(int result, const std::string& text);
   // A writer status other than 0: -36 kept and reported as "<text> 原因:<status text>。" (the
   // text alone for a status without a text).
-  int StatusFailed(int status, const std::string& text);
+  [[nodiscard]] int StatusFailed(int status, const std::string& text);
   // A check refused with code: its reason goes into the reply, since a check runs on the
   // requesting thread and leaves the executor's own error to the writer's thread.
-  static int CheckRefused(int code, Json::Value& result);
+  [[nodiscard]] static int CheckRefused(int code, Json::Value& result);
 
   MCU8_DOWNLOAD_CTX& Context() const { return *context_; }
 
-  // Makes the table the program's "UserCfg" and shows it again.
-  virtual void SaveUserConfig(const USER_CFG_TABLE& table);
+  // Makes the table the program's "UserCfg" and shows it again. False when the table could not
+  // be remembered for the body (the program takes it all the same).
+  [[nodiscard]] virtual bool SaveUserConfig(const USER_CFG_TABLE& table);
   // Version 1 takes the chip's IRC-trim address from the program's code options after they
   // were edited.
   virtual int SelectIrcTrimAddress() { return 1; }
@@ -101,25 +105,25 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
   struct NEW_CODE_OPTIONS;
 
   // The error event, or only "操作已取消" for -35.
-  int ReportFailure(int result, const std::string& text);
+  [[nodiscard]] int ReportFailure(int result, const std::string& text);
   // -33 with the text, unless a local program is loaded: then 1.
-  int CheckLocalProgram(const char* refusal);
+  [[nodiscard]] int CheckLocalProgram(const char* refusal);
   // Code-option editing. The editors' steps answer the command's result when they end it,
   // nothing when they chose new words.
   bool InEditGroup(ChipGroup version0, ChipGroup version1) const;
   void SeedCodeOptionIni();
-  std::optional<int> AskCodeOptionEditors(NEW_CODE_OPTIONS& chosen);
-  std::optional<int> AskFennickAndBrenmoss(NEW_CODE_OPTIONS& chosen);
-  std::optional<int> AskBrenmoss(CODE_OPTION_BUFFER& edit);
+  [[nodiscard]] std::optional<int> AskCodeOptionEditors(NEW_CODE_OPTIONS& chosen);
+  [[nodiscard]] std::optional<int> AskFennickAndBrenmoss(NEW_CODE_OPTIONS& chosen);
+  [[nodiscard]] std::optional<int> AskBrenmoss(CODE_OPTION_BUFFER& edit);
   void TakeDrustelWords(NEW_CODE_OPTIONS& chosen);
   void TakeEditedWords(const CODE_OPTION_BUFFER& edit, NEW_CODE_OPTIONS& chosen);
   void StoreCodeOptions(const NEW_CODE_OPTIONS& chosen);
   // 1 to go on to the views (written, or the operator said no), 0 when it failed.
-  int RewriteProgramHeader(const NEW_CODE_OPTIONS& chosen);
+  [[nodiscard]] int RewriteProgramHeader(const NEW_CODE_OPTIONS& chosen);
   void RefreshCodeOptionViews();
   // Rolling-code editing.
   void RestoreRollCode();
-  int FinishRollCode();
+  [[nodiscard]] int FinishRollCode();
   // Refuses the change with the text when the last value passes what the code's length holds.
   bool RollCodeOverflows(__int128 last, const char* text);
 

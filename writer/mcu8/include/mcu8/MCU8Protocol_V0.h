@@ -43,50 +43,54 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   // behind the firmware gate on firmware older than 04.14, or what the device's write said.
 
   // The reply of one exchange (see ReadReplyFrom).
-  int ReadReply(ReplyBuffer& reply, uint32_t timeoutMs);
+  [[nodiscard]] int ReadReply(ReplyBuffer& reply, uint32_t timeoutMs);
   // One free exchange ("dev.sendcmd"): the low 8 bits of length give the payload bytes; the
   // reply's code is not compared.
-  int SendCommand(uint8_t command, const uint8_t* payload, int length, ReplyBuffer& reply,
-                  uint32_t timeoutMs);
+  [[nodiscard]] int SendCommand(uint8_t command, const uint8_t* payload, int length, ReplyBuffer& reply,
+                                uint32_t timeoutMs);
 
-  int SendHostParameter(uint16_t number);
+  [[nodiscard]] int SendHostParameter(uint16_t number);
   // Takes the model from a reply 5A 80 with a known type code; another correct reply keeps it.
-  int IdentifyWriter();
+  [[nodiscard]] int IdentifyWriter();
   // The firmware version; one chip channel from then on.
-  int ReadDeviceState(uint16_t version);
-  int ReadDeviceInfo();
-  int ReadProgramSummary(PROGRAM_SUMMARY* summary);
-  int SendUserConfig(const uint8_t* bytes, int count);
-  int SendWriteConfig(const PRO_OPTION& options, const BODY_INFO& body);
-  int FinishDownload(const DOWNLOAD_RECORD& record);
-  int QueryMonitorState(MONITOR_STATE* state);
-  int StartMonitor();
-  int StopMonitor();
-  int ReadUserConfig();
-  int SendModelInfo(const BODY_INFO& body);
+  [[nodiscard]] int ReadDeviceState(uint16_t version);
+  [[nodiscard]] int ReadDeviceInfo();
+  [[nodiscard]] int ReadProgramSummary(PROGRAM_SUMMARY* summary);
+  [[nodiscard]] int SendUserConfig(const uint8_t* bytes, int count);
+  [[nodiscard]] int SendWriteConfig(const PRO_OPTION& options, const BODY_INFO& body);
+  [[nodiscard]] int FinishDownload(const DOWNLOAD_RECORD& record);
+  [[nodiscard]] int QueryMonitorState(MONITOR_STATE* state);
+  [[nodiscard]] int StartMonitor();
+  [[nodiscard]] int StopMonitor();
+  [[nodiscard]] int ReadUserConfig();
+  [[nodiscard]] int SendModelInfo(const BODY_INFO& body);
   // The status (0 none) of the chip operation, normalised.
-  int CheckEmpty(int* status);
-  int WriteChip(int* status, uint32_t* value);
-  int VerifyChip(int* status);
+  [[nodiscard]] int CheckEmpty(int* status);
+  [[nodiscard]] int WriteChip(int* status, uint32_t* value);
+  [[nodiscard]] int VerifyChip(int* status);
   // Packets go to the sink until a shorter one or an end frame; a sink that refuses, the
   // writer's removal or the manager's stop answer -35. A chip read of a loaded program names
   // the bytes it must bring (twice the body's read space; 0 without a program): when silence,
   // something that is no frame, a shorter packet or an end frame without a failing status ends
   // it before them, it answers -34, the bytes read staying with the sink.
-  int ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context, uint32_t programBytes = 0);
-  int ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
+  [[nodiscard]] int ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context,
+                             uint32_t programBytes = 0);
+  [[nodiscard]] int ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
   // Chunks of 256 bytes, each acknowledged and reported to the sink (which may be null), then
   // the closing frame.
-  int DownloadFirmware(const uint8_t* data, int count, IWDataSocket* sink, TRANSFER_CONTEXT* context);
-  int DownloadProgram(const uint8_t* data, int count, IWDataSocket* sink, TRANSFER_CONTEXT* context);
-  int DownloadTiming(const uint8_t* data, int count, IWDataSocket* sink, TRANSFER_CONTEXT* context);
-  int SendRollCode(const ROLL_CODE& settings);
-  int VerifyTiming(const char* chipName);
-  int SendChipInfo(const char* chipName, const char* package);
-  int SendCodeOption(uint32_t word);
-  int SendCodeOptionEx(const PROGRAM_CODE_OPTIONS& options);
+  [[nodiscard]] int DownloadFirmware(const uint8_t* data, int count, IWDataSocket* sink,
+                                     TRANSFER_CONTEXT* context);
+  [[nodiscard]] int DownloadProgram(const uint8_t* data, int count, IWDataSocket* sink,
+                                    TRANSFER_CONTEXT* context);
+  [[nodiscard]] int DownloadTiming(const uint8_t* data, int count, IWDataSocket* sink,
+                                   TRANSFER_CONTEXT* context);
+  [[nodiscard]] int SendRollCode(const ROLL_CODE& settings);
+  [[nodiscard]] int VerifyTiming(const char* chipName);
+  [[nodiscard]] int SendChipInfo(const char* chipName, const char* package);
+  [[nodiscard]] int SendCodeOption(uint32_t word);
+  [[nodiscard]] int SendCodeOptionEx(const PROGRAM_CODE_OPTIONS& options);
   // One report the writer sent unasked in monitor mode; only the error code is cleared first.
-  int WaitMonitorReport(MONITOR_REPORT* report);
+  [[nodiscard]] int WaitMonitorReport(MONITOR_REPORT* report);
 
   int32_t Model() const { return model_; }
   uint16_t HostNumber() const { return hostNumber_; }
@@ -101,21 +105,21 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
 
  private:
   // Writes the request and reads one reply: 1, or the failure kept as the error code.
-  int Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs);
+  [[nodiscard]] int Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs);
   // An exchange whose reply must be n bytes long (0: its own length) and carry the code (0: any).
-  int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code, ReplyBuffer& reply);
-  int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code);
-  int Fail(int code);
+  [[nodiscard]] int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code, ReplyBuffer& reply);
+  [[nodiscard]] int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code);
+  [[nodiscard]] int Fail(int code);
   // 1 when the firmware knows the gated commands, else -53 kept with its text.
-  int PassGate();
+  [[nodiscard]] int PassGate();
   bool Stopped();
-  int ChipOperation(uint8_t command, uint32_t replyMs, int* status, uint32_t* value);
-  int ChunkTransfer(uint8_t command, const uint8_t* data, int count, IWDataSocket* sink,
-                    TRANSFER_CONTEXT* context);
-  int Download(uint8_t chunkCommand, uint8_t closingCommand, const uint8_t* data, int count,
-               IWDataSocket* sink, TRANSFER_CONTEXT* context);
-  int ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, uint32_t expectedBytes, IWDataSocket* sink,
-               int* status, TRANSFER_CONTEXT* context);
+  [[nodiscard]] int ChipOperation(uint8_t command, uint32_t replyMs, int* status, uint32_t* value);
+  [[nodiscard]] int ChunkTransfer(uint8_t command, const uint8_t* data, int count, IWDataSocket* sink,
+                                  TRANSFER_CONTEXT* context);
+  [[nodiscard]] int Download(uint8_t chunkCommand, uint8_t closingCommand, const uint8_t* data, int count,
+                             IWDataSocket* sink, TRANSFER_CONTEXT* context);
+  [[nodiscard]] int ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, uint32_t expectedBytes,
+                             IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
 
   int32_t model_ = 0;
   uint16_t hostNumber_ = 0;

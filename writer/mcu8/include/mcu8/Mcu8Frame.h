@@ -127,6 +127,6 @@ struct ReplyBuffer {
 
 // 1 when the reply is n bytes long (as its header says), carries the code (0: any) and its
 // check byte is right over those n bytes; the lengths are then trimmed to the payload. Else 0.
-int CheckReplyXor(ReplyBuffer& reply, uint32_t n, uint8_t code);
+[[nodiscard]] int CheckReplyXor(ReplyBuffer& reply, uint32_t n, uint8_t code);
 
 }  // namespace velmora::mcu8v0

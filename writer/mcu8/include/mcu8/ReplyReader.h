@@ -20,13 +20,14 @@ using STOP_CHECK = std::function<bool()>;
 // less) or the time has passed since the first read, each read waiting only for what is left
 // of it: the count, or a read's answer of 0 or less. Stops early when the buffer has no room
 // for another read.
-int ReadPackets(IDeviceObj* device, std::span<uint8_t> buffer, int minimum, uint32_t timeoutMs);
+[[nodiscard]] int ReadPackets(IDeviceObj* device, std::span<uint8_t> buffer, int minimum, uint32_t timeoutMs);
 
 // The bytes placed in the reply (at least its length, more by the rest of a HID report), or:
 // 0 with E_INVALIDARG for no device or a frame size above 300; -1 when nothing came in time;
 // -2 when the device failed or the reply was not whole within the time-out, which counts for
 // the whole reply, not for each of its pieces; -34 when the first byte is neither 5A nor AA or
 // the header's length is 0. A stop between two reads answers the bytes placed so far.
-int ReadReplyFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply, uint32_t timeoutMs);
+[[nodiscard]] int ReadReplyFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply,
+                                uint32_t timeoutMs);
 
 }  // namespace velmora::mcu8v0

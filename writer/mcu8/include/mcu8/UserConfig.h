@@ -51,16 +51,17 @@ int BuildUserConfigBlock(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEXT&
                          USER_CONFIG_BLOCK& block);
 // The same with the version 1 rules: the words that cover every byte written, or -1 when the
 // imported configuration does not fit the block (kUserConfigFileBad).
-int BuildUserConfigBlockV1(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEXT& rollCodeText,
-                           USER_CONFIG_BLOCK& block);
+[[nodiscard]] int BuildUserConfigBlockV1(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEXT& rollCodeText,
+                                         USER_CONFIG_BLOCK& block);
 // Makes the table the program's "UserCfg" (null for a count of 0) and keeps each entry in
 // "lastUserConfig.ini" under the body's name; only for a program data object with "UserCfg".
-// The caller rebuilds its user-configuration view.
-void SaveUserConfig(MCU8_DOWNLOAD_CTX& context, const USER_CFG_TABLE& table);
+// The caller rebuilds its user-configuration view. False when the file did not take every
+// entry (the program's "UserCfg" is set all the same, so the next write uses the table).
+[[nodiscard]] bool SaveUserConfig(MCU8_DOWNLOAD_CTX& context, const USER_CFG_TABLE& table);
 // 1 and the record filled when the program data has "RollCode": a local program's values
 // from the host's rolling-code view, a server program's from "RollCode" with the write count
 // given. Else 0 and the record unchanged.
-int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, uint16_t writeCount, const ROLL_CODE_TEXT& rollCodeText,
-                 ROLL_CODE& record);
+[[nodiscard]] int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, uint16_t writeCount,
+                               const ROLL_CODE_TEXT& rollCodeText, ROLL_CODE& record);
 
 }  // namespace velmora::mcu8v0

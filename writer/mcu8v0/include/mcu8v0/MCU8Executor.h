@@ -40,7 +40,7 @@ class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
   // the base's.
   const std::vector<uint8_t>* GetBuffer(int bufferId, uint32_t& size) override;
   int IsSupported(const char* command) override;
-  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
 
   // Before the first command: the writer's identity (firmware 04.14 and later). 1 or the
   // failure.
@@ -95,42 +95,42 @@ class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
   CMCU8Executor(CCmdQueue* writer, IDeviceObj* device);
 
   // The commands.
-  int ProgramLoad(int checkOnly, const Json::Value& request, Json::Value& result);
-  int WriterDownload(int checkOnly, const Json::Value& request, Json::Value& result);
-  int ChipWrite(int checkOnly, const Json::Value& request, Json::Value& result);
-  int QueryDevInfo(int checkOnly, const Json::Value& request, Json::Value& result);
-  int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
-  int BufferRead(int checkOnly, const Json::Value& request, Json::Value& result);
-  int ChipCheckEmpty(int checkOnly, const Json::Value& request, Json::Value& result);
-  int ChipVerify(int checkOnly, const Json::Value& request, Json::Value& result);
-  int DevAttrCommand(int checkOnly, const Json::Value& request, Json::Value& result);
-  int DevSendCmd(int checkOnly, const Json::Value& request, Json::Value& result);
-  int GenerateVLNFile(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ProgramLoad(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int WriterDownload(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ChipWrite(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int QueryDevInfo(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int BufferRead(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ChipCheckEmpty(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ChipVerify(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int DevAttrCommand(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int DevSendCmd(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int GenerateVLNFile(int checkOnly, const Json::Value& request, Json::Value& result);
   // The station dialog, then the write monitor until the operator closes it: 1 either way.
-  int WriteWatch(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int WriteWatch(int checkOnly, const Json::Value& request, Json::Value& result);
 
   // Program load.
-  int FetchServerProgram(const std::string& programId, const std::string& designId, int32_t writeCount,
-                         Json::Value& result);
+  [[nodiscard]] int FetchServerProgram(const std::string& programId, const std::string& designId,
+                                       int32_t writeCount, Json::Value& result);
   // The checksums of the program file, the writer's buffer or the chip just read.
   void BuildChecksumView(int bufferNumber) override;
 
   // Download.
-  int DownloadSteps(const Json::Value& request);
+  [[nodiscard]] int DownloadSteps(const Json::Value& request);
   // The 32-bit series' choice of parts: 1 to go on, 0 when the program does not match it.
-  int CheckDownloadChoices();
+  [[nodiscard]] int CheckDownloadChoices();
   // The separate-boot model's boot check: 1 to go on, 0 when the operator chose a boot merge.
-  int CheckSeparateBoot();
+  [[nodiscard]] int CheckSeparateBoot();
   // Offers to merge a boot loader into a new file; the download ends whatever happens.
   void OfferBootMerge(const char* defaultName, const char* bootFile, bool bootImage);
-  int SendTiming(const Json::Value& request);
-  int SendProgram(const Json::Value& request);
-  int SendOptions();
+  [[nodiscard]] int SendTiming(const Json::Value& request);
+  [[nodiscard]] int SendProgram(const Json::Value& request);
+  [[nodiscard]] int SendOptions();
   std::string RollCodeText(const char* key, int column);
 
   // Chip reads.
-  int ReadWriterData(const Json::Value& request, Json::Value& result);
-  int ReadChipData(int bufferId, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ReadWriterData(const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ReadChipData(int bufferId, const Json::Value& request, Json::Value& result);
   // What a read of a loaded program brings: twice the body's read space; without one, 8196.
   uint32_t ReadSize() const;
   void PutReadData(int bufferId, const Json::Value& request, Json::Value& result);

@@ -45,10 +45,10 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // buffer's size; the others the base's. Takes the buffer lock itself.
   const std::vector<uint8_t>* GetBuffer(int bufferId, uint32_t& size) override;
   int IsSupported(const char* command) override;
-  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
   // The loaded program's range (only its start without a last pointer); without a program,
   // the largest of the writer buffer's program data and the chips' buffers.
-  int GetAddressRange(uint32_t* first, uint32_t* last) override;
+  [[nodiscard]] int GetAddressRange(uint32_t* first, uint32_t* last) override;
 
   // Before the first command but "firm.update": the writer's device information, read once.
   // Always 1: a writer whose information cannot be read is served, the operator told to
@@ -112,10 +112,10 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   CMCU8Executor_V1(CCmdQueue* writer, IDeviceObj* device);
 
   // The commands.
-  int QueryDevInfo(int checkOnly, const Json::Value& request, Json::Value& result);
-  int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
-  int DevAttrCommand(int checkOnly, const Json::Value& request, Json::Value& result);
-  int GenerateVLNFile(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int QueryDevInfo(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int DevAttrCommand(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int GenerateVLNFile(int checkOnly, const Json::Value& request, Json::Value& result);
 
   // The buffer a read of that id fills, as received; null for an id without one.
   std::vector<uint8_t>* RawBuffer(int bufferId);

@@ -95,12 +95,13 @@ class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
                                 TRANSFER_CONTEXT* context);
 
  private:
-  int Fail(int code);
+  [[nodiscard]] int Fail(int code);
   // Writes the request and reads one reply whose check byte is right: 1, or the failure kept.
-  int Exchange(const mcu8v0::REQUEST_FRAME& request, mcu8v0::ReplyBuffer& reply, uint32_t replyMs);
+  [[nodiscard]] int Exchange(const mcu8v0::REQUEST_FRAME& request, mcu8v0::ReplyBuffer& reply,
+                             uint32_t replyMs);
   // 0 to go on; -35 (kept) when the writer was removed or the manager stops, waiting up to
   // pauseMs for the stop.
-  int Pause(uint32_t pauseMs);
+  [[nodiscard]] int Pause(uint32_t pauseMs);
 
   MCU8V1_TIMEOUTS timeouts_;
 };

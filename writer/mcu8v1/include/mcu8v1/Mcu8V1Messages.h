@@ -90,12 +90,12 @@ std::map<uint32_t, uint8_t> ParseTaggedItems(std::span<const uint8_t> message);
 // CRC); empty when there is none.
 std::vector<uint8_t> ParseTaggedMessage(std::span<const uint8_t> message, uint8_t tag);
 // The program-data item: 1, its data appended to what header.data holds.
-int ParseBufferHeader(std::span<const uint8_t> message, BUFFER_HEADER& header);
+[[nodiscard]] int ParseBufferHeader(std::span<const uint8_t> message, BUFFER_HEADER& header);
 // The option list: the run of tag-9 items that starts with the first one, each an entry.
-int ParseBufferList(std::span<const uint8_t> message, std::vector<BUFFER_ENTRY>& list);
+[[nodiscard]] int ParseBufferList(std::span<const uint8_t> message, std::vector<BUFFER_ENTRY>& list);
 // A type 1 message: the identifier appended, the tagged values and the chip names.
-int ParseDeviceInfoMessage(std::span<const uint8_t> message, MCU8_DEVICE_INFO& info);
+[[nodiscard]] int ParseDeviceInfoMessage(std::span<const uint8_t> message, MCU8_DEVICE_INFO& info);
 // A type 2 record's values.
-int ParseStatusMessage(std::span<const uint8_t> message, STATUS_VALUES& values);
+[[nodiscard]] int ParseStatusMessage(std::span<const uint8_t> message, STATUS_VALUES& values);
 
 }  // namespace velmora::mcu8v1

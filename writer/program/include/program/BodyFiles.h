@@ -46,10 +46,10 @@ bool IsPlainBodyName(std::string_view name);
 
 // The body's folder (matched as the file system of the system's home platform does, without
 // regard to case). A name that is empty, "." or "..", or holds '/' or '\', is never found.
-bool SearchBodyDirectory(const std::string& bodyName, std::string& folder);
+[[nodiscard]] bool SearchBodyDirectory(const std::string& bodyName, std::string& folder);
 // Finds the body and reads both of its files into body; false, with body unchanged, when the
 // body is not found. A file that cannot be read leaves its part with time 0 and no content.
-bool LoadBodyXml(const std::string& bodyName, BODY_XML& body);
+[[nodiscard]] bool LoadBodyXml(const std::string& bodyName, BODY_XML& body);
 // The root children of a description file's bytes as JSON members (an element with children
 // an object, any other node its value text): true, or false with the JSON as it was when the
 // bytes hold no document.
@@ -60,12 +60,12 @@ void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description);
 
 // 1 when the body file has "Properties", which then overwrite every field of info; else 0
 // with info unchanged.
-int FillBodyInfo(const BODY_XML& body, BODY_INFO& info);
+[[nodiscard]] int FillBodyInfo(const BODY_XML& body, BODY_INFO& info);
 // 1 when the Pro file has "ProOption", whose keys then fill options (missing keys 0); else 0.
-int ReadBodyProOption(const BODY_XML& body, PRO_OPTION& options);
+[[nodiscard]] int ReadBodyProOption(const BODY_XML& body, PRO_OPTION& options);
 // 1 when the program's data document has "CodeOption", read into options (at most 256 of its
 // "Option" entries; the count is the number read); else 0.
-int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& options);
+[[nodiscard]] int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& options);
 // Whether the chip-id list names the body (without regard to case).
 bool ReadChipIdList(const std::string& bodyName);
 // The bodies of the chip-id list in key order, trimmed of blanks (an unset key gives an empty
@@ -81,8 +81,9 @@ void AddAddrValueItem(Json::Value& array, const char* address, const char* value
 
 // "codeoption.ini" in the program folder.
 std::string CodeOptionIniPath();
-// Stores the value as "%d" under the key of section "CODE_OP"; always 1.
-int WriteCodeOptionIni(const std::string& file, const char* key, int32_t value);
+// Stores the value as "%d" under the key of section "CODE_OP": 1, or 0 (the reason as the
+// thread's last error) when the file could not be written.
+[[nodiscard]] int WriteCodeOptionIni(const std::string& file, const char* key, int32_t value);
 
 // "FLASH" 3, "OTP" 1, "MTP" 2, "REGISTER" 4 without regard to case; anything else 0.
 int32_t MemoryTypeFromName(const std::string& name);

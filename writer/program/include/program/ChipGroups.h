@@ -266,6 +266,9 @@ enum class ChipGroup {
   SERIES_WORD_LIST,
   SERIES_V1_WORD_LIST,
 
+  // The main program's rolling-code pane: the start address is relative to the chip's area.
+  SERIES_RELATIVE_ROLL_CODE_START,
+
   Count
 };
 

@@ -21,8 +21,9 @@ class IWriteFinishNotifier {
  public:
   // Takes over the ticket and frees it; fills macs from the server's reply. A failure is
   // reported by the implementation and answers false.
-  virtual bool NotifyWriteFinished(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket,
-                                   int32_t result, WRITE_FINISH_MACS& macs) = 0;
+  [[nodiscard]] virtual bool NotifyWriteFinished(const EXECUTOR_INFO& writer,
+                                                 std::unique_ptr<WRITE_TICKET> ticket, int32_t result,
+                                                 WRITE_FINISH_MACS& macs) = 0;
 
  protected:
   ~IWriteFinishNotifier() = default;

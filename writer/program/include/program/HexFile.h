@@ -47,14 +47,14 @@ class HexFile {
   // hexadecimal, or is longer than kHexMaxLineLength. path() is empty afterwards.
   [[nodiscard]] bool Load(std::span<const uint8_t> text);
   // The same for the file, whose path path() then gives; also false when it cannot be read.
-  bool Load(const char* path);
+  [[nodiscard]] bool Load(const char* path);
   // From the first block's address to the end of the last block in sorted order; 0 without
   // blocks or when that end lies below the first address.
   uint64_t GetImageSize() const;
   // Writes the flat image (gaps 0xFF) to the file, created or truncated; blocks that would run
   // past the image are left out. A block of the placement address goes to offset 0xF000 when
   // its address is exactly 0x100000, else behind the block placed before it.
-  bool SaveBinary(const char* path) const;
+  [[nodiscard]] bool SaveBinary(const char* path) const;
   // The image SaveBinary writes, cut to its first limit bytes; false when memory runs out.
   [[nodiscard]] bool BuildBinary(std::vector<uint8_t>& image,
                                  uint64_t limit = std::numeric_limits<uint64_t>::max()) const;
@@ -67,7 +67,7 @@ class HexFile {
   const std::vector<HexBlock>& blocks() const { return blocks_; }
 
  private:
-  bool ParseLines(std::span<const uint8_t> text);
+  [[nodiscard]] bool ParseLines(std::span<const uint8_t> text);
 
   int32_t placementAddress_;
   std::string path_;
@@ -81,14 +81,14 @@ size_t ReadBufferLine(const uint8_t* buffer, size_t offset, char (&line)[kHexMax
 
 // Whether the two's complement of the low byte of the sum of the record's bytes equals its
 // last byte; recordLength is 11 plus twice the data byte count, in characters.
-bool CheckHexLineChecksum(const char* line, uint32_t recordLength);
+[[nodiscard]] bool CheckHexLineChecksum(const char* line, uint32_t recordLength);
 
 // Whether every record line of a HEX text passes CheckHexLineChecksum (end-of-file records
 // with a byte count of 0). Empty lines and lines not beginning with ':' are not records.
 // False for a line longer than kHexMaxLineLength.
 [[nodiscard]] bool ValidateHexFile(std::span<const uint8_t> text);
 // The same for the file; also false when it cannot be read.
-bool ValidateHexFile(const char* path);
+[[nodiscard]] bool ValidateHexFile(const char* path);
 
 // The BIN image of a HEX text (SaveBinary's image for the placement address), cut to
 // kMaxProgramImageSize, the most a program may hold: false when the text is refused or

@@ -28,7 +28,7 @@ class HexTextReader {
   [[nodiscard]] bool Load(std::span<const uint8_t> text, const char* fileName);
   // The same for the file, named by its path; also false without a path or for a file that
   // cannot be read.
-  bool Load(const char* path);
+  [[nodiscard]] bool Load(const char* path);
   // Sorts the segments by start address (stable); the first one's start, 0 without segments.
   uint32_t SortByAddress();
   void Clear();

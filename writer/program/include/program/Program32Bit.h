@@ -30,13 +30,13 @@ inline constexpr char kBootFileB[] = "BootloaderW484.hex";
 // 1 when the file was read into parts; 0 for a missing path, a file that cannot be read, a
 // record cut short or not hexadecimal, or (family B, after telling the operator "HEX地址异常")
 // application addresses that run backwards.
-int ReadHexRegionsA(const char* path, BOOT_MERGE_PARTS& parts);
-int ReadHexRegionsB(const char* path, BOOT_MERGE_PARTS& parts);
+[[nodiscard]] int ReadHexRegionsA(const char* path, BOOT_MERGE_PARTS& parts);
+[[nodiscard]] int ReadHexRegionsB(const char* path, BOOT_MERGE_PARTS& parts);
 
 // Write the family's part members into header: 1, or 0 with nothing written when the program
 // or the needed boot file cannot be read.
-int Describe32BitParts(const char* path, Json::Value& header);
-int Describe32BitPartsB(const char* path, Json::Value& header);
+[[nodiscard]] int Describe32BitParts(const char* path, Json::Value& header);
+[[nodiscard]] int Describe32BitPartsB(const char* path, Json::Value& header);
 
 // Each 4-byte group with its bytes in the order 3, 2, 1, 0 (a last, shorter group reversed
 // as far as it goes).

@@ -47,48 +47,51 @@ class CProgramFileLoader {
   // list names it) or by the operator. True when the body was found and body and program are
   // filled (program.filePath set); false with errorText, or with cancelled when the operator
   // stopped (nothing more to show then). An empty path sets E_INVALIDARG.
-  bool Load(const char* path, BODY_XML& body, PROGRAM_INFO& program, const char* bodyName = nullptr);
+  [[nodiscard]] bool Load(const char* path, BODY_XML& body, PROGRAM_INFO& program,
+                          const char* bodyName = nullptr);
 
   // The file's bytes as the program: for a body of the 32-bit series (as body describes it on
   // entry) the BIN image of the HEX file, converted in memory, else the file as it is (at
   // most 10 MiB either way).
-  bool ReadProgramFile(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
+  [[nodiscard]] bool ReadProgramFile(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
   // The flat image of a ".hex" file, or any other file as it is (at most 10 MiB).
-  bool ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
+  [[nodiscard]] bool ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
   // 1 when the data carries a program header (in its last 1024-byte block, or 256 bytes into
   // it), whose keys then fill header; 0 for data shorter than 16 bytes or HEX text. Empties
   // "bodyname", "binver", "checksum", "codeoption" and sets "filesize" first.
-  int ReadProgramSummary(const std::vector<uint8_t>& data, Json::Value& header);
+  [[nodiscard]] int ReadProgramSummary(const std::vector<uint8_t>& data, Json::Value& header);
   // Whether a header starting at position was taken into header.
-  bool ReadProgramHeader(const std::vector<uint8_t>& data, size_t position, Json::Value& header);
+  [[nodiscard]] bool ReadProgramHeader(const std::vector<uint8_t>& data, size_t position,
+                                       Json::Value& header);
   // Rewrites a program file of the old header format into the current one after the outside
   // code-option editors gave its code-option word, leaving "<path>(backup).hex" beside it; data
   // and header are read again from the new file. True when the file is current or upgraded.
-  bool UpgradeOldHex(const char* path, std::vector<uint8_t>& data, Json::Value& header, const BODY_XML& body,
-                     const PROGRAM_INFO& program);
+  [[nodiscard]] bool UpgradeOldHex(const char* path, std::vector<uint8_t>& data, Json::Value& header,
+                                   const BODY_XML& body, const PROGRAM_INFO& program);
   // For a 32-bit program: its option words from the HEX file's option area, its flat image as
   // the "32bit_program" buffer and "filesize" in header. 1 when done or not a 32-bit program.
-  int Load32BitProgram(const char* path, const std::vector<uint8_t>& bytes, Json::Value& header,
-                       const BODY_XML& body, PROGRAM_INFO& program);
+  [[nodiscard]] int Load32BitProgram(const char* path, const std::vector<uint8_t>& bytes, Json::Value& header,
+                                     const BODY_XML& body, PROGRAM_INFO& program);
   // Fills the program's description and data documents and its "program" buffer. 0 when the
   // operator cancelled the package choice.
-  int BuildProgramInfo(const char* path, const std::vector<uint8_t>& bytes, const Json::Value& header,
-                       const BODY_XML& body, PROGRAM_INFO& program);
+  [[nodiscard]] int BuildProgramInfo(const char* path, const std::vector<uint8_t>& bytes,
+                                     const Json::Value& header, const BODY_XML& body, PROGRAM_INFO& program);
   // LoadBodyXml with the loader's text for a body that is not found.
-  bool LoadBodyXml(const std::string& bodyName, BODY_XML& body);
+  [[nodiscard]] bool LoadBodyXml(const std::string& bodyName, BODY_XML& body);
   // Asks the operator for the body and the hexadecimal start address of a file without header.
-  bool AskBinStart(std::string& bodyName, std::string& startAddress);
+  [[nodiscard]] bool AskBinStart(std::string& bodyName, std::string& startAddress);
   // The operator's package when the body lists packages (1), else the empty text (1); 0 when
   // the operator cancelled.
-  int SelectPackage(const BODY_XML& body, std::string& package);
+  [[nodiscard]] int SelectPackage(const BODY_XML& body, std::string& package);
 
   // Merges the boot file's records into the program's HEX text and writes the result to the
   // output path. 1 when written; 0 for an empty program text, a boot file that cannot be read,
   // records that are cut short or of unknown type, or an output that cannot be written.
-  int MergeBootFile(const std::vector<uint8_t>& programText, const char* bootPath, const char* outputPath,
-                    uint32_t limit);
-  int MergeHexText(const std::vector<uint8_t>& programText, const std::vector<uint8_t>& bootText,
-                   const char* outputPath, uint32_t limit);
+  [[nodiscard]] int MergeBootFile(const std::vector<uint8_t>& programText, const char* bootPath,
+                                  const char* outputPath, uint32_t limit);
+  [[nodiscard]] int MergeHexText(const std::vector<uint8_t>& programText,
+                                 const std::vector<uint8_t>& bootText, const char* outputPath,
+                                 uint32_t limit);
 
   int32_t cancelled = 0;
   std::string errorText;
@@ -98,10 +101,10 @@ class CProgramFileLoader {
 
  private:
   // The boot's records at or below the limit go to low, those above it to the high part.
-  bool SplitBootRecords(const std::vector<uint8_t>& bootText, uint32_t limit, std::string& low);
-  bool WriteMergedFile(const char* outputPath);
+  [[nodiscard]] bool SplitBootRecords(const std::vector<uint8_t>& bootText, uint32_t limit, std::string& low);
+  [[nodiscard]] bool WriteMergedFile(const char* outputPath);
   void ReadBaseNames(const BODY_XML& body);
-  bool Fail(const char* text);
+  [[nodiscard]] bool Fail(const char* text);
 
   std::string mergedText_;
   std::string highPart_;

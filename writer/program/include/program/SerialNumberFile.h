@@ -44,6 +44,6 @@ uint32_t ReadHeaderSerialNumber(const uint8_t* bytes);
 // bits), "limitnumber" (low 16 bits) and "destfile". Without a "program" buffer nothing is
 // done (1). Writes the file and tells the operator "保存vln文件成功!" (1), or "保存vln文件失败!"
 // when there is no destination or it cannot be written (0).
-int GenerateSerialNumberFile(const PROGRAM_INFO& program, const Json::Value& request);
+[[nodiscard]] int GenerateSerialNumberFile(const PROGRAM_INFO& program, const Json::Value& request);
 
 }  // namespace velmora

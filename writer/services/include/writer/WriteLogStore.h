@@ -60,10 +60,10 @@ class CWriteLogStore : public CppSQLite3DB {
   static std::string FilePath();
 
   // 1 when the record was stored, 0 on failure.
-  int AddWriteLog(const WRITE_LOG_RECORD& record);
+  [[nodiscard]] int AddWriteLog(const WRITE_LOG_RECORD& record);
   // 1 when the raw log was stored, 2 when its write count is 0 (nothing stored), 0 on
   // failure or for a log too short to hold its write count.
-  int AddRawWriteLog(const uint8_t* bytes, size_t count);
+  [[nodiscard]] int AddRawWriteLog(const uint8_t* bytes, size_t count);
 
   // Stops a running upload thread and starts a new one that uploads under the owner: its
   // first pass at once, then one pass per interval.
@@ -74,15 +74,15 @@ class CWriteLogStore : public CppSQLite3DB {
   // and the highest id among them; then one report of those texts, which deletes the rows
   // up to that id once the server accepted it. True when rows were deleted.
   int ReadPendingLogs(std::vector<std::string>& texts, int64_t& highestId);
-  bool UploadLogs(const std::vector<std::string>& texts, int64_t highestId);
+  [[nodiscard]] bool UploadLogs(const std::vector<std::string>& texts, int64_t highestId);
 
  private:
-  bool OpenWriteLog();
-  bool IsReady();
-  bool Recreate();
+  [[nodiscard]] bool OpenWriteLog();
+  [[nodiscard]] bool IsReady();
+  [[nodiscard]] bool Recreate();
   void OpenFile();
   void CloseFile();
-  int InsertLog(const std::string& time, const std::string& document);
+  [[nodiscard]] int InsertLog(const std::string& time, const std::string& document);
   // Shows the full log's warning when this store counts kRowLimit rows or more.
   void WarnWhenFull();
   // The upload thread's entry: a pass that throws leaves its rows for a later one.
@@ -101,6 +101,6 @@ class CWriteLogStore : public CppSQLite3DB {
 };
 
 // Adds the record to the process-wide store: 1 or 0.
-int AddWriteLog(const WRITE_LOG_RECORD& record);
+[[nodiscard]] int AddWriteLog(const WRITE_LOG_RECORD& record);
 
 }  // namespace velmora

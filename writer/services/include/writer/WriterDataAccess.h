@@ -44,10 +44,10 @@ class CWriterDataAccess final : public IWriteFinishNotifier {
                                              PROGRAM_INFO& program, BODY_XML& body);
   // Tells the server how the ticket's writes ended; the ticket is consumed. On success the
   // server's MAC range fills macs; a failure is reported to the host.
-  bool NotifyWriteFinished(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket, int32_t result,
-                           WRITE_FINISH_MACS& macs) override;
+  [[nodiscard]] bool NotifyWriteFinished(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket,
+                                         int32_t result, WRITE_FINISH_MACS& macs) override;
   // Uploads a writer's log file under the program's guid: 1, or 0 reported to the host.
-  int UploadLogFile(const EXECUTOR_INFO& writer, const char* programGuid, const char* path);
+  [[nodiscard]] int UploadLogFile(const EXECUTOR_INFO& writer, const char* programGuid, const char* path);
 
   // Copies of the cached records (names and guids compared without case), or null.
   std::unique_ptr<BODY_XML> FindBody(const char* bodyName);

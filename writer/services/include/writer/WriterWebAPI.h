@@ -47,13 +47,13 @@ class CWriterWebAPI : public CErrorSupport {
   // 1 and the record filled (token, user id, "customer"), or 0. The password travels only
   // inside this request's envelope and is never logged. A login to a plain-http address
   // warns the operator, since the envelope is readable on the way.
-  int Login(const char* user, const char* password, LOGIN_INFO& login);
+  [[nodiscard]] int Login(const char* user, const char* password, LOGIN_INFO& login);
   // The reply's "items": 1 or 0; needs a login.
-  int ListFirmwareVersions(Json::Value& items);
+  [[nodiscard]] int ListFirmwareVersions(Json::Value& items);
   // The reply's "bodys" and "programs": 1 or 0; needs a login.
-  int ListPrograms(Json::Value& bodies, Json::Value& programs);
+  [[nodiscard]] int ListPrograms(Json::Value& bodies, Json::Value& programs);
   // Reports write-log records (an array); no login needed. 1 when the server accepted them.
-  int WriterReport(const Json::Value& records);
+  [[nodiscard]] int WriterReport(const Json::Value& records);
   // Asks for a write of the program named in the request ("p_guid" and/or "design_guid",
   // "write_num", maybe "b_name"), telling the server the stamps of what the records hold.
   // The server's newer parts go into the two records, which the caller holds exclusively;
@@ -62,10 +62,11 @@ class CWriterWebAPI : public CErrorSupport {
   std::unique_ptr<WRITE_TICKET> RequestWrite(Json::Value& request, PROGRAM_INFO& program, BODY_XML& body);
   // Tells the server how the ticket's writes ended and frees the ticket in every case. On
   // success the server's "mac_begin" and "mac_end" fill the range.
-  int DownloadFinish(std::unique_ptr<WRITE_TICKET> ticket, int32_t result, WRITE_FINISH_MACS& range);
+  [[nodiscard]] int DownloadFinish(std::unique_ptr<WRITE_TICKET> ticket, int32_t result,
+                                   WRITE_FINISH_MACS& range);
   // Posts the header text (cut or zero-padded to 32 bytes) followed by the whole file. An
   // empty file gives 1 and sends nothing; the reply is not examined.
-  int UploadLogFile(const char* header, const char* path);
+  [[nodiscard]] int UploadLogFile(const char* header, const char* path);
 
   // Requests travel over CHttpClient (with the progress callback) unless a transport is set:
   // the seam through which tests and fuzz targets hand the methods the server's bytes.
@@ -78,13 +79,13 @@ class CWriterWebAPI : public CErrorSupport {
   Json::Value NewRequest(const char* method) const;
   // 1, or 0 with the transport's failure set.
   [[nodiscard]] int Send(const std::string& url, std::span<const uint8_t> body, std::vector<uint8_t>& reply);
-  int Post(const Json::Value& request, std::vector<uint8_t>& reply);
-  int ParseReply(const char* begin, const char* end, Json::Value& reply);
-  int CheckReply(Json::Value& reply);
+  [[nodiscard]] int Post(const Json::Value& request, std::vector<uint8_t>& reply);
+  [[nodiscard]] int ParseReply(const char* begin, const char* end, Json::Value& reply);
+  [[nodiscard]] int CheckReply(Json::Value& reply);
   // Post, parse and check: 1 with the reply, or 0 with the error set.
-  int Call(const Json::Value& request, Json::Value& reply);
+  [[nodiscard]] int Call(const Json::Value& request, Json::Value& reply);
   // A request of the common fields alone, which needs a login.
-  int CallWithLogin(const char* method, Json::Value& reply);
+  [[nodiscard]] int CallWithLogin(const char* method, Json::Value& reply);
   void AddStamps(Json::Value& request, const PROGRAM_INFO& program, const BODY_XML& body) const;
   void WarnOfPlainLogin(const std::string& url) const;
 

@@ -38,7 +38,7 @@ class CWifiExecutor final : public CProtocolExecutor {
   // The base's commands and this writer's; "LockOBDData" runs but is not announced.
   int IsSupported(const char* command) override;
   // -40 once the writer is gone and -48 once its firmware was updated, checks included.
-  int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
+  [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;
 
   // Forgets the loaded program and has the host clear its views.
   void ClearProgram();
@@ -56,10 +56,10 @@ class CWifiExecutor final : public CProtocolExecutor {
                                      PROGRAM_INFO& program);
   // The container that stands in for a program header: "bodyname" "", "binver" 0, "checksum"
   // 0, "codeoption" 0 and "filesize" the byte count.
-  static bool ParseProgramContainer(const std::vector<uint8_t>& bytes, Json::Value& container);
-  static bool BuildProgramInfo(const char* path, const std::vector<uint8_t>& bytes,
-                               const Json::Value& container, const std::string& bodyName,
-                               PROGRAM_INFO& program);
+  [[nodiscard]] static bool ParseProgramContainer(const std::vector<uint8_t>& bytes, Json::Value& container);
+  [[nodiscard]] static bool BuildProgramInfo(const char* path, const std::vector<uint8_t>& bytes,
+                                             const Json::Value& container, const std::string& bodyName,
+                                             PROGRAM_INFO& program);
 
  private:
   using COMMAND = int (CWifiExecutor::*)(int checkOnly, const Json::Value& request, Json::Value& result);
@@ -68,12 +68,12 @@ class CWifiExecutor final : public CProtocolExecutor {
   void Message(const std::string& text);
   // A step below failed: its code kept as the error (with the frame layer's text for it) and
   // reported with the text, or for -35 only as "操作已取消". The code.
-  int Failed(int code, const char* text);
+  [[nodiscard]] int Failed(int code, const char* text);
   // A failure found here: the same with reason as the error text.
-  int Refused(int code, const char* text, const std::string& reason);
+  [[nodiscard]] int Refused(int code, const char* text, const std::string& reason);
   // A check's refusal with its reason in the reply: checks run on the requesting thread and
   // leave the executor's error to the writer's thread.
-  static int CheckRefused(int code, Json::Value& result);
+  [[nodiscard]] static int CheckRefused(int code, Json::Value& result);
   bool ValidProgram();
   // The program's hook of that name, unless a hook runs already: true when the host's script
   // took the step over.
@@ -83,28 +83,29 @@ class CWifiExecutor final : public CProtocolExecutor {
   // The progress shown (text and total) or hidden (null); a cancel counts only in a transfer.
   void ShowProgress(const char* text, int total);
 
-  int ProgramLoad(int checkOnly, const Json::Value& request, Json::Value& result);
-  int WriterDownload(int checkOnly, const Json::Value& request, Json::Value& result);
-  int ChipWrite(int checkOnly, const Json::Value& request, Json::Value& result);
-  int QueryDevInfo(int checkOnly, const Json::Value& request, Json::Value& result);
-  int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
-  int BufferRead(int checkOnly, const Json::Value& request, Json::Value& result);
-  int DevAttr(int checkOnly, const Json::Value& request, Json::Value& result);
-  int ReportWriteState(int checkOnly, const Json::Value& request, Json::Value& result);
-  int LockOBDData(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ProgramLoad(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int WriterDownload(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ChipWrite(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int QueryDevInfo(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int BufferRead(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int DevAttr(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ReportWriteState(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int LockOBDData(int checkOnly, const Json::Value& request, Json::Value& result);
 
-  int FetchServerProgram(const std::string& programId, const std::string& designId, int32_t writeCount,
-                         Json::Value& result);
-  int AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCount, std::unique_ptr<WRITE_TICKET> ticket,
-                     const PROGRAM_INFO& program, const BODY_XML& body, Json::Value& result);
-  bool ReadHexData(const PROGRAM_INFO& program);
+  [[nodiscard]] int FetchServerProgram(const std::string& programId, const std::string& designId,
+                                       int32_t writeCount, Json::Value& result);
+  [[nodiscard]] int AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
+                                   std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
+                                   const BODY_XML& body, Json::Value& result);
+  [[nodiscard]] bool ReadHexData(const PROGRAM_INFO& program);
   void NotifyViewsChanged();
   void BuildProgramView();
 
-  int UpdateFirmware(const std::string& version);
-  bool LoadWirelessFirmware(const std::string& version, PROGRAM_BUFFER& image);
+  [[nodiscard]] int UpdateFirmware(const std::string& version);
+  [[nodiscard]] bool LoadWirelessFirmware(const std::string& version, PROGRAM_BUFFER& image);
   void SetMacRange(int downloaded);
-  int ReadBuffer(int channel, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ReadBuffer(int channel, const Json::Value& request, Json::Value& result);
 
   CWifiProtocol protocol_;
   WLCHIP_DOWNLOAD_CTX context_;

@@ -126,12 +126,12 @@ class CWifiProtocol final : public CWriterProtocol {
   const WIFI_TIMEOUTS& Timeouts() const { return timeouts_; }
 
  private:
-  int Fail(int code);
+  [[nodiscard]] int Fail(int code);
   // The writer's removal or the library's stop, waited for up to the time.
   bool Stopped(uint32_t waitMs);
-  int Download(const Json::Value& request, IWDataSocket* sink, const uint8_t* data, int length,
-               TRANSFER_CONTEXT* context);
-  int Upload(const Json::Value& request, IWDataSocket* sink, TRANSFER_CONTEXT* context);
+  [[nodiscard]] int Download(const Json::Value& request, IWDataSocket* sink, const uint8_t* data, int length,
+                             TRANSFER_CONTEXT* context);
+  [[nodiscard]] int Upload(const Json::Value& request, IWDataSocket* sink, TRANSFER_CONTEXT* context);
   // The reader's entry: nothing thrown below it ends the process.
   void ReaderProc();
   // Frames into the queue or the OBD file until the reader must end.
@@ -139,9 +139,9 @@ class CWifiProtocol final : public CWriterProtocol {
   bool ReaderMustEnd();
   // Waits until no hold is in place: false when the reader must end first. The lock stays
   // with the caller, so no hold can begin before it lets go.
-  bool WaitForNoHold(std::unique_lock<std::mutex>& lock);
+  [[nodiscard]] bool WaitForNoHold(std::unique_lock<std::mutex>& lock);
   void Queue(const WIFI_FRAME& frame);
-  int WaitForQueuedFrame();
+  [[nodiscard]] int WaitForQueuedFrame();
 
   const WIFI_TIMEOUTS timeouts_;
   // Guards the queue and the OBD data file.

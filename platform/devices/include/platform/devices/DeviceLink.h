@@ -25,10 +25,10 @@ class IDeviceLink {
   // What arrived, into a buffer of at least kReceiveChunk bytes: the byte count, 0 when nothing
   // waits, -1 with the error (ERROR_DEVICE_NOT_CONNECTED when the device went away). A HID
   // link delivers one whole report per call.
-  virtual int Receive(uint8_t* buffer, DWORD* error) = 0;
+  [[nodiscard]] virtual int Receive(uint8_t* buffer, DWORD* error) = 0;
   // Writes every byte within the time: the count, 0 when the time passed (nothing is left
   // pending), -1 with the error.
-  virtual int Send(const uint8_t* bytes, size_t count, uint32_t timeoutMs, DWORD* error) = 0;
+  [[nodiscard]] virtual int Send(const uint8_t* bytes, size_t count, uint32_t timeoutMs, DWORD* error) = 0;
   // Drops input that the layers below still hold.
   virtual void DiscardInput() {}
 };

@@ -23,7 +23,7 @@ class CDeviceThread {
 
   // Runs body(stop signal) on a new thread. False (errno set) when no stop signal or thread
   // can be made, or when one already runs.
-  bool Start(std::function<void(const CStopSignal&)> body);
+  [[nodiscard]] bool Start(std::function<void(const CStopSignal&)> body);
   // Sets the stop signal and waits for the thread without a time limit.
   void Stop();
   bool IsRunning() const { return thread_.joinable(); }

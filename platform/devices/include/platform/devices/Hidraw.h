@@ -14,7 +14,7 @@ namespace velmora {
 namespace devices {
 
 // The vendor and product from a HID device's uevent text (its line "HID_ID=bus:vendor:product").
-bool ParseHidUevent(std::string_view uevent, uint16_t* vendor, uint16_t* product);
+[[nodiscard]] bool ParseHidUevent(std::string_view uevent, uint16_t* vendor, uint16_t* product);
 
 struct HIDRAW_NODE {
   std::string node;  // "hidraw3"

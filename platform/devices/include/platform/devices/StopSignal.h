@@ -24,7 +24,7 @@ class CStopSignal {
 
 // Waits without a time limit: 1 when the descriptor is readable (or hung up), 0 when the stop
 // signal is set, -1 when the wait failed (errno).
-int WaitForInputOrStop(int descriptor, const CStopSignal& stop);
+[[nodiscard]] int WaitForInputOrStop(int descriptor, const CStopSignal& stop);
 
 }  // namespace devices
 

@@ -34,7 +34,7 @@ class CVirtualBackend final : public IHidBackend {
  private:
   // A socket in the folder stands for a writer, so only a folder of the user's own that no
   // one else may write to is used (ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND).
-  bool CheckFolder(DWORD* error) const;
+  [[nodiscard]] bool CheckFolder(DWORD* error) const;
   std::vector<std::string> SocketNames() const;
 
   const std::string folder_;

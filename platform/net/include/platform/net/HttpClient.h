@@ -39,11 +39,11 @@ class CHttpClient {
 
   // Posts the body (a null text posts none) and appends the reply's bytes to `reply`, also
   // those of a failed request. Failures other than a status leave their reason in LastError.
-  int Request(const char* url, const char* body, std::vector<uint8_t>& reply, HTTP_PROGRESS_PROC progress,
-              void* user);
+  [[nodiscard]] int Request(const char* url, const char* body, std::vector<uint8_t>& reply,
+                            HTTP_PROGRESS_PROC progress, void* user);
   // The same with a body of any bytes, zeros included.
-  int Request(const char* url, std::span<const uint8_t> body, std::vector<uint8_t>& reply,
-              HTTP_PROGRESS_PROC progress, void* user);
+  [[nodiscard]] int Request(const char* url, std::span<const uint8_t> body, std::vector<uint8_t>& reply,
+                            HTTP_PROGRESS_PROC progress, void* user);
 
   void SetTimeouts(uint32_t connectMs, uint32_t stallMs);
 

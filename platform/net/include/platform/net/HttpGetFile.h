@@ -49,8 +49,8 @@ class CHttpGetFile {
   const HTTP_ERROR& LastError() const { return error_; }
 
  private:
-  int Attempt(const char* url, const char* path, const HTTP_GET_OPTIONS& options,
-              HTTP_FILE_PROGRESS_PROC progress, void* user, bool* connectFailed);
+  [[nodiscard]] int Attempt(const char* url, const char* path, const HTTP_GET_OPTIONS& options,
+                            HTTP_FILE_PROGRESS_PROC progress, void* user, bool* connectFailed);
 
   void* multi_;  // the libcurl multi handle, whose poll a Cancel wakes
   std::atomic<bool> cancel_{false};

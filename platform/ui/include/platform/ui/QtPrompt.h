@@ -38,10 +38,11 @@ void UnregisterPromptWindow(const std::string& name);
 class CQtPrompt final : public IPrompt {
  public:
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
-  bool AskFile(const FILE_DIALOG_REQUEST& request, std::string& path) override;
-  bool AskFolder(const std::string& title, std::string& path) override;
-  int RunDialog(const std::string& name, const std::string& jsonIn, std::string& jsonOut) override;
-  int OpenWindow(const std::string& name, const std::string& jsonIn) override;
+  [[nodiscard]] bool AskFile(const FILE_DIALOG_REQUEST& request, std::string& path) override;
+  [[nodiscard]] bool AskFolder(const std::string& title, std::string& path) override;
+  [[nodiscard]] int RunDialog(const std::string& name, const std::string& jsonIn,
+                              std::string& jsonOut) override;
+  [[nodiscard]] int OpenWindow(const std::string& name, const std::string& jsonIn) override;
   void PostWindowUpdate(int window, const std::string& jsonUpdate) override;
   bool IsWindowOpen(int window) override;
   void CloseWindow(int window) override;

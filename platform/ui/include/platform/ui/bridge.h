@@ -25,7 +25,7 @@ void StopUiBridge();
 
 // Runs work on the UI thread and returns true, or returns false without running it when the
 // call is refused or cancelled.
-bool RunOnUiThread(const std::function<void()>& work);
+[[nodiscard]] bool RunOnUiThread(const std::function<void()>& work);
 
 // Queues work for the UI thread and returns at once, from any thread (on the UI thread itself
 // it runs after the current event); posted work runs in order with the waited calls. False
@@ -36,7 +36,8 @@ bool RunOnUiThread(const std::function<void()>& work);
 template <class R, class F>
 R CallOnUiThread(F&& f, R cancelResult) {
   R result = cancelResult;
-  RunOnUiThread([&] { result = std::forward<F>(f)(); });
+  // A refused call leaves the cancel result in place.
+  static_cast<void>(RunOnUiThread([&] { result = std::forward<F>(f)(); }));
   return result;
 }
 

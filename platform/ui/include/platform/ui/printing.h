@@ -26,7 +26,8 @@ class CPrintTarget {
 
   // Prints one document of one page; draw gets the painter and the page's printable area in
   // device pixels. False when the document cannot be started.
-  bool PrintPage(const std::string& documentName, const std::function<void(QPainter&, const QRect&)>& draw);
+  [[nodiscard]] bool PrintPage(const std::string& documentName,
+                               const std::function<void(QPainter&, const QRect&)>& draw);
 
   QPrinter& Printer() { return m_printer; }
 

@@ -14,7 +14,7 @@ struct LOGIN_INFO;
 class IWriterManager {
  public:
   // 1 when the manager's stop event is set within the time (0 only tests).
-  virtual int WaitStop(uint32_t milliseconds) = 0;
+  [[nodiscard]] virtual int WaitStop(uint32_t milliseconds) = 0;
   virtual IWComUser* GetUser() = 0;
   // Null before the first device search.
   virtual IDeviceMangager* GetDeviceManager() = 0;

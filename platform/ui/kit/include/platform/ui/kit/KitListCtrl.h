@@ -17,18 +17,18 @@ class CKitListCtrl : public QTreeWidget {
   // Inserts a column before index (at the end when index is past it); returns its index.
   int InsertColumn(int index, const QString& heading, Qt::Alignment alignment = Qt::AlignLeft,
                    int width = 80);
-  bool DeleteColumn(int index);
+  [[nodiscard]] bool DeleteColumn(int index);
   int GetColumnCount() const { return columnCount(); }
   int GetColumnWidth(int column) const;
-  bool SetColumnWidth(int column, int width);
+  [[nodiscard]] bool SetColumnWidth(int column, int width);
 
   // Inserts a row with text in column 0 before row (at the end when row is past it); returns
   // its index.
   int InsertItem(int row, const QString& text);
-  bool DeleteItem(int row);
+  [[nodiscard]] bool DeleteItem(int row);
   void DeleteAllItems() { clear(); }
   int GetItemCount() const { return topLevelItemCount(); }
-  bool SetItemText(int row, int column, const QString& text);
+  [[nodiscard]] bool SetItemText(int row, int column, const QString& text);
   QString GetItemText(int row, int column) const;
   // The selected row, -1 when none.
   int GetSelectedRow() const;

@@ -26,7 +26,7 @@ class CKitMaskEdit : public QLineEdit {
   // Sets the text when the mask and the valid characters allow all of it: a full text with
   // the fixed characters in place, or with a mask just the input characters in order.
   // Otherwise returns false and keeps the text.
-  bool SetValue(const QString& text);
+  [[nodiscard]] bool SetValue(const QString& text);
   // The text without its empty input positions.
   QString Value() const;
 

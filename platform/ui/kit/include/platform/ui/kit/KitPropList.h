@@ -27,6 +27,9 @@ class CKitPropList : public QAbstractScrollArea {
   void AddProperty(CKitProp* prop, bool redraw = true);
   // Removes every property (the commands stay).
   void RemoveAll();
+  // Removes one group or item of this list, at any level, with its sub-items: false when
+  // the list does not hold it. An edit or selection inside it ends.
+  bool DeleteProperty(CKitProp* prop);
   int GetPropertyCount() const { return static_cast<int>(m_props.size()); }
   CKitProp* GetProperty(int index) const;
   // Searches every level for the first item with this property id.

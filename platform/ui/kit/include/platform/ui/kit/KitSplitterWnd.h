@@ -20,14 +20,14 @@ class CKitSplitterWnd : public QWidget {
 
   // Makes a grid of rows x cols panes (1 to 16 each) as a visible child of parent; the first
   // pane's id is firstId. False when already created or the counts are out of range.
-  bool CreateStatic(QWidget* parent, int rows, int cols, int firstId = kFirstPaneId);
+  [[nodiscard]] bool CreateStatic(QWidget* parent, int rows, int cols, int firstId = kFirstPaneId);
   bool IsCreated() const { return !m_rows.empty(); }
   int GetRowCount() const { return static_cast<int>(m_rows.size()); }
   int GetColumnCount() const { return static_cast<int>(m_cols.size()); }
   int IdFromRowCol(int row, int col) const { return m_nFirstId + row * 16 + col; }
 
   // Re-parents view into the pane; false for a pane outside the grid.
-  bool SetPane(int row, int col, QWidget* view);
+  [[nodiscard]] bool SetPane(int row, int col, QWidget* view);
   QWidget* GetPane(int row, int col) const;
   // The pane that holds the keyboard focus (itself or inside it), or null.
   QWidget* GetActivePane() const;

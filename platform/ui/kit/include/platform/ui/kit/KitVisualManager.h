@@ -39,7 +39,7 @@ class CKitVisualManager {
 
   // Makes theme number current for the whole application; false (and nothing changes) for a
   // number the kit does not have.
-  static bool SetTheme(int number);
+  [[nodiscard]] static bool SetTheme(int number);
   // The current theme's number, or -1 while the application still has the default look.
   static int CurrentThemeNumber();
   // The current theme; the first theme's colours before any was chosen.

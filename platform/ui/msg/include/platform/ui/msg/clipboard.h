@@ -21,7 +21,7 @@ class IDataSource {
   virtual ~IDataSource() = default;
   virtual bool HasFormat(UINT format) const = 0;
   // False when the format is not there; a marker format gives no bytes.
-  virtual bool GetData(UINT format, std::string* bytes) const = 0;
+  [[nodiscard]] virtual bool GetData(UINT format, std::string* bytes) const = 0;
 };
 
 // Formats held in memory: what a drag carries.
@@ -31,7 +31,7 @@ class CDataSet : public IDataSource {
   // The format is there, without bytes.
   void SetMarker(UINT format) { Set(format, {}); }
   bool HasFormat(UINT format) const override;
-  bool GetData(UINT format, std::string* bytes) const override;
+  [[nodiscard]] bool GetData(UINT format, std::string* bytes) const override;
   // In the order they were set.
   std::vector<UINT> Formats() const;
 
@@ -47,13 +47,13 @@ UINT RegisterClipboardFormat(const char* name);
 // The registered name of a format (empty for the standard ones and unknown numbers).
 std::string ClipboardFormatName(UINT format);
 // One opener at a time, process-wide. Changes made while open reach the desktop on close.
-BOOL OpenClipboard(HWND owner);
+[[nodiscard]] BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
-BOOL EmptyClipboard();
+[[nodiscard]] BOOL EmptyClipboard();
 // Null data puts the format there without bytes. Needs the clipboard open
 // (ERROR_CLIPBOARD_NOT_OPEN).
-BOOL SetClipboardData(UINT format, const void* data, size_t size);
-BOOL GetClipboardData(UINT format, std::string* bytes);
+[[nodiscard]] BOOL SetClipboardData(UINT format, const void* data, size_t size);
+[[nodiscard]] BOOL GetClipboardData(UINT format, std::string* bytes);
 // Open or not.
 BOOL IsClipboardFormatAvailable(UINT format);
 
@@ -61,11 +61,11 @@ BOOL IsClipboardFormatAvailable(UINT format);
 // installs one.
 class CDesktopClipboard : public IClipboard {
  public:
-  bool Open(HWND owner) override;
+  [[nodiscard]] bool Open(HWND owner) override;
   void Close() override;
-  bool Empty() override;
-  bool GetText(std::string& text) override;
-  bool SetText(std::string_view text) override;
+  [[nodiscard]] bool Empty() override;
+  [[nodiscard]] bool GetText(std::string& text) override;
+  [[nodiscard]] bool SetText(std::string_view text) override;
 };
 
 // ---- Drag and drop
@@ -75,14 +75,15 @@ class CDesktopClipboard : public IClipboard {
 class IDropTarget {
  public:
   virtual ~IDropTarget() = default;
-  virtual HRESULT DragEnter(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
-  virtual HRESULT DragOver(DWORD keyState, POINT point, DWORD* effect) = 0;
-  virtual HRESULT DragLeave() = 0;
-  virtual HRESULT Drop(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
+  [[nodiscard]] virtual HRESULT DragEnter(const IDataSource& data, DWORD keyState, POINT point,
+                                          DWORD* effect) = 0;
+  [[nodiscard]] virtual HRESULT DragOver(DWORD keyState, POINT point, DWORD* effect) = 0;
+  [[nodiscard]] virtual HRESULT DragLeave() = 0;
+  [[nodiscard]] virtual HRESULT Drop(const IDataSource& data, DWORD keyState, POINT point, DWORD* effect) = 0;
 };
 
 // Qt's drag events of the window go to the target (not owned) until revoked or destroyed.
-HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
+[[nodiscard]] HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
 HRESULT RevokeDragDrop(HWND window);
 
 // Runs one drag from a window to its end: the effect the target chose, DROPEFFECT_NONE when
@@ -95,6 +96,6 @@ class IDragRunner {
 // Replaces the runner over QDrag (null restores it), as tests do. Returns the previous one.
 IDragRunner* SetDragRunner(IDragRunner* runner);
 // DRAGDROP_S_DROP with the effect, or DRAGDROP_S_CANCEL with DROPEFFECT_NONE.
-HRESULT DoDragDrop(HWND source, const CDataSet& data, DWORD allowedEffects, DWORD* effect);
+[[nodiscard]] HRESULT DoDragDrop(HWND source, const CDataSet& data, DWORD allowedEffects, DWORD* effect);
 
 }  // namespace velmora

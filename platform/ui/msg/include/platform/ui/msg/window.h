@@ -138,9 +138,9 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT* cli
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 
-BOOL GetClientRect(HWND window, RECT* rect);
+[[nodiscard]] BOOL GetClientRect(HWND window, RECT* rect);
 // Screen coordinates of the whole window, border band included.
-BOOL GetWindowRect(HWND window, RECT* rect);
+[[nodiscard]] BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 // From one window's client coordinates to another's; null is the screen.
@@ -175,7 +175,7 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 // disabled). Returns the position. Its actions come back as WM_VSCROLL / WM_HSCROLL codes;
 // the layer never moves the position itself.
 int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);
-BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
+[[nodiscard]] BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
 BOOL ShowScrollBar(HWND window, int bar, BOOL show);
 
 // ---- Input state
@@ -184,9 +184,9 @@ BOOL ShowScrollBar(HWND window, int bar, BOOL show);
 // buttons, the modifier keys and every key the layer saw go down.
 SHORT GetKeyState(int virtualKey);
 // The mouse on the screen.
-BOOL GetCursorPos(POINT* point);
+[[nodiscard]] BOOL GetCursorPos(POINT* point);
 // While WM_IME_COMPOSITION with GCS_RESULTSTR is handled: the committed text.
-BOOL ImmGetCompositionResult(HWND window, std::u16string* text);
+[[nodiscard]] BOOL ImmGetCompositionResult(HWND window, std::u16string* text);
 // Where the input method shows its candidates: a client point of the window.
 BOOL ImmSetCompositionPoint(HWND window, POINT point);
 // Commits what the input method holds.

@@ -1,0 +1,161 @@
+#include "console/TavistoUxApp.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "console/TavistoUxDlg.h"
+#include "platform/folders.h"
+#include "platform/prompt.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr char kDeletedSuffix[] = " (deleted)";
+
+// The executable's file name of a process of this user, or empty.
+std::string ExecutableName(const std::string& pidFolder) {
+  struct stat info {};
+  if (stat(pidFolder.c_str(), &info) != 0 || info.st_uid != getuid()) return {};
+  char target[PATH_MAX];
+  const ssize_t length = readlink((pidFolder + "/exe").c_str(), target, sizeof target - 1);
+  if (length <= 0) return {};
+  std::string path(target, static_cast<size_t>(length));
+  if (path.size() > sizeof kDeletedSuffix - 1 &&
+      path.compare(path.size() - (sizeof kDeletedSuffix - 1), std::string::npos, kDeletedSuffix) == 0)
+    path.resize(path.size() - (sizeof kDeletedSuffix - 1));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsProcessId(const char* name) {
+  if (*name == '\0') return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  return true;
+}
+
+// Ctrl-C, a logout or a kill close the main window as its close box does: a handler only
+// writes a byte, the event loop does the rest.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  static_cast<void>(write(g_signalPipe[1], &byte, 1));
+  errno = saved;
+}
+
+class CTerminationSignals {
+ public:
+  explicit CTerminationSignals(QWidget* window) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0) return;
+    m_pNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(m_pNotifier, &QSocketNotifier::activated, window, [window] {
+      char bytes[16];
+      while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      window->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  }
+  ~CTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    delete m_pNotifier;
+    for (int& fd : g_signalPipe) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+  CTerminationSignals(const CTerminationSignals&) = delete;
+  CTerminationSignals& operator=(const CTerminationSignals&) = delete;
+
+ private:
+  QSocketNotifier* m_pNotifier = nullptr;
+};
+
+}  // namespace
+
+int EnumRunningProcesses(PROCESS_MAP& processes) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  while (const dirent* entry = readdir(proc)) {
+    if (!IsProcessId(entry->d_name)) continue;
+    std::string name = ExecutableName(std::string("/proc/") + entry->d_name);
+    if (!name.empty())
+      processes[static_cast<uint32_t>(std::strtoul(entry->d_name, nullptr, 10))] = std::move(name);
+  }
+  closedir(proc);
+  return 1;
+}
+
+StartDecision DecideStart(CSingleInstance& instance, const PROCESS_LISTER& lister,
+                          const ACTIVATION_TOKEN& token) {
+  // 1. and 2.
+  if (!instance.Acquire() &&
+      AskToActivate(instance.SocketPath(), token, kActivateTimeoutMs) != ActivateAnswer::kNoListener)
+    return StartDecision::kEarlierCopyActivated;
+  // 3.
+  PROCESS_MAP processes;
+  if (!lister || lister(processes) == 0) return StartDecision::kRun;
+  int copies = 0;
+  for (const auto& [pid, name] : processes) {
+    if (name == kOlderWriterProgram) return StartDecision::kOlderProgramRuns;
+    if (name == kProgramName) ++copies;
+  }
+  return copies > 1 ? StartDecision::kAnotherProgramRuns : StartDecision::kRun;
+}
+
+std::string ProgramFolderWarning(const std::string& folder) {
+  if (!folder.empty() && access(folder.c_str(), W_OK) == 0) return {};
+  return "程序文件夹不可写入: " + folder +
+         "\n设置、更新和下载的文件无法保存。请把程序复制到可写的文件夹, 或用环境变量 TAVISTO_HOME "
+         "指定一个可写的程序文件夹。";
+}
+
+int CTavistoUxApp::Run() {
+  static_cast<void>(InitInstance());
+  return ExitInstance();
+}
+
+bool CTavistoUxApp::InitInstance() {
+  m_pInstance =
+      std::make_unique<CSingleInstance>(QCoreApplication::applicationName().toStdString(), InstanceFolder());
+  if (DecideStart(*m_pInstance, EnumRunningProcesses, StartActivationToken()) != StartDecision::kRun)
+    return false;
+  const std::string warning = ProgramFolderWarning(ProgramFolder());
+  if (!warning.empty())
+    static_cast<void>(CurrentPrompt().MessageBox(warning, std::string(), MB_OK | MB_ICONWARNING));
+  CTavistoUxDlg dialog;
+  dialog.SetSingleInstance(m_pInstance.get());
+  // Only the lock's holder may take what a crashed run left: a copy still starting has none.
+  if (m_pInstance->HoldsLock()) dialog.ScriptRuns().RemoveLeftovers();
+  const CTerminationSignals termination(&dialog);
+  dialog.exec();
+  return false;
+}
+
+int CTavistoUxApp::ExitInstance() {
+  m_pInstance.reset();
+  return 0;
+}
+
+}  // namespace velmora

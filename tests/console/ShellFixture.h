@@ -1,0 +1,109 @@
+// The main dialog on the fake commander: a program folder of the test's own (whose update
+// server is a closed loopback port), the scripted prompt, the UI bridge started, so the
+// dialog's thread is the UI thread, and the test kit's recording editor window as the output
+// pane's editor.
+#pragma once
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/TavistoUxDlg.h"
+#include "platform/ini.h"
+#include "platform/programconfig.h"
+#include "platform/prompt.h"
+#include "platform/settings.h"
+#include "platform/ui/bridge.h"
+#include "testkit/FakeWriterCommander.h"
+#include "testkit/ProgramFolder.h"
+#include "testkit/RecordingEditor.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/UiTestHelpers.h"
+#include "views/OutputView.h"
+
+namespace velmora {
+
+namespace shelltest {
+
+// The updater's server: nothing listens there, so the start-up check ends at once.
+inline constexpr char kClosedServer[] = "http://127.0.0.1:1/";
+
+inline void SetConfigValue(const char* section, const char* key, const char* value) {
+  ASSERT_TRUE(WritePrivateProfileString(section, key, value, ProgramConfigPath().c_str()));
+}
+
+// Timers that never fire by themselves during a test unless it asks for them.
+inline CTavistoUxDlg::TIMINGS QuietTimers() { return {10, 600000, 600000}; }
+
+class ShellTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Widths and the theme that an earlier dialog of this process stored do not carry over.
+    std::filesystem::remove(ProfileFilePath(kWriterProfile));
+    StartUiBridge();
+    ASSERT_TRUE(CRecordingEditor::RegisterWindowClass());
+    m_pOldPrompt = SetCurrentPrompt(&m_prompt);
+    SetConfigValue(kConfigGlobal, kConfigHomeUrl, kClosedServer);
+  }
+
+  void TearDown() override {
+    m_dialog.reset();
+    SetCurrentPrompt(m_pOldPrompt);
+    EXPECT_TRUE(CRecordingEditor::UnregisterWindowClass());
+    StopUiBridge();
+  }
+
+  // The dialog shown, on the fake commander (or on the factory given).
+  CTavistoUxDlg& Open(CTavistoUxDlg::TIMINGS timings = QuietTimers(),
+                      CTavistoUxDlg::COMMANDER_FACTORY factory = {}) {
+    m_dialog = std::make_unique<CTavistoUxDlg>();
+    if (!factory) {
+      factory = [this](IWComUser* user, IWriterCommander** commander) {
+        m_commander.SetUser(user);
+        *commander = &m_commander;
+        return 1;
+      };
+    }
+    m_dialog->SetCommanderFactory(std::move(factory));
+    m_dialog->SetTimings(timings);
+    m_dialog->show();
+    QApplication::processEvents();
+    return *m_dialog;
+  }
+
+  // What the output pane shows.
+  QString Output() const {
+    const CSourceEditorProxy& editor = m_dialog->OutputPane()->Editor();
+    const auto* text = reinterpret_cast<const char*>(editor.GetFlatTextPointer());
+    return text != nullptr ? QString::fromUtf8(text, static_cast<qsizetype>(editor.GetLength())) : QString();
+  }
+
+  // The dialog connected to writer 3 with four chips, as after its information came.
+  void Connect(int canBreak = 1) {
+    Json::Value info;
+    info["_number"] = 3;
+    info["_catalog"] = "MCU8";
+    info["_name"] = "MCU8Bit Quorvel";
+    info["_maxChipNum"] = 4;
+    info["_dataAlign"] = 2;
+    info["_canBreakRW"] = canBreak;
+    info["_IsValid"] = 1;
+    info["软件版本"] = "1.2";
+    m_dialog->ApplyDeviceInfo(info);
+  }
+
+  testkit::CProgramFolder m_home{testkit::ProgramContent::kSampleData};
+  CFakeWriterCommander m_commander;
+  CScriptedPrompt m_prompt;
+  IPrompt* m_pOldPrompt = nullptr;
+  std::unique_ptr<CTavistoUxDlg> m_dialog;
+};
+
+}  // namespace shelltest
+
+}  // namespace velmora
