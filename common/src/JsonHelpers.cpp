@@ -144,17 +144,31 @@ std::string JsonToCompactText(const Json::Value& value) {
   return Json::writeString(writer, value) + "\n";
 }
 
-bool ParseJsonText(std::string_view text, Json::Value& value) {
+namespace {
+
+bool ParseWith(const Json::CharReaderBuilder& builder, std::string_view text, Json::Value& value) {
   value = Json::Value();
   const char* begin = text.empty() ? "" : text.data();
   try {
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     if (reader->parse(begin, begin + text.size(), &value, nullptr)) return true;
   } catch (const std::exception&) {
     // jsoncpp reports some malformed input by throwing; here it is just not JSON.
   }
   value = Json::Value();
   return false;
+}
+
+}  // namespace
+
+bool ParseJsonText(std::string_view text, Json::Value& value) {
+  return ParseWith(Json::CharReaderBuilder(), text, value);
+}
+
+bool ParseJsonTextNoComments(std::string_view text, Json::Value& value) {
+  Json::CharReaderBuilder builder;
+  builder["allowComments"] = false;
+  return ParseWith(builder, text, value);
 }
 
 }  // namespace velmora

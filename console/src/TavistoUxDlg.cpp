@@ -31,7 +31,6 @@
 #include "qzx/qzxconfigreader.h"
 #include "qzx/qzxrefptr.h"
 #include "views/CommandView.h"
-#include "views/WriterCalls.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
@@ -42,6 +41,8 @@
 #include "views/MyTabWnd.h"
 #include "views/OutputStateMsgDlg.h"
 #include "views/OutputView.h"
+#include "views/ScriptEngine.h"
+#include "views/WriterCalls.h"
 
 namespace velmora {
 
@@ -374,6 +375,7 @@ int CTavistoUxDlg::LoadWriterLibrary() {
                           : CreateWriterCommanderFrom(BinaryFolder(), kWriterLibraryName, this, &commander);
   if (created == 0 || commander == nullptr) return 0;
   m_pCommander = commander;
+  m_pCommand->WriterProxy().Attach(commander);
   return 1;
 }
 
@@ -474,7 +476,9 @@ void CTavistoUxDlg::CreatePropertyLists() {
 }
 
 void CTavistoUxDlg::CreateConsolePanes() {
-  m_pCommand->Create(this, this);
+  m_pCommand->setParent(this);
+  m_pCommand->SetOwner(this);
+  m_pCommand->show();
   m_pOutput->setParent(this);
   SetMessagePane(m_pCommand);
   connect(m_pCommand, &CCommandView::ScriptEnded, this, [this] {
@@ -642,6 +646,8 @@ void CTavistoUxDlg::OnDestroy() {
   KillConnectTimer();
   // 4.
   if (m_pCommander != nullptr) {
+    // Scripts hold the console's proxy, never the library's commander: it goes dead first.
+    m_pCommand->WriterProxy().Detach();
     m_pCommander->Release();
     m_pCommander = nullptr;
     m_pMemory->SetCommander(nullptr);

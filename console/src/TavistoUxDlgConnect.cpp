@@ -7,10 +7,11 @@
 #include "console/TavistoUxDlg.h"
 #include "platform/prompt.h"
 #include "views/CommandView.h"
-#include "views/WriterCalls.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyPropList.h"
+#include "views/ScriptEngine.h"
+#include "views/WriterCalls.h"
 
 namespace velmora {
 
@@ -51,7 +52,7 @@ void CTavistoUxDlg::AutoConnectWriter() {
 }
 
 void CTavistoUxDlg::QueryDeviceInfo(uint32_t writerId) {
-  const uint32_t id = writerId != 0 ? writerId : m_nOpenWriterId;
+  const uint32_t id = writerId != 0 ? writerId : m_nOpenWriterId.load();
   if (id == 0) {
     static_cast<void>(ShowMessage("请先连接烧录器!"));
     return;

@@ -19,6 +19,7 @@
 #include "views/MyListCtrl.h"
 #include "views/MyPropList.h"
 #include "views/MyTabWnd.h"
+#include "views/ScriptEngine.h"
 
 namespace velmora {
 

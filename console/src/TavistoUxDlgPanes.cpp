@@ -364,7 +364,7 @@ void CTavistoUxDlg::OnPropertyCommandClicked(CKitPropList* list, int) {
   Json::Value request;
   request["cmd"] = mine->GetCommandName().toStdString();
   request["caller"] = kDialogCaller;
-  request["target"] = m_nOpenWriterId;
+  request["target"] = m_nOpenWriterId.load();
   Json::Value reply;
   const int result = CallWriter(m_pCommander, request, reply, false);
   if (result <= 0) ShowRequestError(result, &reply);
@@ -377,7 +377,7 @@ void CTavistoUxDlg::OnPropertyChanged(CKitPropList* list, CKitProp* prop) {
   request[name] = prop->FormatValue().toStdString();
   request["cmd"] = "EditRollCode";
   request["caller"] = kDialogCaller;
-  request["target"] = m_nOpenWriterId;
+  request["target"] = m_nOpenWriterId.load();
   request["Prop"] = name;
   Json::Value reply;
   const int result = CallWriter(m_pCommander, request, reply, false);
@@ -392,8 +392,11 @@ void CTavistoUxDlg::ClearActivePane() {
     static_cast<void>(editor.SetReadOnly(0));
     static_cast<void>(editor.ClearAll());
     static_cast<void>(editor.SetReadOnly(1));
-  } else if (active == m_pCommand && m_pCommand->HasEditor()) {
-    m_pCommand->ShowPrompt();
+  } else if (active == m_pCommand) {
+    const CSourceEditorProxy& editor = m_pCommand->Editor();
+    static_cast<void>(editor.SetReadOnly(0));
+    static_cast<void>(editor.ClearAll());
+    static_cast<void>(m_pCommand->ShowPrompt(1));
   }
 }
 

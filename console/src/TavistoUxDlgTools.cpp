@@ -13,10 +13,12 @@
 #include "platform/folders.h"
 #include "platform/prompt.h"
 #include "views/CommandView.h"
-#include "views/WriterCalls.h"
 #include "views/MyButton.h"
 #include "views/MyTabWnd.h"
+#include "views/OutputStateMsgDlg.h"
 #include "views/OutputView.h"
+#include "views/ScriptEngine.h"
+#include "views/WriterCalls.h"
 
 namespace velmora {
 
@@ -177,7 +179,7 @@ void CTavistoUxDlg::ProbeCommandSupport(CMyButton* button, const char* command) 
   Json::Value request;
   request["cmd"] = command;
   request["caller"] = kDialogCaller;
-  request["target"] = m_nOpenWriterId;
+  request["target"] = m_nOpenWriterId.load();
   request["issupport"] = 1;
   Json::Value reply;
   button->SetUnsupported(CallWriter(m_pCommander, request, reply, false) == 0);
@@ -213,6 +215,45 @@ void CTavistoUxDlg::OnUpdaterProgress(uint32_t flags) {
   auto* status = static_cast<QLabel*>(m_controls.value(kUpdateStatusId));
   if ((flags & kUpdaterStarted) != 0) status->setText(QString::fromUtf8(kCheckingText));
   if ((flags & kUpdaterFinished) != 0) status->clear();
+}
+
+// The login and program commands are not in the shell yet: like EnsureLogin, a login request
+// answers 0 (nothing logged in) and a load or download answers 0 (not sent). Engine threads
+// may call these, so they touch no widget.
+int CTavistoUxDlg::Login(const char*, const char*, Json::Value& reply) {
+  reply = Json::Value();
+  return 0;
+}
+
+int CTavistoUxDlg::LoadProgram(const char*, const char*, const char*, int, int, const char*, int, uint32_t) {
+  return 0;
+}
+
+int CTavistoUxDlg::DownloadProgram(Json::Value*) { return 0; }
+
+void CTavistoUxDlg::SetActiveLowerTab(int tab) {
+  if (m_pBottomTabs != nullptr) m_pBottomTabs->SetActiveTab(tab);
+}
+
+// Label printing is not in the shell yet (PrintLabel answers 0 too): the command does nothing.
+void CTavistoUxDlg::RunPrintCommand(const Json::Value&) {}
+
+std::string CTavistoUxDlg::GetCaption() { return windowTitle().toStdString(); }
+
+void CTavistoUxDlg::SetCaption(const std::string& caption) {
+  setWindowTitle(QString::fromStdString(caption));
+}
+
+int CTavistoUxDlg::EnableControl(int controlId, bool enable) {
+  QWidget* control = m_controls.value(controlId);
+  if (control == nullptr) return 0;
+  control->setEnabled(enable);
+  return 1;
+}
+
+void CTavistoUxDlg::ShowStateMessageDlg(int show) {
+  if (m_pStateMsgDlg == nullptr) m_pStateMsgDlg = new COutputStateMsgDlg(this);
+  m_pStateMsgDlg->setVisible(show != 0);
 }
 
 }  // namespace velmora

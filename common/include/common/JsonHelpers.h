@@ -14,6 +14,9 @@ namespace velmora {
 // text that is not JSON; nothing jsoncpp throws (a nesting deeper than its limit, no memory)
 // leaves the call.
 [[nodiscard]] bool ParseJsonText(std::string_view text, Json::Value& value);
+// The same with comments refused (script command arguments); text after the value is still
+// ignored.
+[[nodiscard]] bool ParseJsonTextNoComments(std::string_view text, Json::Value& value);
 
 // Integers and reals as decimal text (reals "%f"-style, locale-free), cut to the buffer; a
 // text value's own text; a bool "1" or "0"; null, arrays and objects the empty text. Never

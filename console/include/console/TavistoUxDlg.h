@@ -27,6 +27,7 @@
 #include "console/WuDataPool.h"
 #include "program/BodyInfo.h"
 #include "velmora/WriterCommander.h"
+#include "views/ConsoleHost.h"
 #include "views/MyTabButton.h"
 #include "views/VStyleDlg.h"
 
@@ -91,7 +92,11 @@ struct LOGIN_RECORD {
   int nCustomerType = 0;
 };
 
-class CTavistoUxDlg : public CVStyleDlg, public IWComUser, public IConsolePaneHost, public IUpdateCheckOwner {
+class CTavistoUxDlg : public CVStyleDlg,
+                      public IWComUser,
+                      public IConsolePaneHost,
+                      public IUpdateCheckOwner,
+                      public IConsoleHost {
   Q_OBJECT
 
  public:
@@ -161,7 +166,7 @@ class CTavistoUxDlg : public CVStyleDlg, public IWComUser, public IConsolePaneHo
   // ---- writer library (binding and requests)
   // 1 when the commander was created, else 0.
   int LoadWriterLibrary();
-  IWriterCommander* Commander() const { return m_pCommander; }
+  IWriterCommander* Commander() override { return m_pCommander; }
 
   // ---- IWComUser
   int OnEvent(uint32_t deviceId, int kind, intptr_t argument, intptr_t value) override;
@@ -180,7 +185,7 @@ class CTavistoUxDlg : public CVStyleDlg, public IWComUser, public IConsolePaneHo
   void ProcessEvent(const WUDATA& record);
   void ProcessCommandResult(const WUDATA& record);
   // 1 with the pane's value in out, else 0.
-  int GetPaneValue(const char* pane, const char* key, int column, std::string& out);
+  int GetPaneValue(const char* pane, const char* key, int column, std::string& out) override;
   void ShowPane(const char* name, int show, int activate);
   size_t QueuedRecords();
 
@@ -217,7 +222,7 @@ class CTavistoUxDlg : public CVStyleDlg, public IWComUser, public IConsolePaneHo
   void OnPropertyCommandClicked(CKitPropList* list, int index);
   void OnPropertyChanged(CKitPropList* list, CKitProp* prop);
   void ShowStateMessageDlg(const char* text);
-  COutputStateMsgDlg* StateMessageDlg() const { return m_pStateMsgDlg; }
+  COutputStateMsgDlg* StateMessageDlg() override { return m_pStateMsgDlg; }
 
   // ---- IConsolePaneHost
   void ClearActivePane() override;
@@ -229,14 +234,41 @@ class CTavistoUxDlg : public CVStyleDlg, public IWComUser, public IConsolePaneHo
   void OnCommand(int id);
   void OnToolsMenuCommand(int id);
   void CheckUpdate(bool modeless, bool chipFiles);
-  void OnBnClickedCheckUpdate();
-  void OnBnClickedAbout();
-  void OnBnClickedRunScript();
+  void OnBnClickedCheckUpdate() override;
+  void OnBnClickedAbout() override;
+  void OnBnClickedRunScript() override;
   void OnBnClickedStop();
+
+  // ---- IConsoleHost (the console and its script commands)
+  uint32_t TargetWriterId() override { return m_nOpenWriterId.load(); }
+  // Program loading is not in the shell yet: always "no program", and the load and download
+  // requests answer 0 (not sent), as the shell's EnsureLogin answers a cancelled login.
+  int ProgramState() override { return PROGRAM_STATE_NONE; }
+  int Login(const char* userId, const char* password, Json::Value& reply) override;
+  int LoadProgram(const char* localPath, const char* programId, const char* designId, int writeCount,
+                  int async, const char* bodyName, int mode, uint32_t startAddress) override;
+  int DownloadProgram(Json::Value* reply) override;
+  void OnBnClickedDownload() override { OnCommand(kDownloadId); }
+  void OnBnClickedLocalProgram() override { OnCommand(kLocalProgramId); }
+  void OnBnClickedCheckEmpty() override { OnCommand(kCheckEmptyId); }
+  void OnBnClickedFirmwareUpdate() override { OnCommand(kFirmwareId); }
+  void OnBnClickedWrite() override { OnCommand(kWriteId); }
+  void OnBnClickedErase() override { OnCommand(kEraseId); }
+  void OnBnClickedVerify() override { OnCommand(kVerifyId); }
+  void OnBnClickedNetProgram() override { OnCommand(kNetProgramId); }
+  bool IsFullView() override { return m_bFullView; }
+  void SetFullView(int full) override { SetFullView(full != 0); }
+  void SetActiveLowerTab(int tab) override;
+  void RunPrintCommand(const Json::Value& command) override;
+  IWComUser* ComUser() override { return this; }
+  std::string GetCaption() override;
+  void SetCaption(const std::string& caption) override;
+  int EnableControl(int controlId, bool enable) override;
+  void ShowStateMessageDlg(int show) override;
   void ResetPlaceholders();
   void ProbeCommandSupport(CMyButton* button, const char* command);
   void UpdateControlStates();
-  void AppendOutput(const char* text);
+  void AppendOutput(const char* text) override;
   void AppendOutput(const std::string& text) { AppendOutput(text.c_str()); }
   void OnUpdaterProgress(uint32_t flags) override;
   // Until login and network program choice arrive: nothing is chosen (a cancelled login).
@@ -264,7 +296,7 @@ class CTavistoUxDlg : public CVStyleDlg, public IWComUser, public IConsolePaneHo
   bool IsSerialFileAllowed() const { return m_bSerialFileAllowed; }
   void SetSerialFileAllowed(bool allowed) { m_bSerialFileAllowed = allowed; }
   bool IsStopKeptHidden() const { return m_bKeepStopHidden; }
-  bool IsClosing() const { return m_bClosing.load(); }
+  bool IsClosing() override { return m_bClosing.load(); }
   const std::string& Title() const { return m_strTitle; }
   CScriptRunFolder& ScriptRuns() { return m_scriptRuns; }
   int RunOnDestroy();
@@ -332,7 +364,8 @@ class CTavistoUxDlg : public CVStyleDlg, public IWComUser, public IConsolePaneHo
   LOGIN_RECORD m_login;
   std::vector<std::string> m_scriptList;
   IWriterCommander* m_pCommander = nullptr;
-  uint32_t m_nOpenWriterId = 0;
+  // Read by engine threads (TargetWriterId).
+  std::atomic<uint32_t> m_nOpenWriterId{0};
   std::string m_strCatalog;
   int m_nMaxChipNum = 0;
   int m_nDataAlign = 0;

@@ -85,7 +85,7 @@ int ShowMessage(const char* text) {
     sink(text);
     return 0;
   }
-  if (CCommandView* pane = g_messagePane.load(); pane != nullptr && pane->IsRunning()) {
+  if (CCommandView* pane = g_messagePane.load(); pane != nullptr && pane->IsScriptRunning()) {
     if (IScriptMessageReceiver* receiver = pane->MessageReceiver()) {
       receiver->OnScriptMessage(text);
       return 0;

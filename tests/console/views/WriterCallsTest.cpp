@@ -161,29 +161,29 @@ TEST_F(MessageTest, MessagesGoToTheRegisteredPaneElseToAWarningBox) {
   EXPECT_EQ(prompt_.Asked().size(), 1u);
 }
 
-class ScriptPane : public CCommandView, public IScriptMessageReceiver {
+class ScriptReceiver : public IScriptMessageReceiver {
  public:
-  void Run(bool running) { SetRunState(running, 0); }
   void OnScriptMessage(const char* text) override { received.emplace_back(text); }
   std::vector<std::string> received;
 };
 
 TEST_F(MessageTest, ARunningScriptWithAReceiverTakesTheMessages) {
-  ScriptPane pane;
+  CCommandView pane;
+  ScriptReceiver receiver;
   SetMessagePane(&pane);
   int ended = 0;
   QObject::connect(&pane, &CCommandView::ScriptEnded, [&] { ++ended; });
   prompt_.Answer(IDOK);
-  pane.Run(true);
+  EXPECT_EQ(pane.SetState(VLS_STATE_RUNNING), 1);
   EXPECT_EQ(ShowMessage("没有接收者时弹框"), IDOK) << "running without a receiver";
-  pane.SetMessageReceiver(&pane);
+  pane.SetMessageReceiver(&receiver);
   EXPECT_EQ(ShowMessage("给脚本"), 0);
-  pane.Run(false);
-  pane.Run(false);
+  EXPECT_EQ(pane.SetState(VLS_STATE_FINISHED), 1);
+  EXPECT_TRUE(RunEventsUntil([&] { return ended == 1; }));
   ShowRequestError(0, nullptr);
   SetMessagePane(nullptr);
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(pane.received, std::vector<std::string>{"给脚本"});
+  EXPECT_EQ(receiver.received, std::vector<std::string>{"给脚本"});
   ASSERT_EQ(prompt_.Asked().size(), 2u);
   EXPECT_EQ(prompt_.Asked()[0].text, "没有接收者时弹框");
   EXPECT_EQ(prompt_.Asked()[1].text, "参数错误或内部错误!");

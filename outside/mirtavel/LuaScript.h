@@ -1,0 +1,50 @@
+// One Lua state as the engine runs scripts in it: only the libraries that cannot reach the
+// system (the base library without dofile, loadfile and binary chunks, string, table, math,
+// utf8, coroutine), print into the engine's output, the "vls" table that reaches the host,
+// and a global wr_close() that does nothing. A stop request ends a running script at its next
+// instruction-count check or sleep.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "velmora/vls.h"
+
+struct lua_State;
+
+namespace velmora::mirtavel {
+
+// What a script reaches of its engine; any thread.
+class IScriptHost {
+ public:
+  virtual void Print(std::string_view text) = 0;
+  // Null once the engine stops.
+  virtual IVLSSite* Site() = 0;
+  virtual bool StopRequested() = 0;
+  // False when a stop request ended the sleep early.
+  virtual bool Sleep(int milliseconds) = 0;
+
+ protected:
+  ~IScriptHost() = default;
+};
+
+class CLuaScript {
+ public:
+  explicit CLuaScript(IScriptHost& host);
+  ~CLuaScript();
+  CLuaScript(const CLuaScript&) = delete;
+  CLuaScript& operator=(const CLuaScript&) = delete;
+
+  // Runs the text as a chunk (never a binary one) and answers its first result: an integer
+  // as it is (a real truncated), a boolean as 1 or 0, anything else or nothing as 0. An
+  // error is printed and answers -1.
+  int Run(std::string_view chunk, const std::string& name);
+  // The file read as text and run as Run does; -1 when it cannot be read.
+  int RunFile(const std::string& path);
+
+ private:
+  lua_State* m_state;
+  IScriptHost& m_host;
+};
+
+}  // namespace velmora::mirtavel
