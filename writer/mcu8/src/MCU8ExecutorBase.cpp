@@ -89,6 +89,17 @@ int CMCU8ExecutorBase::CheckRefused(int code, Json::Value& result) {
   return code;
 }
 
+int CMCU8ExecutorBase::CommandGate(bool firmwareUpdated) {
+  if (IsCancelled() != 0) return WRITER_E_NOT_OPEN;
+  return firmwareUpdated ? WRITER_E_FIRMWARE_UPDATED : 0;
+}
+
+int CMCU8ExecutorBase::RefuseCommand(int checkOnly, int code, Json::Value& result) {
+  if (checkOnly != 0) return CheckRefused(code, result);
+  SetErrorCode(code);
+  return code;
+}
+
 int CMCU8ExecutorBase::DevAttr(int checkOnly, const Json::Value& request, Json::Value& result) {
   const std::string method = JsonToString(request["method"]);
   const std::string data = JsonToString(request["data"]);

@@ -147,28 +147,15 @@ int CMCU8Executor_V1::IsSupported(const char* command) {
 int CMCU8Executor_V1::Execute(int checkOnly, const Json::Value& command, Json::Value& result) {
   if (!command.isObject() || !command.isMember("cmd")) return InvalidArgument(0);
   const std::string name = JsonToString(command["cmd"]);
-  int refused = 0;
-  if (IsCancelled() != 0) {
-    refused = WRITER_E_NOT_OPEN;
-  } else if (firmwareUpdated_.load() != 0) {
-    refused = WRITER_E_FIRMWARE_UPDATED;
-  }
-  if (refused != 0) {
-    if (checkOnly != 0) return CheckRefused(refused, result);
-    SetErrorCode(refused);
-    return refused;
-  }
+  if (const int refused = CommandGate(firmwareUpdated_.load() != 0); refused != 0)
+    return RefuseCommand(checkOnly, refused, result);
   if (CProtocolExecutor::IsSupported(name.c_str()) != 0)
     return CProtocolExecutor::Execute(checkOnly, command, result);
   const COMMAND* found = nullptr;
   for (const COMMAND& known : kCommands) {
     if (name == known.name) found = &known;
   }
-  if (found == nullptr) {
-    if (checkOnly != 0) return CheckRefused(WRITER_E_UNSUPPORTED, result);
-    SetErrorCode(WRITER_E_UNSUPPORTED);
-    return WRITER_E_UNSUPPORTED;
-  }
+  if (found == nullptr) return RefuseCommand(checkOnly, WRITER_E_UNSUPPORTED, result);
   if (checkOnly != 0) {
     const int checked = (this->*found->run)(1, command, result);
     return checked < 1 ? CheckRefused(checked, result) : checked;

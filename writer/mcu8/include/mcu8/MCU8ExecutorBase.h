@@ -86,6 +86,11 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
   // A check refused with code: its reason goes into the reply, since a check runs on the
   // requesting thread and leaves the executor's own error to the writer's thread.
   [[nodiscard]] static int CheckRefused(int code, Json::Value& result);
+  // What a command is refused with before it is looked up: a cancelled writer, then one whose
+  // firmware was just updated; 0 to go on.
+  [[nodiscard]] int CommandGate(bool firmwareUpdated);
+  // A command refused with code: into the reply in check mode, else as the executor's error.
+  [[nodiscard]] int RefuseCommand(int checkOnly, int code, Json::Value& result);
 
   MCU8_DOWNLOAD_CTX& Context() const { return *context_; }
 
