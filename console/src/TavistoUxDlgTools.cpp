@@ -235,9 +235,6 @@ void CTavistoUxDlg::SetActiveLowerTab(int tab) {
   if (m_pBottomTabs != nullptr) m_pBottomTabs->SetActiveTab(tab);
 }
 
-// Label printing is not in the shell yet (PrintLabel answers 0 too): the command does nothing.
-void CTavistoUxDlg::RunPrintCommand(const Json::Value&) {}
-
 std::string CTavistoUxDlg::GetCaption() { return windowTitle().toStdString(); }
 
 void CTavistoUxDlg::SetCaption(const std::string& caption) {
