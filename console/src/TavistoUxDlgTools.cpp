@@ -70,7 +70,11 @@ void CTavistoUxDlg::OnToolsMenuCommand(int id) {
         QUrl::fromLocalFile(QString::fromStdString(JoinPath(ProgramFolder(), kUserManual))));
     return;
   }
-  if (id == kGenerateVlnCommand || id == 0) return;
+  if (id == kGenerateVlnCommand) {
+    GenerateVlnFile();
+    return;
+  }
+  if (id == 0) return;
   const int index = id - kFirstScriptCommand;
   if (index < 0 || index >= static_cast<int>(m_scriptList.size())) {
     static_cast<void>(WarningBox(kScriptListBroken));

@@ -274,6 +274,10 @@ class CTavistoUxDlg : public CVStyleDlg,
   // Until login and network program choice arrive: nothing is chosen (a cancelled login).
   int EnsureLogin(int mode);
 
+  // ---- firmware update, serial-number files and labels
+  // Tools menu item 32816: the serial-number file dialog, then "GenerateVLNFile".
+  void GenerateVlnFile();
+
   // ---- what tests and the later commands read
   QWidget* Control(int id) const { return m_controls.value(id); }
   CMyButton* Button(int id) const;
