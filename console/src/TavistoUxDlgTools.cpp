@@ -58,6 +58,9 @@ void CTavistoUxDlg::OnCommand(int id) {
     case kStopId:
       OnBnClickedStop();
       break;
+    case kFirmwareId:
+      OnBnClickedFirmwareUpdate();
+      break;
     default:
       // The chip, program, login and firmware commands come with their own handlers.
       break;
