@@ -504,6 +504,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderEditorViews(dir);
   saved &= velmora::RenderEditorPopups(dir);
   saved &= velmora::RenderEditorEditing(dir);
+  saved &= velmora::RenderEditorWindows(dir);
   saved &= velmora::RenderMainWindow(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
