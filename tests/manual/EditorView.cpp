@@ -17,6 +17,7 @@
 #include "platform/ui/msg/window.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/TestHostWindow.h"
+#include "views/VStyleDlg.h"
 #include "window/sourceeditorwnd.h"
 
 namespace velmora {
@@ -302,9 +303,10 @@ QImage ComposeWithPopups(QWidget* top) {
 bool RenderEditorWindows(const QDir& dir) {
   CSEEditorApp::InitInstance();
   bool saved = true;
+  // The console's theme list: 9 is a dark theme, 5 a light one.
   for (const int theme : {9, 5}) {
     // Both are themes of the kit.
-    static_cast<void>(CKitVisualManager::SetTheme(theme));
+    static_cast<void>(CKitVisualManager::SetTheme(CVStyleDlg::KitThemeOfIndex(theme)));
     const bool dark = GetRValue(GetSysColor(COLOR_WINDOW)) < 128;
     QWidget top;
     top.resize(kWidth, kHeight);
@@ -323,7 +325,7 @@ bool RenderEditorWindows(const QDir& dir) {
     SendMessage(window, EDM_JUMP_TO_POSITION, static_cast<WPARAM>(editor.Document().Length()), 0);
     SendMessage(window, EDM_REPLACE_SEL, 0, reinterpret_cast<LPARAM>(typed.c_str()));
     SendMessage(window, EDM_SHOW_COMPLETIONS, typed.size(),
-                reinterpret_cast<LPARAM>("VERIFY VERIFY_ALL VERSION WRITE WRITE_WATCH"));
+                reinterpret_cast<LPARAM>("VERIFY\nVERIFY_ALL\nVERSION\nWRITE\nWRITE_WATCH"));
     const int call = editor.Document().LineStart(4) + 8;
     SendMessage(window, EDM_SHOW_CALL_HINT, static_cast<WPARAM>(call),
                 reinterpret_cast<LPARAM>("WRITE(name [, count])\nwrites the program to the chips"));

@@ -462,6 +462,7 @@ bool RenderWriterDialogs(const QDir& dir);
 // RenderOutputViews.cpp
 bool RenderStateBoards(const QDir& dir);
 bool RenderOutputPanes(const QDir& dir);
+bool RenderScriptPanes(const QDir& dir);
 // RenderMainWindow.cpp
 bool RenderMainWindow(const QDir& dir);
 
@@ -500,6 +501,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderConsoleDialogs(dir);
   saved &= velmora::RenderStateBoards(dir);
   saved &= velmora::RenderOutputPanes(dir);
+  saved &= velmora::RenderScriptPanes(dir);
   saved &= velmora::RenderEditorSheets(dir);
   saved &= velmora::RenderEditorViews(dir);
   saved &= velmora::RenderEditorPopups(dir);
