@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QPainter>
 #include <QTest>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
 #include "WindowFixture.h"
+#include "platform/ui/bridge.h"
 #include "testkit/UiTestHelpers.h"
 
 namespace velmora {
@@ -152,6 +155,36 @@ TEST_F(SourceEditorWndTest, StandardMessagesReachTheEditorsOwn) {
   EXPECT_EQ(Send(EM_GETLINECOUNT), 2);
   EXPECT_EQ(Send(EM_LINEFROMCHAR, 6), 1);
   EXPECT_EQ(Send(EM_EXLINEFROMCHAR, 0, 2), 0);
+}
+
+TEST_F(SourceEditorWndTest, MenuCommandsReachTheEditor) {
+  SetText("abc");
+  Send(WM_COMMAND, 16);
+  EXPECT_EQ(Editor().SelectionMax() - Editor().SelectionMin(), 3);
+  Send(WM_COMMAND, 15);
+  EXPECT_EQ(Text(), "");
+  Send(WM_COMMAND, 10);
+  EXPECT_EQ(Text(), "abc");
+  Send(WM_COMMAND, 99);
+  EXPECT_EQ(Text(), "abc");
+}
+
+TEST_F(SourceEditorWndTest, PrintClientPaintsOnlyADeviceLikeTheWindow) {
+  SetText("printed");
+  QImage like(400, 200, QImage::Format_RGB32);
+  like.fill(Qt::magenta);
+  ASSERT_EQ(like.depth(), Widget()->depth());
+  {
+    QPainter painter(&like);
+    EXPECT_EQ(Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(&painter)), 0);
+  }
+  EXPECT_NE(like.pixelColor(300, 150), QColor(Qt::magenta)) << "painted";
+  QImage other(400, 200, QImage::Format_Mono);
+  other.fill(0);
+  QPainter painter(&other);
+  Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(&painter));
+  painter.end();
+  EXPECT_EQ(other.pixelIndex(300, 150), 0) << "left to the default procedure";
 }
 
 // ---- Keys and characters
@@ -341,6 +374,17 @@ TEST_F(SourceEditorWndTest, FastCallFromAnotherThreadIsRefusedWithoutActing) {
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(Text(), "abcd");
   m_expectedAssertions = 2;
+}
+
+TEST_F(SourceEditorWndTest, SendMessageFromAnotherThreadGoesThroughTheBridge) {
+  StartUiBridge();
+  SetText("abcd");
+  std::atomic<LRESULT> answer{-1};
+  std::thread worker([this, &answer] { answer = SendMessage(m_window, EDM_GET_LENGTH, 0, 0); });
+  EXPECT_TRUE(RunEventsUntil([&answer] { return answer.load() != -1; }));
+  worker.join();
+  EXPECT_EQ(answer.load(), 4);
+  StopUiBridge();
 }
 
 }  // namespace
