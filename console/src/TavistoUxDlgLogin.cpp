@@ -101,9 +101,10 @@ int CTavistoUxDlg::EnsureLogin(int mode) {
     WipeText(m_placeholders[kPasswordPlaceholder]);
     m_placeholders[kPasswordPlaceholder] = m_login.password;
   }
-  // 4. The firmware's follow-up (mode 2) comes with the firmware commands.
+  // 4.
   if (mode == 1 || mode == 2) AppendOutput(kSeparator);
   if (mode == 1) SelectNetProgram();
+  if (mode == 2) UpdateFirmware(true);
   // 5.
   return 1;
 }

@@ -82,8 +82,10 @@ void CTavistoUxDlg::OnCommand(int id) {
     case kDownloadId:
       OnBnClickedDownload();
       break;
+    case kFirmwareId:
+      OnBnClickedFirmwareUpdate();
+      break;
     default:
-      // The firmware command comes with its own handler.
       break;
   }
 }
@@ -94,7 +96,11 @@ void CTavistoUxDlg::OnToolsMenuCommand(int id) {
         QUrl::fromLocalFile(QString::fromStdString(JoinPath(ProgramFolder(), kUserManual))));
     return;
   }
-  if (id == kGenerateVlnCommand || id == 0) return;
+  if (id == kGenerateVlnCommand) {
+    GenerateVlnFile();
+    return;
+  }
+  if (id == 0) return;
   const int index = id - kFirstScriptCommand;
   if (index < 0 || index >= static_cast<int>(m_scriptList.size())) {
     static_cast<void>(WarningBox(kScriptListBroken));
@@ -241,9 +247,6 @@ void CTavistoUxDlg::OnUpdaterProgress(uint32_t flags) {
 void CTavistoUxDlg::SetActiveLowerTab(int tab) {
   if (m_pBottomTabs != nullptr) m_pBottomTabs->SetActiveTab(tab);
 }
-
-// Label printing is not in the shell yet (PrintLabel answers 0 too): the command does nothing.
-void CTavistoUxDlg::RunPrintCommand(const Json::Value&) {}
 
 std::string CTavistoUxDlg::GetCaption() { return windowTitle().toStdString(); }
 

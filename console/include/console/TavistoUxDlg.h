@@ -267,7 +267,6 @@ class CTavistoUxDlg : public CVStyleDlg,
   void OnBnClickedDownload() override;
   void OnBnClickedLocalProgram() override;
   void OnBnClickedCheckEmpty() override;
-  void OnBnClickedFirmwareUpdate() override { OnCommand(kFirmwareId); }
   void OnBnClickedWrite() override;
   void OnBnClickedErase() override;
   void OnBnClickedVerify() override;
@@ -309,6 +308,14 @@ class CTavistoUxDlg : public CVStyleDlg,
   void OnBnClickedLogin(int menuChoice);
   std::string LoggedInUser();
   int CustomerType();
+
+  // ---- firmware update, serial-number files and labels
+  // Button 1004: where the firmware comes from, then the version to flash.
+  void OnBnClickedFirmwareUpdate() override;
+  // The version dialog on the server's list (fromServer) or the local cache, then "firm.update".
+  void UpdateFirmware(bool fromServer);
+  // Tools menu item 32816: the serial-number file dialog, then "GenerateVLNFile".
+  void GenerateVlnFile();
 
   // ---- what tests and the later commands read
   QWidget* Control(int id) const { return m_controls.value(id); }
