@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ShellFixture.h"
+#include "console/FirmVerSelDlg.h"
 #include "console/LoginDlg.h"
 #include "console/WriterLibrary.h"
 #include "platform/errors.h"
@@ -216,6 +217,19 @@ TEST_F(LoginTest, ALoggedInUserIsNotAskedAgainAndModeOneGoesOnToTheNetworkProgra
   // A plain click while logged in only refreshes the placeholders.
   dialog.OnBnClickedLogin(0);
   EXPECT_EQ(watcher.Seen(), 0);
+}
+
+TEST_F(LoginTest, ModeTwoGoesOnToTheFirmwareOfTheServer) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  m_commander.SetReply("login", 1, R"({"errorCode":0})");
+  Json::Value reply;
+  ASSERT_EQ(dialog.Login("op7", "pw", reply), 1);
+  ModalDialogWatcher<CFirmVerSelDlg> versions([](CFirmVerSelDlg& choice) { choice.reject(); });
+  EXPECT_EQ(dialog.EnsureLogin(2), 1);
+  EXPECT_EQ(versions.Seen(), 1);
+  EXPECT_EQ(Output(), QString::fromUtf8(kSeparator));
+  EXPECT_EQ(m_commander.RequestsOf("ListFirmVer").size(), 1u) << "the server's list";
 }
 
 TEST_F(LoginTest, CancellingTheLoginOfTheNetworkProgramEndsSilently) {
