@@ -89,8 +89,9 @@ if [ -z "$url" ] || ! kill -0 "$sim_pid" 2>/dev/null; then
 fi
 
 # The demo's server, and only the simulated writer: no serial port of this machine is probed.
+# The demo's server speaks plain http, so its firmware is let through.
 config="$demo/home/config/config.txt"
-sed -i "s|^HomeURL=.*|HomeURL=$url|" "$config"
+sed -i "s|^HomeURL=.*|HomeURL=$url\nAllowHttpFirmware=1|" "$config"
 printf '\n[ComPorts]\nNote=demonstration: mapped ports only\n' >>"$config"
 
 echo "Demonstration station: a simulated writer and the test server at $url"

@@ -97,8 +97,6 @@ int CTavistoUxDlg::RunScript(uint32_t, const char* script, int isFile) {
 
 int CTavistoUxDlg::GetVariable(uint32_t, const char*, char*, int) { return 0; }
 
-int CTavistoUxDlg::PrintLabel(uint32_t, const char*, int, int, const char*, int) { return 0; }
-
 int CTavistoUxDlg::GetViewItem(uint32_t, const char* view, const char* key, int column, char* buffer,
                                int bufferSize) {
   // A size below 1 has no room even for the terminator (and must never reach the copy as a

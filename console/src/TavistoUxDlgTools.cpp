@@ -58,6 +58,9 @@ void CTavistoUxDlg::OnCommand(int id) {
     case kStopId:
       OnBnClickedStop();
       break;
+    case kFirmwareId:
+      OnBnClickedFirmwareUpdate();
+      break;
     default:
       // The chip, program, login and firmware commands come with their own handlers.
       break;
@@ -70,7 +73,11 @@ void CTavistoUxDlg::OnToolsMenuCommand(int id) {
         QUrl::fromLocalFile(QString::fromStdString(JoinPath(ProgramFolder(), kUserManual))));
     return;
   }
-  if (id == kGenerateVlnCommand || id == 0) return;
+  if (id == kGenerateVlnCommand) {
+    GenerateVlnFile();
+    return;
+  }
+  if (id == 0) return;
   const int index = id - kFirstScriptCommand;
   if (index < 0 || index >= static_cast<int>(m_scriptList.size())) {
     static_cast<void>(WarningBox(kScriptListBroken));
@@ -234,9 +241,6 @@ int CTavistoUxDlg::DownloadProgram(Json::Value*) { return 0; }
 void CTavistoUxDlg::SetActiveLowerTab(int tab) {
   if (m_pBottomTabs != nullptr) m_pBottomTabs->SetActiveTab(tab);
 }
-
-// Label printing is not in the shell yet (PrintLabel answers 0 too): the command does nothing.
-void CTavistoUxDlg::RunPrintCommand(const Json::Value&) {}
 
 std::string CTavistoUxDlg::GetCaption() { return windowTitle().toStdString(); }
 

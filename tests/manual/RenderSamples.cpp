@@ -3,7 +3,8 @@
 // shows them and its own dialogs and write monitor in a light and a dark theme, the
 // code-option dialog on a sample chip, the memory window with three buffers in a light and a
 // dark theme and a grid with its cell editor open, the icon set, the main program's updater
-// and download dialogs, the state board and the output pane, the editor's drawing sheet,
+// and download dialogs, the firmware and serial-number file dialogs with a text and a barcode
+// label, the state board and the output pane, the editor's drawing sheet,
 // view, call hint and completion lists in a light and a dark theme, and the main window with
 // a writer connected and its About box. Built with the tests, never run by them:
 //   render_samples <folder>
@@ -457,11 +458,14 @@ bool RenderCellEditor(const QDir& dir) {
 
 // RenderConsoleDialogs.cpp
 bool RenderConsoleDialogs(const QDir& dir);
+// RenderFirmwareDialogs.cpp
+bool RenderFirmwareDialogs(const QDir& dir);
 // RenderWriterDialogs.cpp
 bool RenderWriterDialogs(const QDir& dir);
 // RenderOutputViews.cpp
 bool RenderStateBoards(const QDir& dir);
 bool RenderOutputPanes(const QDir& dir);
+bool RenderScriptPanes(const QDir& dir);
 // RenderMainWindow.cpp
 bool RenderMainWindow(const QDir& dir);
 
@@ -498,12 +502,15 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderMemoryWindows(dir);
   saved &= velmora::RenderCellEditor(dir);
   saved &= velmora::RenderConsoleDialogs(dir);
+  saved &= velmora::RenderFirmwareDialogs(dir);
   saved &= velmora::RenderStateBoards(dir);
   saved &= velmora::RenderOutputPanes(dir);
+  saved &= velmora::RenderScriptPanes(dir);
   saved &= velmora::RenderEditorSheets(dir);
   saved &= velmora::RenderEditorViews(dir);
   saved &= velmora::RenderEditorPopups(dir);
   saved &= velmora::RenderEditorEditing(dir);
+  saved &= velmora::RenderEditorWindows(dir);
   saved &= velmora::RenderMainWindow(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;

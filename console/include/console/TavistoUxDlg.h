@@ -251,7 +251,6 @@ class CTavistoUxDlg : public CVStyleDlg,
   void OnBnClickedDownload() override { OnCommand(kDownloadId); }
   void OnBnClickedLocalProgram() override { OnCommand(kLocalProgramId); }
   void OnBnClickedCheckEmpty() override { OnCommand(kCheckEmptyId); }
-  void OnBnClickedFirmwareUpdate() override { OnCommand(kFirmwareId); }
   void OnBnClickedWrite() override { OnCommand(kWriteId); }
   void OnBnClickedErase() override { OnCommand(kEraseId); }
   void OnBnClickedVerify() override { OnCommand(kVerifyId); }
@@ -273,6 +272,14 @@ class CTavistoUxDlg : public CVStyleDlg,
   void OnUpdaterProgress(uint32_t flags) override;
   // Until login and network program choice arrive: nothing is chosen (a cancelled login).
   int EnsureLogin(int mode);
+
+  // ---- firmware update, serial-number files and labels
+  // Button 1004: where the firmware comes from, then the version to flash.
+  void OnBnClickedFirmwareUpdate() override;
+  // The version dialog on the server's list (fromServer) or the local cache, then "firm.update".
+  void UpdateFirmware(bool fromServer);
+  // Tools menu item 32816: the serial-number file dialog, then "GenerateVLNFile".
+  void GenerateVlnFile();
 
   // ---- what tests and the later commands read
   QWidget* Control(int id) const { return m_controls.value(id); }
