@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "model/document.h"
+
 namespace velmora {
 
 constexpr int kLargeTextBytes = 64 << 20;
@@ -24,6 +26,17 @@ inline std::string MakeLargeText() {
     text += '\n';
   }
   return text;
+}
+
+// The text as a held document with room for growth, loaded without an undo step.
+inline CSEDocument* LoadLargeDocument(const std::string& text) {
+  auto* document = new CSEDocument();
+  document->AddRef();
+  document->Buffer().Allocate(static_cast<int>(text.size()) + (1 << 20));
+  document->Buffer().SwitchUndoCollection(false);
+  document->InsertString(0, text.data(), static_cast<int>(text.size()));
+  document->Buffer().SwitchUndoCollection(true);
+  return document;
 }
 
 }  // namespace velmora

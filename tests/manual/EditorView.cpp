@@ -4,8 +4,10 @@
 // byte, a highlighted line and the long-line edge; in a light and a dark theme.
 #include "EditorView.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <cstring>
 #include <string>
@@ -15,6 +17,8 @@
 #include "platform/ui/msg/window.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/TestHostWindow.h"
+#include "views/VStyleDlg.h"
+#include "window/sourceeditorwnd.h"
 
 namespace velmora {
 
@@ -101,7 +105,7 @@ std::vector<int> StylesOf(const std::string& line) {
   return styles;
 }
 
-void DefineLook(CTestEditor& editor, bool dark) {
+void DefineLook(CSEEditor& editor, bool dark) {
   CViewStyle& vs = editor.viewSettings;
   vs.InternFaceName(0, "DejaVu Sans Mono");
   vs.StyleAt(0)->size = 10;
@@ -151,14 +155,14 @@ void DefineLook(CTestEditor& editor, bool dark) {
   editor.Document().SetCodePage(SE_CP_UTF8);
 }
 
-void Fill(CTestEditor& editor) {
+void Fill(CSEEditor& editor) {
   std::string text;
   for (const Line& line : kScript) {
     text += line.text;
     text += '\n';
   }
   text.pop_back();
-  editor.SetText(text.c_str());
+  SendMessage(editor.window.GetHandle(), EDM_SET_TEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   CSEDocument& doc = editor.Document();
   doc.BeginStylingAt(0);
   int lineNumber = 0;
@@ -276,6 +280,63 @@ bool RenderEditorEditing(const QDir& dir) {
     painter.end();
     saved &= page.save(dir.filePath(QStringLiteral("editor-printed-page.png")));
   }
+  return saved;
+}
+
+namespace {
+
+// The screen as a person sees it around a window: the window, and every pop-up shown over it
+// at its place.
+QImage ComposeWithPopups(QWidget* top) {
+  QImage picture = top->grab().toImage();
+  QPainter painter(&picture);
+  const QPoint origin = top->mapToGlobal(QPoint(0, 0));
+  for (QWidget* popup : QApplication::topLevelWidgets()) {
+    if (popup == top || !popup->isVisible()) continue;
+    painter.drawImage(popup->mapToGlobal(QPoint(0, 0)) - origin, popup->grab().toImage());
+  }
+  return picture;
+}
+
+}  // namespace
+
+bool RenderEditorWindows(const QDir& dir) {
+  CSEEditorApp::InitInstance();
+  bool saved = true;
+  // The console's theme list: 9 is a dark theme, 5 a light one.
+  for (const int theme : {9, 5}) {
+    // Both are themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(CVStyleDlg::KitThemeOfIndex(theme)));
+    const bool dark = GetRValue(GetSysColor(COLOR_WINDOW)) < 128;
+    QWidget top;
+    top.resize(kWidth, kHeight);
+    CHostWindow host(&top, nullptr);
+    const HWND window = CreateWindowEx(0, SOURCE_EDITOR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0,
+                                       kWidth, kHeight, host.Handle(), nullptr, nullptr, nullptr);
+    if (window == nullptr) return false;
+    top.show();
+    auto& editor = *reinterpret_cast<CSourceEditorWnd*>(SendMessage(window, EDM_GET_FAST_CALL_OBJECT, 0, 0));
+    DefineLook(editor, dark);
+    Fill(editor);
+    editor.ResetStylesAndRepaint();
+    editor.WrapPendingLines(true, -1);
+    // The list for the word typed on the last line, and the hint of the call on line 5.
+    const std::string typed = "VER";
+    SendMessage(window, EDM_JUMP_TO_POSITION, static_cast<WPARAM>(editor.Document().Length()), 0);
+    SendMessage(window, EDM_REPLACE_SEL, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+    SendMessage(window, EDM_SHOW_COMPLETIONS, typed.size(),
+                reinterpret_cast<LPARAM>("VERIFY\nVERIFY_ALL\nVERSION\nWRITE\nWRITE_WATCH"));
+    const int call = editor.Document().LineStart(4) + 8;
+    SendMessage(window, EDM_SHOW_CALL_HINT, static_cast<WPARAM>(call),
+                reinterpret_cast<LPARAM>("WRITE(name [, count])\nwrites the program to the chips"));
+    // The typed word selected, with the list still shown.
+    editor.SetSelection(editor.caretPos, editor.caretPos - static_cast<int>(typed.size()));
+    QApplication::processEvents();
+    saved &=
+        ComposeWithPopups(&top).save(dir.filePath(QStringLiteral("editor-window-theme-%1.png").arg(theme)));
+    DestroyWindow(window);
+  }
+  CSEEditorApp::ExitInstance();
   return saved;
 }
 

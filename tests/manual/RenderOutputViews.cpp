@@ -10,6 +10,7 @@
 
 #include "platform/folders.h"
 #include "platform/ui/kit/KitVisualManager.h"
+#include "views/CommandView.h"
 #include "views/OutputStateMsgDlg.h"
 #include "views/OutputView.h"
 #include "views/VStyleDlg.h"
@@ -43,6 +44,11 @@ bool RenderStateBoards(const QDir& dir) {
 
 namespace {
 
+constexpr const char* kScriptLines[] = {
+    "-- 批量烧录\r\n", "WRITE(\"chip-1\")\r\n",     "烧录完成：通道1 成功\r\n",
+    "VERIFY()\r\n",    "error: 通道2 校验失败\r\n",
+};
+
 constexpr const char* kStationLines[] = {
     "工位 A-03  程序 VLT37PY08  开始烧录\r\n",
     "通道1 擦除 100%\r\n",
@@ -57,18 +63,19 @@ constexpr const char* kStationLines[] = {
 
 }  // namespace
 
-// Only with the editor component's own window: the pane draws nothing of its own.
-bool RenderOutputPanes(const QDir& dir) {
+bool CopySampleConfig(const char* name) {
   const std::filesystem::path config = std::filesystem::path(ProgramFolder()) / "config";
   std::error_code error;
   std::filesystem::create_directories(config, error);
-  std::filesystem::copy_file(std::filesystem::path(VELMORA_SAMPLE_DATA) / "config" / "outputview.xml",
-                             config / "outputview.xml", std::filesystem::copy_options::overwrite_existing,
-                             error);
-  if (error) {
-    std::fprintf(stderr, "cannot copy the sample view file: %s\n", error.message().c_str());
-    return false;
-  }
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_SAMPLE_DATA) / "config" / name, config / name,
+                             std::filesystem::copy_options::overwrite_existing, error);
+  if (error) std::fprintf(stderr, "cannot copy the sample file %s: %s\n", name, error.message().c_str());
+  return !error;
+}
+
+// Only with the editor component's own window: the pane draws nothing of its own.
+bool RenderOutputPanes(const QDir& dir) {
+  if (!CopySampleConfig("outputview.xml")) return false;
   bool saved = true;
   for (int index : {5, 9}) {
     // Both indexes name themes of the kit.
@@ -83,6 +90,34 @@ bool RenderOutputPanes(const QDir& dir) {
     for (const char* line : kStationLines) pane.AppendText(line);
     QApplication::processEvents();
     const QString file = dir.filePath(QStringLiteral("output-pane-theme-%1.png").arg(index));
+    if (!pane.grab().toImage().save(file)) {
+      std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
+      saved = false;
+    }
+  }
+  return saved;
+}
+
+// The console's script pane with its prompt and coloured script output, on the editor
+// component's own window.
+bool RenderScriptPanes(const QDir& dir) {
+  if (!CopySampleConfig("commandview.xml")) return false;
+  bool saved = true;
+  for (int index : {5, 9}) {
+    // Both indexes name themes of the kit.
+    static_cast<void>(CKitVisualManager::SetTheme(CVStyleDlg::KitThemeOfIndex(index)));
+    CCommandView::ForgetFirstPrompt();
+    CCommandView pane;
+    if (pane.Editor().GetSafeHwnd() == nullptr) {
+      std::fprintf(stderr, "script pane not rendered: no editor window of the editor component\n");
+      return true;
+    }
+    pane.resize(720, 220);
+    pane.show();
+    for (const char* line : kScriptLines) static_cast<void>(pane.AppendOutput(line));
+    static_cast<void>(pane.ShowPrompt(1));
+    QApplication::processEvents();
+    const QString file = dir.filePath(QStringLiteral("script-pane-theme-%1.png").arg(index));
     if (!pane.grab().toImage().save(file)) {
       std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
       saved = false;

@@ -465,6 +465,7 @@ bool RenderWriterDialogs(const QDir& dir);
 // RenderOutputViews.cpp
 bool RenderStateBoards(const QDir& dir);
 bool RenderOutputPanes(const QDir& dir);
+bool RenderScriptPanes(const QDir& dir);
 // RenderMainWindow.cpp
 bool RenderMainWindow(const QDir& dir);
 
@@ -504,10 +505,12 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderFirmwareDialogs(dir);
   saved &= velmora::RenderStateBoards(dir);
   saved &= velmora::RenderOutputPanes(dir);
+  saved &= velmora::RenderScriptPanes(dir);
   saved &= velmora::RenderEditorSheets(dir);
   saved &= velmora::RenderEditorViews(dir);
   saved &= velmora::RenderEditorPopups(dir);
   saved &= velmora::RenderEditorEditing(dir);
+  saved &= velmora::RenderEditorWindows(dir);
   saved &= velmora::RenderMainWindow(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;

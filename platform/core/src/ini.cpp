@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -259,6 +260,27 @@ bool ProfileTextHasSection(std::string_view text, const char* section) {
     if (line.kind == LineKind::kSection && SameName(line.name, name)) return true;
   }
   return false;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadProfileTextSection(std::string_view text,
+                                                                        const char* section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  if (section == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return entries;
+  }
+  const auto noCaseLess = [](const std::string& a, const std::string& b) {
+    return CompareNoCase(a.c_str(), b.c_str()) < 0;
+  };
+  std::set<std::string, decltype(noCaseLess)> seen(noCaseLess);
+  const std::string_view name = Trim(section);
+  bool inSection = false;
+  for (const Line& line : Parse(text).lines) {
+    if (line.kind == LineKind::kSection) inSection = SameName(line.name, name);
+    if (!inSection || line.kind != LineKind::kEntry || !seen.insert(line.name).second) continue;
+    entries.emplace_back(line.name, Unquote(line.value));
+  }
+  return entries;
 }
 
 std::optional<std::string> ReadProfileValue(const char* section, const char* key, const std::string& file) {

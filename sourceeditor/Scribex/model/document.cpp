@@ -1,5 +1,7 @@
 #include "model/document.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -27,6 +29,68 @@ bool IsPunctuation(char c) { return c > ' ' && c < 0x7F && !IsAlphaNumeric(c); }
 bool IsSpaceByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Sixteen bytes compared at once; GCC and Clang give it to the processor's vector unit.
+using ByteBlock = unsigned char __attribute__((vector_size(16)));
+constexpr int kBlockBytes = sizeof(ByteBlock);
+
+ByteBlock LoadBlock(const char* at) {
+  ByteBlock block;
+  std::memcpy(&block, at, sizeof block);
+  return block;
+}
+
+ByteBlock FilledBlock(char byte) {
+  ByteBlock block;
+  std::memset(&block, byte, sizeof block);
+  return block;
+}
+
+// The index in the block of the first (forward) or last set byte of a comparison's result,
+// or -1.
+template <typename Mask>
+int SetByteIn(const Mask& mask, bool forward) {
+  std::uint64_t halves[2];
+  static_assert(sizeof halves == sizeof mask);
+  std::memcpy(halves, &mask, sizeof halves);
+  if ((halves[0] | halves[1]) == 0) return -1;
+  for (int i = 0; i < kBlockBytes; ++i) {
+    const int at = forward ? i : kBlockBytes - 1 - i;
+    if (mask[at] != 0) return at;
+  }
+  return -1;
+}
+
+// The first (forward) or last index i in from..end-1 with data[i] == first and
+// data[i + span] == last, or -1; data[end - 1 + span] must be readable. Testing two bytes a
+// pattern's length apart leaves few starts to compare in full, even where the first byte is
+// common.
+int FindBytePair(const char* data, int from, int end, char first, char last, int span, bool forward) {
+  const ByteBlock firsts = FilledBlock(first);
+  const ByteBlock lasts = FilledBlock(last);
+  auto pairs = [&](int at) {
+    return (LoadBlock(data + at) == firsts) & (LoadBlock(data + at + span) == lasts);
+  };
+  auto pairAt = [&](int at) { return data[at] == first && data[at + span] == last; };
+  if (forward) {
+    for (; from + kBlockBytes <= end; from += kBlockBytes) {
+      const int hit = SetByteIn(pairs(from), true);
+      if (hit >= 0) return from + hit;
+    }
+    for (; from < end; ++from) {
+      if (pairAt(from)) return from;
+    }
+    return -1;
+  }
+  for (; end - kBlockBytes >= from; end -= kBlockBytes) {
+    const int hit = SetByteIn(pairs(end - kBlockBytes), false);
+    if (hit >= 0) return end - kBlockBytes + hit;
+  }
+  while (end > from) {
+    if (pairAt(--end)) return end;
+  }
+  return -1;
+}
 
 // The kinds the sub-word moves step over as one part.
 enum class Kind { kOther, kDigit, kPunctuation, kSpace };
@@ -790,17 +854,23 @@ int CSEDocument::SearchPlain(int rangeFrom, int rangeTo, const char* text, int p
   const int endPos = SnapOutOfChar(rangeTo, step, false, true);
   const int limit = startPos <= endPos ? endPos - patternLength + 1 : endPos;
   const int rangeEnd = startPos > endPos ? startPos : endPos;
+  const bool utf8 = codePage_ == SE_CP_UTF8;
+  // The byte loop below skips nothing but UTF-8 trail bytes, so where case matters and the
+  // pattern does not start with a trail byte, scanning both halves in blocks finds the same.
+  if (caseSensitive && !(utf8 && IsUtf8Continuation(static_cast<unsigned char>(text[0])))) {
+    const int lastStart = rangeEnd - patternLength + 1;
+    return step > 0 ? SearchExact(startPos, std::min(limit, lastStart), true, text, patternLength, wholeWord,
+                                  wordStart)
+                    : SearchExact(limit, std::min(startPos, lastStart), false, text, patternLength, wholeWord,
+                                  wordStart);
+  }
   auto fold = [caseSensitive](char c) { return caseSensitive ? c : ToUpperAscii(c); };
   const char first = fold(text[0]);
-  const bool utf8 = codePage_ == SE_CP_UTF8;
   for (int pos = step > 0 ? startPos : startPos - 1; step > 0 ? pos < limit : pos >= limit;) {
     if (fold(CharAt(pos)) == first && pos + patternLength <= rangeEnd) {
       bool found = true;
       for (int i = 1; i < patternLength && found; ++i) found = fold(CharAt(pos + i)) == fold(text[i]);
-      const bool wordsFit = (!wholeWord && !wordStart) ||
-                            (wholeWord && IsWholeWord(pos, pos + patternLength)) ||
-                            (wordStart && StartsWord(pos));
-      if (found && wordsFit && StartsCharacter(pos)) return pos;
+      if (found && AcceptsMatch(pos, patternLength, wholeWord, wordStart)) return pos;
     }
     pos += step;
     // Only a UTF-8 trail byte can lie inside a character here: the double-byte scan does
@@ -810,6 +880,78 @@ int CSEDocument::SearchPlain(int rangeFrom, int rangeTo, const char* text, int p
     }
   }
   return -1;
+}
+
+// Match starts from..to-1, the nearest to the start of the search first. Both halves of the
+// text are scanned where they lie; the few starts whose bytes reach over the gap are tried
+// one by one.
+int CSEDocument::SearchExact(int from, int to, bool forward, const char* text, int patternLength,
+                             bool wholeWord, bool wordStart) const {
+  if (from >= to) return -1;
+  int frontLength = 0;
+  const char* front = buffer_.BytesAt(0, frontLength);
+  int backLength = 0;
+  const char* back = buffer_.BytesAt(frontLength, backLength);
+  const int span = patternLength - 1;
+  auto inRun = [&](const char* run, int runStart, int first, int end) {
+    first = std::max(first, from);
+    end = std::min(end, to);
+    while (first < end) {
+      const int found =
+          FindBytePair(run, first - runStart, end - runStart, text[0], text[span], span, forward);
+      if (found < 0) break;
+      const int position = runStart + found;
+      if (std::memcmp(run + found, text, patternLength) == 0 &&
+          AcceptsMatch(position, patternLength, wholeWord, wordStart)) {
+        return position;
+      }
+      if (forward) {
+        first = position + 1;
+      } else {
+        end = position;
+      }
+    }
+    return -1;
+  };
+  auto acrossGap = [&]() {
+    const int first = std::max(from, frontLength - span);
+    const int end = std::min(to, frontLength);
+    for (int i = 0; i < end - first; ++i) {
+      const int position = forward ? first + i : end - 1 - i;
+      if (MatchesBytes(position, text, patternLength) &&
+          AcceptsMatch(position, patternLength, wholeWord, wordStart)) {
+        return position;
+      }
+    }
+    return -1;
+  };
+  auto inFront = [&]() { return inRun(front, 0, 0, frontLength - span); };
+  auto inBack = [&]() { return inRun(back, frontLength, frontLength, frontLength + backLength - span); };
+  int found = forward ? inFront() : inBack();
+  if (found < 0) found = acrossGap();
+  if (found < 0) found = forward ? inBack() : inFront();
+  return found;
+}
+
+bool CSEDocument::AcceptsMatch(int position, int patternLength, bool wholeWord, bool wordStart) const {
+  const bool wordsFit = (!wholeWord && !wordStart) ||
+                        (wholeWord && IsWholeWord(position, position + patternLength)) ||
+                        (wordStart && StartsWord(position));
+  return wordsFit && StartsCharacter(position);
+}
+
+bool CSEDocument::MatchesBytes(int position, const char* bytes, int length) const {
+  while (length > 0) {
+    int count = 0;
+    const char* run = buffer_.BytesAt(position, count);
+    if (count == 0) return false;
+    const int compared = std::min(count, length);
+    if (std::memcmp(run, bytes, compared) != 0) return false;
+    position += compared;
+    bytes += compared;
+    length -= compared;
+  }
+  return true;
 }
 
 const char* CSEDocument::BuildMatchReplacement(const char* text, int& length) {

@@ -240,6 +240,10 @@ class CSEDocument {
   int ReplayStep(bool undo);
   int SearchPlain(int rangeFrom, int rangeTo, const char* text, int patternLength, bool caseSensitive,
                   bool wholeWord, bool wordStart) const;
+  int SearchExact(int from, int to, bool forward, const char* text, int patternLength, bool wholeWord,
+                  bool wordStart) const;
+  bool AcceptsMatch(int position, int patternLength, bool wholeWord, bool wordStart) const;
+  bool MatchesBytes(int position, const char* bytes, int length) const;
   bool StartsCharacter(int position) const;
   int Utf8CharEdge(int position, int direction) const;
   int DoubleByteCharEdge(int position, int direction, bool fromLineStart) const;

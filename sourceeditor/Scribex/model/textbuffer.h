@@ -167,6 +167,9 @@ class CTextBuffer {
   int StyleAt(int position) const { return styles_.ValueAt(position); }
   // Valid until the next change; a 0 byte (style) follows the last one.
   char* ContiguousBytes() { return text_.ContiguousPointer(); }
+  // The bytes from position up to the gap or the end, in place; count receives how many.
+  // Valid until the next change.
+  const char* BytesAt(int position, int& count) const { return text_.RunAt(position, count); }
   int* StylePointer() { return styles_.ContiguousPointer(); }
   void Allocate(int capacity);
   // Writes (style & mask) | (old & ~mask); true when the masked bits changed.

@@ -102,6 +102,22 @@ class CGapVector {
     return body_;
   }
 
+  // The elements from position up to the gap (or the end) where they lie, without moving the
+  // gap; count receives how many. Scans read the two halves in place this way. Valid until
+  // the next change.
+  const T* RunAt(int position, int& count) const {
+    if (position < 0 || position >= length_) {
+      count = 0;
+      return nullptr;
+    }
+    if (position < frontLength_) {
+      count = frontLength_ - position;
+      return body_ + position;
+    }
+    count = length_ - position;
+    return body_ + position + gapLength_;
+  }
+
   void EnsureLength(int n) {
     if (n > length_) InsertRepeated(length_, n - length_, T{});
   }

@@ -35,9 +35,17 @@ CBreakFinder::CBreakFinder(const CLineLayout& layout, int subLineStart, int subL
   AddBreak(layout_.edgeColumn - 1);
   AddBreak(subLineEnd_ - 1);
   if (utf8_) {
+    // Only the sub-line's bytes can break it. The scan starts on the last byte at or before
+    // the sub-line that is no trail byte: no character is pending there, so the scan sees
+    // what one from the line's start would, without going through a long line on every row.
     const auto* bytes = reinterpret_cast<const unsigned char*>(layout_.chars.get());
+    const int end = std::min(subLineEnd_, layout_.charCount);
+    int start = subLineStart_;
+    if (start < end) {
+      while (start > 0 && IsContinuationByte(layout_.chars[static_cast<size_t>(start)])) --start;
+    }
     int pending = 0;
-    for (int c = 0; c < layout_.charCount; ++c) {
+    for (int c = start; c < end; ++c) {
       if (IsInvalidUTF8Step(bytes + c, layout_.charCount - c, pending)) {
         AddBreak(c - 1);
         AddBreak(c);

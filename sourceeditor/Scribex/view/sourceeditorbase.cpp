@@ -650,7 +650,8 @@ void CSourceEditorBase::RunMenuCommand(int commandId) {
 }
 
 void CSourceEditorBase::WindDownEditor() {
-  WindDown();
+  // The core's own: the window's WindDown calls this one.
+  CSEEditor::WindDown();
   menu_.Destroy();
 }
 

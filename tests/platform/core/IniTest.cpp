@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "testkit/TestFolder.h"
@@ -132,6 +134,14 @@ TEST(IniTest, SectionExistsWhetherOrNotItHasEntries) {
   EXPECT_TRUE(ProfileSectionExists("EMPTY", file));
   EXPECT_FALSE(ProfileSectionExists("Commented", file));
   EXPECT_FALSE(ProfileSectionExists("Global", file.string() + ".missing"));
+}
+
+TEST(IniTest, SectionEntriesComeInFileOrderEachKeyOnceAsItFirstAppears) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  const std::string text = "[List]\n 2 = \"b\" \n1=a\n; 3=c\n[Other]\n4=d\n[list]\nX=e\n2=late\nnone\n";
+  EXPECT_EQ(ReadProfileTextSection(text, "LIST"), (Entries{{"2", "b"}, {"1", "a"}, {"X", "e"}}));
+  EXPECT_EQ(ReadProfileTextSection(text, "Absent"), Entries{});
+  EXPECT_EQ(ReadProfileTextSection(text, nullptr), Entries{});
 }
 
 struct WriteCase {

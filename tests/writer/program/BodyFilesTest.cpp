@@ -238,6 +238,24 @@ TEST_F(BodyFilesTest, ChipIdListMatchesListedNamesWithoutLetterCase) {
   EXPECT_FALSE(ReadChipIdList("VLX8B16"));
 }
 
+TEST_F(BodyFilesTest, ChipIdCatalogueListsTheSampleBodiesInKeyOrder) {
+  EXPECT_EQ(ReadChipIdCatalogue(), (std::vector<std::string>{"VLX8A04", "VLX8B16", "VLX8B16S", "VLX32M128"}));
+  fs::remove(home / "MCU8/chipIdInfo.ini");
+  EXPECT_TRUE(ReadChipIdCatalogue().empty());
+}
+
+// A count of two thousand million used to be walked key by key, reading the file each time.
+TEST_F(BodyFilesTest, ChipIdCatalogueWithAHugeCountStopsAtTheKeysTheSectionHolds) {
+  const std::string longName(45, 'L');
+  WriteTextFile(home / "MCU8/chipIdInfo.ini",
+                "[BodyList]\nBodyNumber=2000000000\n3=Third\n1= First \n01=Padded\n"
+                "x=Other\n5=" +
+                    longName + "\n[ChipName]\n2=Elsewhere\n");
+  EXPECT_EQ(ReadChipIdCatalogue(), (std::vector<std::string>{"First", "Third", longName.substr(0, 39)}));
+  WriteTextFile(home / "MCU8/chipIdInfo.ini", "[BodyList]\nBodyNumber=2\n1=A\n2=B\n3=C\n");
+  EXPECT_EQ(ReadChipIdCatalogue(), (std::vector<std::string>{"A", "B"}));
+}
+
 TEST(GetCodeOptionWordsTest, TheSeriesGroupDecidesHowTheWordsCombine) {
   Json::Value list;
   AddAddrValueNumber(list, 0x2000, 0x1234);

@@ -13,11 +13,11 @@
 #include "platform/ui/bridge.h"
 #include "program/BodyInfo.h"
 #include "program/ProgramFileLoader.h"
-#include "writer/ChoiceListDlg.h"
 #include "writer/DownloadConfig.h"
 #include "writer/EraseConfig.h"
 #include "writer/FacIdDlg.h"
 #include "writer/LibraryDialogs.h"
+#include "writer/SelectChipDlg.h"
 #include "writer/SelectPackageDlg.h"
 #include "writer/WriteMonitorWnd.h"
 
@@ -43,12 +43,13 @@ int SelectChip(const std::string& jsonIn, std::string& jsonOut) {
   for (const QJsonValue& body : ParseObject(jsonIn).value(QStringLiteral("bodies")).toArray()) {
     if (!body.toString().isEmpty()) bodies << body.toString();
   }
-  CChoiceListDlg dialog({QStringLiteral("BIN文件配置"), QStringLiteral("请选择芯片类型："), bodies,
-                         QStringLiteral("确定"), true});
-  if (ExecBridgedModal(dialog, QDialog::Rejected) != QDialog::Accepted) return IDCANCEL;
-  jsonOut =
-      ToJson({{QStringLiteral("body"), dialog.Choice()}, {QStringLiteral("start"), dialog.StartAddress()}});
-  return IDOK;
+  portavix::CSelectChipDlg dialog(bodies);
+  const int result = dialog.DoModal();
+  if (result == IDOK) {
+    jsonOut = ToJson({{QStringLiteral("body"), dialog.m_strBodyName},
+                      {QStringLiteral("start"), dialog.m_strStartAddress}});
+  }
+  return result;
 }
 
 int SelectPackage(const std::string& jsonIn, std::string& jsonOut) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "common/TextHelpers.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/numbers.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr char kBodyFolder[] = "MCU8/body";
 constexpr char kChipIdList[] = "MCU8/chipIdInfo.ini";
+constexpr char kChipIdSection[] = "BodyList";
 constexpr char kCodeOptionIni[] = "codeoption.ini";
 constexpr char kCodeOptionSection[] = "CODE_OP";
 constexpr size_t kMaxListedName = 39;
@@ -196,6 +199,18 @@ std::string_view SkipBlanks(std::string_view text) {
   return start == std::string_view::npos ? std::string_view() : text.substr(start);
 }
 
+// The number a chip-id list key is written as ("1", "2", ...); 0 for any other key.
+int32_t ListKeyNumber(std::string_view key) {
+  constexpr size_t kMaxDigits = 10;
+  if (key.empty() || key.size() > kMaxDigits || key.front() == '0') return 0;
+  int64_t number = 0;
+  for (const char digit : key) {
+    if (digit < '0' || digit > '9') return 0;
+    number = number * 10 + (digit - '0');
+  }
+  return number <= INT32_MAX ? static_cast<int32_t>(number) : 0;
+}
+
 uint32_t OptionValue(const Json::Value& list, Json::ArrayIndex index) {
   if (!list.isArray() || index >= list.size()) return 0;
   return static_cast<uint32_t>(JsonToInt64(Member(list[index], "value")));
@@ -297,15 +312,21 @@ int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& optio
 }
 
 std::vector<std::string> ReadChipIdCatalogue() {
-  const std::string list = JoinPath(ProgramFolder(), kChipIdList);
-  const auto count = static_cast<int32_t>(GetPrivateProfileInt("BodyList", "BodyNumber", 0, list.c_str()));
-  std::vector<std::string> bodies;
-  for (int32_t i = 1; i <= count; ++i) {
-    char listed[kMaxListedName + 1] = {};
-    GetPrivateProfileString("BodyList", std::to_string(i).c_str(), "", listed, sizeof listed, list.c_str());
-    std::string_view name = SkipBlanks(listed);
-    bodies.emplace_back(name.substr(0, name.find_last_not_of(" \t") + 1));
+  std::string text;
+  if (!ReadWholeFile(JoinPath(ProgramFolder(), kChipIdList), &text)) return {};
+  const auto count = static_cast<int32_t>(ReadProfileTextInt(text, kChipIdSection, "BodyNumber", 0));
+  // Only the keys the section holds are read: the count is a text anyone (or the updater) may
+  // have written, and a huge one must not keep the caller looking for keys that are not there.
+  std::map<int32_t, std::string> listed;
+  for (const auto& [key, value] : ReadProfileTextSection(text, kChipIdSection)) {
+    const int32_t number = ListKeyNumber(key);
+    if (number < 1 || number > count) continue;
+    const std::string_view name = SkipBlanks(std::string_view(value).substr(0, kMaxListedName));
+    listed.emplace(number, name.substr(0, name.find_last_not_of(" \t") + 1));
   }
+  std::vector<std::string> bodies;
+  bodies.reserve(listed.size());
+  for (auto& entry : listed) bodies.push_back(std::move(entry.second));
   return bodies;
 }
 

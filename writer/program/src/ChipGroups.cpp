@@ -224,6 +224,11 @@ constexpr std::string_view kDialogLibraryV1[] = {"VLX8E01", "VLX8E02", "VLX8E03"
 constexpr std::string_view kHeaderOffset[] = {"VLX8H"};
 constexpr std::string_view kRelativeRollCodeStart[] = {"VLT37PY08", "VLT37PY13", "VLT37PY15"};
 
+constexpr std::string_view kFixedNvds[] = {"VLT37P15DAR2MW", "VLT37P15RAR2MW", "VLT37P15RAR5MX"};
+constexpr std::string_view kEncryptionChoice[] = {"VLT37P08"};
+constexpr std::string_view kSizesInName[] = {"DWQ4721T 192K 64K", "DWQ4721T 224K 32K", "DWQ4721T 240K 16K"};
+constexpr std::string_view kSizesInWords[] = {"DWQ2721T 48K 16K"};
+
 struct Entry {
   ChipGroup group;
   ChipNameKind kind;
@@ -458,6 +463,11 @@ constexpr std::array<Entry, static_cast<size_t>(ChipGroup::Count)> kTable = {{
     Series(G::SERIES_V1_WORD_LIST, kWordListV1),
 
     Series(G::SERIES_RELATIVE_ROLL_CODE_START, kRelativeRollCodeStart),
+
+    Models(G::MODELS_FIXED_NVDS, kFixedNvds),
+    Models(G::MODELS_ENCRYPTION_CHOICE, kEncryptionChoice),
+    Models(G::MODELS_SIZES_IN_NAME, kSizesInName),
+    Models(G::MODELS_SIZES_IN_WORDS, kSizesInWords),
 }};
 
 constexpr bool InTableOrder() {

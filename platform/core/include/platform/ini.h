@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -44,6 +46,10 @@ std::optional<std::string> ReadProfileText(std::string_view text, const char* se
 // GetPrivateProfileInt's number.
 UINT ReadProfileTextInt(std::string_view text, const char* section, const char* key, INT defaultValue);
 bool ProfileTextHasSection(std::string_view text, const char* section);
+// The keys of the section (of every section of that name) in file order, each with the value
+// ReadProfileText gives it: a key that repeats is listed once, where it first appears.
+std::vector<std::pair<std::string, std::string>> ReadProfileTextSection(std::string_view text,
+                                                                        const char* section);
 // WritePrivateProfileString's change: 1 with the text changed; 0 when there is nothing to
 // write (deleting what is absent); -1 for refused names, with ERROR_INVALID_PARAMETER.
 [[nodiscard]] int WriteProfileText(std::string& text, const char* section, const char* key,

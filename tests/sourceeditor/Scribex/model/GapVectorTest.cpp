@@ -15,6 +15,14 @@ namespace {
 void ExpectSame(CGapVector<int>& vector, const std::vector<int>& model) {
   ASSERT_EQ(vector.Length(), static_cast<int>(model.size()));
   for (int i = 0; i < vector.Length(); ++i) ASSERT_EQ(vector.ValueAt(i), model[i]) << "at " << i;
+  // The runs in place, front half then back half, hold the same elements.
+  for (int position = 0; position < vector.Length();) {
+    int count = 0;
+    const int* run = vector.RunAt(position, count);
+    ASSERT_GT(count, 0) << "at " << position;
+    for (int i = 0; i < count; ++i) ASSERT_EQ(run[i], model[position + i]) << "at " << position + i;
+    position += count;
+  }
 }
 
 // Every operation at random places, with a growth step of 1 so that nearly every insertion
@@ -126,6 +134,21 @@ TEST(GapVectorTest, ReadingOutsideGivesZeroWithoutAnAssertion) {
   EXPECT_EQ(vector.ValueAt(-1), 0);
   EXPECT_EQ(vector.ValueAt(3), 0);
   EXPECT_EQ(assertions.Count(), 0);
+}
+
+TEST(GapVectorTest, RunsStopAtTheGapAndAreEmptyOutside) {
+  CGapVector<int> vector;
+  vector.InsertRepeated(0, 6, 1);
+  vector.InsertValue(2, 9);
+  int count = -1;
+  EXPECT_EQ(*vector.RunAt(0, count), 1);
+  EXPECT_EQ(count, 3) << "up to the gap after the last insertion";
+  EXPECT_EQ(*vector.RunAt(3, count), 1);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(vector.RunAt(7, count), nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(vector.RunAt(-1, count), nullptr);
+  EXPECT_EQ(count, 0);
 }
 
 struct BadCall {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "RecordingWatcher.h"
 #include "model/document.h"
@@ -216,6 +217,50 @@ TEST_F(SearchTest, PlainSearchCrossesLinesAndFindsTheNearestMatchBackwards) {
   EXPECT_EQ(Find(0, doc().Length(), "\r\nc"), 2);
   EXPECT_EQ(Find(doc().Length(), 0, "ab"), 8);
   EXPECT_EQ(Find(7, 0, "ab"), 0);
+}
+
+// The next edit's place, where the text's gap stays.
+void MoveGap(CSEDocument& document, int position) {
+  document.InsertString(position, "#", 1);
+  document.DeleteChars(position, 1);
+}
+
+TEST_F(SearchTest, PlainSearchFindsAMatchAcrossTheGap) {
+  Use("xxneedleyyneedle");
+  MoveGap(doc(), 5);
+  int front = 0;
+  doc().Buffer().BytesAt(0, front);
+  ASSERT_EQ(front, 5) << "the gap lies inside the first needle";
+  EXPECT_EQ(Find(0, doc().Length(), "needle", kCase), 2);
+  EXPECT_EQ(Find(9, 0, "needle", kCase), 2);
+  EXPECT_EQ(Find(doc().Length(), 0, "needle", kCase), 10);
+  EXPECT_EQ(Find(0, 7, "needle", kCase), -1) << "the range ends inside the match";
+  EXPECT_EQ(Find(3, doc().Length(), "needle", kCase), 10);
+}
+
+// Wherever the gap lies, a case-sensitive search both ways finds what a string search finds:
+// the halves scanned in blocks, their tails and the starts whose bytes reach over the gap.
+TEST_F(SearchTest, PlainSearchFindsWhatAStringSearchFindsWhereverTheGapLies) {
+  const std::string text =
+      "abcabxabcaby needle\nneedles ab \xE4\xB8\xADx abcabxabcabyab needle neeedle needle_x ab";
+  const std::vector<std::string> patterns = {"a",        "ab",  "abcaby",       "needle",
+                                             "needle_x", "yab", "\xE4\xB8\xADx"};
+  Use(text);
+  const int length = static_cast<int>(text.size());
+  auto expected = [](size_t found) { return found == std::string::npos ? -1 : static_cast<int>(found); };
+  for (int gap = 0; gap <= length; ++gap) {
+    MoveGap(doc(), gap);
+    for (const std::string& pattern : patterns) {
+      SCOPED_TRACE("gap " + std::to_string(gap) + ", pattern " + pattern);
+      const int size = static_cast<int>(pattern.size());
+      for (int from : {0, 17, 40})
+        EXPECT_EQ(Find(from, length, pattern, kCase), expected(text.find(pattern, from)));
+      for (int from : {length, 52, 20}) {
+        EXPECT_EQ(Find(from, 0, pattern, kCase),
+                  from < size ? -1 : expected(text.rfind(pattern, from - size)));
+      }
+    }
+  }
 }
 
 TEST(SearchCodePageTest, MatchesStartOnCharacters) {

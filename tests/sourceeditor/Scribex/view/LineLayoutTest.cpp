@@ -331,6 +331,14 @@ TEST(LineLayoutCacheTest, LayoutsAreKeptPerLevelAndStyleClock) {
 
 // ---- Segments drawn
 
+std::vector<std::pair<int, int>> SubLineSegments(const CLineLayout& layout, int start, int end, bool utf8) {
+  CBreakFinder breaks(layout, start, end, 0, utf8, 0);
+  std::vector<std::pair<int, int>> segments;
+  for (int i = breaks.FirstBreak(), next = breaks.NextBreak(); i < end; i = next, next = breaks.NextBreak())
+    segments.emplace_back(i, next);
+  return segments;
+}
+
 std::vector<std::pair<int, int>> Segments(const CLineLayout& layout, int lineStart, bool utf8, int left = 0) {
   CBreakFinder breaks(layout, 0, layout.charCount, lineStart, utf8, left);
   std::vector<std::pair<int, int>> segments;
@@ -390,6 +398,22 @@ TEST_F(LineLayoutTest, AnInvalidByteIsASegmentOfItsOwn) {
       "cd");
   using Pairs = std::vector<std::pair<int, int>>;
   EXPECT_EQ(Segments(*Layout(0), 0, true), (Pairs{{0, 2}, {2, 3}, {3, 5}}));
+}
+
+TEST_F(LineLayoutTest, ASubLineBreaksAtItsOwnInvalidBytesOnly) {
+  Doc().SetCodePage(SE_CP_UTF8);
+  SetText(
+      "ab\xFF"
+      "cd\xE4\xB8\xAD"
+      "e\xFE"
+      "fg\xB8"
+      "h");
+  const CLineLayoutLease layout = Layout(0);
+  using Pairs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(SubLineSegments(*layout, 5, 12, true), (Pairs{{5, 9}, {9, 10}, {10, 12}}));
+  // A trail byte that starts a sub-line belongs to the character before it.
+  EXPECT_EQ(SubLineSegments(*layout, 6, 9, true), (Pairs{{6, 9}}));
+  EXPECT_EQ(SubLineSegments(*layout, 12, 14, true), (Pairs{{12, 13}, {13, 14}}));
 }
 
 // ---- Measuring queries

@@ -68,8 +68,9 @@ void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description);
 [[nodiscard]] int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& options);
 // Whether the chip-id list names the body (without regard to case).
 bool ReadChipIdList(const std::string& bodyName);
-// The bodies of the chip-id list in key order, trimmed of blanks (an unset key gives an empty
-// name); none without the list.
+// The bodies of the chip-id list ("BodyNumber" of section "BodyList" and the keys "1" up to
+// it) in key order, each at most 39 characters and trimmed of blanks; keys the section does
+// not hold are skipped, so a count beyond them costs nothing. None without the list.
 std::vector<std::string> ReadChipIdCatalogue();
 // The body series' code-option word made of the "value"s of the first option entries.
 uint32_t GetCodeOptionWords(const BODY_XML& body, const Json::Value& optionList);

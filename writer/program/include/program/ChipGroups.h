@@ -269,6 +269,14 @@ enum class ChipGroup {
   // The main program's rolling-code pane: the start address is relative to the chip's area.
   SERIES_RELATIVE_ROLL_CODE_START,
 
+  // The main program's local program set-up and chip choice: the models whose NVDS area sits
+  // at a fixed place, the one model offered the encryption box, and the models whose list
+  // names carry their two area sizes (read by character position, or as blank-separated words).
+  MODELS_FIXED_NVDS,
+  MODELS_ENCRYPTION_CHOICE,
+  MODELS_SIZES_IN_NAME,
+  MODELS_SIZES_IN_WORDS,
+
   Count
 };
 
