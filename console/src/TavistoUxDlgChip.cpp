@@ -3,6 +3,7 @@
 // asynchronous request to the open writer; progress and the end come back as callbacks.
 #include <optional>
 
+#include "console/SelChipDlg.h"
 #include "console/TavistoUxDlg.h"
 #include "views/WaitCursorGuard.h"
 #include "views/WriterCalls.h"
@@ -90,7 +91,11 @@ void CTavistoUxDlg::ReadChipBuffer() {
   if (result <= 0) ShowRequestError(result, &reply);
 }
 
-int CTavistoUxDlg::AskChipChoice() { return kChipChoiceCancelled; }
+int CTavistoUxDlg::AskChipChoice() {
+  CSelChipDlg choice(m_nMaxChipNum, this);
+  if (choice.DoModal() != IDOK) return kChipChoiceCancelled;
+  return choice.Result();
+}
 
 void CTavistoUxDlg::OnBnClickedStop() { m_bStopRequested = true; }
 

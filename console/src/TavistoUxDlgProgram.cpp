@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "console/ProgramSelDlg.h"
 #include "console/TavistoUxDlg.h"
 #include "platform/errors.h"
 #include "platform/ui/bridge.h"
@@ -25,6 +26,9 @@ constexpr char kSerialFileExtension[] = ".vln";
 // Program and verify plus the writer's bit 32: network programs and dropped files.
 constexpr int kNetLoadMode = 44;
 constexpr uint32_t kWaitCursorHoldMs = 100;
+constexpr char kUuidPlaceholder[] = "$UUID$";
+constexpr char kFirmwareCrcPlaceholder[] = "$FIRMWARE_CRC32$";
+constexpr char kWriteCountPlaceholder[] = "$TOTAL_PROGRAM_TIME$";
 
 bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
 
@@ -114,11 +118,26 @@ void CTavistoUxDlg::OnBnClickedNetProgram() {
 }
 
 void CTavistoUxDlg::SelectNetProgram() {
+  // 1.
   if (m_pCommander == nullptr) return;
   if (m_nOpenWriterId == 0) {
     static_cast<void>(ShowMessage(kConnectFirst));
     return;
   }
+  // 2.
+  CProgramSelDlg choice(m_pCommander, m_nOpenWriterId, CustomerType(), this);
+  if (choice.DoModal() != IDOK) return;
+  // 3. A script run only collects what its placeholders name.
+  if (m_bPlaceholderMode) {
+    m_placeholders[kUuidPlaceholder] = choice.ProgramId();
+    m_placeholders[kFirmwareCrcPlaceholder] = choice.FirmwareCrc();
+    m_placeholders[kWriteCountPlaceholder] = std::to_string(choice.WriteCount());
+    m_bNetChoiceMade = true;
+    return;
+  }
+  // 4.
+  static_cast<void>(LoadProgram(nullptr, choice.ProgramId().c_str(), choice.DesignId().c_str(),
+                                choice.WriteCount(), 1, choice.BodyName().c_str(), kNetLoadMode, 0));
 }
 
 void CTavistoUxDlg::OnBnClickedLocalProgram() {}

@@ -1,3 +1,6 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -7,7 +10,10 @@
 
 #include "ShellFixture.h"
 #include "common/JsonHelpers.h"
+#include "console/SelChipDlg.h"
+#include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
+#include "views/MyMemoryCtrl.h"
 
 namespace velmora {
 
@@ -105,6 +111,87 @@ TEST_F(ShellTest, OneChipChannelIsReadWithoutAChoice) {
   ASSERT_EQ(dialog.OnCommandResult(3, "CTavistoUxDlg", "buffer.read", R"({"errorCode":0,"bufferid":2})"), 1);
   EXPECT_EQ(m_commander.RequestsOf("buffer.read").size(), 1u);
   EXPECT_TRUE(m_prompt.Asked().empty());
+}
+
+std::vector<std::string> ChipReads(const CFakeWriterCommander& commander) {
+  std::vector<std::string> channels;
+  for (const Json::Value& read : commander.RequestsOf("buffer.read"))
+    channels.push_back(JsonToString(read["channel"]));
+  return channels;
+}
+
+int BufferReadEnds(CTavistoUxDlg& dialog, const char* reply) {
+  return dialog.OnCommandResult(3, "CTavistoUxDlg", "buffer.read", reply);
+}
+
+TEST_F(ShellTest, ReadingAllFourChipsSendsEachReadAfterThePreviousSucceeded) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  ModalDialogWatcher<CSelChipDlg> choice([](CSelChipDlg& chips) {
+    EXPECT_EQ(chips.List()->count(), 4);
+    chips.AllChips()->setChecked(true);
+    chips.OkButton()->click();
+  });
+  dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+  EXPECT_EQ(choice.Seen(), 1);
+  EXPECT_TRUE(dialog.ReadChipState().bAllChips);
+  EXPECT_EQ(ChipReads(m_commander), std::vector<std::string>{"chip1"});
+  for (int buffer = 2; buffer <= 5; ++buffer) {
+    ASSERT_EQ(
+        BufferReadEnds(dialog, ("{\"errorCode\":0,\"bufferid\":" + std::to_string(buffer) + "}").c_str()), 1);
+  }
+  EXPECT_EQ(ChipReads(m_commander), (std::vector<std::string>{"chip1", "chip2", "chip3", "chip4"}));
+  EXPECT_TRUE(dialog.MemoryWindow()->Grid()->IsSourceShown(5));
+}
+
+struct ChainRow {
+  const char* name;
+  const char* reply;
+};
+
+TEST_F(ShellTest, AFailedReadOrAWriterReadEndsTheChain) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  ModalDialogWatcher<CSelChipDlg> choice([](CSelChipDlg& chips) {
+    chips.AllChips()->setChecked(true);
+    chips.OkButton()->click();
+  });
+  const ChainRow rows[] = {
+      {"failed read", R"({"errorCode":-33,"bufferid":2})"},
+      {"reply that is no JSON", "{"},
+  };
+  for (const ChainRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t before = ChipReads(m_commander).size();
+    dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+    ASSERT_EQ(BufferReadEnds(dialog, row.reply), 1);
+    EXPECT_EQ(ChipReads(m_commander).size(), before + 1);
+  }
+  // A writer read in between: the chips' chain stops at its next reply.
+  dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+  dialog.ReadWriterBuffer();
+  const size_t before = ChipReads(m_commander).size();
+  ASSERT_EQ(BufferReadEnds(dialog, R"({"errorCode":0,"bufferid":2})"), 1);
+  EXPECT_EQ(ChipReads(m_commander).size(), before);
+}
+
+TEST_F(ShellTest, OneChosenChipIsReadAloneAndACancelReadsNothing) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  {
+    ModalDialogWatcher<CSelChipDlg> choice([](CSelChipDlg& chips) {
+      chips.List()->setCurrentIndex(2);
+      chips.OkButton()->click();
+    });
+    dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+  }
+  ASSERT_EQ(BufferReadEnds(dialog, R"({"errorCode":0,"bufferid":4})"), 1);
+  {
+    ModalDialogWatcher<CSelChipDlg> choice([](CSelChipDlg& chips) { chips.reject(); });
+    dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+    EXPECT_EQ(choice.Seen(), 1);
+  }
+  EXPECT_EQ(ChipReads(m_commander), std::vector<std::string>{"chip3"});
 }
 
 TEST_F(ShellTest, CtrlTSendsTheWriteWatchWhileTheEraseButtonIsHidden) {

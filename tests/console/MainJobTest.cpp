@@ -1,7 +1,11 @@
 // The main job as an operator does it, on the loaded writer library and a simulated version 0
 // writer: the window connects by itself, a sample program is dropped on it and loaded, then
 // downloaded, written, blank-checked, verified and read back, with progress and results in the
-// output pane and the chip's data in the memory window.
+// output pane and the chip's data in the memory window; and a network program of the
+// demonstration server chosen after logging in with its demo account.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +15,15 @@
 
 #include "ShellFixture.h"
 #include "common/FileHelpers.h"
+#include "console/LoginDlg.h"
+#include "console/ProgramSelDlg.h"
 #include "console/WriterLibrary.h"
 #include "platform/folders.h"
+#include "testkit/PmServer.h"
 #include "testkit/SimStation.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
+#include "views/MyListCtrl.h"
 #include "views/MyMemoryCtrl.h"
 
 namespace velmora {
@@ -78,6 +86,78 @@ TEST_F(MainJobTest, ASampleIsLoadedDownloadedWrittenCheckedVerifiedAndReadBack) 
   const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
   ASSERT_GE(chip.size(), program.size());
   EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the program";
+}
+
+// The demonstration station's server: the demo account and its two programs.
+class NetworkJobTest : public MainJobTest {
+ protected:
+  void SetUp() override {
+    MainJobTest::SetUp();
+    ASSERT_TRUE(m_server.Start());
+    const std::string folder = std::string(VELMORA_SOURCE_DIR) + "/scripts/demo";
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(LoadFileBytes((folder + "/catalogue.json").c_str(), bytes), 1);
+    Json::Value catalogue;
+    ASSERT_TRUE(ParseJsonText({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, catalogue));
+    std::string error;
+    ASSERT_TRUE(m_server.Catalogue().Load(catalogue, folder, &error)) << error;
+  }
+
+  testkit::CPmServer m_server;
+};
+
+TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritten) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  SetConfigValue(kConfigGlobal, kConfigHomeUrl, m_server.BaseUrl().c_str());
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+
+  ModalDialogWatcher<CLoginDlg> login([](CLoginDlg& box) {
+    box.UserEdit()->setText(QStringLiteral("demo"));
+    box.PasswordEdit()->setText(QStringLiteral("demo123"));
+    box.LoginButton()->click();
+    if (box.isVisible()) {
+      ADD_FAILURE() << "the demo account did not log in";
+      box.reject();
+    }
+  });
+  std::string chosenBody;
+  ModalDialogWatcher<CProgramSelDlg> choice([&](CProgramSelDlg& programs) {
+    // The chip types come sorted; the demonstration's programs are for the 8-bit ones.
+    const int chipType = programs.ChipTypes()->findText(QStringLiteral("VLX8B16"));
+    programs.ChipTypes()->setCurrentIndex(chipType);
+    emit programs.ChipTypes()->activated(chipType);
+    if (programs.Versions()->GetItemCount() == 0) {
+      ADD_FAILURE() << "the server offers no program";
+      programs.reject();
+      return;
+    }
+    programs.Versions()->setCurrentItem(programs.Versions()->topLevelItem(0));
+    programs.OkButton()->click();
+    chosenBody = programs.BodyName();
+  });
+  dialog.OnCommand(CTavistoUxDlg::kNetProgramId);
+  EXPECT_EQ(login.Seen(), 1);
+  EXPECT_EQ(choice.Seen(), 1);
+  EXPECT_EQ(dialog.LoggedInUser(), "demo");
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Velmora 烧录工具 - 演示客户"));
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
+      << Output().toStdString();
+  EXPECT_FALSE(dialog.Program().bLocal);
+
+  dialog.OnCommand(CTavistoUxDlg::kDownloadId);
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_DOWNLOADED; }))
+      << Output().toStdString();
+  ASSERT_TRUE(Step(CTavistoUxDlg::kWriteId, "发送烧录命令成功!")) << Output().toStdString();
+  ASSERT_TRUE(Step(CTavistoUxDlg::kVerifyId, "验证芯片成功!")) << Output().toStdString();
+
+  std::vector<uint8_t> program;
+  const std::string sample = JoinPath(ProgramFolder(), "samples/" + chosenBody + "_demo.bin");
+  ASSERT_EQ(LoadFileBytes(sample.c_str(), program), 1) << sample;
+  const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
+  ASSERT_GE(chip.size(), program.size());
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin()))
+      << "the chip holds the server's program";
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ShellFixture.h"
 #include "common/JsonHelpers.h"
+#include "console/ProgramSelDlg.h"
 #include "platform/errors.h"
+#include "testkit/TempFolder.h"
 #include "views/MyButton.h"
+#include "views/MyListCtrl.h"
+#include "views/MyTabWnd.h"
 
 namespace velmora {
 
@@ -138,6 +146,90 @@ TEST_F(ShellTest, DownloadNeedsALoadedProgram) {
   const FAKE_COMMANDER_REQUEST last = m_commander.Requests().back();
   EXPECT_EQ(RequestMembers(last.json), "caller=CTavistoUxDlg;cmd=writer.download;target=3;");
   EXPECT_TRUE(last.async);
+}
+
+// The server's program list with one version, as "program.list" answers it.
+Json::Value ProgramList() {
+  Json::Value entry;
+  entry["body_label"] = "VLX8B16";
+  entry["product_label"] = "Lamp";
+  entry["guid"] = "P-77";
+  entry["design_guid"] = "D-77";
+  entry["ver"] = "V1";
+  entry["file_size"] = 4096;
+  entry["write_permit_total"] = 100;
+  entry["write_fin_total"] = 0;
+  entry["ef_time_begin"] = "2024-01-01 00:00:00";
+  entry["ef_time_end"] = "2099-12-31 00:00:00";
+  entry["file_crc"] = "0x1A2B";
+  Json::Value list;
+  list["errorCode"] = 0;
+  list["BodyList"].append(Json::Value(Json::objectValue))["label"] = "VLX8B16";
+  list["ProductList"].append(entry);
+  return list;
+}
+
+class NetProgramTest : public ShellTest {
+ protected:
+  CTavistoUxDlg& OpenLoggedIn() {
+    CTavistoUxDlg& dialog = Open();
+    Connect();
+    m_commander.SetReply("login", 1, R"({"errorCode":0,"customer":{"name":"客户","type":1}})");
+    Json::Value reply;
+    EXPECT_EQ(dialog.Login("op7", "pw", reply), 1);
+    m_commander.SetJsonReply("program.list", 1, ProgramList());
+    return dialog;
+  }
+  // Takes the list's only version.
+  static void TakeTheVersion(CProgramSelDlg& choice) {
+    choice.Versions()->setCurrentItem(choice.Versions()->topLevelItem(0));
+    choice.OkButton()->click();
+  }
+
+  testkit::CTempFolder m_scripts{"scripts"};
+};
+
+TEST_F(NetProgramTest, TheChosenNetworkProgramIsLoadedWithMode44) {
+  CTavistoUxDlg& dialog = OpenLoggedIn();
+  ModalDialogWatcher<CProgramSelDlg> choice(TakeTheVersion);
+  dialog.OnCommand(CTavistoUxDlg::kNetProgramId);
+  EXPECT_EQ(choice.Seen(), 1);
+  const auto lists = m_commander.RequestsOf("program.list");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0]["target"].asUInt(), 3u);
+  const auto loads = m_commander.RequestsOf("program.load");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(RequestMembers(loads[0]),
+            "body_name=VLX8B16;caller=CTavistoUxDlg;cmd=program.load;design_id=D-77;mode=44;program_id=P-77;"
+            "source=net;start_addr=0;target=3;write_num=0;");
+  EXPECT_EQ(Output(), QString::fromUtf8(kSeparator) + QString::fromUtf8(kSeparator));
+  EXPECT_EQ(dialog.Program().netProgramId, "P-77");
+  EXPECT_TRUE(dialog.Program().localPath.empty());
+}
+
+TEST_F(NetProgramTest, AScriptsPlaceholdersTakeTheChoiceInsteadOfALoad) {
+  CTavistoUxDlg& dialog = OpenLoggedIn();
+  const std::filesystem::path script = m_scripts.Path() / "net.vls";
+  std::ofstream(script) << "id='$UUID$' crc='$FIRMWARE_CRC32$' n='$TOTAL_PROGRAM_TIME$' user='$ACCOUNT$'";
+  {
+    ModalDialogWatcher<CProgramSelDlg> choice(TakeTheVersion);
+    m_prompt.Answer(IDOK, script.string());
+    dialog.OnBnClickedRunScript();
+    EXPECT_EQ(choice.Seen(), 1);
+  }
+  EXPECT_TRUE(m_commander.RequestsOf("program.load").empty());
+  EXPECT_EQ(dialog.Placeholders().at("$UUID$"), "P-77");
+  EXPECT_EQ(dialog.Placeholders().at("$FIRMWARE_CRC32$"), "6699");
+  EXPECT_EQ(dialog.Placeholders().at("$TOTAL_PROGRAM_TIME$"), "0");
+  EXPECT_EQ(dialog.Placeholders().at("$ACCOUNT$"), "op7");
+  EXPECT_EQ(dialog.LowerTabWnd()->GetActiveTab(), CTavistoUxDlg::kCommandLineTab) << "the script ran";
+  // A cancelled choice runs nothing.
+  ModalDialogWatcher<CProgramSelDlg> cancel([](CProgramSelDlg& choice) { choice.reject(); });
+  dialog.LowerTabWnd()->SetActiveTab(CTavistoUxDlg::kOutputTab);
+  m_prompt.Answer(IDOK, script.string());
+  dialog.OnBnClickedRunScript();
+  EXPECT_EQ(cancel.Seen(), 1);
+  EXPECT_EQ(dialog.LowerTabWnd()->GetActiveTab(), CTavistoUxDlg::kOutputTab);
 }
 
 }  // namespace
