@@ -11,6 +11,7 @@
 #include "console/ProgramSelDlg.h"
 #include "platform/errors.h"
 #include "testkit/TempFolder.h"
+#include "views/CommandView.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
 #include "views/MyTabWnd.h"
@@ -223,7 +224,8 @@ TEST_F(NetProgramTest, AScriptsPlaceholdersTakeTheChoiceInsteadOfALoad) {
   EXPECT_EQ(dialog.Placeholders().at("$TOTAL_PROGRAM_TIME$"), "0");
   EXPECT_EQ(dialog.Placeholders().at("$ACCOUNT$"), "op7");
   EXPECT_EQ(dialog.LowerTabWnd()->GetActiveTab(), CTavistoUxDlg::kCommandLineTab) << "the script ran";
-  // A cancelled choice runs nothing.
+  // A cancelled choice runs nothing (once the first run has ended).
+  ASSERT_TRUE(RunEventsUntil([&] { return !dialog.CommandPane()->IsScriptRunning(); }));
   ModalDialogWatcher<CProgramSelDlg> cancel([](CProgramSelDlg& choice) { choice.reject(); });
   dialog.LowerTabWnd()->SetActiveTab(CTavistoUxDlg::kOutputTab);
   m_prompt.Answer(IDOK, script.string());
