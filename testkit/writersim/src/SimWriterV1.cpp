@@ -50,7 +50,7 @@ constexpr size_t kVersionItems = 17;
 constexpr size_t kValueStep = 10;
 constexpr size_t kLogCountOffset = 18;
 constexpr size_t kSmallestLog = 22;
-constexpr size_t kLargestPacket = 240;
+constexpr size_t kLargestPacket = 246;
 
 // The items of a package in order; optional ones may be missing.
 struct PACKAGE_SLOT {

@@ -37,6 +37,8 @@ class CLayerExecutor final : public mcu8v0::CMCU8ExecutorBase {
   // A generation's own checksum table stands in as a list document without rows.
   void BuildChecksumView(int bufferNumber) override;
   int SelectIrcTrimAddress() override;
+  // The layer's tests build their contexts by hand.
+  [[nodiscard]] int ParseProgramContainer(const PROGRAM_INFO&, mcu8v0::HEX_DATA_INFO&) override { return 1; }
 
   using CMCU8ExecutorBase::ReadRollCodeRecord;
 

@@ -1,9 +1,21 @@
 // The version 1 executor's rows of the executor conformance suite. Its writers open with the
-// identify handshake; the chip operations come with the program load and download, and until
-// then their rows are skipped.
+// identify handshake; the chip operations run on the sample VLX8A04 program loaded and
+// downloaded, each one command message that the simulated writer carries out on its chip. The
+// read back is a chip read, paced for a release to come while it runs; the erase is
+// "write.watch".
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include "Mcu8V1TestKit.h"
+#include "common/FileHelpers.h"
 #include "conformance/ExecutorAdapter.h"
+#include "platform/folders.h"
+#include "platform/prompt.h"
+#include "testkit/ScriptedPrompt.h"
 #include "writer/WriterIdentify.h"
+#include "writersim/SimWriterV1.h"
 
 namespace velmora::mcu8v1test {
 
@@ -16,33 +28,127 @@ using conformance::Operation;
 using writersim::SIM_FAULT;
 using writersim::SimFault;
 
+// The sample's chip holds 0x1000 words.
+constexpr size_t kProgramBytes = 0x2000;
+
 class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
  public:
+  CMcu8V1Adapter() { previous_ = SetCurrentPrompt(&prompt_); }
+  ~CMcu8V1Adapter() override { SetCurrentPrompt(previous_); }
+
   EXECUTOR_CREATORS Creators() const override { return QuickCreators(); }
   std::vector<testkit::SimTransport> Transports() const override { return {testkit::SimTransport::kHid}; }
+  testkit::ProgramContent StationContent() const override { return testkit::ProgramContent::kSampleData; }
   size_t AddWriter(testkit::CSimStation& station, testkit::SimTransport) override {
+    prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
     return station.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
   }
   bool Supports(Operation operation, Fault fault) const override {
-    return operation == Operation::kOpen && fault != Fault::kFailingStatus &&
-           fault != Fault::kReleaseMidTransfer;
+    switch (operation) {
+      case Operation::kOpen:
+        return fault != Fault::kFailingStatus && fault != Fault::kReleaseMidTransfer;
+      case Operation::kReadBack:
+        return true;
+      case Operation::kProgram:
+        // The command message is one chunk: no transfer long enough to release the library in.
+        return fault != Fault::kReleaseMidTransfer;
+      default:
+        return fault != Fault::kUnplugMidTransfer && fault != Fault::kReleaseMidTransfer;
+    }
   }
-  bool Prepare(Operation, CONFORMANCE_WRITER&) override { return false; }
-  Json::Value Request(Operation) const override { return Command("query.devinfo"); }
-  void InjectFault(Operation, Fault fault, CONFORMANCE_WRITER& writer) override {
+  bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
+    if (operation == Operation::kBlankCheck) return true;
+    Json::Value load = Command("program.load");
+    load["program_id"] = SamplePath();
+    load["write_num"] = 0;
+    if (writer.request(load).code != 1) return false;
+    if (writer.request(Command("writer.download")).code != 1) return false;
+    if (operation == Operation::kProgram) return true;
+    return writer.request(Command("chip.write")).code == 1;
+  }
+  Json::Value Request(Operation operation) const override {
+    switch (operation) {
+      case Operation::kBlankCheck:
+        return Command("chip.checkempty");
+      case Operation::kProgram:
+        return Command("chip.write");
+      case Operation::kVerify:
+        return Command("chip.verify");
+      case Operation::kErase:
+        return Command("write.watch");
+      default: {
+        Json::Value read = Command("buffer.read");
+        read["channel"] = "chip1";
+        read["retdata"] = "0";
+        return read;
+      }
+    }
+  }
+  void InjectFault(Operation operation, Fault fault, CONFORMANCE_WRITER& writer) override {
+    writersim::CSimWriterV1& sim = writer.station.WriterV1(writer.index);
     SIM_FAULT injected;
-    injected.command = kIdentifyCommand;
-    injected.kind = fault == Fault::kNoReply        ? SimFault::kNoReply
-                    : fault == Fault::kBadCheckByte ? SimFault::kBadCheck
-                                                    : SimFault::kDisconnect;
-    writer.station.WriterV1(writer.index).InjectFault(injected);
+    const bool read = operation == Operation::kReadBack;
+    // A chip command is announced (0x27) and goes in one chunk (0x28), whose answer carries the
+    // writer's status; a read asks for its length (0x29) and then for its packets (0x2A).
+    injected.command = operation == Operation::kOpen ? kIdentifyCommand : read ? 0x29 : 0x27;
+    switch (fault) {
+      case Fault::kNoReply:
+        injected.kind = SimFault::kNoReply;
+        break;
+      case Fault::kBadCheckByte:
+        injected.kind = SimFault::kBadCheck;
+        break;
+      case Fault::kFailingStatus:
+        injected.kind = SimFault::kStatus;
+        injected.value = FailingStatusOf(operation);
+        if (!read) injected.command = 0x28;
+        break;
+      case Fault::kUnplugMidTransfer:
+        injected.kind = SimFault::kDisconnect;
+        if (operation != Operation::kOpen) injected.command = read ? 0x2A : 0x28;
+        // The read's second packet.
+        injected.skip = read ? 1 : 0;
+        break;
+      case Fault::kReleaseMidTransfer:
+        // Slow enough that the release comes while the packets still flow.
+        writer.station.Hid(writer.index).SetPace(std::chrono::milliseconds(2));
+        return;
+      case Fault::kNone:
+        return;
+    }
+    sim.InjectFault(injected);
   }
   std::vector<uint8_t> ChipMemory(CONFORMANCE_WRITER& writer) override {
     const std::optional<writersim::CSimChip> chip = writer.station.WriterV1(writer.index).Chip();
     return chip ? chip->Memory() : std::vector<uint8_t>();
   }
-  std::vector<uint8_t> Program() const override { return {}; }
+  std::vector<uint8_t> Program() const override {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(LoadFileBytes(SamplePath().c_str(), bytes), 1);
+    // The package carries the program data of the chip, not the file's header behind it.
+    bytes.resize(std::min(bytes.size(), kProgramBytes));
+    return bytes;
+  }
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }
+
+ private:
+  static std::string SamplePath() { return JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin"); }
+  // A status each operation's writer would fail it with: no chip, write, verify, read.
+  static int FailingStatusOf(Operation operation) {
+    switch (operation) {
+      case Operation::kProgram:
+        return 8;
+      case Operation::kVerify:
+        return 10;
+      case Operation::kReadBack:
+        return 9;
+      default:
+        return 1;
+    }
+  }
+
+  CScriptedPrompt prompt_;
+  IPrompt* previous_ = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Mcu8V1, ExecutorConformanceTest,

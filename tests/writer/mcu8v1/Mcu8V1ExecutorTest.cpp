@@ -43,14 +43,14 @@ TEST_F(Mcu8V1DeviceTest, ExecutorIsMadeOnlyForAWriterThatAnswersTheHandshake) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
 }
 
-TEST_F(Mcu8V1ExecutorTest, CommandTableHasTheLoadTheDeviceCommandsAndTheBasesOnly) {
+TEST_F(Mcu8V1ExecutorTest, CommandTableHasTheWritersCommandsAndTheBasesOnly) {
   for (const char* name : {"program.load", "query.devinfo", "firm.update", "dev.attr", "GenerateVLNFile",
-                           "NextDifference", "SaveBufferToFile", "UploadLog"}) {
+                           "writer.download", "chip.write", "chip.checkempty", "chip.verify", "write.watch",
+                           "buffer.read", "NextDifference", "SaveBufferToFile", "UploadLog"}) {
     EXPECT_EQ(executor_->IsSupported(name), 1) << name;
   }
-  // The version 0 executor's free exchange, commands that come with the download and the chip
-  // operations, and names in another case.
-  for (const char* name : {"dev.sendcmd", "writer.download", "chip.write", "Query.DevInfo", ""}) {
+  // The version 0 executor's free exchange, and names in another case.
+  for (const char* name : {"dev.sendcmd", "Chip.Write", "Query.DevInfo", ""}) {
     EXPECT_EQ(executor_->IsSupported(name), 0) << name;
     Json::Value result;
     EXPECT_EQ(Run(Command(name), result), WRITER_E_UNSUPPORTED) << name;

@@ -2,12 +2,26 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "common/FileHelpers.h"
+#include "platform/folders.h"
+#include "platform/prompt.h"
+
 #include "platform/ticks.h"
 
 namespace velmora::mcu8v1test {
 
 mcu8v1::MCU8V1_TIMEOUTS QuickTimeouts() {
-  return {.writeMs = 1000, .replyMs = 400, .startReplyMs = 1500, .chunkReplyMs = 1500, .pauseMs = 0};
+  return {.writeMs = 1000,
+          .replyMs = 400,
+          .startReplyMs = 1500,
+          .chunkReplyMs = 1500,
+          .pauseMs = 0,
+          .readMs = 400,
+          .mtpReadMs = 500,
+          .chipReadMs = 600};
 }
 
 CProtocolExecutor* CreateQuickExecutor(CCmdQueue* writer, IDeviceObj* device) {
@@ -133,6 +147,54 @@ int Mcu8V1ExecutorTest::Run(const Json::Value& command, Json::Value& result) {
 int Mcu8V1ExecutorTest::Run(const Json::Value& command) {
   Json::Value result;
   return Run(command, result);
+}
+
+std::vector<std::pair<uint8_t, uint8_t>> Transfers(const std::vector<Bytes>& requests) {
+  std::vector<std::pair<uint8_t, uint8_t>> transfers;
+  for (const Bytes& request : requests) {
+    if (request.size() > 4 && (request[1] == 0x27 || request[1] == 0x29))
+      transfers.emplace_back(request[1], request[4]);
+  }
+  return transfers;
+}
+
+std::vector<std::string> FilesIn(const char* folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(JoinPath(ProgramFolder(), folder), error))
+    files.push_back(entry.path().filename().string());
+  return files;
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+void Mcu8V1LoadedTest::SetUp() {
+  Mcu8V1ExecutorTest::SetUp();
+  if (HasFatalFailure()) return;
+  previous_ = SetCurrentPrompt(&prompt_);
+  executor_->CheckDevice();
+  // The views' pause before they refresh ends at once; the stop would end every transfer of
+  // more than one packet, so it ends with the load.
+  manager_.stop.Set();
+  prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
+  Json::Value load = Command("program.load");
+  load["program_id"] = JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin");
+  load["write_num"] = 0;
+  ASSERT_EQ(Run(load), 1) << testing::PrintToString(Errors());
+  manager_.stop.Reset();
+  manager_.user.Clear();
+}
+
+void Mcu8V1LoadedTest::TearDown() {
+  SetCurrentPrompt(previous_);
+  Mcu8V1ExecutorTest::TearDown();
+}
+
+std::vector<Bytes> Mcu8V1LoadedTest::RequestsSince(size_t mark) {
+  const std::vector<Bytes> all = Requests();
+  return std::vector<Bytes>(all.begin() + static_cast<long>(std::min(mark, all.size())), all.end());
 }
 
 }  // namespace velmora::mcu8v1test

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mcu8v1/MCU8Executor_V1.h"
@@ -17,6 +18,7 @@
 #include "platform/wintypes.h"
 #include "testkit/FakeQueue.h"
 #include "testkit/FakeWriterManager.h"
+#include "testkit/ScriptedPrompt.h"
 #include "testkit/SimStation.h"
 #include "writer/DataSocket.h"
 #include "writer/ExecutorFactory.h"
@@ -108,6 +110,32 @@ class Mcu8V1ExecutorTest : public Mcu8V1DeviceTest {
 
   CFakeQueue queue_{&manager_, 3};
   mcu8v1::CMCU8Executor_V1* executor_ = nullptr;
+};
+
+// The block kinds of the requests that start a transfer (0x27 writes, 0x29 reads), in order.
+std::vector<std::pair<uint8_t, uint8_t>> Transfers(const std::vector<Bytes>& requests);
+// The names of the files in that folder of the program folder.
+std::vector<std::string> FilesIn(const char* folder);
+bool Contains(const std::vector<std::string>& texts, const std::string& text);
+
+// The executor with the sample VLX8A04 program loaded (package "SOP8" chosen in the scripted
+// prompt, which answers the executor's questions), the host's records cleared.
+class Mcu8V1LoadedTest : public Mcu8V1ExecutorTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  mcu8v0::MCU8_DOWNLOAD_CTX& Context() { return executor_->DownloadContext(); }
+  BODY_INFO& Body() { return Context().bodyInfo; }
+  // Marks where the requests stand, and what came since.
+  size_t Mark() { return Requests().size(); }
+  std::vector<Bytes> RequestsSince(size_t mark);
+  bool Has(const std::vector<std::string>& texts, const std::string& text) { return Contains(texts, text); }
+
+  CScriptedPrompt prompt_;
+
+ private:
+  IPrompt* previous_ = nullptr;
 };
 
 }  // namespace velmora::mcu8v1test

@@ -108,6 +108,43 @@ TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
       << "the read back is the chip's";
 }
 
+TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWholeOnAVersion1Writer) {
+  const size_t index = station_.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
+  // A chip as large as the sample's, so that its read back stays short.
+  constexpr size_t kChipBytes = 0x2000;
+  station_.WriterV1(index).InsertChip(writersim::CSimChip(kChipBytes));
+  const uint32_t id = SearchAndOpen();
+  ASSERT_NE(id, 0u);
+  prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
+  const std::string sample = JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin");
+  Json::Value load = Command("program.load");
+  load["source"] = "local";
+  load["program_id"] = sample;
+  load["write_num"] = 0;
+  ASSERT_EQ(Run(id, load).code, 1);
+  for (const char* step : {"writer.download", "chip.checkempty", "chip.write", "chip.verify"}) {
+    const HOST_REPLY reply = Run(id, Command(step));
+    ASSERT_EQ(reply.code, 1) << step << " " << reply.text;
+  }
+  Json::Value read = Command("buffer.read");
+  read["channel"] = "chip1";
+  read["retdata"] = "0";
+  const HOST_REPLY reply = Run(id, read);
+  ASSERT_EQ(reply.code, 1) << reply.text;
+  ASSERT_EQ(reply.json["bufferid"].asInt(), kFirstChipBuffer);
+
+  std::vector<uint8_t> program;
+  ASSERT_EQ(LoadFileBytes(sample.c_str(), program), 1);
+  program.resize(kChipBytes);  // the file's header stays behind the chip's data
+  EXPECT_EQ(station_.WriterV1(index).Chip()->Memory(), program) << "the chip holds the program";
+  IMemoryAccess* memory = host_.Commander()->GetMemoryAccess(id);
+  ASSERT_NE(memory, nullptr);
+  std::vector<uint8_t> shown(kChipBytes);
+  ASSERT_EQ(memory->ReadMemory(kFirstChipBuffer, 0, shown.data(), static_cast<uint32_t>(shown.size())),
+            static_cast<int>(shown.size()));
+  EXPECT_EQ(shown, program) << "the read back is the chip's";
+}
+
 TEST_F(ModuleWriteTest, LoadedLibraryFillsTheHostsViews) {
   station_.AddWriter(testkit::SimTransport::kHid);
   const uint32_t id = SearchAndOpen();

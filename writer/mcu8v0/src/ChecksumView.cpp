@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/TextHelpers.h"
+#include "mcu8/BufferReader.h"
 #include "mcu8/ChecksumRows.h"
 #include "mcu8/CodeOptionWords.h"
 #include "mcu8/ProtectionRule.h"
@@ -27,29 +28,6 @@ constexpr size_t kUserConfigPayload = 4;
 constexpr size_t kUserConfigPayloadSize = 64;
 constexpr size_t kChipConfigChecksum = 8214;
 constexpr int32_t kMaxOptions = 256;
-
-// Big-endian reads that remember whether one fell outside the buffer.
-class CBufferReader {
- public:
-  explicit CBufferReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-  uint32_t Number(uint64_t at, size_t width) {
-    if (at > bytes_.size() || width > bytes_.size() - at) {
-      outside_ = true;
-      return 0;
-    }
-    uint32_t value = 0;
-    for (size_t i = 0; i < width; ++i) value = value << 8 | bytes_[at + i];
-    return value;
-  }
-  uint8_t Byte(uint64_t at) { return static_cast<uint8_t>(Number(at, 1)); }
-  uint16_t Word(uint64_t at) { return static_cast<uint16_t>(Number(at, 2)); }
-  bool Outside() const { return outside_; }
-
- private:
-  std::span<const uint8_t> bytes_;
-  bool outside_ = false;
-};
 
 bool IsThreePart(const BODY_INFO& body) {
   return InChipGroup(G::SERIES_THREE_PART, body) || body.Show3PartChecksum == 1;

@@ -35,20 +35,13 @@ constexpr char kSeparateBootFileName[] = "mergehex_15q74.hex";
 constexpr size_t kBootArea = 2048;
 
 constexpr char kNoTimingText[] = "无法在‘%s'目录中找到时序文件";
-constexpr char kMergedText[] = "合成文件成功，请重新导入合成后的文件!";
-constexpr char kMergeFailedText[] = "合成文件失败!";
 
-int Warn(const char* text) {
-  ShowLibraryBox(text, MB_OK | MB_ICONWARNING);
-  return 0;
-}
+std::string BootPath(const char* file) { return JoinPath(JoinPath(ProgramFolder(), kMcu8Folder), file); }
 
 const Json::Value& Member(const Json::Value& object, const char* name) {
   static const Json::Value kNone;
   return object.isObject() && object.isMember(name) ? object[name] : kNone;
 }
-
-bool IsHexText(const std::vector<uint8_t>& bytes) { return !bytes.empty() && bytes.front() == ':'; }
 
 }  // namespace
 
@@ -110,7 +103,7 @@ int CMCU8Executor::CheckDownloadChoices() {
   if (choices.downloadBoot == 0 && parts.bootprogram != 0)
     return Warn("导入的文件包含Boot程序，请选择下载Boot程序!");
   if (choices.downloadBoot != 0 && parts.bootprogram == 0) {
-    OfferBootMerge(kMergedFileName, kBootFile, false);
+    OfferBootMerge({kMergedFileName, BootPath(kBootFile), false, kBootMergeLimit, protocol_.Model()});
     return 0;
   }
   return 1;
@@ -127,46 +120,9 @@ int CMCU8Executor::CheckSeparateBoot() {
   choices.showDecrypt = 0;
   (void)RunDownloadConfig(choices);
   if (choices.downloadBoot == 0) return 1;
-  OfferBootMerge(kSeparateBootFileName, kSeparateBootFile, true);
+  OfferBootMerge(
+      {kSeparateBootFileName, BootPath(kSeparateBootFile), true, kBootMergeLimit, protocol_.Model()});
   return 0;
-}
-
-void CMCU8Executor::OfferBootMerge(const char* defaultName, const char* bootFile, bool bootImage) {
-  if (ShowLibraryBox("导入的文件不包含Boot程序，是否需要合成Boot程序？", MB_YESNO | MB_ICONQUESTION) !=
-      IDYES) {
-    Warn("导入的文件不包含Boot程序，请重新选择不下载Boot程序!");
-    return;
-  }
-  FILE_DIALOG_REQUEST save;
-  save.mode = FileDialogMode::Save;
-  save.filter = "Hex File(*.hex)|*.hex||";
-  save.defaultExt = "hex";
-  save.fileName = defaultName;
-  save.overwritePrompt = true;
-  std::string output;
-  if (!CurrentPrompt().AskFile(save, output)) return;
-  const std::string boot = JoinPath(JoinPath(ProgramFolder(), kMcu8Folder), bootFile);
-  const PROGRAM_BUFFER* program = ctx_.program.FindBuffer("program");
-  // Nothing merged is no success, whatever the merge would have said.
-  if (program == nullptr || program->data.empty()) {
-    Warn(kMergeFailedText);
-    return;
-  }
-  int merged = 0;
-  if (bootImage) {
-    merged = BuildBootImage(program->data, boot.c_str(), output.c_str());
-  } else {
-    CProgramFileLoader loader(protocol_.Model());
-    if (IsHexText(program->data)) {
-      merged = loader.MergeBootFile(program->data, boot.c_str(), output.c_str(), kBootMergeLimit);
-    } else {
-      // A 32-bit program is held as its flat image: its own file still has the HEX text.
-      std::vector<uint8_t> text;
-      if (LoadFileBytes(ctx_.program.filePath.c_str(), text) != 0)
-        merged = loader.MergeBootFile(text, boot.c_str(), output.c_str(), kBootMergeLimit);
-    }
-  }
-  Warn(merged != 0 ? kMergedText : kMergeFailedText);
 }
 
 int CMCU8Executor::DownloadSteps(const Json::Value& request) {

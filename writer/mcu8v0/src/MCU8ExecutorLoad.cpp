@@ -106,26 +106,8 @@ int CMCU8Executor::FetchServerProgram(const std::string& programId, const std::s
 int CMCU8Executor::AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
                                   std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
                                   const BODY_XML& body, Json::Value& result) {
-  if (writeCount < 0 || ctx_.pendingFinishToken) return InvalidArgument(0);
-  {
-    auto lock = BufferLock();
-    ctx_.isLocalProgram = ticket ? 0 : 1;
-    ctx_.pendingFinishToken = std::move(ticket);
-    ctx_.body = body;
-    ctx_.program = program;
-    ctx_.writer = writer;
-    ctx_.writeLimit = writeCount;
-  }
-  Message("分析程序数据...");
-  bool analysed = false;
-  {
-    auto lock = BufferLock();
-    analysed = FillBodyInfo(ctx_.body, ctx_.bodyInfo) != 0 &&
-               ReadBodyProOption(ctx_.body, ctx_.proOption) != 0 &&
-               ParseProgramContainer(ctx_.program, ctx_.hexData) != 0;
-  }
-  if (!analysed) return Refused(WRITER_E_BAD_DATA, "无法分析程序和芯片数据! 原因:无法识读的数据格式。");
-  Message("分析程序数据成功！");
+  const int taken = TakeProgram(writer, writeCount, std::move(ticket), program, body);
+  if (taken != 1) return taken;
   {
     auto lock = BufferLock();
     ctx_.programLoaded = 1;

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "mcu8/WriterStatus.h"
+#include "mcu8v1/ChecksumTable.h"
 #include "mcu8v1/DownloadPackage.h"
 #include "platform/errors.h"
 #include "program/ChipGroups.h"
 #include "program/SerialNumberFile.h"
+#include "writer/ViewDocument.h"
 #include "writer/WriterDataAccess.h"
 
 namespace velmora::mcu8v1 {
@@ -35,6 +38,12 @@ const CMCU8Executor_V1::COMMAND CMCU8Executor_V1::kCommands[] = {
     {"firm.update", &CMCU8Executor_V1::FirmUpdate},
     {"dev.attr", &CMCU8Executor_V1::DevAttrCommand},
     {"GenerateVLNFile", &CMCU8Executor_V1::GenerateVLNFile},
+    {"writer.download", &CMCU8Executor_V1::WriterDownload},
+    {"chip.write", &CMCU8Executor_V1::ChipWrite},
+    {"chip.checkempty", &CMCU8Executor_V1::ChipCheckEmpty},
+    {"chip.verify", &CMCU8Executor_V1::ChipVerify},
+    {"write.watch", &CMCU8Executor_V1::ChipErase},
+    {"buffer.read", &CMCU8Executor_V1::BufferRead},
 };
 
 CMCU8Executor_V1::CMCU8Executor_V1(CCmdQueue* writer, IDeviceObj* device)
@@ -47,7 +56,27 @@ CMCU8Executor_V1::CMCU8Executor_V1(CCmdQueue* writer, IDeviceObj* device)
 
 CMCU8Executor_V1::~CMCU8Executor_V1() = default;
 
-void CMCU8Executor_V1::BuildChecksumView(int /*bufferNumber*/) {}
+void CMCU8Executor_V1::BuildChecksumView(int bufferNumber) {
+  if (GetWriter() == nullptr) return;
+  mcu8v0::CHECKSUM_VIEW view;
+  {
+    auto lock = BufferLock();
+    if (!ctx_.IsValid()) return;
+    // The writer's program data as the last read parsed it; the other buffers as shown.
+    uint32_t size = 0;
+    const std::vector<uint8_t>* buffer =
+        bufferNumber == BUFFER_WRITER ? &writerBufferHeader_.data : GetBuffer(bufferNumber, size);
+    if (buffer == nullptr) return;
+    if (bufferNumber == BUFFER_WRITER) size = static_cast<uint32_t>(buffer->size());
+    const std::span<const uint8_t> bytes(buffer->data(), std::min<size_t>(size, buffer->size()));
+    view = ChecksumTableDocument(ctx_, bufferNumber, bytes, {writerBufferHeader_, writerBufferList_});
+  }
+  if (view.hideBuffers) {
+    for (const int bufferId : {BUFFER_PROGRAM, BUFFER_WRITER, BUFFER_FIRST_CHIP})
+      SetDisplayChar(bufferId, "displaychar", "0x00");
+  }
+  if (view.document) static_cast<void>(SendViewDocument(GetWriter(), "addrvalue", *view.document));
+}
 
 CProtocolExecutor* CMCU8Executor_V1::Create(CCmdQueue* writer, IDeviceObj* device) {
   return Create(writer, device, MCU8V1_TIMEOUTS());
@@ -182,14 +211,16 @@ std::vector<uint8_t>* CMCU8Executor_V1::RawBuffer(int bufferId) {
 }
 
 int CMCU8Executor_V1::ReadBlock(uint8_t kind, int bufferId, const char* statusText, uint32_t total,
-                                int* status) {
+                                int* status, uint32_t timeoutMs) {
   {
     auto lock = BufferLock();
     receivingBuffer_ = bufferId;
     if (std::vector<uint8_t>* buffer = RawBuffer(bufferId)) buffer->clear();
   }
   TRANSFER_CONTEXT transfer(nullptr, statusText, total);
-  const int read = protocol_.ReadData(status, this, &kind, 1, &transfer, protocol_.Timeouts().replyMs);
+  ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(total));
+  const int read = protocol_.ReadData(status, this, &kind, 1, &transfer,
+                                      timeoutMs != 0 ? timeoutMs : protocol_.Timeouts().replyMs);
   ReportProgress(nullptr, 0, 0);
   return read;
 }

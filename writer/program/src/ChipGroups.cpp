@@ -203,6 +203,8 @@ constexpr std::string_view kInfoShift2[] = {"VLO17Q94", "VLO17Q91", "VLO17Q99", 
 constexpr std::string_view kInfoShift256[] = {"VLO9144"};
 constexpr std::string_view kFileWideSumV1[] = {"VLK10PY24", "VLK10PY29", "VL17P41Y",
                                                "VLT37PY15", "VLK10P0Y",  "VL17P941"};
+constexpr std::string_view kFileNoSumV1[] = {"VLT37PY08"};
+constexpr std::string_view kFileWideSumBV1[] = {"VL17H49Y", "VL17H498"};
 constexpr std::string_view kFileNoProtectV1[] = {"VLK10PY24", "VLK10PY29", "VL17P41Y",  "VLT37PY15",
                                                  "VL17H49Y",  "VL17H498",  "VL17W4Y74", "VL17P941"};
 constexpr std::string_view kChipNoProtectV1[] = {"VLK10PY24", "VLK10PY29", "VL17W4Y74", "VL17P41Y",
@@ -439,6 +441,8 @@ constexpr std::array<Entry, static_cast<size_t>(ChipGroup::Count)> kTable = {{
     Models(G::MODELS_INFO_SHIFT2, kInfoShift2),
     Series(G::SERIES_INFO_SHIFT256, kInfoShift256),
     Series(G::SERIES_V1_FILE_WIDE_SUM, kFileWideSumV1),
+    Series(G::SERIES_V1_FILE_NO_SUM, kFileNoSumV1),
+    Series(G::SERIES_V1_FILE_WIDE_SUM_B, kFileWideSumBV1),
     Series(G::SERIES_V1_FILE_NO_PROTECT, kFileNoProtectV1),
     Series(G::SERIES_V1_CHIP_NO_PROTECT, kChipNoProtectV1),
     Series(G::SERIES_V1_CHIP_NO_SUM, kChipNoSumV1),

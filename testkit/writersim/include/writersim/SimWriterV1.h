@@ -44,7 +44,8 @@ struct SIM_V1_SETTINGS {
   // 3 the boot loader's, three BCD bytes each.
   std::array<uint32_t, 4> versions = {0x00000001, 0x00010203, 0x00010000, 0x00000001};
   std::vector<std::string> chipNames = {"VLX8A04", "VLX8B16", "VLX32M128"};
-  // Data bytes per packet of a read (1 to 240): 54 fill one HID report with the packet's frame.
+  // Data bytes per packet of a read (1 to 246): 54 fill one HID report with the packet's frame,
+  // 246 four, as a chunk does.
   size_t packetSize = 54;
   // Bytes of the log (at least 22); the write count lies at 18 to 21.
   size_t logSize = 22;

@@ -6,12 +6,22 @@
 
 #include <json/value.h>
 
+#include <optional>
 #include <string>
 
 namespace velmora::mcu8v0 {
 
 // Digits of a checksum row's ordinal.
 constexpr int kChecksumOrdinalWidth = 3;
+
+// One column of the checksum view as a generation built it.
+struct CHECKSUM_VIEW {
+  // Nothing to send when the buffer is empty or too short for what the view reads.
+  std::optional<Json::Value> document;
+  // Buffer 0 of a program whose data must not be shown: the file's, the writer's and the first
+  // chip's data are shown as 0x00.
+  bool hideBuffers = false;
+};
 
 class CChecksumRows {
  public:

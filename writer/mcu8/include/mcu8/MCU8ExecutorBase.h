@@ -7,6 +7,7 @@
 
 #include <json/value.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -93,6 +94,33 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
   [[nodiscard]] int RefuseCommand(int checkOnly, int code, Json::Value& result);
 
   MCU8_DOWNLOAD_CTX& Context() const { return *context_; }
+
+  // What both generations' analyses of a program start with: the program with its body, the
+  // ticket and the writer's identity into the context, then the chip's description, its Pro
+  // options and the program's data block read. 1; -34 when they cannot be read (reported); 0
+  // (E_INVALIDARG) for a negative write count or a ticket still pending.
+  [[nodiscard]] int TakeProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
+                                std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
+                                const BODY_XML& body);
+  // The program's "HexData" block with the checksums the generation computes: 1, or 0 when it
+  // has none. Reads the chip description already in the context.
+  [[nodiscard]] virtual int ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_INFO& hexData) = 0;
+
+  // A boot loader offered for a program that lacks one: the merged file's default name, the
+  // boot file, whether the boot image replaces the program's first bytes (else the HEX text
+  // merge up to limit) and the loader's caller value.
+  struct BOOT_MERGE_OFFER {
+    const char* defaultName;
+    std::string bootPath;
+    bool bootImage;
+    uint32_t limit;
+    int32_t loaderValue;
+  };
+  // Asks whether to merge, where to save, merges and says how it went; the download that
+  // offered it ends whatever happens. A flat image is merged from the program's own file.
+  void OfferBootMerge(const BOOT_MERGE_OFFER& offer);
+  // The library's warning box: 0, which ends the step that showed it.
+  static int Warn(const char* text);
 
   // Makes the table the program's "UserCfg" and shows it again. False when the table could not
   // be remembered for the body (the program takes it all the same).

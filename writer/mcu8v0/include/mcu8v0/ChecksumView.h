@@ -11,17 +11,10 @@
 #include <optional>
 #include <span>
 
+#include "mcu8/ChecksumRows.h"
 #include "mcu8/Mcu8DownloadContext.h"
 
 namespace velmora::mcu8v0 {
-
-struct CHECKSUM_VIEW {
-  // Nothing to send when the buffer is empty or too short for what the view reads.
-  std::optional<Json::Value> document;
-  // Buffer 0 of a server program whose words protect the chip: the file's, the writer's and
-  // the first chip's data are shown as 0x00.
-  bool hideBuffers = false;
-};
 
 // userConfigFrame is the writer's last user-configuration reply, header first (buffer 1 of
 // the config-checksum model). Buffer numbers above 2 give a document without rows.

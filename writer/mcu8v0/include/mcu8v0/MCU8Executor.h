@@ -64,7 +64,7 @@ class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
                                    const BODY_XML& body, Json::Value& result);
   // The program's "HexData" block (with the chip groups' recomputed checksums): 1, or 0 when it
   // has none. Reads the chip description already in the context.
-  [[nodiscard]] int ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_INFO& hexData);
+  [[nodiscard]] int ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_INFO& hexData) override;
 
   // Flashes the package of that version of the firmware store ("MCU8/firmdata/<version>"): 1,
   // and from then on every command answers -48; else the failure, reported. A version that is
@@ -121,8 +121,6 @@ class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
   [[nodiscard]] int CheckDownloadChoices();
   // The separate-boot model's boot check: 1 to go on, 0 when the operator chose a boot merge.
   [[nodiscard]] int CheckSeparateBoot();
-  // Offers to merge a boot loader into a new file; the download ends whatever happens.
-  void OfferBootMerge(const char* defaultName, const char* bootFile, bool bootImage);
   [[nodiscard]] int SendTiming(const Json::Value& request);
   [[nodiscard]] int SendProgram(const Json::Value& request);
   [[nodiscard]] int SendOptions();

@@ -30,6 +30,15 @@ enum class FIRMWARE_CHECK { kGoOn = 0, kUpdate = 1, kStop = 3 };
 
 class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
  public:
+  // A chip command: its one operation and what the operator is told.
+  struct CHIP_COMMAND {
+    uint8_t operation;
+    const char* startNote;
+    const char* transferText;
+    const char* successNote;
+    const char* errorText;
+  };
+
   // The executor once the writer answered the handshake, with the tool's version number;
   // null when it did not (the device stays open for the caller) or for a null argument
   // (E_INVALIDARG). timeouts are the exchanges' from the start.
@@ -57,10 +66,11 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   int CheckDevice();
   // The device-information block into buffer 18: 1, -34 for a broken exchange, -36 else.
   [[nodiscard]] int ReadWriterInfo();
-  // A block of the kind into the buffer, the progress shown with the text: ReadData's answer,
-  // the writer's status in *status.
-  [[nodiscard]] int ReadBlock(uint8_t kind, int bufferId, const char* statusText, uint32_t total,
-                              int* status);
+  // A block of the kind into the buffer (emptied first), the progress shown with the text,
+  // waiting timeoutMs for the first answer (0: the exchanges' own): ReadData's answer, the
+  // writer's status in *status.
+  [[nodiscard]] int ReadBlock(uint8_t kind, int bufferId, const char* statusText, uint32_t total, int* status,
+                              uint32_t timeoutMs = 0);
   // While set, the writer buffer's program data and list are parsed again whenever buffer 1
   // is asked for.
   void SetWriterRefresh(bool refreshing) { writerRefresh_.store(refreshing ? 1 : 0); }
@@ -104,12 +114,39 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
                                     int32_t writeCount, const Json::Value& request, Json::Value& result);
   // The program's "HexData" block with the checksums the chip's group computes: 1, or 0 when it
   // has none. Reads the chip description already in the context.
-  [[nodiscard]] int ParseProgramContainer(const PROGRAM_INFO& program, mcu8v0::HEX_DATA_INFO& hexData);
+  [[nodiscard]] int ParseProgramContainer(const PROGRAM_INFO& program,
+                                          mcu8v0::HEX_DATA_INFO& hexData) override;
   // The two IRC families' trim address from the program's code options; always 1.
   int SelectIrcTrimAddress() override;
   // 1 when the "program" buffer is longer than the data size and its first 2048 bytes hold
   // something; else 0.
   [[nodiscard]] int HasBootData();
+
+  // "writer.download" once queued, step by step; the reply's "program_id" and "write_num" when
+  // the package went. Some steps answer 0 after a box, without touching the writer.
+  [[nodiscard]] int AskDownloadOptionsA();
+  [[nodiscard]] int AskDownloadOptionsB();
+  [[nodiscard]] int AskDownloadOptionsC();
+  // Under the write-finished notice: the firmware checked (and updated, which ends the
+  // download), the package and the writer configuration sent. downloaded is what the notice
+  // reports: the package transfer's result.
+  [[nodiscard]] int DownloadSteps(const Json::Value& request, int32_t& downloaded);
+  // The block to the writer with its progress: WriteData's answer, the writer's status in
+  // *status.
+  [[nodiscard]] int SendBlock(const std::vector<uint8_t>& block, const char* statusText,
+                              const Json::Value& request, int* status = nullptr);
+  // A copy of the package in "backups" of the program folder; told, never failing the download.
+  void BackupProject(const std::vector<uint8_t>& package);
+
+  // The writer's log into buffer 19 and kept: the read's answer, -34 for a broken exchange, -36
+  // else.
+  [[nodiscard]] int ReadLog();
+  // The log as "Log/Log_<seconds>.bin" of the program folder and in the write-log store.
+  void BackupLog(const std::vector<uint8_t>& log);
+
+  // One command message; 1 when the writer did it (a blank check that found data too), else -36
+  // with the writer's reason.
+  [[nodiscard]] int RunChipCommand(const CHIP_COMMAND& command, const Json::Value& request);
 
   // Before a download is queued: the erase mode (3, or 2 for a page erase) and the reset-pin
   // level (1) of the package, asked in the erase dialog for the chips that offer a choice.
@@ -125,7 +162,7 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   int IsFirmwareUpdated() const { return firmwareUpdated_.load(); }
 
  protected:
-  // The version 1 checksum table arrives with its chip commands; until then no rows.
+  // The checksums of the program file, the writer's buffer or the chip just read.
   void BuildChecksumView(int bufferNumber) override;
 
  private:
@@ -144,6 +181,21 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   [[nodiscard]] int FirmUpdate(int checkOnly, const Json::Value& request, Json::Value& result);
   [[nodiscard]] int DevAttrCommand(int checkOnly, const Json::Value& request, Json::Value& result);
   [[nodiscard]] int GenerateVLNFile(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int WriterDownload(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ChipWrite(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ChipCheckEmpty(int checkOnly, const Json::Value& request, Json::Value& result);
+  // "write.watch": this writer's erase.
+  [[nodiscard]] int ChipErase(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ChipVerify(int checkOnly, const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int BufferRead(int checkOnly, const Json::Value& request, Json::Value& result);
+
+  // Reads: the writer buffer (its program data parsed and its checksums shown), or a chip's data.
+  [[nodiscard]] int ReadWriterBuffer(const Json::Value& request, Json::Value& result);
+  [[nodiscard]] int ReadChipData(const Json::Value& request, Json::Value& result);
+  // Twice the body's read space with a loaded program; without one, 8196.
+  uint32_t ReadSize();
+  // "bufferid", and with "retdata" the bytes read as hexadecimal text.
+  void PutReadData(int bufferId, const Json::Value& request, Json::Value& result);
 
   // The buffer a read of that id fills, as received; null for an id without one.
   std::vector<uint8_t>* RawBuffer(int bufferId);
@@ -166,6 +218,8 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   BUFFER_HEADER writerBufferHeader_;
   std::vector<BUFFER_ENTRY> writerBufferList_;
   std::vector<FIRMWARE_ENTRY> firmwareList_;
+  // The last package built for a download.
+  std::vector<uint8_t> downloadPackage_;
 };
 
 }  // namespace velmora::mcu8v1

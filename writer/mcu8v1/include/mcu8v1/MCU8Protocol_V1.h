@@ -46,6 +46,11 @@ struct MCU8V1_TIMEOUTS {
   uint32_t chunkReplyMs = 30000;
   // Between two chunks, and between two packets, waited on the manager's stop event.
   uint32_t pauseMs = 10;
+  // The first answer of a read: the writer buffer's and the log's, any read of an MTP chip,
+  // and a chip's data.
+  uint32_t readMs = 3000;
+  uint32_t mtpReadMs = 8000;
+  uint32_t chipReadMs = 50000;
 };
 
 class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {

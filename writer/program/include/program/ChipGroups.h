@@ -242,6 +242,9 @@ enum class ChipGroup {
   MODELS_INFO_SHIFT2,
   SERIES_INFO_SHIFT256,
   SERIES_V1_FILE_WIDE_SUM,
+  // The version 1 file checksum: none shown, or the 32-bit one of two further series.
+  SERIES_V1_FILE_NO_SUM,
+  SERIES_V1_FILE_WIDE_SUM_B,
   SERIES_V1_FILE_NO_PROTECT,
   SERIES_V1_CHIP_NO_PROTECT,
   SERIES_V1_CHIP_NO_SUM,

@@ -1,0 +1,131 @@
+// "writer.download" of the version 1 executor on a simulated writer: the log read first, the
+// hooks, the download-options dialogs and their boot merges, the firmware paths, the package
+// and the configuration message on the wire, and the copies kept in the program folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Mcu8V1TestKit.h"
+#include "common/FileHelpers.h"
+#include "common/JsonHelpers.h"
+#include "common/WriterErrors.h"
+#include "platform/folders.h"
+#include "platform/ini.h"
+#include "platform/prompt.h"
+#include "platform/settings.h"
+#include "testkit/ScriptedPrompt.h"
+#include "writersim/SimWriterV1.h"
+
+namespace velmora::mcu8v1test {
+
+namespace {
+
+using writersim::SIM_FAULT;
+using writersim::SimFault;
+using Mcu8V1DownloadTest = Mcu8V1LoadedTest;
+
+TEST_F(Mcu8V1DownloadTest, LogIsReadThenThePackageAndTheConfigurationGo) {
+  const size_t mark = Mark();
+  Json::Value reply;
+  ASSERT_EQ(Run(Command("writer.download"), reply), 1) << testing::PrintToString(Errors());
+  EXPECT_EQ(Transfers(RequestsSince(mark)),
+            (std::vector<std::pair<uint8_t, uint8_t>>{{0x29, 0x05}, {0x27, 0x03}, {0x27, 0x06}}));
+  EXPECT_EQ(Sim().Operations(), Bytes{0x20});
+  EXPECT_EQ(Sim().Program().size(), Context().dataSize);
+  EXPECT_EQ(reply["program_id"].asString(), Context().program.filePath);
+  EXPECT_EQ(reply["write_num"].asInt(), 0);
+  // A writer that wrote nothing leaves its log in the folder, not in the store.
+  EXPECT_TRUE(Has(Errors(), "烧录次数为0不记录数据库！"));
+  EXPECT_EQ(FilesIn("Log").size(), 1u);
+  const std::vector<std::string> backups = FilesIn("backups");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups.front().rfind("VLX8A04_", 0), 0u) << backups.front();
+  Bytes kept;
+  ASSERT_EQ(LoadFileBytes(JoinPath(JoinPath(ProgramFolder(), "backups"), backups.front()).c_str(), kept), 1);
+  EXPECT_EQ(kept, Sim().LastBlock(0x03));
+  EXPECT_TRUE(Has(Messages(), "下载烧录器配置文件成功!"));
+}
+
+TEST_F(Mcu8V1DownloadTest, FailedLogReadStopsBeforeAnythingElse) {
+  SIM_FAULT silent;
+  silent.command = 0x29;
+  silent.kind = SimFault::kNoReply;
+  Sim().InjectFault(silent);
+  Context().program.programData["script"]["Download"] = "download";
+  manager_.user.scriptAnswer = 1;
+  const size_t mark = Mark();
+  EXPECT_LT(Run(Command("writer.download")), 1);
+  EXPECT_TRUE(manager_.user.Scripts().empty()) << "no hook before the log";
+  EXPECT_EQ(Transfers(RequestsSince(mark)), (std::vector<std::pair<uint8_t, uint8_t>>{{0x29, 0x05}}));
+  EXPECT_EQ(Errors().back(), "读取日志文件失败!");
+}
+
+TEST_F(Mcu8V1DownloadTest, DownloadHookAfterTheLogReplacesTheDownload) {
+  Context().program.programData["script"]["Download"] = "download";
+  manager_.user.scriptAnswer = 1;
+  const size_t mark = Mark();
+  EXPECT_EQ(Run(Command("writer.download")), 1);
+  EXPECT_EQ(manager_.user.Scripts(), std::vector<std::string>{"download"});
+  EXPECT_EQ(Transfers(RequestsSince(mark)), (std::vector<std::pair<uint8_t, uint8_t>>{{0x29, 0x05}}));
+}
+
+TEST_F(Mcu8V1DownloadTest, FailedProgramTransferIsReportedAndStillBackedUp) {
+  SIM_FAULT refused;
+  refused.command = 0x27;
+  refused.kind = SimFault::kStatus;
+  refused.value = 23;
+  Sim().InjectFault(refused);
+  EXPECT_LT(Run(Command("writer.download")), 1);
+  EXPECT_TRUE(Has(Errors(), "下载程序发生错误!"));
+  EXPECT_EQ(FilesIn("backups").size(), 1u);
+  EXPECT_TRUE(Sim().Operations().empty()) << "no configuration after a failed package";
+}
+
+TEST_F(Mcu8V1DownloadTest, BodyNameThatIsNoFileNameIsNotBackedUp) {
+  Body().BodyName = "../VLX8A04";
+  ASSERT_EQ(Run(Command("writer.download")), 1) << "the download goes on";
+  EXPECT_TRUE(Has(Errors(), "备份烧录工程文件失败!"));
+  EXPECT_TRUE(FilesIn("backups").empty());
+  EXPECT_FALSE(std::filesystem::exists(JoinPath(ProgramFolder(), "VLX8A04_0.bin")));
+}
+
+TEST_F(Mcu8V1DownloadTest, FirmwareUpdateTakesThePackagesPlaceAndAFailedOneIsTheResult) {
+  struct Row {
+    const char* name;
+    int answer;
+    bool refuseFirmware;
+    int expected;
+    std::vector<std::pair<uint8_t, uint8_t>> transfers;
+  };
+  for (const Row& row : {
+           Row{"update refused by the writer", IDOK, true, 0, {{0x29, 0x05}, {0x27, 0x02}}},
+           Row{"operator said no", IDCANCEL, false, 0, {{0x29, 0x05}}},
+           // Last: after an update every command waits for the writer's restart.
+           Row{"updated", IDOK, false, 1, {{0x29, 0x05}, {0x27, 0x02}}},
+       }) {
+    SCOPED_TRACE(row.name);
+    // A chip the writer's firmware does not serve.
+    Context().body.bodyName = "VLX9999";
+    if (row.refuseFirmware) {
+      SIM_FAULT refused;
+      refused.command = 0x27;
+      refused.kind = SimFault::kStatus;
+      refused.value = 23;
+      Sim().InjectFault(refused);
+    }
+    prompt_.Answer(row.answer);
+    const size_t mark = Mark();
+    Json::Value reply;
+    EXPECT_EQ(Run(Command("writer.download"), reply), row.expected);
+    EXPECT_EQ(Transfers(RequestsSince(mark)), row.transfers);
+    EXPECT_FALSE(reply.isMember("program_id")) << "no program went";
+    EXPECT_TRUE(Sim().Operations().empty());
+  }
+  EXPECT_EQ(Run(Command("chip.write")), WRITER_E_FIRMWARE_UPDATED) << "the writer must start again";
+}
+
+}  // namespace
+
+}  // namespace velmora::mcu8v1test
