@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr int kStop = 106;
 constexpr int kSymbolModules = 11;
 constexpr int kStopModules = 13;
 constexpr int kTableSize = 207;
+constexpr int kSurfaceRows = 256;
 
 // Bar and space widths of the symbols 0 to 106 as the symbology's table lists them, starting
 // with a bar; STOP carries its termination bar as a seventh element.
@@ -161,13 +163,15 @@ void CBarcode128::Draw(QPainter& target, const QRect& box) const {
   target.fillRect(box, Qt::white);
 
   // The bars are drawn one pixel per module and stretched without smoothing, so every edge
-  // stays sharp whatever the scale.
+  // stays sharp whatever the scale. Every row is the same: a tall box stretches a short
+  // surface to the same bars without needing an image of its full height.
   QImage surface;
-  if (m_nModules > 0 && boxHeight > 0) {
-    surface = QImage(m_nModules, boxHeight, QImage::Format_RGB32);
+  const int surfaceHeight = std::min(boxHeight, kSurfaceRows);
+  if (m_nModules > 0 && surfaceHeight > 0) {
+    surface = QImage(m_nModules, surfaceHeight, QImage::Format_RGB32);
     surface.fill(Qt::white);
     QPainter memory(&surface);
-    DrawModules(memory, boxHeight);
+    DrawModules(memory, surfaceHeight);
   }
   const int y1 = static_cast<int>(boxHeight * 0.02 + box.top());
   const int barHeight = static_cast<int>(boxHeight * 0.96);

@@ -196,6 +196,7 @@ CTavistoUxDlg::CTavistoUxDlg(QWidget* parent)
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(kClientSize);
+  setAcceptDrops(true);
   CreateControls();
   CreateShortcuts();
   QAction* about = m_contextMenu.addAction(QString::fromUtf8(kAboutMenuText));
@@ -249,8 +250,11 @@ void CTavistoUxDlg::CreateControls() {
   }
   connect(tools, &CKitMenuButton::MenuCommand, this,
           [this](CKitMenuButton*, int id) { OnToolsMenuCommand(id); });
-  connect(static_cast<CMyMenuButton*>(m_controls.value(kLoginId)), &CKitMenuButton::MenuCommand, this,
-          [this](CKitMenuButton*, int id) { OnCommand(id); });
+  // The login button answers every press, a closed menu included: the kit's menu runs on its
+  // click, and this slot after it.
+  auto* login = static_cast<CMyMenuButton*>(m_controls.value(kLoginId));
+  login->installEventFilter(this);
+  connect(login, &QAbstractButton::clicked, this, [this, login] { OnBnClickedLogin(login->MenuResult()); });
   connect(themes, &QComboBox::activated, this, &CTavistoUxDlg::OnThemeSelected);
 }
 
@@ -284,7 +288,7 @@ bool CTavistoUxDlg::OnInitDialog() {
   // 7.
   m_bClosing = false;
   m_bStopRequested = false;
-  std::fill(std::begin(m_readChipState), std::end(m_readChipState), 0);
+  m_readChip = READ_CHIP_STATE();
   // 8.
   if (LoadWriterLibrary() == 0) static_cast<void>(ShowMessage("创建烧录管理对象失败!"));
   // 9.
@@ -532,12 +536,19 @@ void CTavistoUxDlg::CreateSplitterAndTabs() {
 
 void CTavistoUxDlg::UpdateLoginCaption() {
   auto* login = static_cast<CMyMenuButton*>(m_controls.value(kLoginId));
-  if (m_login.userId.empty()) {
+  std::string userId;
+  std::string customerName;
+  {
+    std::lock_guard lock(m_recordLock);
+    userId = m_login.userId;
+    customerName = m_login.customerName;
+  }
+  if (userId.empty()) {
     setWindowTitle(Qs(m_strTitle + " - 未登录"));
     login->setText(QStringLiteral("点击登录..."));
   } else {
-    setWindowTitle(Qs(m_strTitle + " - " + m_login.customerName));
-    login->setText(Qs(m_login.userId));
+    setWindowTitle(Qs(m_strTitle + " - " + customerName));
+    login->setText(Qs(userId));
   }
 }
 
@@ -679,6 +690,7 @@ void CTavistoUxDlg::OnDestroy() {
   m_panes.clear();
   SetMessagePane(nullptr);
   m_scriptRuns.RemoveAllRuns();
+  WipeLogin();
   // 9.
   if (m_pInstance != nullptr) m_pInstance->StopListening();
 }

@@ -117,7 +117,10 @@ void CTavistoUxDlg::OnDeviceClosed(uint32_t deviceNumber) {
   // 6.
   ClearPanes(true);
   // 7.
-  m_program.nState = PROGRAM_RECORD::kNone;
+  {
+    std::lock_guard lock(m_recordLock);
+    m_program.nState = PROGRAM_RECORD::kNone;
+  }
   UpdateControlStates();
 }
 

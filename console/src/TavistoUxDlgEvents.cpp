@@ -319,14 +319,19 @@ void CTavistoUxDlg::ProcessCommandResult(const WUDATA& record) {
     AppendOutput("\r\n");
   } else if (cmd == "buffer.read") {
     m_pMemory->ShowSource(static_cast<int>(JsonToInt64(reply["bufferid"])));
-  } else if (cmd == "program.load" || cmd == "writer.download") {
-    if (!EqualsNoCase(JsonToString(reply["program_id"]), m_program.programId)) return;
-    if (cmd == "program.load") {
-      m_program.nState = PROGRAM_RECORD::kLoaded;
-      m_pMemory->ShowSource(0);
-    } else {
-      m_program.nState = PROGRAM_RECORD::kDownloaded;
+    // Reading all chips: the next one only after this one succeeded.
+    if (m_readChip.nMode == READ_CHIP_STATE::kChips && m_readChip.bAllChips) {
+      ++m_readChip.nChipIndex;
+      ReadChipBuffer();
     }
+  } else if (cmd == "program.load" || cmd == "writer.download") {
+    const bool load = cmd == "program.load";
+    {
+      std::lock_guard lock(m_recordLock);
+      if (!EqualsNoCase(JsonToString(reply["program_id"]), m_program.programId)) return;
+      m_program.nState = load ? PROGRAM_RECORD::kLoaded : PROGRAM_RECORD::kDownloaded;
+    }
+    if (load) m_pMemory->ShowSource(0);
     UpdateControlStates();
   }
 }

@@ -241,7 +241,7 @@ void CTavistoUxDlg::FillListPane(CMyListCtrl& list, const Json::Value& value) {
       if (row < 0) row = list.InsertItem(list.GetItemCount(), Qs(label));
       // Rows found or just inserted; a chip column the list lacks is passed over.
       static_cast<void>(list.SetItemText(row, 1, Qs(text)));
-      if (!m_program.bLocal && label == "Protect") {
+      if (!ProgramSnapshot().bLocal && label == "Protect") {
         m_bSerialFileAllowed = text != "YES";
         UpdateControlStates();
       }

@@ -58,11 +58,34 @@ void CTavistoUxDlg::OnCommand(int id) {
     case kStopId:
       OnBnClickedStop();
       break;
+    case kCheckEmptyId:
+      OnBnClickedCheckEmpty();
+      break;
+    case kWriteId:
+      OnBnClickedWrite();
+      break;
+    case kVerifyId:
+      OnBnClickedVerify();
+      break;
+    case kEraseId:
+      OnBnClickedErase();
+      break;
+    case kReadChipId:
+      OnBnClickedReadChip();
+      break;
+    case kLocalProgramId:
+      OnBnClickedLocalProgram();
+      break;
+    case kNetProgramId:
+      OnBnClickedNetProgram();
+      break;
+    case kDownloadId:
+      OnBnClickedDownload();
+      break;
     case kFirmwareId:
       OnBnClickedFirmwareUpdate();
       break;
     default:
-      // The chip, program, login and firmware commands come with their own handlers.
       break;
   }
 }
@@ -114,13 +137,9 @@ void CTavistoUxDlg::OnBnClickedAbout() {
   about.DoModal();
 }
 
-void CTavistoUxDlg::OnBnClickedStop() { m_bStopRequested = true; }
-
 void CTavistoUxDlg::ResetPlaceholders() {
-  for (const char* placeholder : kPlaceholders) m_placeholders[placeholder].clear();
+  for (const char* placeholder : kPlaceholders) WipeText(m_placeholders[placeholder]);
 }
-
-int CTavistoUxDlg::EnsureLogin(int) { return 0; }
 
 void CTavistoUxDlg::OnBnClickedRunScript() {
   // 1.
@@ -196,16 +215,17 @@ void CTavistoUxDlg::UpdateControlStates() {
   const bool open = m_nOpenWriterId != 0;
   const bool scriptRunning = m_pCommand->IsScriptRunning();
   auto usable = [&](int id) { return !Button(id)->IsUnsupported() && open && !scriptRunning; };
+  const PROGRAM_RECORD program = ProgramSnapshot();
   Button(kDownloadId)
       ->setEnabled(
-          usable(kDownloadId) && !m_program.programId.empty() &&
-          (m_program.nState == PROGRAM_RECORD::kLoaded || m_program.nState == PROGRAM_RECORD::kDownloaded));
+          usable(kDownloadId) && !program.programId.empty() &&
+          (program.nState == PROGRAM_RECORD::kLoaded || program.nState == PROGRAM_RECORD::kDownloaded));
   for (int id : {kCheckEmptyId, kWriteId, kVerifyId, kReadChipId, kRunScriptId, kFirmwareId})
     Button(id)->setEnabled(usable(id));
   Button(kEraseId)->setEnabled(false);
   Button(kEraseId)->hide();
   for (QAction* action : m_loginMenu.actions()) {
-    if (action->data().toInt() == kLogoutCommand) action->setEnabled(!m_login.userId.empty());
+    if (action->data().toInt() == kLogoutCommand) action->setEnabled(!LoggedInUser().empty());
   }
   for (QAction* action : m_toolsMenu.actions()) {
     if (action->data().toInt() == kGenerateVlnCommand) action->setEnabled(m_bSerialFileAllowed);
@@ -223,20 +243,6 @@ void CTavistoUxDlg::OnUpdaterProgress(uint32_t flags) {
   if ((flags & kUpdaterStarted) != 0) status->setText(QString::fromUtf8(kCheckingText));
   if ((flags & kUpdaterFinished) != 0) status->clear();
 }
-
-// The login and program commands are not in the shell yet: like EnsureLogin, a login request
-// answers 0 (nothing logged in) and a load or download answers 0 (not sent). Engine threads
-// may call these, so they touch no widget.
-int CTavistoUxDlg::Login(const char*, const char*, Json::Value& reply) {
-  reply = Json::Value();
-  return 0;
-}
-
-int CTavistoUxDlg::LoadProgram(const char*, const char*, const char*, int, int, const char*, int, uint32_t) {
-  return 0;
-}
-
-int CTavistoUxDlg::DownloadProgram(Json::Value*) { return 0; }
 
 void CTavistoUxDlg::SetActiveLowerTab(int tab) {
   if (m_pBottomTabs != nullptr) m_pBottomTabs->SetActiveTab(tab);

@@ -5,6 +5,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "common/JsonHelpers.h"
 #include "console/TavistoUxDlg.h"
 #include "platform/ini.h"
 #include "platform/programconfig.h"
@@ -39,6 +45,48 @@ inline void SetConfigValue(const char* section, const char* key, const char* val
 
 // Timers that never fire by themselves during a test unless it asks for them.
 inline CTavistoUxDlg::TIMINGS QuietTimers() { return {10, 600000, 600000}; }
+
+// A request's members written out as "name=value;" in jsoncpp's (sorted) order.
+inline std::string RequestMembers(const Json::Value& request) {
+  std::string text;
+  for (const std::string& name : request.getMemberNames())
+    text += name + "=" + JsonToString(request[name]) + ";";
+  return text;
+}
+
+// Drops the files on the window as the desktop does.
+inline void Drop(QWidget& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(600, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return;
+  QDropEvent drop(QPointF(600, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+}
+
+// Calls act from inside the loop of each modal dialog of type T that comes up, once per dialog.
+template <class T>
+class ModalDialogWatcher {
+ public:
+  explicit ModalDialogWatcher(std::function<void(T&)> act) : m_act(std::move(act)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible() || dialog == m_last) return;
+      m_last = dialog;
+      ++m_seen;
+      m_act(*dialog);
+    });
+    m_timer.start(5);
+  }
+  int Seen() const { return m_seen; }
+
+ private:
+  std::function<void(T&)> m_act;
+  QTimer m_timer;
+  QPointer<T> m_last;
+  int m_seen = 0;
+};
 
 class ShellTest : public testing::Test {
  protected:

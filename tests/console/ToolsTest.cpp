@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ShellFixture.h"
+#include "console/LoginDlg.h"
 #include "console/ScriptRunFolder.h"
 #include "platform/folders.h"
 #include "testkit/TempFolder.h"
@@ -227,6 +228,7 @@ struct PlaceholderRow {
 
 TEST_F(ToolsTest, APlaceholderScriptNeedsAWriterAndALoginBeforeItRuns) {
   CTavistoUxDlg& dialog = Open();
+  ModalDialogWatcher<CLoginDlg> login([](CLoginDlg& box) { box.reject(); });
   const fs::path script = Script("login.vls", "user='$ACCOUNT$'");
   const PlaceholderRow rows[] = {
       {"no writer", false, "请先连接烧录器!"},
@@ -248,6 +250,7 @@ TEST_F(ToolsTest, APlaceholderScriptNeedsAWriterAndALoginBeforeItRuns) {
     EXPECT_TRUE(NoCopiesLeft());
     SetCurrentPrompt(&m_prompt);
   }
+  EXPECT_EQ(login.Seen(), 1);
 }
 
 TEST_F(ToolsTest, AScriptThatCannotBeCopiedDoesNotRunAndTheBoxNamesIt) {

@@ -1,8 +1,9 @@
 // The main window as an operator sees it with a writer connected (the writer pane, the chip
-// columns, output lines and an operation at 50 %), on the fake commander, and the About box;
-// each in the default dark theme and a light one.
+// columns, output lines and an operation at 50 %), on the fake commander, the About box and
+// the login dialog with its remembered user; each in the default dark theme and a light one.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include "console/AboutDlg.h"
+#include "console/LoginDlg.h"
 #include "console/TavistoUxDlg.h"
 #include "platform/settings.h"
+#include "testkit/FakeConsoleHost.h"
 #include "testkit/FakeWriterCommander.h"
 
 namespace velmora {
@@ -89,6 +92,16 @@ bool RenderAbout(const QDir& dir, int theme) {
   return Save(about, dir, QStringLiteral("about-theme-%1.png").arg(theme));
 }
 
+bool RenderLogin(const QDir& dir, int theme) {
+  static_cast<void>(WriteSettingString(CLoginDlg::kSettingsSection, CLoginDlg::kLoginUidKey, "demo"));
+  CFakeConsoleHost host;
+  CLoginDlg login(host);
+  login.SetVisualStyle(theme);
+  login.show();
+  login.PasswordEdit()->setText(QStringLiteral("demo123"));
+  return Save(login, dir, QStringLiteral("login-theme-%1.png").arg(theme));
+}
+
 }  // namespace
 
 // Needs the QApplication, the started bridge and a private program folder (TAVISTO_HOME).
@@ -102,6 +115,7 @@ bool RenderMainWindow(const QDir& dir) {
   for (int theme : {9, 5}) {
     saved &= RenderConnected(dir, theme);
     saved &= RenderAbout(dir, theme);
+    saved &= RenderLogin(dir, theme);
   }
   return saved;
 }

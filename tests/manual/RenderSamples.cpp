@@ -3,10 +3,11 @@
 // shows them and its own dialogs and write monitor in a light and a dark theme, the
 // code-option dialog on a sample chip, the memory window with three buffers in a light and a
 // dark theme and a grid with its cell editor open, the icon set, the main program's updater
-// and download dialogs, the firmware and serial-number file dialogs with a text and a barcode
-// label, the state board and the output pane, the editor's drawing sheet,
-// view, call hint and completion lists in a light and a dark theme, and the main window with
-// a writer connected and its About box. Built with the tests, never run by them:
+// and download dialogs, its chip and network program choices, the firmware and serial-number
+// file dialogs with a text and a barcode label, the state board and the output pane, the
+// editor's drawing sheet, view, call hint and completion lists in a light and a dark theme,
+// and the main window with a writer connected and its About box. Built with the tests, never
+// run by them:
 //   render_samples <folder>
 // writes PNG files into the folder (made when missing). Settings the samples store go to a
 // scratch folder, never to the user's own.
@@ -458,6 +459,8 @@ bool RenderCellEditor(const QDir& dir) {
 
 // RenderConsoleDialogs.cpp
 bool RenderConsoleDialogs(const QDir& dir);
+// RenderChipDialogs.cpp
+bool RenderChipDialogs(const QDir& dir);
 // RenderFirmwareDialogs.cpp
 bool RenderFirmwareDialogs(const QDir& dir);
 // RenderWriterDialogs.cpp
@@ -502,6 +505,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderMemoryWindows(dir);
   saved &= velmora::RenderCellEditor(dir);
   saved &= velmora::RenderConsoleDialogs(dir);
+  saved &= velmora::RenderChipDialogs(dir);
   saved &= velmora::RenderFirmwareDialogs(dir);
   saved &= velmora::RenderStateBoards(dir);
   saved &= velmora::RenderOutputPanes(dir);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@
 #include "views/VStyleDlg.h"
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QProgressBar;
 class QFrame;
@@ -84,12 +87,24 @@ struct PROGRAM_RECORD {
   int nState = kNone;
 };
 
-// The logged-in user.
+// The logged-in user. The password lives here only (and in the "$PASSWORD$" placeholder while
+// a script run needs it); it is wiped, not just dropped, on logout and at exit.
 struct LOGIN_RECORD {
   std::string customerName;
   std::string userId;
   std::string password;
-  int nCustomerType = 0;
+  int nCustomerType = -1;
+};
+
+// How the chips are being read into the memory window.
+struct READ_CHIP_STATE {
+  static constexpr int kNone = 0;
+  static constexpr int kWriter = 1;
+  static constexpr int kChips = 2;
+
+  int nMode = kNone;
+  int nChipIndex = 0;
+  bool bAllChips = false;
 };
 
 class CTavistoUxDlg : public CVStyleDlg,
@@ -240,21 +255,22 @@ class CTavistoUxDlg : public CVStyleDlg,
   void OnBnClickedStop();
 
   // ---- IConsoleHost (the console and its script commands)
+  // Login, LoadProgram, DownloadProgram and ProgramState may run on the script engine's
+  // thread: the program and login records are read and written under their lock, and the
+  // widgets they change are updated on the UI thread.
   uint32_t TargetWriterId() override { return m_nOpenWriterId.load(); }
-  // Program loading is not in the shell yet: always "no program", and the load and download
-  // requests answer 0 (not sent), as the shell's EnsureLogin answers a cancelled login.
-  int ProgramState() override { return PROGRAM_STATE_NONE; }
+  int ProgramState() override;
   int Login(const char* userId, const char* password, Json::Value& reply) override;
   int LoadProgram(const char* localPath, const char* programId, const char* designId, int writeCount,
                   int async, const char* bodyName, int mode, uint32_t startAddress) override;
   int DownloadProgram(Json::Value* reply) override;
-  void OnBnClickedDownload() override { OnCommand(kDownloadId); }
-  void OnBnClickedLocalProgram() override { OnCommand(kLocalProgramId); }
-  void OnBnClickedCheckEmpty() override { OnCommand(kCheckEmptyId); }
-  void OnBnClickedWrite() override { OnCommand(kWriteId); }
-  void OnBnClickedErase() override { OnCommand(kEraseId); }
-  void OnBnClickedVerify() override { OnCommand(kVerifyId); }
-  void OnBnClickedNetProgram() override { OnCommand(kNetProgramId); }
+  void OnBnClickedDownload() override;
+  void OnBnClickedLocalProgram() override;
+  void OnBnClickedCheckEmpty() override;
+  void OnBnClickedWrite() override;
+  void OnBnClickedErase() override;
+  void OnBnClickedVerify() override;
+  void OnBnClickedNetProgram() override;
   bool IsFullView() override { return m_bFullView; }
   void SetFullView(int full) override { SetFullView(full != 0); }
   void SetActiveLowerTab(int tab) override;
@@ -270,8 +286,28 @@ class CTavistoUxDlg : public CVStyleDlg,
   void AppendOutput(const char* text) override;
   void AppendOutput(const std::string& text) { AppendOutput(text.c_str()); }
   void OnUpdaterProgress(uint32_t flags) override;
-  // Until login and network program choice arrive: nothing is chosen (a cancelled login).
+
+  // ---- chip operations
+  void OnBnClickedReadChip();
+  // One chip-buffer read for the current chip index.
+  void ReadChipBuffer();
+  void ReadWriterBuffer();
+  const READ_CHIP_STATE& ReadChipState() const { return m_readChip; }
+
+  // ---- program loading
+  // Runs the network program choice and loads it, or in placeholder mode only records it.
+  void SelectNetProgram();
+  // A file dropped on the window: loaded as a local program.
+  void OnDropFiles(const std::string& path);
+
+  // ---- login
+  // 1 when a user is logged in afterwards (and the follow-up was started), else 0. Modes: 0
+  // only log in, 1 then choose a network program, 2 then the firmware from the server.
   int EnsureLogin(int mode);
+  // The login button after its menu closed: menuChoice is the chosen command, 0 for none.
+  void OnBnClickedLogin(int menuChoice);
+  std::string LoggedInUser();
+  int CustomerType();
 
   // ---- firmware update, serial-number files and labels
   // Button 1004: where the firmware comes from, then the version to flash.
@@ -296,11 +332,12 @@ class CTavistoUxDlg : public CVStyleDlg,
   QMenu* AboutMenu() { return &m_contextMenu; }
   const std::vector<std::string>& ScriptList() const { return m_scriptList; }
   const std::map<std::string, std::string>& Placeholders() const { return m_placeholders; }
+  // The records as they are (UI thread, while no script calls in).
   PROGRAM_RECORD& Program() { return m_program; }
   LOGIN_RECORD& Login() { return m_login; }
   const BODY_INFO& ChipDescription() const { return m_chipDescription; }
   void SetChipDescription(const BODY_INFO& body) { m_chipDescription = body; }
-  bool IsSerialFileAllowed() const { return m_bSerialFileAllowed; }
+  bool IsSerialFileAllowed() const { return m_bSerialFileAllowed.load(); }
   void SetSerialFileAllowed(bool allowed) { m_bSerialFileAllowed = allowed; }
   bool IsStopKeptHidden() const { return m_bKeepStopHidden; }
   bool IsClosing() override { return m_bClosing.load(); }
@@ -320,6 +357,9 @@ class CTavistoUxDlg : public CVStyleDlg,
   void paintEvent(QPaintEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Frame.
@@ -360,6 +400,20 @@ class CTavistoUxDlg : public CVStyleDlg,
   // Script runs.
   void RunSubstitutedScript(const std::string& chosen);
 
+  // Chip operations: the request of cmd to the open writer, sent asynchronously.
+  static constexpr int kChipChoiceCancelled = -2;
+  // The chip to read: its index, -1 for all chips, or kChipChoiceCancelled.
+  int AskChipChoice();
+  void SendChipRequest(const char* cmd, bool waitCursor);
+  Json::Value WriterRequest(const char* cmd) const;
+  // Program loading: the record's state and id read together.
+  PROGRAM_RECORD ProgramSnapshot();
+  // Work that changes widgets, from whatever thread: at once on the UI thread, else posted.
+  void OnUiThread(std::function<void()> work);
+  void WipeLogin();
+  // Overwrites the text's bytes before it is emptied, so no copy of a password stays behind.
+  static void WipeText(std::string& text);
+
   CRecursiveLock m_queueLock;
   int m_nDrainTimer = 0;
   int m_nConnectTimer = 0;
@@ -368,6 +422,8 @@ class CTavistoUxDlg : public CVStyleDlg,
   std::atomic<bool> m_bClosing{false};
   std::atomic<bool> m_bStopRequested{false};
   std::string m_strTitle;
+  // Guards m_login and m_program, which script engine threads reach too.
+  std::mutex m_recordLock;
   LOGIN_RECORD m_login;
   std::vector<std::string> m_scriptList;
   IWriterCommander* m_pCommander = nullptr;
@@ -383,9 +439,9 @@ class CTavistoUxDlg : public CVStyleDlg,
   std::map<std::string, std::string> m_placeholders;
   bool m_bPlaceholderMode = false;
   bool m_bNetChoiceMade = false;
-  bool m_bSerialFileAllowed = false;
+  std::atomic<bool> m_bSerialFileAllowed{false};
   PROGRAM_RECORD m_program;
-  int m_readChipState[3] = {0, 0, 0};
+  READ_CHIP_STATE m_readChip;
   QMenu m_toolsMenu;
   QMenu m_loginMenu;
   QMenu m_contextMenu;

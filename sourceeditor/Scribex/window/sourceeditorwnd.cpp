@@ -137,8 +137,8 @@ bool CSourceEditorWnd::QueryScrollInfo(int bar, SCROLLINFO& info) {
   return GetScrollInfo(Handle(), bar, &info) != FALSE;
 }
 
-// OLE needs no set-up here: the layer's drag and drop is always there.
-void CSourceEditorWnd::InitialiseOle() { oleResult_ = S_OK; }
+// Nothing to set up: the layer's drag and drop is always there.
+void CSourceEditorWnd::InitialiseOle() {}
 
 void CSourceEditorWnd::WindDown() {
   WindDownEditor();
@@ -149,7 +149,6 @@ void CSourceEditorWnd::WindDown() {
     if (dropRegistered_) static_cast<void>(RevokeDragDrop(Handle()));
     dropRegistered_ = false;
   }
-  oleResult_ = E_FAIL;
 }
 
 void CSourceEditorWnd::ScrollClientArea(int lines) {

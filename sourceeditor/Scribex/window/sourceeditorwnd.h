@@ -93,7 +93,6 @@ class CSourceEditorWnd : public CSourceEditorBase, private IDropTarget {
   // The rectangle the input method places its candidates at (the system caret's stand-in).
   int SystemCaretWidth() const { return caretWidth_; }
   int SystemCaretHeight() const { return caretHeight_; }
-  UINT WheelLines() const { return wheelLines_; }
 
  private:
   // ---- Drop target
@@ -153,7 +152,6 @@ class CSourceEditorWnd : public CSourceEditorBase, private IDropTarget {
   int dropAcceptable_ = 0;
   UINT columnSelectFormat_ = 0;
   UINT lineSelectFormat_ = 0;
-  HRESULT oleResult_ = E_FAIL;
   // The first half of a surrogate pair typed as two WM_CHARs.
   char16_t pendingHighSurrogate_ = 0;
   bool dropRegistered_ = false;

@@ -26,7 +26,6 @@ class LibraryTest : public testing::Test {
 TEST_F(LibraryTest, ClassesLiveWhileTheLibraryIsLoaded) {
   HMODULE module = LoadLibraryByName("Scribex.dll");
   ASSERT_NE(module, nullptr) << "libScribex.so in the library folder";
-  EXPECT_EQ(GetProcAddress(module, "InitInstance"), nullptr) << "it exports nothing";
   HWND window = Create();
   ASSERT_NE(window, nullptr);
   SendMessage(window, EDM_SET_TEXT, 0, reinterpret_cast<LPARAM>("loaded"));

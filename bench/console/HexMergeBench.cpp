@@ -1,0 +1,169 @@
+// The OK path of a local program set-up with an application and a boot image, two 4 MiB HEX
+// files made by objcopy: both range checks, the merge and the merged file written, as the
+// dialog runs them. Against it, the program load that follows: the writer library's HexFile
+// reading the merged file into its image. The target is at most twice the load's time.
+#include <stdlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/HexMerge.h"
+#include "console/ProgramLocalChecks.h"
+#include "program/HexFile.h"
+#include "testkit/Objcopy.h"
+
+using namespace velmora;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kImageSize = 4 * 1024 * 1024;
+constexpr uint32_t kAppStart = 0x08000000;
+constexpr uint32_t kBootStart = kAppStart + kImageSize;
+constexpr char kSetUpName[] = "SetUpOkPathChecksMergeWrite";
+constexpr char kLoadName[] = "LibraryLoadOfTheMergedFile";
+
+struct Files {
+  fs::path folder;
+  fs::path app;
+  fs::path boot;
+  fs::path merged;
+  std::vector<uint8_t> image;
+};
+
+Files& TheFiles() {
+  static Files files;
+  return files;
+}
+
+bool MakeHex(const fs::path& folder, const std::vector<uint8_t>& bytes, uint32_t address,
+             const fs::path& hex) {
+  const fs::path bin = folder / "part.bin";
+  std::ofstream(bin, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return testkit::ObjcopyBinToHex(bin, hex, address);
+}
+
+bool MakeFiles() {
+  Files& files = TheFiles();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mergebench-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  files.folder = pattern;
+  files.app = files.folder / "app.hex";
+  files.boot = files.folder / "boot.hex";
+  files.merged = files.folder / "TempMerge.hex";
+  files.image.resize(2 * kImageSize);
+  std::mt19937 random(20261217);
+  for (uint8_t& byte : files.image) byte = static_cast<uint8_t>(random());
+  const std::vector<uint8_t> app(files.image.begin(), files.image.begin() + kImageSize);
+  const std::vector<uint8_t> boot(files.image.begin() + kImageSize, files.image.end());
+  return MakeHex(files.folder, app, kAppStart, files.app) &&
+         MakeHex(files.folder, boot, kBootStart, files.boot);
+}
+
+void SetUpOkPath(benchmark::State& state) {
+  const Files& files = TheFiles();
+  for (auto _ : state) {
+    CHexMergeSet set;
+    const bool done =
+        CheckAddressRanges(files.app.string(), kImageSize, kAppStart, kBootStart - 1, 0, 0, 0) &&
+        CheckAddressRanges(files.boot.string(), kImageSize, kBootStart, kBootStart + kImageSize - 1, 0, 0,
+                           0) &&
+        set.MergeHexFile(files.app.string()) && set.MergeHexFile(files.boot.string()) &&
+        set.WriteMergedFile(files.merged.string()) == 1;
+    if (!done) {
+      state.SkipWithError("the set-up refused the files");
+      break;
+    }
+  }
+}
+
+void LibraryLoad(benchmark::State& state) {
+  const Files& files = TheFiles();
+  std::vector<uint8_t> image;
+  for (auto _ : state) {
+    HexFile hex;
+    if (!hex.Load(files.merged.c_str())) {
+      state.SkipWithError("the library refused the merged file");
+      break;
+    }
+    hex.ToImage(image);
+    benchmark::DoNotOptimize(image.data());
+  }
+  if (image != files.image) state.SkipWithError("the merged image differs from the two sources");
+}
+
+BENCHMARK(SetUpOkPath)->Name(kSetUpName)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LibraryLoad)->Name(kLoadName)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's median real time (the single run's own time without repetitions).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& reports) override {
+    for (const Run& run : reports) {
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medianMs_[name] = run.GetAdjustedRealTime();
+      } else if (run.iterations > 0) {
+        samplesMs_[name].push_back(run.GetAdjustedRealTime());
+      }
+    }
+    ConsoleReporter::ReportRuns(reports);
+  }
+
+  bool PrintRatio() const {
+    const std::optional<double> setUp = MedianMs(kSetUpName);
+    const std::optional<double> load = MedianMs(kLoadName);
+    if (!setUp || !load) return false;
+    const double ratio = *setUp / *load;
+    std::printf("set-up %.1f ms, library load %.1f ms (medians), ratio %.3f (target at most 2): %s\n", *setUp,
+                *load, ratio, ratio <= 2.0 ? "met" : "MISSED");
+    return true;
+  }
+
+ private:
+  std::optional<double> MedianMs(const std::string& name) const {
+    if (const auto median = medianMs_.find(name); median != medianMs_.end()) return median->second;
+    const auto samples = samplesMs_.find(name);
+    if (samples == samplesMs_.end() || samples->second.empty()) return std::nullopt;
+    std::vector<double> sorted = samples->second;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+  }
+
+  std::map<std::string, double> medianMs_;
+  std::map<std::string, std::vector<double>> samplesMs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!MakeFiles()) {
+    std::cerr << "cannot make the two 4 MiB HEX files with objcopy (binutils)\n";
+    return 1;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const bool printed = reporter.PrintRatio();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(TheFiles().folder, ignored);
+  return printed ? 0 : 1;
+}

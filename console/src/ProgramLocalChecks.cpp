@@ -1,0 +1,126 @@
+#include "console/ProgramLocalChecks.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "console/HexMerge.h"
+#include "console/HexRecord.h"
+#include "platform/prompt.h"
+#include "qzx/utilstr.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr uint32_t kFlashStart = 0x08000000;
+constexpr char kLoadFailed[] = "加载失败，请核对文件";
+constexpr char kBeyondLimit[] = " 加载失败, 超出文件限制，请核对文件";
+
+bool Fail(const std::string& path, const char* text) {
+  CurrentPrompt().MessageBox(path + text, "", MB_OK);
+  return false;
+}
+
+// The leading decimal digits of the text as a number (0 without any).
+uint64_t DecimalOf(const std::string& text) {
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c)) || value > UINT32_MAX) break;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
+std::string Characters(const std::string& text, size_t first, size_t count) {
+  return first < text.size() ? text.substr(first, count) : std::string();
+}
+
+bool InRange(uint32_t address, uint32_t low, uint32_t high) { return address >= low && address <= high; }
+
+// The size rules of the two-size models, with the sizes in KiB (none: that rule passes).
+bool CheckSizes(const std::string& path, const std::optional<uint64_t>& flashKiB,
+                const std::optional<uint64_t>& spanKiB) {
+  CHexMergeSet set;
+  if (!set.MergeHexFile(path)) return Fail(path, kLoadFailed);
+  if (set.GetLowestAddress() == kFlashStart) {
+    if (!flashKiB) return true;
+    uint32_t lowest = 0;
+    uint64_t highest = 0;
+    if (ScanHexAddressRange(path, lowest, highest) != kHexOk) return Fail(path, kLoadFailed);
+    if (highest < kFlashStart || highest - kFlashStart > *flashKiB * 1024) return Fail(path, kBeyondLimit);
+    return true;
+  }
+  if (!spanKiB) return true;
+  if (set.GetSpanBelowOptionArea() > *spanKiB * 1024) return Fail(path, kLoadFailed);
+  return true;
+}
+
+}  // namespace
+
+bool FileSizeAtMost(const std::string& path, uint64_t limit) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  return static_cast<uint64_t>(status.st_size) <= limit;
+}
+
+bool CheckAddressRanges(const std::string& path, uint32_t maxSize, uint32_t minAddr, uint32_t maxAddr,
+                        uint32_t optMaxSize, uint32_t optMinAddr, uint32_t optMaxAddr) {
+  if ((minAddr == 0 && maxAddr == 0) || !IsIntelHexFile(path)) return true;
+  CHexMergeSet set;
+  if (!set.MergeHexFile(path) || set.Segments().empty()) return false;
+  const bool optionSet = optMaxSize != 0 && optMinAddr != 0 && optMaxAddr != 0;
+  uint64_t mainTotal = 0;
+  uint64_t optionTotal = 0;
+  bool counted = false;
+  for (const HEX_SEGMENT& segment : set.Segments()) {
+    if (segment.end <= segment.start) continue;
+    const uint64_t size = uint64_t{segment.end} - segment.start + 1;
+    if (InRange(segment.start, optMinAddr, optMaxAddr) && InRange(segment.end, optMinAddr, optMaxAddr)) {
+      if (!optionSet) continue;
+      optionTotal += size;
+      if (optionTotal > optMaxSize) return false;
+    } else if (InRange(segment.start, minAddr, maxAddr) && InRange(segment.end, minAddr, maxAddr)) {
+      mainTotal += size;
+      if (mainTotal > maxSize) return false;
+    } else {
+      return false;
+    }
+    counted = true;
+  }
+  return counted;
+}
+
+bool CheckSizeByModelName(const std::string& path, const std::string& model) {
+  return CheckSizes(path, DecimalOf(Characters(model, 9, 3)), DecimalOf(Characters(model, 14, 2)));
+}
+
+bool CheckSizeByModelWords(const std::string& path, const std::string& model) {
+  std::string plain;
+  for (const char c : model) {
+    if (c != 'k' && c != 'K') plain += c;
+  }
+  std::istringstream words(plain);
+  std::vector<std::string> list;
+  for (std::string word; words >> word;) list.push_back(word);
+  std::optional<uint64_t> flash;
+  std::optional<uint64_t> span;
+  if (list.size() > 1) flash = DecimalOf(list[1]);
+  if (list.size() > 2) span = DecimalOf(list[2]);
+  return CheckSizes(path, flash, span);
+}
+
+uint32_t HexTextToUInt(const std::string& text) {
+  uint32_t value = 0;
+  uint32_t weight = 1;
+  for (auto c = text.rbegin(); c != text.rend(); ++c) {
+    value += HexDigitValue(*c) * weight;
+    weight *= 16;
+  }
+  return value;
+}
+
+}  // namespace velmora

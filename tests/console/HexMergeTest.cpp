@@ -1,0 +1,169 @@
+#include "console/HexMerge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testkit/Objcopy.h"
+#include "testkit/ProgramFolderTest.h"
+#include "testkit/TestFolder.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::ReadTextFile;
+using testkit::WriteTextFile;
+
+// Four bytes at 0x08000000, and four others at the same place.
+constexpr char kFlashA[] = ":020000040800F2\r\n:04000000AABBCCDDEE\r\n:00000001FF\r\n";
+constexpr char kFlashA2[] = ":020000040800F2\r\n:040000001122334452\r\n:00000001FF\r\n";
+// Four bytes at 0x1FFFF800, the option area.
+constexpr char kOption[] = ":020000041FFFDC\r\n:04F80000556677884A\r\n:00000001FF\r\n";
+
+class HexMergeTest : public testkit::ProgramFolderTest {
+ protected:
+  HexMergeTest() : ProgramFolderTest(testkit::ProgramContent::kConfigFolder) {}
+
+  std::string File(const std::string& name, const std::string& text) {
+    const fs::path path = home / name;
+    WriteTextFile(path, text);
+    return path.string();
+  }
+  void Merge(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(set.MergeHexFile(File(name, text)));
+  }
+  std::string Written() {
+    EXPECT_EQ(set.WriteMergedFile(), 1);
+    return ReadTextFile(home / "config/TempMerge.hex");
+  }
+  // The merged file's image from its lowest address, as objcopy reads it.
+  std::string Image() {
+    EXPECT_EQ(set.WriteMergedFile(), 1);
+    EXPECT_TRUE(testkit::ObjcopyHexToBin(home / "config/TempMerge.hex", home / "merged.bin"));
+    return ReadTextFile(home / "merged.bin");
+  }
+
+  CHexMergeSet set;
+};
+
+TEST_F(HexMergeTest, TwoFilesGiveBothSegmentsInOrderAndOneEndRecord) {
+  Merge("option.hex", kOption);
+  Merge("flash.hex", kFlashA);
+  EXPECT_EQ(Written(),
+            ":020000040800F2\r\n:04000000AABBCCDDEE\r\n"
+            ":020000041FFFDC\r\n:04F80000556677884A\r\n"
+            ":00000001FF\r\n");
+  EXPECT_EQ(set.GetLowestAddress(), 0x08000000u);
+  EXPECT_EQ(set.Segments()[0].source, (home / "flash.hex").string());
+  EXPECT_EQ(set.Segments()[1].end, 0x1FFFF803u);
+}
+
+TEST_F(HexMergeTest, OfSegmentsWithOneStartTheFirstAddedIsWritten) {
+  Merge("a.hex", kFlashA);
+  Merge("a2.hex", kFlashA2);
+  const std::string text = Written();
+  EXPECT_NE(text.find("AABBCCDD"), std::string::npos);
+  EXPECT_EQ(text.find("11223344"), std::string::npos);
+}
+
+TEST_F(HexMergeTest, AMalformedLinearRecordFailsItsWholeFile) {
+  const std::string bad = ":0100000041BE\r\n:0200000408000F2\r\n:0100000041BE\r\n:00000001FF\r\n";
+  EXPECT_FALSE(set.MergeHexFile(File("bad.hex", bad)));
+  EXPECT_TRUE(set.Segments().empty());
+  EXPECT_TRUE(set.TrailingLines().empty());
+  Merge("a.hex", kFlashA);
+  EXPECT_FALSE(set.MergeHexFile(File("bad.hex", bad)));
+  EXPECT_EQ(set.Segments().size(), 1u);
+  EXPECT_EQ(set.TrailingLines(), std::vector<std::string>{":00000001FF"});
+}
+
+TEST_F(HexMergeTest, RefusesWhatCannotBeARecordFile) {
+  EXPECT_FALSE(set.MergeHexFile(""));
+  EXPECT_FALSE(set.MergeHexFile(File("long.hex", ":0100000041BE\r\n:" + std::string(600, '0') + "\r\n")));
+  EXPECT_FALSE(set.MergeHexFile(File("digits.hex", ":0100000041BE\r\n:01X0000041BE\r\n")));
+  EXPECT_TRUE(set.Segments().empty());
+}
+
+TEST_F(HexMergeTest, AFileThatIsNotHexAddsNothing) {
+  EXPECT_TRUE(
+      set.MergeHexFile(File("image.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 11))));
+  EXPECT_TRUE(set.MergeHexFile((home / "missing.hex").string()));
+  EXPECT_TRUE(set.Segments().empty());
+  EXPECT_EQ(set.GetLowestAddress(), 0u);
+}
+
+// The extended segment address record used to go to the trailing records, so data after it
+// landed at its bare 16-bit address.
+TEST_F(HexMergeTest, ExtendedSegmentRecordMovesTheBase) {
+  Merge("low.hex", ":0100000041BE\r\n:00000001FF\r\n");
+  Merge("segment.hex", ":020000020100FB\r\n:0200100099AAAB\r\n:00000001FF\r\n");
+  Merge("above.hex", ":01200000429D\r\n:00000001FF\r\n");
+  ASSERT_EQ(set.Segments().size(), 3u);
+  EXPECT_EQ(set.Segments()[1].start, 0x1010u);
+  EXPECT_EQ(set.Segments()[1].end, 0x1011u);
+  EXPECT_EQ(set.TrailingLines(), std::vector<std::string>{":00000001FF"});
+  std::string expected(0x2001, '\xFF');
+  expected[0] = 0x41;
+  expected[0x1010] = '\x99';
+  expected[0x1011] = '\xAA';
+  expected[0x2000] = 0x42;
+  EXPECT_EQ(Image(), expected);
+  EXPECT_FALSE(set.MergeHexFile(File("short.hex", ":0200000201FB\r\n:00000001FF\r\n")));
+}
+
+TEST_F(HexMergeTest, ABaseRecordWithoutDataHidesNoSegment) {
+  Merge("page.hex", ":020000040800F2\r\n:0100000041BE\r\n:020000040801F1\r\n:00000001FF\r\n");
+  Merge("low.hex", ":0100000042BD\r\n:00000001FF\r\n");
+  ASSERT_EQ(set.Segments().size(), 2u);
+  EXPECT_EQ(set.GetLowestAddress(), 0u);
+  EXPECT_NE(Written().find(":0100000042BD"), std::string::npos);
+}
+
+TEST_F(HexMergeTest, ObjcopyFilesMergeIntoOneImage) {
+  std::string first(1000, '\0');
+  std::string second(300, '\0');
+  for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 7);
+  for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<char>(i * 3 + 1);
+  WriteTextFile(home / "first.bin", first);
+  WriteTextFile(home / "second.bin", second);
+  ASSERT_TRUE(testkit::ObjcopyBinToHex(home / "first.bin", home / "first.hex", 0x08000000));
+  ASSERT_TRUE(testkit::ObjcopyBinToHex(home / "second.bin", home / "second.hex", 0x08010000));
+  ASSERT_TRUE(set.MergeHexFile((home / "second.hex").string()));
+  ASSERT_TRUE(set.MergeHexFile((home / "first.hex").string()));
+  EXPECT_EQ(Image(), first + std::string(0x10000 - first.size(), '\xFF') + second);
+  EXPECT_EQ(set.GetLowestAddress(), 0x08000000u);
+}
+
+TEST_F(HexMergeTest, SpanBelowTheOptionArea) {
+  EXPECT_EQ(set.GetSpanBelowOptionArea(), 0u);
+  Merge("a.hex", kFlashA);
+  EXPECT_EQ(set.GetSpanBelowOptionArea(), 0u);
+  Merge("high.hex", ":020000040800F2\r\n:0410000011223344F2\r\n:00000001FF\r\n");
+  Merge("option.hex", kOption);
+  EXPECT_EQ(set.GetSpanBelowOptionArea(), 0x1003u);
+  set.Clear();
+  Merge("option.hex", kOption);
+  EXPECT_EQ(set.GetSpanBelowOptionArea(), 3u);
+}
+
+TEST_F(HexMergeTest, ClearEmptiesSegmentsAndTrailingRecords) {
+  Merge("a.hex", kFlashA);
+  set.Clear();
+  EXPECT_TRUE(set.Segments().empty());
+  Merge("option.hex", ":020000041FFFDC\r\n:04F80000556677884A\r\n:0400000508000000EF\r\n:00000001FF\r\n");
+  EXPECT_EQ(set.TrailingLines(), (std::vector<std::string>{":0400000508000000EF", ":00000001FF"}));
+}
+
+TEST_F(HexMergeTest, AFileThatCannotBeWrittenIsReportedAndLeftAbsent) {
+  Merge("a.hex", kFlashA);
+  EXPECT_EQ(set.WriteMergedFile((home / "no/such/TempMerge.hex").string()), 0);
+  fs::remove_all(home / "config");
+  EXPECT_EQ(set.WriteMergedFile(), 0);
+  EXPECT_FALSE(fs::exists(CHexMergeSet::MergedFilePath()));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,87 @@
+// The main job as an operator does it, on the loaded writer library and a simulated version 0
+// writer: the window connects by itself, a sample program is dropped on it and loaded, then
+// downloaded, written, blank-checked, verified and read back, with progress and results in the
+// output pane and the chip's data in the memory window.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ShellFixture.h"
+#include "common/FileHelpers.h"
+#include "console/WriterLibrary.h"
+#include "platform/folders.h"
+#include "testkit/SimStation.h"
+#include "views/MemoryFrameDlg.h"
+#include "views/MyButton.h"
+#include "views/MyMemoryCtrl.h"
+
+namespace velmora {
+
+namespace shelltest {
+
+namespace {
+
+constexpr int kFirstChipBuffer = 2;
+
+class MainJobTest : public ShellTest {
+ protected:
+  CTavistoUxDlg& OpenOnStation() {
+    m_prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"TSSOP20"})");
+    return Open({10, 1, 500}, [](IWComUser* user, IWriterCommander** commander) {
+      return CreateWriterCommanderFrom(BinaryFolder(), kWriterLibraryName, user, commander);
+    });
+  }
+  // Presses the button and waits until the library is done and the output says so.
+  bool Step(int id, const char* done) {
+    m_dialog->OnCommand(id);
+    return RunEventsUntil([&] {
+      return Output().contains(QString::fromUtf8(done)) && m_dialog->Commander()->IsIdle(0) != 0 &&
+             m_dialog->QueuedRecords() == 0;
+    });
+  }
+
+  testkit::CSimStation m_station{testkit::ProgramContent::kSampleData};
+};
+
+TEST_F(MainJobTest, ASampleIsLoadedDownloadedWrittenCheckedVerifiedAndReadBack) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+  EXPECT_TRUE(dialog.Button(CTavistoUxDlg::kWriteId)->isEnabled());
+  EXPECT_FALSE(dialog.Button(CTavistoUxDlg::kDownloadId)->isEnabled());
+
+  const std::string sample = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin");
+  Drop(dialog, {QUrl::fromLocalFile(QString::fromStdString(sample))});
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
+      << Output().toStdString();
+  EXPECT_TRUE(dialog.Button(CTavistoUxDlg::kDownloadId)->isEnabled());
+  EXPECT_TRUE(dialog.MemoryWindow()->Grid()->IsSourceShown(0));
+
+  dialog.OnCommand(CTavistoUxDlg::kDownloadId);
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_DOWNLOADED; }))
+      << Output().toStdString();
+  ASSERT_TRUE(Step(CTavistoUxDlg::kWriteId, "发送烧录命令成功!")) << Output().toStdString();
+  ASSERT_TRUE(Step(CTavistoUxDlg::kCheckEmptyId, "芯片查空成功：芯片非空!")) << Output().toStdString();
+  ASSERT_TRUE(Step(CTavistoUxDlg::kVerifyId, "验证芯片成功!")) << Output().toStdString();
+  ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!")) << Output().toStdString();
+  EXPECT_TRUE(dialog.MemoryWindow()->Grid()->IsSourceShown(kFirstChipBuffer));
+  EXPECT_FALSE(dialog.Control(CTavistoUxDlg::kProgressId)->isVisible()) << "the last progress ended";
+  for (const PROMPT_QUESTION& question : m_prompt.Asked())
+    EXPECT_EQ(question.kind, PROMPT_QUESTION::Kind::Dialog)
+        << "no box but the library's options: " << question.text;
+
+  std::vector<uint8_t> program;
+  ASSERT_EQ(LoadFileBytes(sample.c_str(), program), 1);
+  const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
+  ASSERT_GE(chip.size(), program.size());
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the program";
+}
+
+}  // namespace
+
+}  // namespace shelltest
+
+}  // namespace velmora
