@@ -76,13 +76,19 @@ bool MakeFiles() {
 void SetUpOkPath(benchmark::State& state) {
   const Files& files = TheFiles();
   for (auto _ : state) {
+    // As the dialog's OK runs them: each file read once for its check and the merge.
+    CHexFileCache read;
     CHexMergeSet set;
-    const bool done =
-        CheckAddressRanges(files.app.string(), kImageSize, kAppStart, kBootStart - 1, 0, 0, 0) &&
-        CheckAddressRanges(files.boot.string(), kImageSize, kBootStart, kBootStart + kImageSize - 1, 0, 0,
-                           0) &&
-        set.MergeHexFile(files.app.string()) && set.MergeHexFile(files.boot.string()) &&
-        set.WriteMergedFile(files.merged.string()) == 1;
+    bool done =
+        CheckAddressRanges(files.app.string(), kImageSize, kAppStart, kBootStart - 1, 0, 0, 0, &read) &&
+        CheckAddressRanges(files.boot.string(), kImageSize, kBootStart, kBootStart + kImageSize - 1, 0, 0, 0,
+                           &read);
+    for (const fs::path* file : {&files.app, &files.boot}) {
+      const CHexMergeSet* part = done ? read.Read(file->string()) : nullptr;
+      done = part != nullptr;
+      if (done) set.MergeFileSet(*part);
+    }
+    done = done && set.WriteMergedFile(files.merged.string()) == 1;
     if (!done) {
       state.SkipWithError("the set-up refused the files");
       break;

@@ -43,13 +43,26 @@ double Milliseconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// One editor window in a shown top-level widget.
+// Paints the window reported, to show that every step painted.
+int g_paints = 0;
+
+LRESULT CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == EDN_PAINT_FINISHED) ++g_paints;
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+// One editor window in a shown top-level widget, exposed before any step.
 struct WindowScene {
-  WindowScene() : host(&top, nullptr) {
+  WindowScene() : host(&top, &CountPaints) {
     top.resize(kWidth, kHeight);
     window = CreateWindowEx(0, SOURCE_EDITOR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0,
                             kWidth, kHeight, host.Handle(), nullptr, nullptr, nullptr);
     top.show();
+    const auto shown = std::chrono::steady_clock::now();
+    while (!Widget()->testAttribute(Qt::WA_Mapped) &&
+           std::chrono::steady_clock::now() - shown < std::chrono::seconds(5)) {
+      QApplication::processEvents();
+    }
     editor = reinterpret_cast<CSourceEditorWnd*>(SendMessage(window, EDM_GET_FAST_CALL_OBJECT, 0, 0));
     SendMessage(window, EDM_SET_STYLE_FACE_NAME, 0, reinterpret_cast<LPARAM>("DejaVu Sans Mono"));
     SendMessage(window, EDM_SET_MARGIN_KIND, 0, 1);
@@ -90,6 +103,7 @@ void Report(benchmark::State& state, const Steps& steps) {
         std::count_if(v.begin(), v.end(), [](double ms) { return ms > kHalfFrameMs; }));
   };
   state.counters["steps"] = static_cast<double>(steps.window.size());
+  state.counters["paints"] = static_cast<double>(g_paints);
   state.counters["window_median_ms"] = Median(steps.window);
   state.counters["window_max_ms"] = worst(steps.window);
   state.counters["window_over_half_frame"] = over(steps.window);
@@ -115,6 +129,7 @@ void LoadLargeLog(WindowScene& scene) {
 
 void BM_TypingAtTheEndOfALongWrappedLine(benchmark::State& state) {
   WindowScene& scene = *g_scene;
+  g_paints = 0;
   LoadLargeLog(scene);
   const std::string longLine(kLongLine, 'w');
   const int lineStart = static_cast<int>(SendMessage(scene.window, EDM_POSITION_OF_LINE, 1000, 0));
@@ -142,6 +157,7 @@ BENCHMARK(BM_TypingAtTheEndOfALongWrappedLine)->Unit(benchmark::kSecond)->Iterat
 
 void BM_PageDownThroughTheLog(benchmark::State& state) {
   WindowScene& scene = *g_scene;
+  g_paints = 0;
   LoadLargeLog(scene);
   Steps steps;
   for (auto _ : state) {
@@ -187,6 +203,7 @@ void AppendColouredLine(WindowScene& scene, const std::string& line, bool viaWin
 
 void BM_OutputPaneAppend(benchmark::State& state) {
   WindowScene& scene = *g_scene;
+  g_paints = 0;
   std::string line(99, 'o');
   line += '\n';
   std::string text;

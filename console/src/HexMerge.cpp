@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -25,20 +27,33 @@ constexpr char kLinearBaseZero[] = ":020000040000FA\r\n";
 // The hexadecimal field of the token; none when a character is not a hexadecimal digit.
 std::optional<uint32_t> HexField(std::string_view token, size_t at, size_t size) {
   uint32_t value = 0;
-  for (const char c : token.substr(at, size)) {
-    const int digit = HexNibble(c);
-    if (digit < 0) return std::nullopt;
-    value = value << 4 | static_cast<uint32_t>(digit);
+  int invalid = 0;
+  for (size_t i = at; i < at + size; ++i) {
+    const int digit = HexNibble(token[i]);
+    invalid |= digit;
+    value = value << 4 | static_cast<uint32_t>(digit & 0xF);
   }
+  if (invalid < 0) return std::nullopt;
   return value;
 }
 
 bool HasData(const HEX_SEGMENT& segment) { return segment.lineCount > (segment.baseType != 0 ? 1u : 0u); }
 
-void AddLine(HEX_SEGMENT& segment, std::string_view line) {
-  segment.lines += line;
-  segment.lines += "\r\n";
+// Adds the token at offset to the segment: to the run before it when it follows that run in the
+// text with its own CR LF, which keeps a well-formed file's segment one slice of its text.
+void AddLine(HEX_SEGMENT& segment, size_t offset, size_t length) {
+  const std::vector<uint8_t>& text = *segment.text;
+  const bool crlf = offset + length + 2 <= text.size() && text[offset + length] == '\r' &&
+                    text[offset + length + 1] == '\n';
   ++segment.lineCount;
+  if (crlf && !segment.runs.empty()) {
+    HEX_LINE_RUN& last = segment.runs.back();
+    if (!last.addLineEnd && last.offset + last.length == offset) {
+      last.length += length + 2;
+      return;
+    }
+  }
+  segment.runs.push_back({offset, crlf ? length + 2 : length, !crlf});
 }
 
 // What one file holds, kept apart until the whole file has been read.
@@ -47,7 +62,8 @@ struct FILE_PART {
   std::vector<std::string> trailing;
 };
 
-bool ReadRecord(std::string_view token, const std::string& source, bool trailingTaken, FILE_PART& part) {
+bool ReadRecord(const std::shared_ptr<const std::vector<uint8_t>>& text, size_t offset,
+                std::string_view token, const std::string& source, bool trailingTaken, FILE_PART& part) {
   const std::optional<uint32_t> count = HexField(token, 1, 2);
   const std::optional<uint32_t> address = HexField(token, 3, 4);
   const std::optional<uint32_t> type = HexField(token, 7, 2);
@@ -55,7 +71,7 @@ bool ReadRecord(std::string_view token, const std::string& source, bool trailing
   switch (*type) {
     case 0x00:
     case 0x10: {
-      if (part.segments.empty()) part.segments.emplace_back();
+      if (part.segments.empty()) part.segments.emplace_back().text = text;
       HEX_SEGMENT& segment = part.segments.back();
       const uint32_t at = segment.base + *address;
       if (!HasData(segment)) {
@@ -64,7 +80,7 @@ bool ReadRecord(std::string_view token, const std::string& source, bool trailing
       }
       segment.end =
           static_cast<uint32_t>(std::min<uint64_t>(uint64_t{at} + std::max(*count, 1u) - 1, UINT32_MAX));
-      AddLine(segment, token);
+      AddLine(segment, offset, token.size());
       return true;
     }
     case 0x02:
@@ -73,9 +89,10 @@ bool ReadRecord(std::string_view token, const std::string& source, bool trailing
       const std::optional<uint32_t> value = HexField(token, 9, 4);
       if (!value) return false;
       HEX_SEGMENT& segment = part.segments.emplace_back();
+      segment.text = text;
       segment.base = *type == 0x02 ? *value * 16 : *value << 16;
       segment.baseType = static_cast<uint8_t>(*type);
-      AddLine(segment, token);
+      AddLine(segment, offset, token.size());
       return true;
     }
     case 0x01:
@@ -90,22 +107,48 @@ bool ReadRecord(std::string_view token, const std::string& source, bool trailing
 
 }  // namespace
 
+std::string HEX_SEGMENT::Lines() const {
+  std::string lines;
+  lines.reserve(LinesSize());
+  AppendLinesTo(lines);
+  return lines;
+}
+
+void HEX_SEGMENT::AppendLinesTo(std::string& out) const {
+  for (const HEX_LINE_RUN& run : runs) {
+    out.append(reinterpret_cast<const char*>(text->data()) + run.offset, run.length);
+    if (run.addLineEnd) out += "\r\n";
+  }
+}
+
+size_t HEX_SEGMENT::LinesSize() const {
+  size_t size = 0;
+  for (const HEX_LINE_RUN& run : runs) size += run.length + (run.addLineEnd ? 2 : 0);
+  return size;
+}
+
 bool CHexMergeSet::MergeHexFile(const std::string& path) {
   if (path.empty()) return false;
-  std::vector<uint8_t> bytes;
-  if (!LoadFileBytes(path.c_str(), bytes)) return true;
-  return MergeHexText(bytes, path);
+  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  if (!LoadFileBytes(path.c_str(), *bytes)) return true;
+  return MergeHexText(std::move(bytes), path);
 }
 
 bool CHexMergeSet::MergeHexText(std::span<const uint8_t> text, const std::string& source) {
+  return MergeHexText(std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end()), source);
+}
+
+bool CHexMergeSet::MergeHexText(std::shared_ptr<const std::vector<uint8_t>> text, const std::string& source) {
   if (source.empty()) return false;
-  if (!IsIntelHexText(text)) return true;
+  const std::span<const uint8_t> bytes(*text);
+  if (!IsIntelHexText(bytes)) return true;
   FILE_PART part;
   size_t at = 0;
-  for (std::string_view token = NextHexToken(text, at); !token.empty(); token = NextHexToken(text, at)) {
+  for (std::string_view token = NextHexToken(bytes, at); !token.empty(); token = NextHexToken(bytes, at)) {
     if (token.size() > kHexMaxRecordLength) return false;
     if (token.size() < kShortestMergedToken || token[0] != ':') continue;
-    if (!ReadRecord(token, source, m_trailingTaken, part)) return false;
+    const size_t offset = static_cast<size_t>(token.data() - reinterpret_cast<const char*>(bytes.data()));
+    if (!ReadRecord(text, offset, token, source, m_trailingTaken, part)) return false;
   }
   for (HEX_SEGMENT& segment : part.segments) {
     // A base record without data carries nothing, and its start of 0 would hide a real
@@ -118,42 +161,58 @@ bool CHexMergeSet::MergeHexText(std::span<const uint8_t> text, const std::string
   return true;
 }
 
-std::string CHexMergeSet::MergedText() {
+void CHexMergeSet::MergeFileSet(const CHexMergeSet& file) {
+  m_segments.insert(m_segments.end(), file.m_segments.begin(), file.m_segments.end());
+  m_sorted = false;
+  if (!m_trailingTaken) m_trailing = file.m_trailing;
+  m_trailingTaken = !m_trailing.empty();
+}
+
+void CHexMergeSet::EmitMerged(const std::function<void(std::string_view)>& emit) {
   Sort();
-  size_t size = 0;
-  for (const HEX_SEGMENT& segment : m_segments) size += segment.lines.size() + 2 * sizeof kLinearBaseZero;
-  for (const std::string& line : m_trailing) size += line.size() + 2;
-  std::string text;
-  text.reserve(size);
   uint32_t linear = 0;
   uint32_t segmentBase = 0;
   for (size_t i = 0; i < m_segments.size(); ++i) {
     const HEX_SEGMENT& segment = m_segments[i];
     if (i > 0 && segment.start == m_segments[i - 1].start) continue;
     if (segment.baseType != 0x02 && segmentBase != 0) {
-      text += kSegmentBaseZero;
+      emit(kSegmentBaseZero);
       segmentBase = 0;
     }
     if (segment.baseType != 0x04 && linear != 0) {
-      text += kLinearBaseZero;
+      emit(kLinearBaseZero);
       linear = 0;
     }
     if (segment.baseType == 0x02) segmentBase = segment.base;
     if (segment.baseType == 0x04) linear = segment.base;
-    text += segment.lines;
+    for (const HEX_LINE_RUN& run : segment.runs) {
+      emit({reinterpret_cast<const char*>(segment.text->data()) + run.offset, run.length});
+      if (run.addLineEnd) emit("\r\n");
+    }
   }
   for (const std::string& line : m_trailing) {
-    text += line;
-    text += "\r\n";
+    emit(line);
+    emit("\r\n");
   }
+}
+
+std::string CHexMergeSet::MergedText() {
+  std::string text;
+  EmitMerged([&text](std::string_view piece) { text += piece; });
   return text;
 }
 
 int CHexMergeSet::WriteMergedFile() { return WriteMergedFile(MergedFilePath()); }
 
 int CHexMergeSet::WriteMergedFile(const std::string& path) {
-  const std::string text = MergedText();
-  if (WriteFileBytes(path.c_str(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) return 1;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return 0;
+  bool written = true;
+  EmitMerged([&](std::string_view piece) {
+    written = written && std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+  });
+  written = std::fclose(file) == 0 && written;
+  if (written) return 1;
   std::remove(path.c_str());
   return 0;
 }

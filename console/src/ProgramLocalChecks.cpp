@@ -43,9 +43,11 @@ bool InRange(uint32_t address, uint32_t low, uint32_t high) { return address >= 
 
 // The size rules of the two-size models, with the sizes in KiB (none: that rule passes).
 bool CheckSizes(const std::string& path, const std::optional<uint64_t>& flashKiB,
-                const std::optional<uint64_t>& spanKiB) {
-  CHexMergeSet set;
-  if (!set.MergeHexFile(path)) return Fail(path, kLoadFailed);
+                const std::optional<uint64_t>& spanKiB, CHexFileCache* cache) {
+  CHexFileCache own;
+  CHexMergeSet* read = (cache != nullptr ? cache : &own)->Read(path);
+  if (read == nullptr) return Fail(path, kLoadFailed);
+  CHexMergeSet& set = *read;
   if (set.GetLowestAddress() == kFlashStart) {
     if (!flashKiB) return true;
     uint32_t lowest = 0;
@@ -61,6 +63,16 @@ bool CheckSizes(const std::string& path, const std::optional<uint64_t>& flashKiB
 
 }  // namespace
 
+CHexMergeSet* CHexFileCache::Read(const std::string& path) {
+  auto found = m_files.find(path);
+  if (found == m_files.end()) {
+    auto set = std::make_unique<CHexMergeSet>();
+    if (!set->MergeHexFile(path)) set.reset();
+    found = m_files.emplace(path, std::move(set)).first;
+  }
+  return found->second.get();
+}
+
 bool FileSizeAtMost(const std::string& path, uint64_t limit) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
@@ -68,15 +80,16 @@ bool FileSizeAtMost(const std::string& path, uint64_t limit) {
 }
 
 bool CheckAddressRanges(const std::string& path, uint32_t maxSize, uint32_t minAddr, uint32_t maxAddr,
-                        uint32_t optMaxSize, uint32_t optMinAddr, uint32_t optMaxAddr) {
+                        uint32_t optMaxSize, uint32_t optMinAddr, uint32_t optMaxAddr, CHexFileCache* cache) {
   if ((minAddr == 0 && maxAddr == 0) || !IsIntelHexFile(path)) return true;
-  CHexMergeSet set;
-  if (!set.MergeHexFile(path) || set.Segments().empty()) return false;
+  CHexFileCache own;
+  CHexMergeSet* set = (cache != nullptr ? cache : &own)->Read(path);
+  if (set == nullptr || set->Segments().empty()) return false;
   const bool optionSet = optMaxSize != 0 && optMinAddr != 0 && optMaxAddr != 0;
   uint64_t mainTotal = 0;
   uint64_t optionTotal = 0;
   bool counted = false;
-  for (const HEX_SEGMENT& segment : set.Segments()) {
+  for (const HEX_SEGMENT& segment : set->Segments()) {
     if (segment.end <= segment.start) continue;
     const uint64_t size = uint64_t{segment.end} - segment.start + 1;
     if (InRange(segment.start, optMinAddr, optMaxAddr) && InRange(segment.end, optMinAddr, optMaxAddr)) {
@@ -94,11 +107,11 @@ bool CheckAddressRanges(const std::string& path, uint32_t maxSize, uint32_t minA
   return counted;
 }
 
-bool CheckSizeByModelName(const std::string& path, const std::string& model) {
-  return CheckSizes(path, DecimalOf(Characters(model, 9, 3)), DecimalOf(Characters(model, 14, 2)));
+bool CheckSizeByModelName(const std::string& path, const std::string& model, CHexFileCache* cache) {
+  return CheckSizes(path, DecimalOf(Characters(model, 9, 3)), DecimalOf(Characters(model, 14, 2)), cache);
 }
 
-bool CheckSizeByModelWords(const std::string& path, const std::string& model) {
+bool CheckSizeByModelWords(const std::string& path, const std::string& model, CHexFileCache* cache) {
   std::string plain;
   for (const char c : model) {
     if (c != 'k' && c != 'K') plain += c;
@@ -110,7 +123,7 @@ bool CheckSizeByModelWords(const std::string& path, const std::string& model) {
   std::optional<uint64_t> span;
   if (list.size() > 1) flash = DecimalOf(list[1]);
   if (list.size() > 2) span = DecimalOf(list[2]);
-  return CheckSizes(path, flash, span);
+  return CheckSizes(path, flash, span, cache);
 }
 
 uint32_t HexTextToUInt(const std::string& text) {

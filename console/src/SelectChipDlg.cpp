@@ -5,7 +5,6 @@
 #include <QLineEdit>
 
 #include <cstdio>
-#include <vector>
 
 #include "console/ChipCatalogue.h"
 #include "platform/prompt.h"

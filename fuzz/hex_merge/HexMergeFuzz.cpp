@@ -27,7 +27,8 @@ Placed Expected(const std::vector<HEX_SEGMENT>& segments) {
   Placed placed;
   for (size_t i = 0; i < segments.size(); ++i) {
     if (i > 0 && segments[i].start == segments[i - 1].start) continue;
-    std::string_view lines = segments[i].lines;
+    const std::string text = segments[i].Lines();
+    std::string_view lines = text;
     for (size_t end = lines.find("\r\n"); end != std::string_view::npos; end = lines.find("\r\n")) {
       const std::string_view line = lines.substr(0, end);
       lines.remove_prefix(end + 2);

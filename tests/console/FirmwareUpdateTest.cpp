@@ -356,6 +356,34 @@ TEST_F(FirmwareUpdateTest, ButtonFlashesAVersionFromTheLocalCache) {
   EXPECT_TRUE(m_commander.RequestsOf("ListFirmVer").empty());
 }
 
+TEST_F(FirmwareUpdateTest, ServerChoiceLogsInThenListsTheServersVersions) {
+  ListOnServer(Version("V2.0(0105)", "https://h/app.bin"));
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  dialog.Login().userId = "op7";
+  bool listed = false;
+  ModalDriver driver({[](QWidget* modal) {
+                        auto* where = qobject_cast<CFirmVerPosDlg*>(modal);
+                        if (where == nullptr) return false;
+                        where->ServerButton()->setChecked(true);
+                        where->OkButton()->click();
+                        return true;
+                      },
+                      [&listed](QWidget* modal) {
+                        auto* versions = qobject_cast<CFirmVerSelDlg*>(modal);
+                        if (versions == nullptr) return false;
+                        listed = !versions->IsLocalMode() && versions->List()->GetItemCount() == 1;
+                        versions->reject();
+                        return true;
+                      }});
+  dialog.OnBnClickedFirmwareUpdate();
+  EXPECT_EQ(driver.Done(), 2u);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(m_commander.RequestsOf("ListFirmVer").size(), 1u);
+  EXPECT_TRUE(m_commander.RequestsOf("firm.update").empty()) << "cancelled";
+  EXPECT_TRUE(Output().contains(QStringLiteral("----------------------------------------------")));
+}
+
 TEST_F(FirmwareUpdateTest, ButtonWithoutAWriterAsksForOne) {
   CTavistoUxDlg& dialog = Open();
   std::vector<std::string> messages;

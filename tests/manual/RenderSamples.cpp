@@ -471,6 +471,8 @@ bool RenderOutputPanes(const QDir& dir);
 bool RenderScriptPanes(const QDir& dir);
 // RenderMainWindow.cpp
 bool RenderMainWindow(const QDir& dir);
+// RenderProgramLocal.cpp
+bool RenderProgramLocal(const QDir& dir);
 
 }  // namespace velmora
 
@@ -516,6 +518,7 @@ int main(int argc, char** argv) {
   saved &= velmora::RenderEditorEditing(dir);
   saved &= velmora::RenderEditorWindows(dir);
   saved &= velmora::RenderMainWindow(dir);
+  saved &= velmora::RenderProgramLocal(dir);
   velmora::StopUiBridge();
   return saved ? 0 : 1;
 }

@@ -3,25 +3,42 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
+
+// Record lines that follow each other in a file's text, each with its CR LF there, or one
+// line that needs its CR LF added.
+struct HEX_LINE_RUN {
+  size_t offset = 0;
+  size_t length = 0;
+  bool addLineEnd = false;
+};
 
 // One run of data records of one file.
 struct HEX_SEGMENT {
   uint32_t start = 0;  // absolute address of the first data record
   uint32_t end = 0;    // absolute address of the last byte of the last data record
-  // Its record lines as read, each followed by CR LF: the 02 or 04 record that opened it (if
-  // any), then its data records.
-  std::string lines;
+  // Its record lines as read, in the text of the file they came from: the 02 or 04 record
+  // that opened it (if any), then its data records.
+  std::shared_ptr<const std::vector<uint8_t>> text;
+  std::vector<HEX_LINE_RUN> runs;
   size_t lineCount = 0;
   std::string source;  // the file it came from
   // The address base the opening record set (0 for the data before a file's first one), and
   // the record type that set it (0 when none did).
   uint32_t base = 0;
   uint8_t baseType = 0;
+
+  // The lines, each followed by CR LF.
+  std::string Lines() const;
+  void AppendLinesTo(std::string& out) const;
+  size_t LinesSize() const;
 };
 
 class CHexMergeSet {
@@ -38,6 +55,13 @@ class CHexMergeSet {
   [[nodiscard]] bool MergeHexFile(const std::string& path);
   // The same for a HEX text read from source.
   [[nodiscard]] bool MergeHexText(std::span<const uint8_t> text, const std::string& source);
+  // The same for a text the set may keep (the segments point into it rather than copy it).
+  [[nodiscard]] bool MergeHexText(std::shared_ptr<const std::vector<uint8_t>> text,
+                                  const std::string& source);
+
+  // Adds the segments and trailing records of a set that holds one file, as MergeHexFile adds
+  // that file.
+  void MergeFileSet(const CHexMergeSet& file);
 
   // Writes the segments in address order (of segments with one start only the first) and then
   // the trailing records to "config/TempMerge.hex" in the program folder: 1, or 0 when the file
@@ -65,6 +89,8 @@ class CHexMergeSet {
 
  private:
   void Sort();
+  // Hands the merged text to emit piece by piece.
+  void EmitMerged(const std::function<void(std::string_view)>& emit);
 
   std::vector<HEX_SEGMENT> m_segments;
   std::vector<std::string> m_trailing;

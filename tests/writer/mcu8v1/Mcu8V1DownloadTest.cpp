@@ -126,6 +126,81 @@ TEST_F(Mcu8V1DownloadTest, FirmwareUpdateTakesThePackagesPlaceAndAFailedOneIsThe
   EXPECT_EQ(Run(Command("chip.write")), WRITER_E_FIRMWARE_UPDATED) << "the writer must start again";
 }
 
+TEST_F(Mcu8V1DownloadTest, CancelledEraseSettingsKeepTheCommandFromTheQueue) {
+  Body().ChipType = 32;
+  Body().EraseDialogType = 1;
+  prompt_.AnswerDialog("EraseConfig", IDCANCEL);
+  const size_t mark = Mark();
+  EXPECT_EQ(Run(Command("writer.download")), 0);
+  EXPECT_TRUE(RequestsSince(mark).empty());
+  EXPECT_EQ(Context().packageFlags[0], 3);
+  EXPECT_EQ(Context().packageFlags[2], 1);
+}
+
+TEST_F(Mcu8V1DownloadTest, DialogBStopsAtAPartTheChoicesDoNotMatch) {
+  struct Row {
+    const char* name;
+    const char* choices;
+    int apromprogram;
+    int bootprogram;
+    int optionprogram;
+    const char* box;
+  };
+  for (const Row& row : {
+           Row{"application in the file", R"({"downloadApplication":0})", 1, 0, 0,
+               "导入的文件包含应用程序，请选择下载应用程序!"},
+           Row{"no application in the file", R"({"downloadApplication":1})", 0, 0, 0,
+               "导入的文件不包含应用程序，请选择不下载应用程序!"},
+           Row{"boot in the file", R"({"downloadBoot":0})", 0, 1, 0,
+               "导入的文件包含Boot程序，请选择下载Boot程序!"},
+           Row{"no boot, and no merge wanted", R"({"downloadBoot":1})", 0, 0, 0,
+               "导入的文件不包含Boot程序，请重新选择不下载Boot程序!"},
+           Row{"option in the file", R"({"downloadOption":0})", 0, 0, 1,
+               "导入的文件包含代码选项，请选择下载代码选项!"},
+           Row{"no option in the file", R"({"downloadOption":1})", 0, 0, 0,
+               "导入的文件不包含代码选项，请选择不下载代码选项!"},
+       }) {
+    SCOPED_TRACE(row.name);
+    Body().DownloadConfigDialogType = 2;
+    Context().hexData.apromprogram = row.apromprogram;
+    Context().hexData.bootprogram = row.bootprogram;
+    Context().hexData.optionprogram = row.optionprogram;
+    prompt_.AnswerDialog("DownloadConfig", IDOK, row.choices);
+    prompt_.Answer(IDNO);  // the boot-merge question, where it comes
+    const size_t mark = Mark();
+    EXPECT_EQ(Run(Command("writer.download")), 0);
+    EXPECT_EQ(prompt_.Asked().back().text, row.box);
+    EXPECT_EQ(Transfers(RequestsSince(mark)), (std::vector<std::pair<uint8_t, uint8_t>>{{0x29, 0x05}}));
+  }
+}
+
+TEST_F(Mcu8V1DownloadTest, DialogATakesTheBootFileIntoThePackageAndRefusesAMissingConfiguration) {
+  Body().DownloadConfigDialogType = 1;
+  const std::string bootPath = JoinPath(ProgramFolder(), "boot.hex");
+  const Bytes boot = {0xB0, 0x07, 0x10, 0xAD};
+  ASSERT_EQ(WriteFileBytes(bootPath.c_str(), boot), 1);
+  prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadBoot":1,"decrypt":1,"downloadApplication":1})");
+  prompt_.Answer(IDOK, bootPath);
+  ASSERT_EQ(Run(Command("writer.download")), 1) << testing::PrintToString(Errors());
+  EXPECT_EQ(Context().downloadChoiceA, 1);
+  EXPECT_EQ(Context().downloadChoiceB, 1);
+  std::vector<Bytes> images;
+  for (const writersim::SIM_PACKAGE_ITEM& item : Sim().Package()) {
+    if (item.tag == 0x04) images.push_back(item.data);
+  }
+  ASSERT_EQ(images.size(), 2u) << "the program, then the boot";
+  EXPECT_EQ(Bytes(images[1].begin() + 4, images[1].begin() + 8), boot);
+
+  prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadOption":1})");
+  const size_t mark = Mark();
+  EXPECT_EQ(Run(Command("writer.download")), 0);
+  EXPECT_EQ(prompt_.Asked().back().text, "用户配置文件异常!");
+  EXPECT_EQ(Transfers(RequestsSince(mark)).size(), 1u) << "only the log was read";
+
+  prompt_.AnswerDialog("DownloadConfig", IDCANCEL);
+  EXPECT_EQ(Run(Command("writer.download")), 0);
+}
+
 }  // namespace
 
 }  // namespace velmora::mcu8v1test
