@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "console/ProgramLocal.h"
 #include "console/ProgramSelDlg.h"
 #include "console/TavistoUxDlg.h"
 #include "platform/errors.h"
@@ -140,7 +141,13 @@ void CTavistoUxDlg::SelectNetProgram() {
                                 choice.WriteCount(), 1, choice.BodyName().c_str(), kNetLoadMode, 0));
 }
 
-void CTavistoUxDlg::OnBnClickedLocalProgram() {}
+void CTavistoUxDlg::OnBnClickedLocalProgram() {
+  CProgramLocal local(this);
+  if (local.DoModal() != IDOK) return;
+  m_chipDescription = local.ChipDescription();
+  static_cast<void>(LoadProgram(local.FilePath().c_str(), nullptr, nullptr, 0, 1, local.BodyName().c_str(),
+                                local.Mode(), local.StartAddress()));
+}
 
 void CTavistoUxDlg::OnDropFiles(const std::string& path) {
   static_cast<void>(LoadProgram(path.c_str(), nullptr, nullptr, 0, 1, nullptr, kNetLoadMode, 0));
