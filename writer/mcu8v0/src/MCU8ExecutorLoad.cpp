@@ -149,18 +149,7 @@ int CMCU8Executor::ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_I
         ProgramChecksum64(data, 2 * ctx_.bodyInfo.ChecksumRomSpace, false, false).value & 0xFFFF;
   }
   if (!InChipGroup(ChipGroup::MODELS_32BIT_PARTS, hexData.bodyname, ctx_.bodyInfo.BaseBodyName)) return 1;
-  hexData.apromprogramsize = Number(hex, "apromprogramsize");
-  hexData.bootprogramsize = Number(hex, "bootprogramsize");
-  hexData.apromprogram = static_cast<int32_t>(Number(hex, "apromprogram"));
-  hexData.bootprogram = static_cast<int32_t>(Number(hex, "bootprogram"));
-  hexData.optionprogram = static_cast<int32_t>(Number(hex, "optionprogram"));
-  hexData.aprom_checksum = Number(hex, "aprom_checksum");
-  hexData.aprom_checksum_v1 = Number(hex, "aprom_checksum_v1");
-  hexData.boot_checksum = Number(hex, "boot_checksum");
-  hexData.boot_checksum_v1 = Number(hex, "boot_checksum_v1");
-  hexData.codeoption = Number(hex, "option_value");
-  hexData.option_checksum = Number(hex, "option_checksum");
-  hexData.option_checksum_v1 = Number(hex, "option_checksum_v1");
+  ReadPartSums(hex, hexData);
   return 1;
 }
 

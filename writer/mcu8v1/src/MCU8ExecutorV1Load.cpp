@@ -229,18 +229,7 @@ int CMCU8Executor_V1::ParseProgramContainer(const PROGRAM_INFO& program, mcu8v0:
   if (!InChipGroup(ChipGroup::MODELS_V1_PART_SUMS, hexData.bodyname, body.BaseBodyName) &&
       body.Show3PartChecksum != 1)
     return 1;
-  hexData.apromprogramsize = Number(hex, "apromprogramsize");
-  hexData.bootprogramsize = Number(hex, "bootprogramsize");
-  hexData.apromprogram = static_cast<int32_t>(Number(hex, "apromprogram"));
-  hexData.bootprogram = static_cast<int32_t>(Number(hex, "bootprogram"));
-  hexData.optionprogram = static_cast<int32_t>(Number(hex, "optionprogram"));
-  hexData.aprom_checksum = Number(hex, "aprom_checksum");
-  hexData.aprom_checksum_v1 = Number(hex, "aprom_checksum_v1");
-  hexData.boot_checksum = Number(hex, "boot_checksum");
-  hexData.boot_checksum_v1 = Number(hex, "boot_checksum_v1");
-  hexData.codeoption = Number(hex, "option_value");
-  hexData.option_checksum = Number(hex, "option_checksum");
-  hexData.option_checksum_v1 = Number(hex, "option_checksum_v1");
+  ReadPartSums(hex, hexData);
   hexData.flash_data = static_cast<int32_t>(Number(hex, "flash_data"));
   hexData.flash_checksum = Number(hex, "flash_checksum");
   return 1;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <json/value.h>
+
 #include "program/BodyFiles.h"
 #include "program/BodyInfo.h"
 #include "program/DownloadContext.h"
@@ -40,6 +42,10 @@ struct HEX_DATA_INFO {
   uint32_t snnumber = 0;         // from the description
   uint16_t limitnumber = 0;      // from the description
 };
+
+// Reads the part sizes, part flags and part checksums of a program's "HexData" block, as both
+// generations record them; members that are missing read as 0.
+void ReadPartSums(const Json::Value& hex, HEX_DATA_INFO& hexData);
 
 // Rows the version 1 user-configuration import can hold, and bytes of its packed stream.
 constexpr size_t kUserConfigRows = 1024;

@@ -1,0 +1,30 @@
+#include "mcu8/Mcu8DownloadContext.h"
+
+#include "common/JsonHelpers.h"
+
+namespace velmora::mcu8v0 {
+
+namespace {
+
+uint32_t Number(const Json::Value& hex, const char* name) {
+  return hex.isObject() && hex.isMember(name) ? static_cast<uint32_t>(JsonToInt64(hex[name])) : 0;
+}
+
+}  // namespace
+
+void ReadPartSums(const Json::Value& hex, HEX_DATA_INFO& hexData) {
+  hexData.apromprogramsize = Number(hex, "apromprogramsize");
+  hexData.bootprogramsize = Number(hex, "bootprogramsize");
+  hexData.apromprogram = static_cast<int32_t>(Number(hex, "apromprogram"));
+  hexData.bootprogram = static_cast<int32_t>(Number(hex, "bootprogram"));
+  hexData.optionprogram = static_cast<int32_t>(Number(hex, "optionprogram"));
+  hexData.aprom_checksum = Number(hex, "aprom_checksum");
+  hexData.aprom_checksum_v1 = Number(hex, "aprom_checksum_v1");
+  hexData.boot_checksum = Number(hex, "boot_checksum");
+  hexData.boot_checksum_v1 = Number(hex, "boot_checksum_v1");
+  hexData.codeoption = Number(hex, "option_value");
+  hexData.option_checksum = Number(hex, "option_checksum");
+  hexData.option_checksum_v1 = Number(hex, "option_checksum_v1");
+}
+
+}  // namespace velmora::mcu8v0
