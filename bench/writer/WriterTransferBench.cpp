@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateHomeMain.h"
 #include "platform/prompt.h"
 #include "testhost/TestHost.h"
 #include "testkit/ScriptedPrompt.h"
@@ -245,33 +246,6 @@ BENCHMARK_CAPTURE(BM_ChipRead, SerialUnpaced, LINK{true, false})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A folder of the run's own for HOME, the XDG folders and TMPDIR, so the library's settings and
-// write log never touch the user's.
-std::filesystem::path MakeHome() {
-  std::string pattern = "/tmp/velmora-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) std::exit(2);
-  const std::filesystem::path home = pattern;
-  for (const auto& [name, folder] : {std::pair{"HOME", ""},
-                                     {"XDG_CONFIG_HOME", ".config"},
-                                     {"XDG_STATE_HOME", ".local/state"},
-                                     {"XDG_DATA_HOME", ".local/share"},
-                                     {"XDG_CACHE_HOME", ".cache"},
-                                     {"TMPDIR", "tmp"}}) {
-    std::filesystem::create_directories(home / folder);
-    setenv(name, (home / folder).c_str(), 1);
-  }
-  return home;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::filesystem::path home = MakeHome();
-  setenv("TAVISTO_LIBDIR", VELMORA_BIN_DIR, 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksInPrivateHome(argc, argv, VELMORA_BIN_DIR); }
