@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "MedianReporter.h"
 #include "console/HttpDownloader.h"
 #include "console/UnpackPackage.h"
 #include "testkit/PmServer.h"
@@ -201,24 +202,8 @@ BENCHMARK(Inflate)->Name(kInflate)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // Compares the benchmarks' median real times per iteration after the run (the median
 // aggregate with repetitions; else the median of the runs).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CMedianReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& run : reports) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medianMs_[name] = run.GetAdjustedRealTime();
-      } else if (run.iterations > 0) {
-        samplesMs_[name].push_back(run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(reports);
-  }
-
-  // False when a time is missing.
   bool PrintRatios() const {
     const auto ours = MedianMs(kDownloader), plain = MedianMs(kPlainCurl);
     const auto unpack = MedianMs(kUnpack), inflate = MedianMs(kInflate);
@@ -237,20 +222,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 growth < kMemoryLimitMiB ? "met" : "MISSED");
     return true;
   }
-
- private:
-  std::optional<double> MedianMs(const std::string& name) const {
-    if (const auto median = medianMs_.find(name); median != medianMs_.end()) return median->second;
-    const auto samples = samplesMs_.find(name);
-    if (samples == samplesMs_.end() || samples->second.empty()) return std::nullopt;
-    std::vector<double> sorted = samples->second;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  }
-
-  std::map<std::string, double> medianMs_;
-  std::map<std::string, std::vector<double>> samplesMs_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "MedianReporter.h"
 #include "console/HexMerge.h"
 #include "console/ProgramLocalChecks.h"
 #include "program/HexFile.h"
@@ -114,24 +115,9 @@ void LibraryLoad(benchmark::State& state) {
 BENCHMARK(SetUpOkPath)->Name(kSetUpName)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibraryLoad)->Name(kLoadName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's median real time (the single run's own time without repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the ratios from the run's medians.
+class RatioReporter : public CMedianReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& run : reports) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medianMs_[name] = run.GetAdjustedRealTime();
-      } else if (run.iterations > 0) {
-        samplesMs_[name].push_back(run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(reports);
-  }
-
   bool PrintRatio() const {
     const std::optional<double> setUp = MedianMs(kSetUpName);
     const std::optional<double> load = MedianMs(kLoadName);
@@ -141,20 +127,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 *load, ratio, ratio <= 2.0 ? "met" : "MISSED");
     return true;
   }
-
- private:
-  std::optional<double> MedianMs(const std::string& name) const {
-    if (const auto median = medianMs_.find(name); median != medianMs_.end()) return median->second;
-    const auto samples = samplesMs_.find(name);
-    if (samples == samplesMs_.end() || samples->second.empty()) return std::nullopt;
-    std::vector<double> sorted = samples->second;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  }
-
-  std::map<std::string, double> medianMs_;
-  std::map<std::string, std::vector<double>> samplesMs_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "MedianReporter.h"
 #include "program/HexFile.h"
 
 using namespace velmora;
@@ -103,24 +104,8 @@ BENCHMARK(HexFileValidateLoadToImage)->Name(kOursName)->Unit(benchmark::kMillise
 // Compares the benchmarks' median real times per iteration after the run. With repetitions the
 // median aggregate is taken (the last report of a benchmark is then its coefficient of
 // variation, not a time); a single run's own time is its median.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CMedianReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& run : reports) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medianMs_[name] = run.GetAdjustedRealTime();
-      } else if (run.iterations > 0) {
-        samplesMs_[name].push_back(run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(reports);
-  }
-
-  // False when a time is missing.
   bool PrintRatio() const {
     const std::optional<double> ours = MedianMs(kOursName);
     const std::optional<double> objcopy = MedianMs(kObjcopyName);
@@ -130,21 +115,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 *objcopy, ratio, ratio <= 0.5 ? "met" : "MISSED");
     return true;
   }
-
- private:
-  std::optional<double> MedianMs(const std::string& name) const {
-    if (const auto median = medianMs_.find(name); median != medianMs_.end()) return median->second;
-    const auto samples = samplesMs_.find(name);
-    if (samples == samplesMs_.end() || samples->second.empty()) return std::nullopt;
-    std::vector<double> sorted = samples->second;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  }
-
-  // Milliseconds, the benchmarks' unit.
-  std::map<std::string, double> medianMs_;
-  std::map<std::string, std::vector<double>> samplesMs_;
 };
 
 }  // namespace
