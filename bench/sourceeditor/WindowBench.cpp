@@ -124,6 +124,9 @@ std::unique_ptr<WindowScene> g_scene;
 void LoadLargeLog(WindowScene& scene) {
   static const std::string text = MakeLargeText();
   SendMessage(scene.window, EDM_SET_TEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // Room to type into, as a host reserves after loading a large file: the storage of a 64 MiB
+  // text is not copied again while the steps run.
+  SendMessage(scene.window, EDM_RESERVE_BUFFER, text.size() + (1 << 20), 0);
   SendMessage(scene.window, EDM_EMPTY_UNDO_BUFFER, 0, 0);
 }
 
@@ -155,30 +158,40 @@ void BM_TypingAtTheEndOfALongWrappedLine(benchmark::State& state) {
 }
 BENCHMARK(BM_TypingAtTheEndOfALongWrappedLine)->Unit(benchmark::kSecond)->Iterations(1);
 
+// Pages from the top to the end; each pass asks the host for colours from the top, as a
+// freshly loaded log would. Answers the times of the steps.
+std::vector<double> PageThroughTheLog(WindowScene& scene, bool viaWindow) {
+  SendMessage(scene.window, EDM_BEGIN_STYLING_AT, 0, 0);
+  SendMessage(scene.window, EDM_JUMP_TO_POSITION, 0, 0);
+  scene.Paint();
+  std::vector<double> steps;
+  const int length = scene.editor->Document().Length();
+  while (scene.editor->caretPos < length) {
+    const int before = scene.editor->caretPos;
+    steps.push_back(Timed([&scene, viaWindow] {
+      if (viaWindow) {
+        scene.Key(Qt::Key_PageDown);
+      } else {
+        scene.editor->ExecuteKeyMessage(EDM_CARET_PAGE_DOWN);
+      }
+      scene.Paint();
+    }));
+    if (scene.editor->caretPos == before) break;
+  }
+  return steps;
+}
+
+// The first pass through the log runs slower whichever way it goes (the process warms up):
+// an untimed pass first, so the two measured passes meet the same state.
 void BM_PageDownThroughTheLog(benchmark::State& state) {
   WindowScene& scene = *g_scene;
-  g_paints = 0;
   LoadLargeLog(scene);
+  static_cast<void>(PageThroughTheLog(scene, false));
+  g_paints = 0;
   Steps steps;
   for (auto _ : state) {
-    for (bool viaWindow : {true, false}) {
-      SendMessage(scene.window, EDM_JUMP_TO_POSITION, 0, 0);
-      scene.Paint();
-      const int length = scene.editor->Document().Length();
-      while (scene.editor->caretPos < length) {
-        const int before = scene.editor->caretPos;
-        const double ms = Timed([&scene, viaWindow] {
-          if (viaWindow) {
-            scene.Key(Qt::Key_PageDown);
-          } else {
-            scene.editor->ExecuteKeyMessage(EDM_CARET_PAGE_DOWN);
-          }
-          scene.Paint();
-        });
-        (viaWindow ? steps.window : steps.direct).push_back(ms);
-        if (scene.editor->caretPos == before) break;
-      }
-    }
+    steps.window = PageThroughTheLog(scene, true);
+    steps.direct = PageThroughTheLog(scene, false);
   }
   Report(state, steps);
 }
@@ -210,6 +223,9 @@ void BM_OutputPaneAppend(benchmark::State& state) {
   text.reserve(static_cast<size_t>(kPaneLines) * line.size());
   for (int i = 0; i < kPaneLines; ++i) text += line;
   SendMessage(scene.window, EDM_SET_TEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // A pane grown line by line has room for about a sixth of its size before its storage is
+  // copied again; the pane loaded at once is given that room.
+  SendMessage(scene.window, EDM_RESERVE_BUFFER, text.size() + text.size() / 6, 0);
   SendMessage(scene.window, EDM_SET_READ_ONLY, 1, 0);
   SendMessage(scene.window, EDM_SET_KEEP_UNDO, 0, 0);
   Steps steps;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -334,6 +335,15 @@ bool RenderEditorWindows(const QDir& dir) {
     QApplication::processEvents();
     saved &=
         ComposeWithPopups(&top).save(dir.filePath(QStringLiteral("editor-window-theme-%1.png").arg(theme)));
+    // An input method composing at the caret on the Chinese line.
+    SendMessage(window, EDM_CANCEL, 0, 0);
+    SetFocus(window);
+    QApplication::processEvents();
+    SendMessage(window, EDM_JUMP_TO_POSITION, static_cast<WPARAM>(editor.Document().LineStart(15) + 15), 0);
+    QInputMethodEvent preedit(QStringLiteral("zhong wen"), {{QInputMethodEvent::Cursor, 5, 1, {}}});
+    QApplication::sendEvent(WidgetOfWindow(window), &preedit);
+    saved &=
+        top.grab().toImage().save(dir.filePath(QStringLiteral("editor-preedit-theme-%1.png").arg(theme)));
     DestroyWindow(window);
   }
   CSEEditorApp::ExitInstance();

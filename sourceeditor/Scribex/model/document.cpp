@@ -778,6 +778,7 @@ int CSEDocument::StyleRunEdge(int position, int direction, bool singleLine) cons
   auto same = [&](int at) {
     return (buffer_.StyleAt(at) & kStyleMask) == style && !(singleLine && IsLineEndChar(CharAt(at)));
   };
+  if (direction < 0 && !singleLine) return buffer_.StyleRunStart(position, kStyleMask);
   if (direction < 0) {
     while (position > 0 && same(position)) --position;
     // The search stops on the first character outside the run, except at the document's start,

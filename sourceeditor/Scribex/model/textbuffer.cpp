@@ -356,7 +356,21 @@ bool CTextBuffer::SetStyleAt(int position, int style, int mask) {
   const int old = styles_.ValueAt(position);
   if ((style & mask) == (old & mask)) return false;
   styles_.SetValueAt(position, (style & mask) | (old & ~mask));
+  ForgetRunReaching(position);
   return true;
+}
+
+int CTextBuffer::StyleRunStart(int position, int mask) const {
+  const int style = StyleAt(position) & mask;
+  const RunMemo memo = runMemo_;
+  const bool known = !stylesHandedOut_ && memo.from >= 0 && memo.mask == mask && memo.from <= position &&
+                     (StyleAt(memo.from) & mask) == style;
+  const int stop = known ? memo.from : 0;
+  int start = position;
+  while (start > stop && (StyleAt(start - 1) & mask) == style) --start;
+  if (known && start == stop) start = memo.start;
+  runMemo_ = {position, start, mask};
+  return start;
 }
 
 bool CTextBuffer::SetStyleRun(int position, int length, int style, int mask) {
@@ -448,6 +462,7 @@ void CTextBuffer::InsertBytes(int position, const char* bytes, int n) {
   if (!SE_ASSERT(n > 0)) return;
   text_.InsertArray(position, bytes, 0, n);
   styles_.InsertRepeated(position, n, 0);
+  ForgetRunReaching(position);
 
   int addLineIndex = LineFromPosition(position) + 1;
   lines_.ShiftFrom(addLineIndex - 1, n);
@@ -510,6 +525,7 @@ void CTextBuffer::RemoveBytes(int position, int n) {
   }
   text_.DeleteRange(position, n);
   styles_.DeleteRange(position, n);
+  ForgetRunReaching(position);
 }
 
 void CTextBuffer::AddLine(int line, int position) {

@@ -170,7 +170,15 @@ class CTextBuffer {
   // The bytes from position up to the gap or the end, in place; count receives how many.
   // Valid until the next change.
   const char* BytesAt(int position, int& count) const { return text_.RunAt(position, count); }
-  int* StylePointer() { return styles_.ContiguousPointer(); }
+  // Writes through the pointer go unseen: from then on run starts are always counted afresh.
+  int* StylePointer() {
+    stylesHandedOut_ = true;
+    return styles_.ContiguousPointer();
+  }
+  // The first position of the run of equal style words (under mask) that holds position.
+  // Remembers its last answer, so walking back over one long run costs only the stretch
+  // not walked before.
+  int StyleRunStart(int position, int mask) const;
   void Allocate(int capacity);
   // Writes (style & mask) | (old & ~mask); true when the masked bits changed.
   bool SetStyleAt(int position, int style, int mask);
@@ -227,9 +235,22 @@ class CTextBuffer {
   void RemoveBytes(int position, int n);
   void AddLine(int line, int position);
   void DropLine(int line);
+  // A change at position forgets the remembered run when it reaches into it.
+  void ForgetRunReaching(int position) {
+    if (position <= runMemo_.from) runMemo_.from = -1;
+  }
 
   CGapVector<char> text_;
   CGapVector<int> styles_;
+  // Every position in [start, from] holds the style word of from (under mask); from < 0:
+  // nothing remembered. A change of text or styles at or before from forgets it.
+  struct RunMemo {
+    int from = -1;
+    int start = 0;
+    int mask = 0;
+  };
+  mutable RunMemo runMemo_;
+  bool stylesHandedOut_ = false;
   CGapVector<int> lineStates_;
   CLineTable lines_;
   int readOnly_ = 0;

@@ -427,8 +427,10 @@ void CSEEditor::InsertColumnText(int position, const char* text, int length) {
       doc.InsertString(doc.Length(), lineEnd, static_cast<int>(std::strlen(lineEnd)));
     }
     caret = PositionAtX(line, x);
+    // Padding is for text still to come: the LF that ends a CR LF pair brings none.
+    const int rest = byte == '\r' && i + 1 < length && text[i + 1] == '\n' ? i + 2 : i + 1;
     // A space of an invisible style measures nothing: padding would never reach x.
-    while (i + 1 < length && ColumnX(caret) < x) {
+    while (rest < length && ColumnX(caret) < x) {
       const int before = ColumnX(caret);
       if (!doc.InsertChar(caret, ' ')) break;
       ++caret;

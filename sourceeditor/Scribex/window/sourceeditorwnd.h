@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/ui/msg/clipboard.h"
+#include "platform/ui/msg/window.h"
 #include "view/sourceeditorbase.h"
 
 namespace velmora {
@@ -108,6 +109,8 @@ class CSourceEditorWnd : public CSourceEditorBase, private IDropTarget {
   LRESULT OnUniChar(WPARAM wParam);
   LRESULT OnImeComposition(WPARAM wParam, LPARAM lParam);
   void OnImeStartComposition();
+  // The caret's style at its zoomed size.
+  COMPOSITIONFONT CaretStyleFont();
   void OnImeEndComposition();
   void AddKeyboardChar(BYTE lead, BYTE trail);
   // Types one character given as a code point, in the document's encoding.

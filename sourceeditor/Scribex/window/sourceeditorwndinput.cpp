@@ -1,5 +1,6 @@
 // The window's input: keys and characters, the input method, the mouse and the wheel, the
 // cursor and the context menu.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -158,13 +159,28 @@ LRESULT CSourceEditorWnd::OnImeComposition(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-// While the input method composes, its preedit stands at the caret and the editor's caret
-// rests.
+// While the input method composes, its preedit stands at the caret in the caret's style and
+// the editor's caret rests.
 void CSourceEditorWnd::OnImeStartComposition() {
   if (caret.active == 0) return;
   ImmSetCompositionPoint(Handle(), ClientPointOf(caretPos));
+  if (styleMetricsFresh != 0) ImmSetCompositionFont(Handle(), CaretStyleFont());
   caret.active = 0;
   RepaintCaret();
+}
+
+COMPOSITIONFONT CSourceEditorWnd::CaretStyleFont() {
+  const CTextStyle* style = viewSettings.StyleAt(Document().Buffer().StyleAt(caretPos) & 0xFF);
+  if (style == nullptr) style = viewSettings.StyleAt(0);
+  const int size = std::max(2, style->size + viewSettings.zoom);
+  CSEDC surface;
+  WindowSurface(surface);
+  COMPOSITIONFONT font;
+  font.height = -(surface.IsReady() ? surface.PointsToPixels(size) : size);
+  font.weight = style->bold != 0 ? 700 : 400;
+  font.italic = style->italic != 0;
+  if (style->fontName != nullptr) font.faceName = style->fontName;
+  return font;
 }
 
 void CSourceEditorWnd::OnImeEndComposition() {

@@ -209,6 +209,50 @@ TEST_F(MsgInputTest, AnInputMethodCommitIsOneCompositionBetweenStartAndEnd) {
   EXPECT_FALSE(ImmGetCompositionResult(m_window, &after));
 }
 
+TEST_F(MsgInputTest, APreeditStandsAtTheCompositionPointInTheCompositionFontUntilItEnds) {
+  ASSERT_TRUE(ImmSetCompositionPoint(m_window, POINT{40, 20}));
+  COMPOSITIONFONT font;
+  font.height = -24;
+  font.weight = 700;
+  font.italic = true;
+  font.faceName = "DejaVu Sans Mono";
+  ASSERT_TRUE(ImmSetCompositionFont(m_window, font));
+  const QFont told = m_widget->inputMethodQuery(Qt::ImFont).value<QFont>();
+  EXPECT_EQ(told.pixelSize(), 24);
+  EXPECT_TRUE(told.bold());
+  EXPECT_TRUE(told.italic());
+  EXPECT_EQ(told.family(), QStringLiteral("DejaVu Sans Mono"));
+  const QRect cursor = m_widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_EQ(cursor.topLeft(), QPoint(40, 20));
+  EXPECT_EQ(cursor.height(), QFontMetrics(told).height());
+
+  const auto picture = [this] {
+    QImage image(m_widget->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    m_widget->render(&image);
+    return image;
+  };
+  const QImage before = picture();
+  QInputMethodEvent preedit(QStringLiteral("zhong"), {});
+  Send(m_widget, preedit);
+  const QImage during = picture();
+  QRect changed;
+  for (int x = 0; x < before.width(); ++x) {
+    for (int y = 0; y < before.height(); ++y) {
+      if (before.pixel(x, y) != during.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    }
+  }
+  EXPECT_EQ(changed.topLeft(), QPoint(40, 20));
+  EXPECT_GE(changed.height(), 24);
+  EXPECT_GT(changed.width(), 5 * 10) << "five characters";
+
+  QInputMethodEvent end;
+  Send(m_widget, end);
+  EXPECT_EQ(picture(), before);
+  EXPECT_EQ(Numbers(m_window, {WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION}),
+            (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION}));
+}
+
 TEST_F(MsgInputTest, ACompositionLeftToTheDefaultArrivesAsCharacters) {
   QInputMethodEvent commit;
   commit.setCommitString(QString::fromUcs4(U"字\U0001F600"));

@@ -6,6 +6,7 @@
 #include <QInputMethod>
 #include <QPointer>
 
+#include <cstdlib>
 #include <set>
 
 #include "MsgWindow.h"
@@ -232,12 +233,36 @@ BOOL ImmGetCompositionResult(HWND window, std::u16string* text) {
   return TRUE;
 }
 
+namespace {
+
+// Repaints where the preedit stood and stands, and tells a focused input method.
+template <typename Change>
+void ChangeComposition(MsgWindow& record, Qt::InputMethodQueries queries, Change change) {
+  auto* widget = qobject_cast<CMsgWidget*>(record.widget.data());
+  const QRect before = widget != nullptr ? widget->PreeditRect() : QRect();
+  change();
+  if (widget != nullptr) widget->update(before.united(widget->PreeditRect()));
+  if (record.widget != nullptr && record.widget->hasFocus()) QGuiApplication::inputMethod()->update(queries);
+}
+
+}  // namespace
+
 BOOL ImmSetCompositionPoint(HWND window, POINT point) {
   MsgWindow* record = UiWindowRecord(window);
   if (record == nullptr) return FALSE;
-  record->imePoint = point;
-  if (record->widget != nullptr && record->widget->hasFocus())
-    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+  ChangeComposition(*record, Qt::ImCursorRectangle, [&] { record->imePoint = point; });
+  return TRUE;
+}
+
+BOOL ImmSetCompositionFont(HWND window, const COMPOSITIONFONT& font) {
+  MsgWindow* record = UiWindowRecord(window);
+  if (record == nullptr) return FALSE;
+  QFont chosen;
+  if (!font.faceName.empty()) chosen.setFamily(QString::fromStdString(font.faceName));
+  if (font.height != 0) chosen.setPixelSize(std::abs(static_cast<int>(font.height)));
+  chosen.setBold(font.weight >= 600);
+  chosen.setItalic(font.italic);
+  ChangeComposition(*record, Qt::ImFont | Qt::ImCursorRectangle, [&] { record->imeFont = chosen; });
   return TRUE;
 }
 

@@ -287,6 +287,48 @@ void CMsgWidget::paintEvent(QPaintEvent* event) {
   Dispatch(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0);
   Dispatch(window, WM_PAINT, reinterpret_cast<WPARAM>(&paint), 0);
   m_paint = nullptr;
+  if (m_handle != nullptr && !m_preedit.isEmpty()) PaintPreedit(painter);
+}
+
+QFont CMsgWidget::PreeditFont() const {
+  const MsgWindow* record = FindWindowRecord(m_handle);
+  return record != nullptr && record->imeFont ? *record->imeFont : font();
+}
+
+QRect CMsgWidget::PreeditRect() const {
+  const MsgWindow* record = FindWindowRecord(m_handle);
+  if (record == nullptr || m_preedit.isEmpty()) return {};
+  const QFontMetrics metrics(PreeditFont());
+  const QPoint at = m_client.topLeft() + QPoint(record->imePoint.x, record->imePoint.y);
+  return QRect(at, QSize(metrics.horizontalAdvance(m_preedit) + 2, metrics.height() + 1));
+}
+
+// Base colours, the text underlined, the input method's cursor as a bar.
+void CMsgWidget::PaintPreedit(QPainter& painter) {
+  const QRect area = PreeditRect();
+  painter.resetTransform();
+  painter.setClipRect(m_client);
+  painter.setOpacity(1.0);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const QPalette& colours = palette();
+  painter.fillRect(area, colours.color(QPalette::Base));
+  const QFont preeditFont = PreeditFont();
+  const QFontMetrics metrics(preeditFont);
+  painter.setFont(preeditFont);
+  painter.setPen(colours.color(QPalette::Text));
+  painter.drawText(area.left() + 1, area.top() + metrics.ascent(), m_preedit);
+  painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
+  if (m_preeditCursor >= 0) {
+    const int x = area.left() + 1 + metrics.horizontalAdvance(m_preedit.left(m_preeditCursor));
+    painter.drawLine(x, area.top(), x, area.top() + metrics.height() - 1);
+  }
+}
+
+void CMsgWidget::SetPreedit(const QString& text, int cursor) {
+  const QRect before = PreeditRect();
+  m_preedit = text;
+  m_preeditCursor = cursor;
+  update(before.united(PreeditRect()));
 }
 
 void CMsgWidget::resizeEvent(QResizeEvent*) { Relayout(); }
@@ -359,6 +401,11 @@ void CMsgWidget::inputMethodEvent(QInputMethodEvent* event) {
   SetMessageTimeNow();
   const std::u16string commit = event->commitString().toStdU16String();
   const bool preedit = !event->preeditString().isEmpty();
+  int cursor = -1;
+  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+    if (attribute.type == QInputMethodEvent::Cursor && attribute.length > 0) cursor = attribute.start;
+  }
+  SetPreedit(event->preeditString(), cursor);
   if (!m_composing && (preedit || !commit.empty())) {
     m_composing = true;
     Dispatch(window, WM_IME_STARTCOMPOSITION, 0, 0);
@@ -382,8 +429,11 @@ QVariant CMsgWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
       return record != nullptr;
     case Qt::ImCursorRectangle: {
       const POINT point = record != nullptr ? record->imePoint : POINT{0, 0};
-      return QRect(m_client.topLeft() + QPoint(point.x, point.y), QSize(1, fontMetrics().height()));
+      return QRect(m_client.topLeft() + QPoint(point.x, point.y),
+                   QSize(1, QFontMetrics(PreeditFont()).height()));
     }
+    case Qt::ImFont:
+      return PreeditFont();
     default:
       return QWidget::inputMethodQuery(query);
   }

@@ -3,12 +3,14 @@
 // thread may ask about (IsWindow, PostMessage).
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,8 @@ struct MsgWindow {
   MsgScrollBar bars[2];
   IDropTarget* dropTarget = nullptr;
   POINT imePoint{0, 0};
+  // Unset until the window names one: the widget's own font.
+  std::optional<QFont> imeFont;
 };
 
 // ---- The handle table
@@ -185,6 +189,10 @@ class CMsgWidget : public QWidget {
   void StopTimer(UINT_PTR id);
   QScrollBar* Bar(int bar);
   void SyncBar(int bar);
+  // The input method's preedit stands over the client area at the composition point, outside
+  // the window's own drawing, as a composition window would; empty while none is shown.
+  QRect PreeditRect() const;
+  QFont PreeditFont() const;
   // Dispatch depth of this widget's event handlers; the widget is deleted later while busy.
   bool Busy() const { return m_busy > 0; }
   // WM_SIZE is sent from the end of the creation on.
@@ -238,6 +246,8 @@ class CMsgWidget : public QWidget {
   void ScrollAction(int bar, int action);
   void ThumbReleased(int bar);
   void PaintBand(QPainter& painter);
+  void PaintPreedit(QPainter& painter);
+  void SetPreedit(const QString& text, int cursor);
 
   HWND m_handle;
   QRect m_client;
@@ -247,6 +257,8 @@ class CMsgWidget : public QWidget {
   QRegion m_pending;
   const PAINTSTRUCT* m_paint = nullptr;
   bool m_composing = false;
+  QString m_preedit;
+  int m_preeditCursor = -1;
   int m_busy = 0;
   // Qt timer id -> layer id.
   std::map<int, UINT_PTR> m_timers;

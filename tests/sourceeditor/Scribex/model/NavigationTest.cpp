@@ -248,6 +248,31 @@ TEST_F(StylingTest, RunStartingTheDocumentKeepsPositionZero) {
   EXPECT_EQ(doc().StyleRunEdge(5, -1, false), 3);
 }
 
+// A backward search remembers the run it walked; every way the styles or the text change
+// afterwards must still give the run as it now stands.
+TEST(StyleRunEdgeTest, RememberedRunFollowsEveryChange) {
+  WatchedDocument watched;
+  CSEDocument& doc = *watched.document;
+  watched.Insert(0, "aaaaaaaaaaaaaaaaaaaa");
+  ASSERT_EQ(doc.StyleRunEdge(10, -1, false), 0);
+  EXPECT_EQ(doc.StyleRunEdge(15, -1, false), 0) << "walked on from the remembered run";
+  doc.InsertString(18, "b", 1);
+  doc.BeginStylingAt(17);
+  doc.StyleNextRun(1, 7);
+  EXPECT_EQ(doc.StyleRunEdge(19, -1, false), 18) << "changes behind the remembered run";
+  EXPECT_EQ(doc.StyleRunEdge(16, -1, false), 0);
+  doc.DeleteChars(17, 2);
+  doc.BeginStylingAt(4);
+  doc.StyleNextRun(1, 7);
+  EXPECT_EQ(doc.StyleRunEdge(15, -1, false), 5) << "a style set inside the run";
+  doc.InsertString(2, "b", 1);
+  EXPECT_EQ(doc.StyleRunEdge(16, -1, false), 6) << "text inserted before the run moves it";
+  doc.DeleteChars(0, 6);
+  EXPECT_EQ(doc.StyleRunEdge(10, -1, false), 0) << "the other style deleted";
+  doc.Buffer().StylePointer()[3] = 9;
+  EXPECT_EQ(doc.StyleRunEdge(10, -1, false), 4) << "written through the flat pointer";
+}
+
 TEST(StyleRunEdgeTest, SingleLineRunsStopAtLineEnds) {
   WatchedDocument watched;
   watched.Insert(0, "ab\ncd");

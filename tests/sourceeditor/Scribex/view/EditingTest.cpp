@@ -191,6 +191,13 @@ TEST_F(EditingTest, ColumnTextAppendsALineEndAtTheDocumentsEnd) {
   EXPECT_EQ(Text(), "aaaaa\r\nbbb12bb\r\nccc34cc\r\n   56");
 }
 
+// A column copied from a CR LF document ends in CR LF: the line after it gets no padding.
+TEST_F(EditingTest, ColumnTextEndingInCrLfPadsNoFurtherLine) {
+  SetText("aaaaa\r\nbbbbb\r\nccccc\r\nd");
+  Editor().InsertColumnText(10, "12\r\n34\r\n", 8);
+  EXPECT_EQ(Text(), "aaaaa\r\nbbb12bb\r\nccc34cc\r\nd");
+}
+
 TEST_F(EditingTest, ColumnTextPaddingStopsWhenSpacesMeasureNothing) {
   SetText("bbbbb");
   Doc().BeginStylingAt(0);

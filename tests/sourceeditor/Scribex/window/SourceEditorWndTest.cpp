@@ -238,6 +238,59 @@ TEST_F(SourceEditorWndTest, InputMethodCommitIsInsertedWhole) {
   EXPECT_EQ(Text().size(), 900u);
 }
 
+// The caret's style (5: bold, 12 points, zoom 2) names the font; the preedit is drawn at the
+// caret over the text, and the caret rests until the composition ends.
+TEST_F(SourceEditorWndTest, PreeditStandsAtTheCaretInTheCaretStyleFont) {
+  ShowHost();
+  SetFocus(m_window);
+  ASSERT_TRUE(RunEventsUntil([this] { return Widget()->hasFocus(); }, 5000));
+  SetText("abc abc");
+  Send(EDM_SET_STYLE_IS_BOLD, 5, 1);
+  Send(EDM_SET_STYLE_POINT_SIZE, 5, 12);
+  Send(EDM_SET_STYLE_FACE_NAME, 5, "DejaVu Sans Mono");
+  Send(EDM_SET_ZOOM, 2);
+  Send(EDM_BEGIN_STYLING_AT, 4);
+  Send(EDM_APPLY_STYLE_RUN, 3, 5);
+  Send(EDM_JUMP_TO_POSITION, 5);
+  UpdateWindow(m_window);
+  const auto picture = [this] {
+    QImage image(Widget()->size(), QImage::Format_RGB32);
+    Widget()->render(&image);
+    return image;
+  };
+  const QImage plain = picture();
+
+  QInputMethodEvent preedit(QStringLiteral("zhongwen"), {});
+  QApplication::sendEvent(Widget(), &preedit);
+  const QFont font = Widget()->inputMethodQuery(Qt::ImFont).value<QFont>();
+  EXPECT_EQ(font.pixelSize(), (14 * Widget()->logicalDpiY() + 36) / 72);
+  EXPECT_TRUE(font.bold());
+  EXPECT_FALSE(font.italic());
+  EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans Mono"));
+  const POINT caret = Editor().ClientPointOf(5);
+  const QRect cursor = Widget()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_EQ(cursor.topLeft(), QPoint(caret.x, caret.y));
+  EXPECT_EQ(Editor().caret.active, 0);
+  const QImage composing = picture();
+  int changed = 0;
+  for (int x = 0; x < plain.width(); ++x) {
+    for (int y = 0; y < plain.height(); ++y) {
+      if (plain.pixel(x, y) == composing.pixel(x, y)) continue;
+      ++changed;
+      ASSERT_GE(x, caret.x - 1) << "the rested caret's bar, the preedit";
+      ASSERT_GE(y, caret.y);
+    }
+  }
+  EXPECT_GT(changed, 50) << "the preedit drawn";
+  EXPECT_EQ(Text(), "abc abc") << "outside the document";
+
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("中文"));
+  QApplication::sendEvent(Widget(), &commit);
+  EXPECT_EQ(Text(), "abc a中文bc");
+  EXPECT_EQ(Editor().caret.active, 1);
+}
+
 // ---- Mouse and wheel
 
 TEST_F(SourceEditorWndTest, KeepImeCompositionOnceSwallowsOneClick) {

@@ -191,6 +191,15 @@ SHORT GetKeyState(int virtualKey);
 BOOL ImmSetCompositionPoint(HWND window, POINT point);
 // Commits what the input method holds.
 BOOL ImmCompleteComposition(HWND window);
+// The font the window's preedit text is drawn in, and the input method told of: the height
+// in pixels, either sign (0 keeps the widget's size); weight 600 and above is bold.
+struct COMPOSITIONFONT {
+  LONG height = 0;
+  LONG weight = 400;
+  bool italic = false;
+  std::string faceName;
+};
+BOOL ImmSetCompositionFont(HWND window, const COMPOSITIONFONT& font);
 
 // ---- System values
 
