@@ -115,6 +115,9 @@ CProgramLocal::CProgramLocal(QWidget* parent)
       m_pOk(new QPushButton(Text("获取程序"), this)),
       m_pCancel(new QPushButton(Text("取消"), this)) {
   setWindowTitle(Text("程序"));
+  // Before the first show: changing a window's flags hides it, and OnInitDialog runs while the
+  // dialog is being shown, so there the hint would leave the modal loop running unseen.
+  setWindowFlag(Qt::WindowStaysOnTopHint);
   BuildControls();
 }
 
@@ -228,7 +231,6 @@ bool CProgramLocal::OnInitDialog() {
   m_pOpenEfuse->setEnabled(false);
   m_nMode = 12;
   UpdateControls();
-  setWindowFlag(Qt::WindowStaysOnTopHint);
   return true;
 }
 

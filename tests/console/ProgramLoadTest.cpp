@@ -1,4 +1,6 @@
+#include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -8,8 +10,10 @@
 
 #include "ShellFixture.h"
 #include "common/JsonHelpers.h"
+#include "console/ProgramLocal.h"
 #include "console/ProgramSelDlg.h"
 #include "platform/errors.h"
+#include "platform/folders.h"
 #include "testkit/TempFolder.h"
 #include "views/CommandView.h"
 #include "views/MyButton.h"
@@ -147,6 +151,94 @@ TEST_F(ShellTest, DownloadNeedsALoadedProgram) {
   const FAKE_COMMANDER_REQUEST last = m_commander.Requests().back();
   EXPECT_EQ(RequestMembers(last.json), "caller=CTavistoUxDlg;cmd=writer.download;target=3;");
   EXPECT_TRUE(last.async);
+}
+
+class LocalProgramTest : public ShellTest {
+ protected:
+  static std::string Sample() { return JoinPath(ProgramFolder(), "samples/VLX32M128_demo.hex"); }
+  // As the operator fills the set-up: file 1 ticked and opened, the sample's chip chosen.
+  void Fill(CProgramLocal& local) {
+    static_cast<QAbstractButton*>(local.Control(CProgramLocal::kUseFile1Id))->click();
+    m_prompt.Answer(IDOK, Sample());
+    static_cast<QAbstractButton*>(local.Control(CProgramLocal::kOpenFile1Id))->click();
+    QComboBox* chips = local.ChipList();
+    const int index = chips->findText(QStringLiteral("VLX32M128"));
+    ASSERT_GE(index, 0);
+    chips->setCurrentIndex(index);
+    emit chips->activated(index);
+  }
+};
+
+TEST_F(LocalProgramTest, TheLocalButtonLoadsTheChosenFileAndKeepsItsChip) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  m_commander.SetCompletion("program.load", R"({"errorCode":0,"program_id":")" + Sample() + R"("})");
+  ModalDialogWatcher<CProgramLocal> local([&](CProgramLocal& setup) {
+    Fill(setup);
+    setup.OkButton()->click();
+  });
+  dialog.Button(CTavistoUxDlg::kLocalProgramId)->click();
+  EXPECT_EQ(local.Hidden(), 0) << "the set-up ran its loop unseen";
+  ASSERT_EQ(local.Seen(), 1);
+  const auto loads = m_commander.RequestsOf("program.load");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(RequestMembers(loads[0]),
+            "body_name=VLX32M128;caller=CTavistoUxDlg;cmd=program.load;mode=12;program_id=" + Sample() +
+                ";source=local;start_addr=0;target=3;write_num=0;");
+  EXPECT_TRUE(dialog.Program().bLocal);
+  EXPECT_EQ(dialog.Program().localPath, Sample());
+  EXPECT_EQ(dialog.ChipDescription().BodyName, "VLX32M128");
+  EXPECT_EQ(dialog.ChipDescription().AppMaxSize, 0x20000u);
+  for (const PROMPT_QUESTION& question : m_prompt.Asked())
+    EXPECT_NE(question.kind, PROMPT_QUESTION::Kind::MessageBox) << question.text;
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_RECORD::kLoaded; }));
+  EXPECT_TRUE(dialog.Button(CTavistoUxDlg::kDownloadId)->isEnabled());
+}
+
+TEST_F(LocalProgramTest, CtrlOOpensTheSetUpAndTheChosenModeGoesWithTheLoad) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  ModalDialogWatcher<CProgramLocal> local([&](CProgramLocal& setup) {
+    Fill(setup);
+    static_cast<QAbstractButton*>(setup.Control(CProgramLocal::kModeIds[5]))->click();
+    setup.OkButton()->click();
+  });
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.isActiveWindow(); }));
+  QTest::keyClick(&dialog, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(local.Hidden(), 0) << "the set-up ran its loop unseen";
+  ASSERT_EQ(local.Seen(), 1);
+  const auto loads = m_commander.RequestsOf("program.load");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0]["mode"].asInt(), 13);
+  EXPECT_EQ(loads[0]["program_id"].asString(), Sample());
+}
+
+TEST_F(LocalProgramTest, ACancelledSetUpLoadsNothingEvenAfterARefusedOk) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  BODY_INFO earlier;
+  earlier.BodyName = "VLX8B16";
+  dialog.SetChipDescription(earlier);
+  ASSERT_EQ(dialog.LoadProgram("/data/earlier.hex", nullptr, nullptr, 0, 1, nullptr, 12, 0), 1);
+  dialog.Program().nState = PROGRAM_RECORD::kLoaded;
+  const QString output = Output();
+  ModalDialogWatcher<CProgramLocal> local([&](CProgramLocal& setup) {
+    setup.OkButton()->click();
+    EXPECT_TRUE(setup.isVisible()) << "a refused OK keeps the set-up open";
+    Fill(setup);
+    static_cast<QAbstractButton*>(setup.Control(IDCANCEL))->click();
+  });
+  dialog.Button(CTavistoUxDlg::kLocalProgramId)->click();
+  EXPECT_EQ(local.Hidden(), 0) << "the set-up ran its loop unseen";
+  ASSERT_EQ(local.Seen(), 1);
+  EXPECT_EQ(m_commander.RequestsOf("program.load").size(), 1u) << "only the earlier load";
+  EXPECT_EQ(dialog.ChipDescription().BodyName, "VLX8B16");
+  EXPECT_EQ(dialog.Program().localPath, "/data/earlier.hex");
+  EXPECT_EQ(dialog.Program().nState, PROGRAM_RECORD::kLoaded);
+  EXPECT_EQ(Output(), output) << "no separator: nothing was loaded";
+  ASSERT_FALSE(m_prompt.Asked().empty());
+  EXPECT_EQ(m_prompt.Asked().front().text, " 加载失败, 超出文件限制，请核对文件");
 }
 
 // The server's program list with one version, as "program.list" answers it.

@@ -126,6 +126,11 @@ class ProgramLocalTest : public testkit::SampleFolderTest {
   CProgramLocal dialog_;
 };
 
+TEST_F(ProgramLocalTest, TheTopMostHintNoLongerHidesTheOpeningDialog) {
+  EXPECT_TRUE(dialog_.isVisible());
+  EXPECT_TRUE(dialog_.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 TEST_F(ProgramLocalTest, WithoutChipOrFileOkRefusesTheEmptyPath) {
   EXPECT_FALSE(PressOk());
   EXPECT_EQ(Boxes(), std::vector<std::string>{kBeyond});

@@ -66,26 +66,37 @@ inline void Drop(QWidget& window, const QList<QUrl>& urls) {
 }
 
 // Calls act from inside the loop of each modal dialog of type T that comes up, once per dialog.
+// A modal loop that runs for a hidden dialog never ends by itself, and rejecting a hidden
+// dialog does not end it either: such a dialog is shown, rejected and counted as hidden, not
+// seen, so the test fails instead of waiting for ever.
 template <class T>
 class ModalDialogWatcher {
  public:
   explicit ModalDialogWatcher(std::function<void(T&)> act) : m_act(std::move(act)) {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (dialog == nullptr || !dialog->isVisible() || dialog == m_last) return;
+      if (dialog == nullptr || dialog == m_last) return;
       m_last = dialog;
+      if (!dialog->isVisible()) {
+        ++m_hidden;
+        dialog->show();
+        dialog->reject();
+        return;
+      }
       ++m_seen;
       m_act(*dialog);
     });
     m_timer.start(5);
   }
   int Seen() const { return m_seen; }
+  int Hidden() const { return m_hidden; }
 
  private:
   std::function<void(T&)> m_act;
   QTimer m_timer;
   QPointer<T> m_last;
   int m_seen = 0;
+  int m_hidden = 0;
 };
 
 class ShellTest : public testing::Test {
