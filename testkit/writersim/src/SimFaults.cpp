@@ -64,6 +64,8 @@ std::vector<REPLY_PIECE> ShapeReply(std::vector<uint8_t> reply, const SIM_FAULT&
     }
     case SimFault::kSplit:
       return Split(reply, static_cast<size_t>(std::max(fault.value, 1)), fault.pauseMs);
+    case SimFault::kLate:
+      return {REPLY_PIECE{std::move(reply), fault.pauseMs}};
     default:
       break;
   }

@@ -128,7 +128,8 @@ void Mcu8V1DeviceTest::SetUp() {
 void Mcu8V1ExecutorTest::SetUp() {
   Mcu8V1DeviceTest::SetUp();
   if (HasFatalFailure()) return;
-  executor_ = static_cast<mcu8v1::CMCU8Executor_V1*>(CreateQuickExecutor(&queue_, device_));
+  executor_ =
+      static_cast<mcu8v1::CMCU8Executor_V1*>(mcu8v1::CMCU8Executor_V1::Create(&queue_, device_, Timeouts()));
   ASSERT_NE(executor_, nullptr);
   manager_.user.Clear();
 }

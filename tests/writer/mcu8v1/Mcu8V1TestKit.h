@@ -101,6 +101,8 @@ class Mcu8V1ExecutorTest : public Mcu8V1DeviceTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The time-outs the executor is made with.
+  virtual mcu8v1::MCU8V1_TIMEOUTS Timeouts() const { return QuickTimeouts(); }
 
   // Runs the command as a queue does: its check first, then (when it passed) the command.
   [[nodiscard]] int Run(const Json::Value& command, Json::Value& result);

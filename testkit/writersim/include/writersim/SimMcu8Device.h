@@ -41,6 +41,7 @@ enum class SimFault {
   kStatus,       // the chip operation, the read or the block fails with status `value`
   kDisconnect,   // the writer goes away instead of answering
   kWrongKind,    // byte 4 of the reply (a version 1 transfer's kind) is `value`, the check to match
+  kLate,         // the answer comes `pauseMs` late
 };
 
 struct SIM_FAULT {
@@ -48,7 +49,7 @@ struct SIM_FAULT {
   int value = 0;
   uint8_t command = 0;               // the command it hits; 0 for any
   uint32_t skip = 0;                 // requests it hits that pass unharmed first
-  uint32_t pauseMs = kSplitPauseMs;  // kSplit: the pause before each further piece
+  uint32_t pauseMs = kSplitPauseMs;  // kSplit: the pause before each further piece; kLate: the delay
 };
 
 class CSimMcu8Device : public ISimDevice {
