@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,19 @@ class CMedianReporter : public benchmark::ConsoleReporter {
     std::sort(sorted.begin(), sorted.end());
     const size_t middle = sorted.size() / 2;
     return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+  }
+
+  // Prints "<label> a ms, <anchor label> b ms (medians), ratio a/b (target at most t): met" (or
+  // MISSED); false when either median is missing.
+  bool PrintRatioAtMost(const std::string& name, const char* label, const std::string& anchorName,
+                        const char* anchorLabel, double target) const {
+    const std::optional<double> value = MedianMs(name);
+    const std::optional<double> anchor = MedianMs(anchorName);
+    if (!value || !anchor) return false;
+    const double ratio = *value / *anchor;
+    std::printf("%s %.1f ms, %s %.1f ms (medians), ratio %.3f (target at most %g): %s\n", label, *value,
+                anchorLabel, *anchor, ratio, target, ratio <= target ? "met" : "MISSED");
+    return true;
   }
 
  private:

@@ -7,12 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,20 +113,6 @@ void LibraryLoad(benchmark::State& state) {
 BENCHMARK(SetUpOkPath)->Name(kSetUpName)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibraryLoad)->Name(kLoadName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints the ratios from the run's medians.
-class RatioReporter : public CMedianReporter {
- public:
-  bool PrintRatio() const {
-    const std::optional<double> setUp = MedianMs(kSetUpName);
-    const std::optional<double> load = MedianMs(kLoadName);
-    if (!setUp || !load) return false;
-    const double ratio = *setUp / *load;
-    std::printf("set-up %.1f ms, library load %.1f ms (medians), ratio %.3f (target at most 2): %s\n", *setUp,
-                *load, ratio, ratio <= 2.0 ? "met" : "MISSED");
-    return true;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,9 +121,9 @@ int main(int argc, char** argv) {
     std::cerr << "cannot make the two 4 MiB HEX files with objcopy (binutils)\n";
     return 1;
   }
-  RatioReporter reporter;
+  CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool printed = reporter.PrintRatio();
+  const bool printed = reporter.PrintRatioAtMost(kSetUpName, "set-up", kLoadName, "library load", 2.0);
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(TheFiles().folder, ignored);

@@ -7,12 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,22 +99,6 @@ void HexFileValidateLoadToImage(benchmark::State& state) {
 BENCHMARK(ObjcopyHexToBinary)->Name(kObjcopyName)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HexFileValidateLoadToImage)->Name(kOursName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Compares the benchmarks' median real times per iteration after the run. With repetitions the
-// median aggregate is taken (the last report of a benchmark is then its coefficient of
-// variation, not a time); a single run's own time is its median.
-class RatioReporter : public CMedianReporter {
- public:
-  bool PrintRatio() const {
-    const std::optional<double> ours = MedianMs(kOursName);
-    const std::optional<double> objcopy = MedianMs(kObjcopyName);
-    if (!ours || !objcopy) return false;
-    const double ratio = *ours / *objcopy;
-    std::printf("HexFile %.1f ms, objcopy %.1f ms (medians), ratio %.3f (target at most 0.5): %s\n", *ours,
-                *objcopy, ratio, ratio <= 0.5 ? "met" : "MISSED");
-    return true;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,9 +107,9 @@ int main(int argc, char** argv) {
     std::cerr << "cannot make the 8 MiB HEX file with objcopy (binutils)\n";
     return 1;
   }
-  RatioReporter reporter;
+  CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool printed = reporter.PrintRatio();
+  const bool printed = reporter.PrintRatioAtMost(kOursName, "HexFile", kObjcopyName, "objcopy", 0.5);
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(TheFiles().folder, ignored);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWriter.h"
 #include "PrivateHomeMain.h"
 #include "testhost/TestHost.h"
 #include "testkit/SimStation.h"
@@ -48,7 +49,7 @@ void AddBenchFirmware(const std::filesystem::path& home) {
 }
 
 // A simulated station with one version 1 writer, opened through the loaded library.
-struct ENVIRONMENT {
+struct ENVIRONMENT : BENCH_WRITER {
   explicit ENVIRONMENT(bool paced) {
     AddBenchFirmware(station.Home());
     index = station.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
@@ -58,37 +59,14 @@ struct ENVIRONMENT {
   }
   ~ENVIRONMENT() { host.Release(); }
 
-  bool Find() {
-    Json::Value search;
-    search["cmd"] = "dev.search";
-    search["type"] = 1;
-    const Json::Value found = host.Request(search).json;
-    if (found["dev_num"].asInt() != 1) return false;
-    id = found["devs"][0]["id"].asUInt();
-    return true;
-  }
-  bool Open() { return Run("dev.open").json["dev_num"].asInt() == 1; }
   // An updated writer refuses every command until it is found and opened again.
   bool Reopen() {
     Run("dev.close");
     return Find() && Open();
   }
 
-  testhost::HOST_REPLY Run(Json::Value request) {
-    request["target"] = id;
-    request["caller"] = "Bench";
-    return host.Request(request);
-  }
-  testhost::HOST_REPLY Run(const char* name) {
-    Json::Value request;
-    request["cmd"] = name;
-    return Run(request);
-  }
-
   testkit::CSimStation station{testkit::ProgramContent::kSampleData};
-  testhost::CTestHost host;
   size_t index = 0;
-  uint32_t id = 0;
   bool ready = false;
 };
 

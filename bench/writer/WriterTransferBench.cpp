@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWriter.h"
 #include "PrivateHomeMain.h"
 #include "platform/prompt.h"
 #include "testhost/TestHost.h"
@@ -68,45 +69,19 @@ struct LINK {
 
 // A simulated station with one writer on the link, opened through the loaded library with the
 // bench program loaded.
-struct ENVIRONMENT {
+struct ENVIRONMENT : BENCH_WRITER {
   explicit ENVIRONMENT(const LINK& link) : link(link) {
     previous = SetCurrentPrompt(&prompt);
     prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP16"})");
     AddBenchProgram(station.Home());
     index = station.AddWriter(link.serial ? testkit::SimTransport::kSerial : testkit::SimTransport::kHid);
     station.Writer(index).InsertChip(1, writersim::CSimChip(kChipSize));
-    ready = host.Start() && Open();
+    ready = host.Start() && OpenWithProgram(station.Home() / "bench.bin");
     Pace(link.paced);
   }
   ~ENVIRONMENT() {
     host.Release();
     SetCurrentPrompt(previous);
-  }
-
-  bool Open() {
-    Json::Value search;
-    search["cmd"] = "dev.search";
-    search["type"] = 1;
-    const Json::Value found = host.Request(search).json;
-    if (found["dev_num"].asInt() != 1) return false;
-    id = found["devs"][0]["id"].asUInt();
-    if (Run("dev.open").json["dev_num"].asInt() != 1) return false;
-    Json::Value load;
-    load["cmd"] = "program.load";
-    load["program_id"] = (station.Home() / "bench.bin").string();
-    load["write_num"] = 0;
-    return Run(load).code == 1;
-  }
-
-  testhost::HOST_REPLY Run(Json::Value request) {
-    request["target"] = id;
-    request["caller"] = "Bench";
-    return host.Request(request);
-  }
-  testhost::HOST_REPLY Run(const char* name) {
-    Json::Value request;
-    request["cmd"] = name;
-    return Run(request);
   }
 
   void Pace(bool paced) {
@@ -126,9 +101,7 @@ struct ENVIRONMENT {
   testkit::CSimStation station{testkit::ProgramContent::kSampleData};
   CScriptedPrompt prompt;
   IPrompt* previous = nullptr;
-  testhost::CTestHost host;
   size_t index = 0;
-  uint32_t id = 0;
   bool ready = false;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWriter.h"
 #include "PrivateHomeMain.h"
 #include "platform/prompt.h"
 #include "testhost/TestHost.h"
@@ -71,7 +72,7 @@ void AddBenchProgram(const std::filesystem::path& home) {
 
 // A simulated station with one version 1 writer, opened through the loaded library with the
 // bench program loaded.
-struct ENVIRONMENT {
+struct ENVIRONMENT : BENCH_WRITER {
   explicit ENVIRONMENT(bool paced) {
     previous = SetCurrentPrompt(&prompt);
     prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP16"})");
@@ -82,7 +83,7 @@ struct ENVIRONMENT {
     settings.packetSize = kPacket;
     Writer().Configure(settings);
     Writer().InsertChip(writersim::CSimChip(kChipSize));
-    ready = host.Start() && Open();
+    ready = host.Start() && OpenWithProgram(station.Home() / "bench.bin");
     station.Hid(index).SetPace(paced ? std::chrono::nanoseconds(std::chrono::milliseconds(1))
                                      : std::chrono::nanoseconds(0));
   }
@@ -91,40 +92,13 @@ struct ENVIRONMENT {
     SetCurrentPrompt(previous);
   }
 
-  bool Open() {
-    Json::Value search;
-    search["cmd"] = "dev.search";
-    search["type"] = 1;
-    const Json::Value found = host.Request(search).json;
-    if (found["dev_num"].asInt() != 1) return false;
-    id = found["devs"][0]["id"].asUInt();
-    if (Run("dev.open").json["dev_num"].asInt() != 1) return false;
-    Json::Value load;
-    load["cmd"] = "program.load";
-    load["program_id"] = (station.Home() / "bench.bin").string();
-    load["write_num"] = 0;
-    return Run(load).code == 1;
-  }
-
-  testhost::HOST_REPLY Run(Json::Value request) {
-    request["target"] = id;
-    request["caller"] = "Bench";
-    return host.Request(request);
-  }
-  testhost::HOST_REPLY Run(const char* name) {
-    Json::Value request;
-    request["cmd"] = name;
-    return Run(request);
-  }
   writersim::CSimWriterV1& Writer() { return station.WriterV1(index); }
   uint64_t Reports() { return station.Hid(index).Reports(); }
 
   testkit::CSimStation station{testkit::ProgramContent::kSampleData};
   CScriptedPrompt prompt;
   IPrompt* previous = nullptr;
-  testhost::CTestHost host;
   size_t index = 0;
-  uint32_t id = 0;
   bool ready = false;
 };
 

@@ -14,6 +14,7 @@
 #include "common/ViewHost.h"
 #include "mcu8/UserConfig.h"
 #include "program/BodyFiles.h"
+#include "testkit/ListRows.h"
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/WaitUntil.h"
 
@@ -34,17 +35,6 @@ Json::Value Parse(const std::string& text) {
   return value;
 }
 
-// The document as the host's list shows it: caption=value per row, in its order.
-std::vector<std::string> Shown(const Json::Value& document) {
-  CViewHost host;
-  host.ViewData("addrvalue", JsonToCompactText(document).c_str());
-  const int column = std::max(1, document["column"].asInt());
-  std::vector<std::string> rows;
-  for (const std::string& caption : host.ListRows())
-    rows.push_back(caption + "=" + *host.ListCell(caption, column));
-  return rows;
-}
-
 class ChecksumViewTest : public testkit::SampleFolderTest {
  protected:
   void Load(const char* body, const std::string& members, bool local = true) {
@@ -61,7 +51,7 @@ class ChecksumViewTest : public testkit::SampleFolderTest {
   std::vector<std::string> Rows(int buffer, const Bytes& bytes) const {
     const CHECKSUM_VIEW view = View(buffer, bytes);
     EXPECT_TRUE(view.document.has_value());
-    return view.document ? Shown(*view.document) : std::vector<std::string>{};
+    return view.document ? testkit::ShownListRows(*view.document) : std::vector<std::string>{};
   }
   // A buffer of size bytes of 0xFF with the big-endian numbers at their offsets.
   static Bytes Buffer(size_t size, const std::vector<std::pair<size_t, std::vector<uint8_t>>>& at) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/JsonHelpers.h"
-#include "common/ViewHost.h"
 #include "program/BodyFiles.h"
+#include "testkit/ListRows.h"
 #include "testkit/ProgramFolderTest.h"
 
 namespace velmora::mcu8v1test {
@@ -28,17 +28,6 @@ Json::Value Parse(const std::string& text) {
   Json::Value value;
   EXPECT_TRUE(ParseJsonText(text, value)) << text;
   return value;
-}
-
-// The document as the host's list shows it: caption=value per row, in its order.
-std::vector<std::string> Shown(const Json::Value& document) {
-  CViewHost host;
-  host.ViewData("addrvalue", JsonToCompactText(document).c_str());
-  const int column = std::max(1, document["column"].asInt());
-  std::vector<std::string> rows;
-  for (const std::string& caption : host.ListRows())
-    rows.push_back(caption + "=" + *host.ListCell(caption, column));
-  return rows;
 }
 
 // A buffer of size bytes of 0xFF with the bytes given at their offsets.
@@ -73,7 +62,7 @@ class Mcu8V1ChecksumTableTest : public testkit::SampleFolderTest {
   std::vector<std::string> Rows(int buffer, const Bytes& bytes) const {
     const CHECKSUM_VIEW view = View(buffer, bytes);
     EXPECT_TRUE(view.document.has_value());
-    return view.document ? Shown(*view.document) : std::vector<std::string>{};
+    return view.document ? testkit::ShownListRows(*view.document) : std::vector<std::string>{};
   }
   BODY_INFO& Body() { return context_.bodyInfo; }
   Bytes Chip() const {
@@ -120,7 +109,7 @@ TEST_F(Mcu8V1ChecksumTableTest, FixedWidthOrdinalsLetAnOverrideBeyondNineWin) {
   const Json::Value& items = (*view.document)["items"];
   EXPECT_EQ(items["009 Protect"].asString(), "YES");
   EXPECT_EQ(items["010 Protect"].asString(), "--");
-  const std::vector<std::string> rows = Shown(*view.document);
+  const std::vector<std::string> rows = testkit::ShownListRows(*view.document);
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Protect=--"), rows.end());
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,26 @@ class ModuleWriteTest : public testing::Test {
 
   std::string Sample() const { return JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin"); }
 
+  // Loads the program file without a write limit, runs the steps in order and reads chip 1
+  // back into its buffer.
+  void WriteAndReadBack(uint32_t id, const std::string& program, std::initializer_list<const char*> steps) {
+    Json::Value load = Command("program.load");
+    load["source"] = "local";
+    load["program_id"] = program;
+    load["write_num"] = 0;
+    ASSERT_EQ(Run(id, load).code, 1);
+    for (const char* step : steps) {
+      const HOST_REPLY reply = Run(id, Command(step));
+      ASSERT_EQ(reply.code, 1) << step << " " << reply.text;
+    }
+    Json::Value read = Command("buffer.read");
+    read["channel"] = "chip1";
+    read["retdata"] = "0";
+    const HOST_REPLY reply = Run(id, read);
+    ASSERT_EQ(reply.code, 1) << reply.text;
+    ASSERT_EQ(reply.json["bufferid"].asInt(), kFirstChipBuffer);
+  }
+
   testkit::CSimStation station_{testkit::ProgramContent::kSampleData};
   CScriptedPrompt prompt_;
   IPrompt* previous_ = nullptr;
@@ -79,21 +100,8 @@ TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
   station_.AddWriter(testkit::SimTransport::kHid);
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
-  Json::Value load = Command("program.load");
-  load["source"] = "local";
-  load["program_id"] = Sample();
-  load["write_num"] = 0;
-  ASSERT_EQ(Run(id, load).code, 1);
-  for (const char* step : {"chip.checkempty", "writer.download", "chip.write", "chip.verify"}) {
-    const HOST_REPLY reply = Run(id, Command(step));
-    ASSERT_EQ(reply.code, 1) << step << " " << reply.text;
-  }
-  Json::Value read = Command("buffer.read");
-  read["channel"] = "chip1";
-  read["retdata"] = "0";
-  const HOST_REPLY reply = Run(id, read);
-  ASSERT_EQ(reply.code, 1) << reply.text;
-  ASSERT_EQ(reply.json["bufferid"].asInt(), kFirstChipBuffer);
+  ASSERT_NO_FATAL_FAILURE(
+      WriteAndReadBack(id, Sample(), {"chip.checkempty", "writer.download", "chip.write", "chip.verify"}));
 
   std::vector<uint8_t> program;
   ASSERT_EQ(LoadFileBytes(Sample().c_str(), program), 1);
@@ -117,21 +125,8 @@ TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWholeOnAVersion1Writer) {
   ASSERT_NE(id, 0u);
   prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
   const std::string sample = JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin");
-  Json::Value load = Command("program.load");
-  load["source"] = "local";
-  load["program_id"] = sample;
-  load["write_num"] = 0;
-  ASSERT_EQ(Run(id, load).code, 1);
-  for (const char* step : {"writer.download", "chip.checkempty", "chip.write", "chip.verify"}) {
-    const HOST_REPLY reply = Run(id, Command(step));
-    ASSERT_EQ(reply.code, 1) << step << " " << reply.text;
-  }
-  Json::Value read = Command("buffer.read");
-  read["channel"] = "chip1";
-  read["retdata"] = "0";
-  const HOST_REPLY reply = Run(id, read);
-  ASSERT_EQ(reply.code, 1) << reply.text;
-  ASSERT_EQ(reply.json["bufferid"].asInt(), kFirstChipBuffer);
+  ASSERT_NO_FATAL_FAILURE(
+      WriteAndReadBack(id, sample, {"writer.download", "chip.checkempty", "chip.write", "chip.verify"}));
 
   std::vector<uint8_t> program;
   ASSERT_EQ(LoadFileBytes(sample.c_str(), program), 1);
