@@ -184,10 +184,14 @@ TEST_F(ExecutorTest, BufferNamesMapToIdsWithinTheChipChannels) {
   struct Row {
     const char* name;
     int id;
-  } rows[] = {{"writer", 1}, {"WRITER", 1},  {"file", 0},  {"Program", 0}, {"chip1", 2},
-              {"CHIP3", 4},  {"chip8", 9},   {"chip0", 2}, {"chip99", 2},  {"dev", 2},
-              {"dev2", 3},   {"memory", -1}, {"", -1}};
+  } rows[] = {{"writer", 1}, {"WRITER", 1}, {"file", 0}, {"Program", 0}, {"chip1", 2},
+              {"CHIP3", 4},  {"chip8", 9},  {"dev2", 3}, {"memory", -1}, {"", -1}};
   for (const Row& row : rows) EXPECT_EQ(executor_->BufferIdFromName(row.name), row.id) << row.name;
+  // Names of no channel of this writer are refused, never taken as channel 1.
+  for (const char* name :
+       {"chip0", "chip9", "chip99", "dev", "chip-1", "chip1x", "dev 2", "chip0x2", "chip4294967298"}) {
+    EXPECT_EQ(executor_->BufferIdFromName(name), -1) << name;
+  }
   EXPECT_EQ(executor_->BufferIdFromName(nullptr), -1);
   EXPECT_EQ(velmora::BufferIdToName(0), "program");
   EXPECT_EQ(velmora::BufferIdToName(1), "writer");

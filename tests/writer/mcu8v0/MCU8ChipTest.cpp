@@ -177,9 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
                     READ_ROW{"WriterWithoutData", "WRITER", "0", 1, BUFFER_WRITER, false},
                     READ_ROW{"Chip", "chip1", Json::Value(), 1, BUFFER_FIRST_CHIP, false},
                     READ_ROW{"Device", "dev1", "1", 1, BUFFER_FIRST_CHIP, true},
-                    READ_ROW{"ChipBeyondTheChannels", "chip9", 0, 1, BUFFER_FIRST_CHIP, false},
+                    READ_ROW{"ChipBeyondTheChannels", "chip9", 0, WRITER_E_BAD_PARAM, 0, false},
+                    READ_ROW{"ChipZero", "chip0", 0, WRITER_E_BAD_PARAM, 0, false},
+                    READ_ROW{"DeviceWithoutNumber", "dev", 0, WRITER_E_BAD_PARAM, 0, false},
                     READ_ROW{"Program", "program", 1, 0, 0, false}, READ_ROW{"File", "file", 1, 0, 0, false},
-                    READ_ROW{"NoName", "", 1, 0, 0, false}, READ_ROW{"UnknownName", "flash", 1, 0, 0, false}),
+                    READ_ROW{"NoName", "", 1, WRITER_E_BAD_PARAM, 0, false},
+                    READ_ROW{"UnknownName", "flash", 1, WRITER_E_BAD_PARAM, 0, false}),
     [](const testing::TestParamInfo<READ_ROW>& info) { return info.param.name; });
 
 TEST_F(Mcu8V0Test, WriterBufferOfAChipThatAllowsNoReadIsRefused) {
@@ -223,7 +226,7 @@ TEST_F(ChipTest, DisplayAttributesAreCheckedThenSetPerBuffer) {
   const ATTR_ROW rows[] = {
       {"Get", "get", "displaychar;other", "chip1", 1},
       {"SetAnyCase", "SET", "displaychar:0x2A", "writer", 1},
-      {"ChipBeyondTheChannels", "set", "displaychar:1", "chip7", 1},
+      {"ChipBeyondTheChannels", "set", "displaychar:1", "chip7", 0},
       {"OtherMethod", "put", "displaychar:1", "chip1", 0},
       {"NoData", "set", "", "chip1", 0},
       {"UnknownChannel", "set", "displaychar:1", "flash", 0},
@@ -246,7 +249,7 @@ TEST_F(ChipTest, DisplayAttributesAreCheckedThenSetPerBuffer) {
   ASSERT_EQ(got.code, 1);
   EXPECT_EQ(JsonToCompactText(got.json["result"]), "[\"\",\"\"]\n");
 
-  ASSERT_EQ(Run(Command("buffer.read")).code, 0) << "no channel, no read";
+  ASSERT_EQ(Run(Command("buffer.read")).code, WRITER_E_BAD_PARAM) << "no channel, no read";
   ASSERT_EQ(Run("chip.write").code, 1);
   Json::Value read = Command("buffer.read");
   read["channel"] = "chip1";

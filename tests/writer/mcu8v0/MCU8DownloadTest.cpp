@@ -3,6 +3,7 @@
 // timing data comes from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "Mcu8V0TestKit.h"
 #include "common/FileHelpers.h"
+#include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "platform/folders.h"
 #include "platform/prompt.h"
@@ -193,6 +195,33 @@ TEST_F(DownloadTest, FramesCarryTheChipTheSettingsAndTheProgramsRecord) {
   Bytes held = Sim().WriterBuffer();
   ASSERT_GE(held.size(), program.size());
   EXPECT_EQ(Bytes(held.begin(), held.begin() + static_cast<long>(program.size())), program);
+}
+
+// Frame 0x18 holds a 16-bit write count: a larger one goes out as the largest it holds, never as
+// its low bits (65536 would read as 0, which the writer takes for no limit), and the operator is
+// told.
+TEST_F(DownloadTest, WriteCountPastSixteenBitsIsSentAsTheLargestTheFrameHolds) {
+  struct Row {
+    const char* count;
+    Bytes sent;
+    bool told;
+  };
+  for (const auto& [key, text] : {std::pair{"id:1", "0x1FF0"}, {"id:2", "4"}, {"id:3", "0"}, {"id:4", "1"}})
+    host_.SetViewItemText("rollcode", key, 0, text);
+  for (const Row& row :
+       {Row{"65535", {0xFF, 0xFF}, false}, Row{"65536", {0xFF, 0xFF}, true}, Row{"70000", {0xFF, 0xFF}, true},
+        Row{"1", {0x00, 0x01}, false}, Row{"0", {0x00, 0x00}, false}}) {
+    SCOPED_TRACE(row.count);
+    host_.SetViewItemText("rollcode", "id:5", 1, row.count);
+    Mark();
+    ASSERT_EQ(Run("writer.download").code, 1);
+    const Bytes frame = PayloadOf(RequestsSinceMark(), 0x18);
+    ASSERT_EQ(frame.size(), 10u);
+    EXPECT_EQ(Bytes(frame.begin() + 2, frame.begin() + 4), row.sent);
+    const std::vector<std::string> messages = host_.EventTexts(WCOM_EVENT_MESSAGE);
+    const std::string told = FormatText("烧录次数%s超过滚动码可记录的65535次, 按65535次下发!", row.count);
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), told) != messages.end(), row.told);
+  }
 }
 
 TEST_F(DownloadTest, DownloadHookTakesTheDownloadOverAndTheOtherHooksFrameIt) {

@@ -217,6 +217,21 @@ TEST_F(DownloadPackageTest, RollingCodeWritesItsBytesOfTheBeginBigEndian) {
   EXPECT_EQ(DataOf(local, 0x0F), std::vector<Bytes>{(Bytes{0, 0, 0, 7})});
 }
 
+// The rolling-code record holds 16 bits: a server's larger grant goes out as the largest count it
+// holds, never as its low bits (65536 would read as 0, which the writer takes for no limit).
+TEST_F(DownloadPackageTest, GrantPastSixteenBitsIsSentAsTheLargestCountTheRecordHolds) {
+  ctx_.program.programData["RollCode"]["bytes"] = 2;
+  for (const auto& [granted, sent] : {std::pair{65535, Bytes{0, 0, 0xFF, 0xFF}},
+                                      {65536, Bytes{0, 0, 0xFF, 0xFF}},
+                                      {70000, Bytes{0, 0, 0xFF, 0xFF}},
+                                      {1, Bytes{0, 0, 0, 1}},
+                                      {0, Bytes{0, 0, 0, 0}}}) {
+    SCOPED_TRACE(granted);
+    ctx_.writeLimit = granted;
+    EXPECT_EQ(DataOf(Build(), 0x0F), std::vector<Bytes>{sent});
+  }
+}
+
 TEST_F(DownloadPackageTest, CodeOptionsAndUserConfigurationAreListEntries) {
   Json::Value options(Json::arrayValue);
   for (const auto& [address, value] : {std::pair{0x0800, 0x12FF}, std::pair{0x0801, 0x13456}}) {

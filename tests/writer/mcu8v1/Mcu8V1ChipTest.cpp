@@ -102,16 +102,23 @@ TEST_F(Mcu8V1ChipTest, BufferReadNamesItsBuffer) {
     const char* channel;
     int expected;
   };
-  // A chip number beyond the writer's channels reads chip 1.
-  for (const Row& row : {Row{"file", 0}, Row{"program", 0}, Row{"nothing", 0}, Row{"chip1", 1},
-                         Row{"chip5", 1}, Row{"dev1", 1}}) {
+  // A name that is no channel of this one-channel writer is refused, never read as chip 1.
+  for (const Row& row : {Row{"file", 0}, Row{"program", 0}, Row{"nothing", WRITER_E_BAD_PARAM},
+                         Row{"chip1", 1}, Row{"chip5", WRITER_E_BAD_PARAM}, Row{"chip0", WRITER_E_BAD_PARAM},
+                         Row{"dev", WRITER_E_BAD_PARAM}, Row{"dev9", WRITER_E_BAD_PARAM}, Row{"dev1", 1}}) {
     SCOPED_TRACE(row.channel);
     Json::Value read = Command("buffer.read");
     read["channel"] = row.channel;
     Json::Value reply;
+    const size_t requests = Requests().size();
     EXPECT_EQ(Run(read, reply), row.expected);
     if (row.expected == 1) {
       EXPECT_EQ(reply["bufferid"].asUInt(), 2u);
+    } else {
+      EXPECT_EQ(Requests().size(), requests) << "nothing read";
+    }
+    if (row.expected == WRITER_E_BAD_PARAM) {
+      EXPECT_EQ(reply["errorMsg"].asString(), "参数或操作错误");
     }
   }
 }

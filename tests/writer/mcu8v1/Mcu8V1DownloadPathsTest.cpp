@@ -12,6 +12,7 @@
 
 #include "Mcu8V1TestKit.h"
 #include "common/FileHelpers.h"
+#include "common/WriterErrors.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/programconfig.h"
@@ -218,6 +219,36 @@ TEST_F(Mcu8V1ServerDownloadTest, FinishNoticeFollowsTheAfterHookAndCarriesThePac
   EXPECT_TRUE(context.pendingFinishToken);
 }
 
+// A renewed grant whose program can no longer be analysed stops the download with that failure,
+// which the server hears for the grant; nothing reaches the writer.
+TEST_F(Mcu8V1ServerDownloadTest, RenewedGrantThatCannotBeAnalysedIsReportedWithItsFailure) {
+  mcu8v0::MCU8_DOWNLOAD_CTX& context = executor_->DownloadContext();
+  Json::Value parts(Json::objectValue);
+  parts["downloadApplication"] = context.hexData.apromprogram;
+  parts["downloadBoot"] = context.hexData.bootprogram;
+  parts["downloadOption"] = context.hexData.optionprogram;
+  prompt_.AnswerDialog("DownloadConfig", IDOK, parts.toStyledString());
+  ASSERT_EQ(Run(Command("writer.download")), 1) << testing::PrintToString(Errors());
+  ASSERT_EQ(Finished().size(), 1u);
+
+  // The chip's description loses its programming options before the next grant is analysed.
+  const std::string pro = JoinPath(ProgramFolder(), "MCU8/body/VLX32M/VLX32M128/VLX32M128Pro.xml");
+  const std::string broken = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BodyPro><Other/></BodyPro>\n";
+  ASSERT_EQ(WriteFileBytes(pro.c_str(), Bytes(broken.begin(), broken.end())), 1);
+  const size_t mark = Requests().size();
+  Json::Value reply;
+  EXPECT_EQ(Run(Command("writer.download"), reply), WRITER_E_BAD_DATA);
+  EXPECT_FALSE(reply.isMember("program_id"));
+  const std::vector<Json::Value> finished = Finished();
+  ASSERT_EQ(finished.size(), 2u) << "the renewed grant is told";
+  EXPECT_EQ(finished[1]["result"].asInt(), WRITER_E_BAD_DATA);
+  EXPECT_FALSE(context.pendingFinishToken);
+  const std::vector<Bytes> all = Requests();
+  EXPECT_EQ(Transfers(std::vector<Bytes>(all.begin() + static_cast<long>(mark), all.end())),
+            std::vector<Transfer>{kLogRead})
+      << "no package";
+}
+
 // Dialog C: the boot image merged into a copy of the program, or the download going on.
 TEST_F(Mcu8V1DownloadPathTest, DialogCOffersTheBootImageOfAProgramWithoutOne) {
   const Bytes boot(2048, 0x5B);
@@ -417,6 +448,36 @@ TEST_F(Mcu8V1DownloadPathTest, DialogAImportsTheUserConfigurationOrStopsWithItsR
     EXPECT_EQ(boxes, row.boxes);
     EXPECT_EQ(Transfers(RequestsSince(mark)), std::vector<Transfer>{kLogRead}) << "no package";
   }
+}
+
+// A boot file chosen in dialog A goes out with that download only; the next one sends what its
+// own choices ask for.
+TEST_F(Mcu8V1DownloadPathTest, BootFileGoesOnlyWithTheDownloadThatChoseIt) {
+  Body().DownloadConfigDialogType = 1;
+  const std::string path = JoinPath(ProgramFolder(), "chosen_boot.hex");
+  const std::string text = ":02000000A1B2AB\n:00000001FF\n";
+  const Bytes boot(text.begin(), text.end());
+  ASSERT_EQ(WriteFileBytes(path.c_str(), boot), 1);
+  const auto images = [this] {
+    std::vector<Bytes> sent;
+    for (const writersim::SIM_PACKAGE_ITEM& item : Sim().Package()) {
+      if (item.tag == 0x04) sent.push_back(item.data);
+    }
+    return sent;
+  };
+  prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadBoot":1})");
+  prompt_.Answer(IDOK, path);
+  ASSERT_EQ(Run(Command("writer.download")), 1) << testing::PrintToString(Errors());
+  std::vector<Bytes> sent = images();
+  ASSERT_EQ(sent.size(), 2u) << "the program, then the boot file";
+  EXPECT_TRUE(ContainsRun(sent[1], boot));
+
+  prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadBoot":0})");
+  ASSERT_EQ(Run(Command("writer.download")), 1) << testing::PrintToString(Errors());
+  sent = images();
+  ASSERT_EQ(sent.size(), 1u) << "this download chose no boot file";
+  EXPECT_FALSE(ContainsRun(sent[0], boot));
+  EXPECT_EQ(prompt_.UnusedAnswers(), 0u);
 }
 
 // The first answer of a read waits longer for an MTP chip than for any other. One read per

@@ -3,6 +3,7 @@
 // and the configuration message on the wire, and the copies kept in the program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,44 @@ TEST_F(Mcu8V1DownloadTest, LogIsReadThenThePackageAndTheConfigurationGo) {
   ASSERT_EQ(LoadFileBytes(JoinPath(JoinPath(ProgramFolder(), "backups"), backups.front()).c_str(), kept), 1);
   EXPECT_EQ(kept, Sim().LastBlock(0x03));
   EXPECT_TRUE(Has(Messages(), "下载烧录器配置文件成功!"));
+}
+
+// The files of the folder, sorted: a copy "<stem>.bin" and those made in the same second after it.
+std::vector<std::string> CopiesIn(const char* folder) {
+  std::vector<std::string> files = FilesIn(folder);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> CopyNames(const std::string& first) {
+  const std::string stem = first.substr(0, first.size() - 4);
+  return {stem + ".bin", stem + "_2.bin", stem + "_3.bin"};
+}
+
+TEST_F(Mcu8V1DownloadTest, CopiesMadeInTheSameSecondKeepTheirOwnNames) {
+  const CLocalClock clock({2026, 3, 2, 3, 14, 5, 0, 0});
+  std::vector<Bytes> packages;
+  for (uint32_t serial = 1; serial <= 3; ++serial) {
+    // Each package carries its own serial number, so each copy differs from the others.
+    Context().hexData.snnumber = serial;
+    ASSERT_EQ(Run(Command("writer.download")), 1) << testing::PrintToString(Errors());
+    packages.push_back(Sim().LastBlock(0x03));
+  }
+  const std::vector<std::string> backups = CopiesIn("backups");
+  ASSERT_EQ(backups.size(), 3u);
+  EXPECT_EQ(backups.front().rfind("VLX8A04_", 0), 0u) << backups.front();
+  EXPECT_EQ(backups, CopyNames(backups.front()));
+  for (size_t i = 0; i < backups.size(); ++i) {
+    Bytes kept;
+    ASSERT_EQ(LoadFileBytes(JoinPath(JoinPath(ProgramFolder(), "backups"), backups[i]).c_str(), kept), 1);
+    EXPECT_EQ(kept, packages[i]) << backups[i];
+  }
+  const std::vector<std::string> logs = CopiesIn("Log");
+  ASSERT_EQ(logs.size(), 3u);
+  EXPECT_EQ(logs.front().rfind("Log_", 0), 0u) << logs.front();
+  EXPECT_EQ(logs, CopyNames(logs.front()));
+  EXPECT_FALSE(Has(Errors(), "备份烧录工程文件失败!"));
+  EXPECT_FALSE(Has(Errors(), "备份日志文件失败!"));
 }
 
 TEST_F(Mcu8V1DownloadTest, FailedLogReadStopsBeforeAnythingElse) {

@@ -44,9 +44,10 @@ TEST_F(Mcu8V1DeviceTest, ExecutorIsMadeOnlyForAWriterThatAnswersTheHandshake) {
 }
 
 TEST_F(Mcu8V1ExecutorTest, CommandTableHasTheWritersCommandsAndTheBasesOnly) {
-  for (const char* name : {"program.load", "query.devinfo", "firm.update", "dev.attr", "GenerateVLNFile",
-                           "writer.download", "chip.write", "chip.checkempty", "chip.verify", "write.watch",
-                           "buffer.read", "NextDifference", "SaveBufferToFile", "UploadLog"}) {
+  for (const char* name :
+       {"program.load", "query.devinfo", "firm.update", "dev.attr", "GenerateVLNFile", "writer.download",
+        "chip.write", "chip.checkempty", "chip.verify", "write.watch", "buffer.read", "EditUserConfig",
+        "EditCodeOption", "EditRollCode", "NextDifference", "SaveBufferToFile", "UploadLog"}) {
     EXPECT_EQ(executor_->IsSupported(name), 1) << name;
   }
   // The version 0 executor's free exchange, and names in another case.

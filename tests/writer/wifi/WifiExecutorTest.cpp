@@ -40,6 +40,18 @@ SIM_WIFI_FAULT FaultOn(WifiFault kind, const char* request, uint32_t skip = 0) {
   return fault;
 }
 
+// The last row of the write log as its JSON; null when there is none.
+Json::Value LastWriteLogRow() {
+  CppSQLite3DB log;
+  log.Open(CWriteLogStore::FilePath().c_str());
+  CppSQLite3Query last = log.ExecQuery("select logdata from log_table order by logid desc limit 1;");
+  Json::Value row;
+  if (!last.Eof()) {
+    EXPECT_TRUE(ParseJsonText(last.FieldValue(0), row));
+  }
+  return row;
+}
+
 Json::Value Channel(const char* command, const char* channel) {
   Json::Value request = Command(command);
   request["channel"] = channel;
@@ -246,12 +258,57 @@ TEST_F(WifiCommandTest, ChipWriteBurnsTheChosenModulesAndAnswersTheirResults) {
   EXPECT_EQ(reply["reslist"].asString(), "0,3,0,0");
 
   const size_t sent = Sim().Messages().size();
-  EXPECT_EQ(Run(Channel("chip.write", "writer")), WRITER_E_BAD_PARAM);
-  EXPECT_EQ(Errors().back(), "请指定烧录模块!, 参数或操作错误");
+  // No module, or a name of no channel of this writer (which is never module 1): nothing is written.
+  for (const char* channel : {"writer", "dev5", "dev0", "dev", "dev1,dev9"}) {
+    EXPECT_EQ(Run(Channel("chip.write", channel)), WRITER_E_BAD_PARAM) << channel;
+    EXPECT_EQ(Errors().back(), "请指定烧录模块!, 参数或操作错误");
+  }
   EXPECT_EQ(Sim().Messages().size(), sent);
   Sim().InjectFault(FaultOn(WifiFault::kErrcode, "burn"));
   EXPECT_EQ(Run(Command("chip.write")), WRITER_E_FAILED);
   EXPECT_EQ(Errors().back(), "发送烧录命令发生错误!, 烧录器错误码:7");
+}
+
+// A module the writer's "reslist" gives no number for was not written: a failure in "reslist",
+// outside the written mask, and in the write log the host keeps from "reslist".
+TEST_F(WifiCommandTest, ModuleWithoutAResultIsAFailedWrite) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> results;
+    const char* reslist;
+    const char* written;
+  };
+  for (const Row& row : {
+           Row{"fewer results", {"0", "0"}, "0,0,4294967295,4294967295", "000C"},
+           Row{"empty places", {"0", "", " ", "0"}, "0,4294967295,4294967295,0", "0009"},
+           Row{"no number", {"0", "ok", "0", "0"}, "0,4294967295,0,0", "000B"},
+           Row{"none at all", {""}, "4294967295,4294967295,4294967295,4294967295", "0000"},
+       }) {
+    SCOPED_TRACE(row.name);
+    Configure([&](SIM_WIFI_SETTINGS& s) { s.results = row.results; });
+    Json::Value reply;
+    ASSERT_EQ(Run(Command("chip.write"), reply), 1);
+    EXPECT_EQ(reply["reslist"].asString(), row.reslist);
+    EXPECT_EQ(Messages().back(), FormatText("发送烧录命令成功, 烧录结果: %s!", row.written));
+  }
+
+  // The host logs each module with its "reslist" number: a missing result is no success there.
+  Json::Value reply;
+  Configure([](SIM_WIFI_SETTINGS& s) { s.results = {"0"}; });
+  ASSERT_EQ(Run(Command("chip.write"), reply), 1);
+  std::vector<std::string> codes;
+  SplitString(reply["reslist"].asString().c_str(), ',', codes);
+  ASSERT_EQ(codes.size(), 4u);
+  Json::Value report = Command("ReportWriteState");
+  report["facid"] = "F1";
+  for (size_t module = 0; module < codes.size(); ++module)
+    report[FormatText("rescode%zu", module + 1)] = codes[module];
+  ASSERT_EQ(Run(report), 1);
+  const Json::Value row = LastWriteLogRow();
+  for (int module = 0; module < wifi::kModuleCount; ++module) {
+    SCOPED_TRACE(module);
+    EXPECT_EQ(row["data"][module]["errcode"].asInt() == 0, module == 0);
+  }
 }
 
 TEST_F(WifiCommandTest, BufferReadBringsAModulesMemoryIntoItsBuffer) {
@@ -276,9 +333,16 @@ TEST_F(WifiCommandTest, BufferReadBringsAModulesMemoryIntoItsBuffer) {
   EXPECT_EQ(executor_->GetAddressState(1, 599), 1);
 
   const size_t sent = Sim().Messages().size();
-  for (const char* channel : {"program", "file", "nowhere"}) {
+  for (const char* channel : {"program", "file"}) {
     EXPECT_EQ(executor_->Execute(1, Channel("buffer.read", channel), reply), 0) << channel;
     EXPECT_EQ(executor_->Execute(0, Channel("buffer.read", channel), reply), 0) << channel;
+  }
+  // Names of no channel of this writer are a bad argument, never module 1.
+  for (const char* channel : {"nowhere", "dev5", "dev0", "dev", "chip9"}) {
+    Json::Value refused;
+    EXPECT_EQ(executor_->Execute(1, Channel("buffer.read", channel), refused), WRITER_E_BAD_PARAM) << channel;
+    EXPECT_EQ(refused["errorMsg"].asString(), "参数或操作错误") << channel;
+    EXPECT_EQ(executor_->Execute(0, Channel("buffer.read", channel), reply), WRITER_E_BAD_PARAM) << channel;
   }
   EXPECT_EQ(Sim().Messages().size(), sent);
   Sim().InjectFault(FaultOn(WifiFault::kErrcode, "upload"));
@@ -355,12 +419,7 @@ TEST_F(WifiCommandTest, ReportWriteStateLogsTheModulesAndCutsLongIds) {
   report["macaddr1"] = std::string(50, 'M');
   report["macaddr2"] = "00-1A";
   ASSERT_EQ(Run(report), 1);
-  CppSQLite3DB log;
-  log.Open(CWriteLogStore::FilePath().c_str());
-  CppSQLite3Query last = log.ExecQuery("select logdata from log_table order by logid desc limit 1;");
-  ASSERT_FALSE(last.Eof());
-  Json::Value row;
-  ASSERT_TRUE(ParseJsonText(last.FieldValue(0), row));
+  const Json::Value row = LastWriteLogRow();
   EXPECT_EQ(row["facid"].asString(), "LINE-3");
   EXPECT_EQ(row["bname"].asString(), "");
   EXPECT_EQ(row["chksum"].asString(), "0");

@@ -97,7 +97,9 @@ TEST_F(WifiMessagesTest, BurnNamesTheModulesByTheirBitsAndReadsEveryResultSepara
   });
   uint32_t results[4] = {9, 9, 9, 9};
   ASSERT_EQ(protocol_->Burn(15, results), 1);
-  EXPECT_EQ((std::vector<uint32_t>(results, results + 4)), (std::vector<uint32_t>{1, 2, 3, 0}));
+  // The fourth module has no number in the list: no result, which is never a success (0).
+  EXPECT_EQ((std::vector<uint32_t>(results, results + 4)),
+            (std::vector<uint32_t>{1, 2, 3, wifi::kNoModuleResult}));
 }
 
 TEST_F(WifiMessagesTest, UploadsGoFrameByFrameWithAContinueBetween) {

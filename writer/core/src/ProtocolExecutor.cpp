@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -491,8 +492,12 @@ int CProtocolExecutor::BufferIdFromName(const char* name) {
   } else {
     return -1;
   }
-  const int32_t channel = ParseBool(number);
-  return channel >= 1 && channel <= ChipCount() ? channel + 1 : BUFFER_FIRST_CHIP;
+  // A name that is no channel of this writer is refused, never taken as the first channel.
+  const char* end = number + std::strlen(number);
+  int32_t channel = 0;
+  const std::from_chars_result read = std::from_chars(number, end, channel);
+  if (read.ec != std::errc() || read.ptr != end) return -1;
+  return channel >= 1 && channel <= ChipCount() ? channel + 1 : -1;
 }
 
 // ---- commands

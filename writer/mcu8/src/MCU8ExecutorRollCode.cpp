@@ -9,6 +9,7 @@
 
 #include "common/JsonHelpers.h"
 #include "common/LibraryBox.h"
+#include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "mcu8/MCU8ExecutorBase.h"
 
@@ -87,9 +88,7 @@ int CMCU8ExecutorBase::EditRollCode(int checkOnly, const Json::Value& request, J
     if (v1 && value == "重复烧录") SetNumber(data, "bytes", 1);
     if (value == "4字节") SetNumber(data, "bytes", 4);
     ROLL_CODE fresh;
-    if (ReadRollCode(
-            *context_, static_cast<uint16_t>(context_->writeLimit),
-            [this](const char* key, int column) { return GetRollCodeText(key, column); }, fresh) != 0) {
+    if (ReadRollCodeNow(fresh) != 0) {
       SetNumber(data, "addr", fresh.address);
       SetNumber(data, "begin",
                 value == kTwoBytes && fresh.begin > 0xFFFF ? fresh.begin & 0xFFFF : fresh.begin);
@@ -118,9 +117,7 @@ int CMCU8ExecutorBase::EditRollCode(int checkOnly, const Json::Value& request, J
   if (prop == kWriteCount) {
     if (noCode) {
       ROLL_CODE fresh;
-      if (ReadRollCode(
-              *context_, static_cast<uint16_t>(context_->writeLimit),
-              [this](const char* key, int column) { return GetRollCodeText(key, column); }, fresh) != 0) {
+      if (ReadRollCodeNow(fresh) != 0) {
         SetNumber(data, "addr", fresh.address);
         SetNumber(data, "begin", fresh.begin);
         SetNumber(data, "step", fresh.step);
@@ -155,6 +152,22 @@ int CMCU8ExecutorBase::EditRollCode(int checkOnly, const Json::Value& request, J
   }
   if (noCode) BuildRollCodeView();
   return FinishRollCode();
+}
+
+int CMCU8ExecutorBase::ReadRollCodeNow(ROLL_CODE& record) {
+  // The host is asked for the view's cells, so no lock is held.
+  return ReadRollCode(
+      *context_, context_->writeLimit,
+      [this](const char* key, int column) { return GetRollCodeText(key, column); }, record);
+}
+
+int CMCU8ExecutorBase::ReadRollCodeToSend(ROLL_CODE& record) {
+  const int read = ReadRollCodeNow(record);
+  if (read != 0 && record.askedWriteCount != 0) {
+    Message(FormatText("烧录次数%u超过滚动码可记录的%u次, 按%u次下发!", record.askedWriteCount,
+                       unsigned{kMaxRollCodeWriteCount}, unsigned{kMaxRollCodeWriteCount}));
+  }
+  return read;
 }
 
 bool CMCU8ExecutorBase::RollCodeOverflows(__int128 last, const char* text) {

@@ -94,11 +94,6 @@ bool CMCU8ExecutorBase::SaveUserConfig(const USER_CFG_TABLE& table) {
   return remembered;
 }
 
-void CMCU8ExecutorBase::ReadRollCodeRecord() {
-  // The host is asked for the view's cells, so no lock is held.
-  static_cast<void>(ReadRollCode(
-      *context_, static_cast<uint16_t>(context_->writeLimit),
-      [this](const char* key, int column) { return GetRollCodeText(key, column); }, rollCode_));
-}
+void CMCU8ExecutorBase::ReadRollCodeRecord() { static_cast<void>(ReadRollCodeNow(rollCode_)); }
 
 }  // namespace velmora::mcu8v0

@@ -1,6 +1,7 @@
 #include "mcu8/UserConfig.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "common/JsonHelpers.h"
@@ -142,9 +143,8 @@ int BuildBlock(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEXT& rollCodeT
       ++n;
     } else if (IsSeries(ChipGroup::SERIES_ROLL_CODE_MODE, context)) {
       ROLL_CODE rollCode;
-      const bool modeTwo =
-          ReadRollCode(context, static_cast<uint16_t>(context.writeLimit), rollCodeText, rollCode) != 0 &&
-          rollCode.mode == kRollCodeModeTwo;
+      const bool modeTwo = ReadRollCode(context, context.writeLimit, rollCodeText, rollCode) != 0 &&
+                           rollCode.mode == kRollCodeModeTwo;
       out.Word(2, modeTwo ? 0x00FF : 0xFFFF);
       ++n;
     } else if (n == 0) {
@@ -225,11 +225,16 @@ bool SaveUserConfig(MCU8_DOWNLOAD_CTX& context, const USER_CFG_TABLE& table) {
   return kept;
 }
 
-int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, uint16_t writeCount, const ROLL_CODE_TEXT& rollCodeText,
+uint16_t RollCodeWriteCount(int64_t asked) {
+  return static_cast<uint16_t>(std::clamp<int64_t>(asked, 0, kMaxRollCodeWriteCount));
+}
+
+int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, int64_t writeCount, const ROLL_CODE_TEXT& rollCodeText,
                  ROLL_CODE& record) {
   const Json::Value& data = context.program.programData;
   if (!data.isObject() || !data.isMember("RollCode")) return 0;
   ROLL_CODE read;
+  int64_t asked = writeCount;
   if (context.isLocalProgram != 0) {
     const auto text = [&](const char* key, int column) {
       return rollCodeText ? rollCodeText(key, column) : std::string();
@@ -242,17 +247,18 @@ int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, uint16_t writeCount, const RO
     read.begin = number("id:3", 0);
     read.step = static_cast<uint16_t>(number("id:4", 0));
     read.mode = text("id:6", 1);
-    read.writeCount =
-        static_cast<uint16_t>(number("id:5", IsSeries(ChipGroup::SERIES_ROLL_CODE_MODE, context) ? 2 : 1));
+    asked = number("id:5", IsSeries(ChipGroup::SERIES_ROLL_CODE_MODE, context) ? 2 : 1);
     if (read.bytes == 0) read.address = read.begin = read.step = 0;
   } else {
     const Json::Value& rollCode = data["RollCode"];
-    read.writeCount = writeCount;
     read.address = static_cast<uint32_t>(JsonToInt64(Member(rollCode, "addr")));
     read.bytes = static_cast<uint16_t>(JsonToInt64(Member(rollCode, "bytes")));
     read.begin = static_cast<uint32_t>(JsonToInt64(Member(rollCode, "begin")));
     read.step = static_cast<uint16_t>(JsonToInt64(Member(rollCode, "step")));
   }
+  read.writeCount = RollCodeWriteCount(asked);
+  if (asked > kMaxRollCodeWriteCount)
+    read.askedWriteCount = static_cast<uint32_t>(std::min<int64_t>(asked, UINT32_MAX));
   if (read.bytes == 1) read.bytes = 2;
   record = read;
   return 1;

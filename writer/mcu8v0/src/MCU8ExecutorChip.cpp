@@ -62,8 +62,10 @@ int CMCU8Executor::ChipVerify(int checkOnly, const Json::Value&, Json::Value&) {
 
 int CMCU8Executor::BufferRead(int checkOnly, const Json::Value& request, Json::Value& result) {
   const int bufferId = BufferIdFromName(JsonToString(request["channel"]).c_str());
-  // The program (0) is no read, and a name that is none (-1) names no buffer either.
-  if (bufferId < BUFFER_WRITER || bufferId >= protocol_.GetChipCount() + BUFFER_FIRST_CHIP) return 0;
+  // A name that is no channel of this writer (-1) is a bad argument; the program (0) is no read.
+  if (bufferId < 0 || bufferId >= protocol_.GetChipCount() + BUFFER_FIRST_CHIP)
+    return RefuseCommand(checkOnly, WRITER_E_BAD_PARAM, result);
+  if (bufferId == BUFFER_PROGRAM) return 0;
   if (checkOnly != 0) return 1;
   return bufferId == BUFFER_WRITER ? ReadWriterData(request, result)
                                    : ReadChipData(bufferId, request, result);

@@ -185,7 +185,7 @@ int CMCU8Executor::SendOptions() {
     if (sent < 1) return Failed(sent, "发送用户配置发生错误!");
   }
   ROLL_CODE rollCode;
-  if (ReadRollCode(ctx_, static_cast<uint16_t>(ctx_.writeLimit), rollCodeText, rollCode) != 0) {
+  if (ReadRollCodeToSend(rollCode) != 0) {
     Message("发送滚动码...");
     const int sent = protocol_.SendRollCode(rollCode);
     if (sent < 1) return Failed(sent, "发送滚动码发生错误!");

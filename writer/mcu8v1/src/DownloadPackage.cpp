@@ -133,8 +133,7 @@ bool Options(const SOURCES& s, BYTES& out) {
 
 // Whether the program has rolling-code settings, read fresh.
 bool ReadRollCode(const SOURCES& s, ROLL_CODE& rollCode) {
-  return mcu8v0::ReadRollCode(s.context, static_cast<uint16_t>(s.context.writeLimit), s.rollCodeText,
-                              rollCode) != 0;
+  return mcu8v0::ReadRollCode(s.context, s.context.writeLimit, s.rollCodeText, rollCode) != 0;
 }
 
 void RollCode(const SOURCES& s, BYTES& out) {

@@ -99,15 +99,10 @@ int CMCU8Executor_V1::WriterDownload(int checkOnly, const Json::Value& request, 
   }
   if (IsHookRunning() == 0 && RunScriptHook("Download") != 0) return 1;
   if (ctx_.isLocalProgram == 0 && !ctx_.pendingFinishToken) {
-    // A server program's grant is used up by each download: the next one asks again, as the
-    // program was first loaded.
-    Json::Value again = request;
-    again["source"] = "net";
-    if (!again.isMember("body_name")) again["body_name"] = ctx_.body.bodyName;
-    const std::string guid = ctx_.program.guid;
-    const std::string designId = ctx_.program.designId;
-    if (LoadProgramData(guid, designId, ctx_.writeLimit, again, result) == 0) return 0;
+    const int renewed = RenewGrant(request, result);
+    if (renewed < 1) return renewed;
   }
+  ForgetDownloadChoices();
   if (AskDownloadOptionsA() == 0 || AskDownloadOptionsB() == 0 || AskDownloadOptionsC() == 0) return 0;
   int32_t downloaded = 0;
   int answer = 0;
@@ -121,6 +116,35 @@ int CMCU8Executor_V1::WriterDownload(int checkOnly, const Json::Value& request, 
   result["program_id"] = ctx_.isLocalProgram != 0 ? ctx_.program.filePath : ctx_.program.guid;
   result["write_num"] = ctx_.writeLimit;
   return 1;
+}
+
+int CMCU8Executor_V1::RenewGrant(const Json::Value& request, Json::Value& result) {
+  // A server program's grant is used up by each download: the next one asks again, as the
+  // program was first loaded.
+  Json::Value again = request;
+  again["source"] = "net";
+  if (!again.isMember("body_name")) again["body_name"] = ctx_.body.bodyName;
+  const std::string guid = ctx_.program.guid;
+  const std::string designId = ctx_.program.designId;
+  int32_t renewed = LoadProgramData(guid, designId, ctx_.writeLimit, again, result);
+  if (renewed < 1) {
+    // The server hears of a grant whose program could not be used, with the reason's code.
+    WRITE_FINISH_MACS macs;
+    BASE_DOWNLOAD_CTX::NotifyWriteFinished notice(ctx_, renewed, macs, CWriterDataAccess::Instance());
+  }
+  return renewed;
+}
+
+void CMCU8Executor_V1::ForgetDownloadChoices() {
+  auto lock = BufferLock();
+  ctx_.downloadApplication = 0;
+  ctx_.downloadBoot = 0;
+  ctx_.downloadOption = 0;
+  ctx_.decrypt = 0;
+  ctx_.downloadChoiceA = 0;
+  ctx_.downloadChoiceB = 0;
+  ctx_.userCfgStreamLength = 0;
+  if (PROGRAM_BUFFER* program = ctx_.program.FindBuffer("program")) program->bootBytes.clear();
 }
 
 int CMCU8Executor_V1::AskDownloadOptionsA() {
@@ -224,6 +248,9 @@ int CMCU8Executor_V1::DownloadSteps(const Json::Value& request, int32_t& downloa
       return UpdateFirmware(version, request);
     }
   }
+  // The package reads the rolling code again; this tells the operator of a write count cut.
+  mcu8v0::ROLL_CODE rollCode;
+  static_cast<void>(ReadRollCodeToSend(rollCode));
   downloadPackage_.clear();
   if (BuildDownloadPackage(downloadPackage_) == 0) {
     ReportText(WCOM_EVENT_ERROR, GetErrorText());

@@ -1,9 +1,11 @@
 // The writer's own log, read and kept before every download, and the copies of what a
 // download sent and what a log held, in the program folder.
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <span>
 
-#include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "mcu8v1/MCU8Executor_V1.h"
@@ -33,14 +35,34 @@ int64_t SecondsSince1970() {
   return static_cast<int64_t>(std::mktime(&local));
 }
 
-// The file in the program folder's folder of that name, the folder made when missing; empty
-// when it cannot be made.
-std::string FileInFolder(const char* folder, const std::string& name) {
+// Copies made in the same second: "<stem>.bin", then "<stem>_2.bin" up to this number.
+constexpr int kMaxCopiesPerName = 100;
+
+// Creates the file and writes the bytes, never opening one that exists: 1 written, 0 failed,
+// -1 when the name is taken.
+int WriteNewFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
+  if (file == nullptr) return errno == EEXIST ? -1 : 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) == 0 && written) return 1;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return 0;
+}
+
+// A backup copy "<stem>.bin" in the program folder's folder of that name (made when missing).
+// A name taken by an earlier copy gets "_2", "_3", ... so that no copy is ever overwritten.
+bool WriteBackup(const char* folder, const std::string& stem, std::span<const uint8_t> bytes) {
   const std::filesystem::path path = std::filesystem::path(ProgramFolder()) / folder;
   std::error_code failed;
   if (!std::filesystem::is_directory(path, failed)) std::filesystem::create_directories(path, failed);
-  if (!std::filesystem::is_directory(path, failed)) return {};
-  return (path / name).string();
+  if (!std::filesystem::is_directory(path, failed)) return false;
+  for (int copy = 1; copy <= kMaxCopiesPerName; ++copy) {
+    const std::string name = copy == 1 ? stem + ".bin" : FormatText("%s_%d.bin", stem.c_str(), copy);
+    const int written = WriteNewFile(path / name, bytes);
+    if (written >= 0) return written == 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -70,9 +92,7 @@ int CMCU8Executor_V1::ReadLog() {
 
 void CMCU8Executor_V1::BackupLog(const std::vector<uint8_t>& log) {
   CWriteLogStore store;
-  const std::string file =
-      FileInFolder("Log", FormatText("Log_%lld.bin", static_cast<long long>(SecondsSince1970())));
-  if (file.empty() || WriteFileBytes(file.c_str(), log) == 0) {
+  if (!WriteBackup("Log", FormatText("Log_%lld", static_cast<long long>(SecondsSince1970())), log)) {
     ReportText(WCOM_EVENT_ERROR, "备份日志文件失败!");
     return;
   }
@@ -92,11 +112,9 @@ void CMCU8Executor_V1::BackupLog(const std::vector<uint8_t>& log) {
 void CMCU8Executor_V1::BackupProject(const std::vector<uint8_t>& package) {
   const std::string body = ctx_.bodyInfo.BodyName;
   // The body's name becomes part of a file name: one that could name another folder is refused.
-  const std::string file =
-      IsPlainBodyName(body) ? FileInFolder("backups", FormatText("%s_%lld.bin", body.c_str(),
-                                                                 static_cast<long long>(SecondsSince1970())))
-                            : std::string();
-  if (file.empty() || WriteFileBytes(file.c_str(), package) == 0) {
+  if (!IsPlainBodyName(body) ||
+      !WriteBackup("backups", FormatText("%s_%lld", body.c_str(), static_cast<long long>(SecondsSince1970())),
+                   package)) {
     ReportText(WCOM_EVENT_ERROR, "备份烧录工程文件失败!");
     return;
   }

@@ -44,6 +44,9 @@ const CMCU8Executor_V1::COMMAND CMCU8Executor_V1::kCommands[] = {
     {"chip.verify", &CMCU8Executor_V1::ChipVerify},
     {"write.watch", &CMCU8Executor_V1::ChipErase},
     {"buffer.read", &CMCU8Executor_V1::BufferRead},
+    {"EditUserConfig", &CMCU8Executor_V1::EditUserConfig},
+    {"EditCodeOption", &CMCU8Executor_V1::EditCodeOption},
+    {"EditRollCode", &CMCU8Executor_V1::EditRollCode},
 };
 
 CMCU8Executor_V1::CMCU8Executor_V1(CCmdQueue* writer, IDeviceObj* device)

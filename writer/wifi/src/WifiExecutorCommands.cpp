@@ -192,8 +192,13 @@ void CWifiExecutor::SetMacRange(int downloaded) {
 
 int CWifiExecutor::BufferRead(int checkOnly, const Json::Value& request, Json::Value& result) {
   const int channel = BufferIdFromName(JsonToString(request["channel"]).c_str());
-  const bool known = channel >= BUFFER_WRITER && channel <= protocol_.GetChipCount() + 1;
-  if (!known) return checkOnly != 0 ? CheckRefused(0, result) : 0;
+  // A name that is no channel of this writer (-1) is a bad argument; the program (0) is no read.
+  if (channel < 0 || channel > protocol_.GetChipCount() + 1) {
+    if (checkOnly != 0) return CheckRefused(WRITER_E_BAD_PARAM, result);
+    SetErrorCode(WRITER_E_BAD_PARAM);
+    return WRITER_E_BAD_PARAM;
+  }
+  if (channel == BUFFER_PROGRAM) return checkOnly != 0 ? CheckRefused(0, result) : 0;
   if (checkOnly != 0) return 1;
   return ReadBuffer(channel, request, result);
 }
@@ -236,13 +241,17 @@ int CWifiExecutor::ChipWrite(int checkOnly, const Json::Value& request, Json::Va
     SplitString(JsonToString(request["channel"]).c_str(), ',', names);
     for (const std::string& name : names) {
       const int channel = BufferIdFromName(name.c_str());
+      // A name that is no channel of this writer refuses the whole write.
+      if (channel < 0) return Failed(WRITER_E_BAD_PARAM, "请指定烧录模块!");
       if (channel >= BUFFER_FIRST_CHIP && channel <= kModuleCount + 1) modules |= ModuleBit(channel);
     }
   }
   if (modules == 0) return Failed(WRITER_E_BAD_PARAM, "请指定烧录模块!");
   RunHook("WriteBefore");
   Message("发送烧录程序命令...");
-  uint32_t results[kModuleCount] = {};
+  // A module the writer gives no result for was not written.
+  uint32_t results[kModuleCount];
+  std::fill(std::begin(results), std::end(results), kNoModuleResult);
   const int burned = protocol_.Burn(modules, results);
   if (burned != 1) return Failed(burned, "发送烧录命令发生错误!");
   RunHook("WriteAfter");

@@ -1,6 +1,7 @@
 // The JSON messages of the wireless-module writer and the data phases between a request and
 // its end.
-#include <cstring>
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,7 @@
 #include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
-#include "qzx/fieldcursor.h"
+#include "qzx/utilstr.h"
 #include "wifi/WifiProtocol.h"
 
 namespace velmora::wifi {
@@ -24,6 +25,21 @@ Json::Value Request(const char* command) {
 }
 
 std::string TargetName(int channel) { return channel == 1 ? "writer" : FormatText("dev%d", channel - 1); }
+
+// The numbers of a "reslist" text, modules 1 to 4 in order; a missing or empty place, or one
+// that holds no number, is no result.
+void ReadModuleResults(const std::string& list, uint32_t (&results)[kModuleCount]) {
+  size_t start = 0;
+  for (uint32_t& result : results) {
+    result = kNoModuleResult;
+    if (start > list.size()) continue;
+    const size_t end = std::min(list.find_first_of(kResultSeparators, start), list.size());
+    const size_t first = list.find_first_not_of(" \t", start);
+    if (first < end && std::isdigit(static_cast<unsigned char>(list[first])) != 0)
+      result = static_cast<uint32_t>(ParseBool(list.substr(first, end - first).c_str()));
+    start = end + 1;
+  }
+}
 
 // The items of a ';'-separated text for channel 1 to 5; empty when there are none.
 std::vector<std::string> ChannelItems(int channel, const char* text) {
@@ -161,11 +177,8 @@ int CWifiProtocol::Burn(uint32_t moduleBits, uint32_t (&results)[kModuleCount]) 
   if (sent < 0) return sent;
   Json::Value reply;
   const int answered = ReadJsonReply(reply);
-  if (reply.isObject() && reply.isMember("reslist")) {
-    const std::string list = JsonToString(reply["reslist"]);
-    CFieldCursor fields(list.c_str(), kResultSeparators);
-    for (int i = 0; i < kModuleCount; ++i) results[i] = static_cast<uint32_t>(NextFieldOfSet(&fields, i));
-  }
+  if (reply.isObject() && reply.isMember("reslist"))
+    ReadModuleResults(JsonToString(reply["reslist"]), results);
   return answered;
 }
 

@@ -86,7 +86,8 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   // 1 for an option word that the program's chip family reserves.
   int IsReservedAddress(uint32_t address);
   void GetFamilyAddressRange(uint32_t* first, uint32_t* last);
-  // "writer" 1, "file"/"program" 0, "chip<N>"/"dev<N>" N + 1 (2 when N is not a channel), else -1.
+  // "writer" 1, "file"/"program" 0, "chip<N>"/"dev<N>" N + 1 for a decimal N from 1 to the
+  // channel count, anything else (a channel the writer lacks too) -1.
   int BufferIdFromName(const char* name);
 
   // Set when the writer is removed: commands answer -40, reports 0.

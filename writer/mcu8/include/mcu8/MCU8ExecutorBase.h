@@ -130,6 +130,9 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
   virtual int SelectIrcTrimAddress() { return 1; }
   // The rolling-code record refilled from the view (a local program) or the program.
   void ReadRollCodeRecord();
+  // A fresh rolling-code record as a download sends it: ReadRollCode's answer. The operator is
+  // told when the write count asked for is more than the record holds.
+  [[nodiscard]] int ReadRollCodeToSend(ROLL_CODE& record);
 
   // The last accepted rolling-code settings.
   ROLL_CODE rollCode_;
@@ -154,6 +157,8 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
   // 1 to go on to the views (written, or the operator said no), 0 when it failed.
   [[nodiscard]] int RewriteProgramHeader(const NEW_CODE_OPTIONS& chosen);
   void RefreshCodeOptionViews();
+  // A fresh rolling-code record of the program and the host's view: ReadRollCode's answer.
+  [[nodiscard]] int ReadRollCodeNow(ROLL_CODE& record);
   // Rolling-code editing.
   void RestoreRollCode();
   [[nodiscard]] int FinishRollCode();

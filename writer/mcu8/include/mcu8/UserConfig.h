@@ -25,6 +25,7 @@ struct USER_CFG_TABLE {
 struct ROLL_CODE {
   uint32_t address = 0;  // where the writer puts it in the chip
   uint16_t writeCount = 0;
+  uint32_t askedWriteCount = 0;  // the count asked for, when writeCount could not hold it; else 0
   uint32_t begin = 0;  // the current (start) value
   uint16_t bytes = 0;  // 0 none, else 2 or 4
   uint16_t step = 0;   // the increment per chip
@@ -58,10 +59,18 @@ int BuildUserConfigBlock(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEXT&
 // The caller rebuilds its user-configuration view. False when the file did not take every
 // entry (the program's "UserCfg" is set all the same, so the next write uses the table).
 [[nodiscard]] bool SaveUserConfig(MCU8_DOWNLOAD_CTX& context, const USER_CFG_TABLE& table);
+// The most chips a rolling-code record counts: its write count is 16 bits, as version 0's
+// frame carries it.
+constexpr uint16_t kMaxRollCodeWriteCount = 0xFFFF;
+// The write count a record holds for the count asked: the count itself up to
+// kMaxRollCodeWriteCount, which every larger count gets, so that no limit ever turns into 0
+// ("no limit" to the writer); 0 for a negative one.
+uint16_t RollCodeWriteCount(int64_t asked);
+
 // 1 and the record filled when the program data has "RollCode": a local program's values
 // from the host's rolling-code view, a server program's from "RollCode" with the write count
-// given. Else 0 and the record unchanged.
-[[nodiscard]] int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, uint16_t writeCount,
+// given; the write count as RollCodeWriteCount holds it. Else 0 and the record unchanged.
+[[nodiscard]] int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, int64_t writeCount,
                                const ROLL_CODE_TEXT& rollCodeText, ROLL_CODE& record);
 
 }  // namespace velmora::mcu8v0

@@ -122,6 +122,12 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // something; else 0.
   [[nodiscard]] int HasBootData();
 
+  // A new grant for a server program whose last one was used: LoadProgramData's answer; a grant
+  // whose program then fails is reported to the server with that failure.
+  [[nodiscard]] int RenewGrant(const Json::Value& request, Json::Value& result);
+  // Each download asks anew: no option choice, imported configuration or boot file of an
+  // earlier one goes with it.
+  void ForgetDownloadChoices();
   // "writer.download" once queued, step by step; the reply's "program_id" and "write_num" when
   // the package went. Some steps answer 0 after a box, without touching the writer.
   [[nodiscard]] int AskDownloadOptionsA();

@@ -27,6 +27,8 @@ namespace velmora::wifi {
 
 // The writer's modules, and the channels that name them: 1 the writer, 2 to 5 modules 1 to 4.
 constexpr int kModuleCount = 4;
+// A module's result that the writer did not give (0 would say the module was written).
+constexpr uint32_t kNoModuleResult = 0xFFFFFFFF;
 
 class CWifiProtocol final : public CWriterProtocol {
  public:
@@ -111,7 +113,8 @@ class CWifiProtocol final : public CWriterProtocol {
   [[nodiscard]] int UploadFromWriter(IWDataSocket* sink, TRANSFER_CONTEXT* context);
   [[nodiscard]] int UploadFromDevice(int module, IWDataSocket* sink, TRANSFER_CONTEXT* context);
   // Programs the modules of the bits (bit 3 module 1 ... bit 0 module 4). The writer's
-  // "reslist" fills results (modules 1 to 4), also when it reported an error.
+  // "reslist" fills results (modules 1 to 4), also when it reported an error; a place of the
+  // list without a number gives kNoModuleResult. Without "reslist" results stay as they are.
   [[nodiscard]] int Burn(uint32_t moduleBits, uint32_t (&results)[kModuleCount]);
   // Channel 1 to 5; names separated by ';' (an empty one between two separators stays). The
   // writer's "result" (null when it has none) in result.
