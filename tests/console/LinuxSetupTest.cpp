@@ -22,6 +22,7 @@
 #include "console/CheckUpdateDlg.h"
 #include "console/HttpDownloader.h"
 #include "console/SingleInstance.h"
+#include "console/TavistoUxApp.h"
 #include "platform/ini.h"
 #include "testkit/PmServer.h"
 #include "testkit/ProgramFolder.h"
@@ -232,20 +233,29 @@ class RunScriptTest : public testing::Test {
   }
   int RunToItsEnd() { return Spawn(Command(), Environment()); }
 
+  // A process's /proc stat line; empty once the process is gone, also while it is being read.
+  static std::string StatOf(const std::string& pid) {
+    char line[512] = {};
+    const int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t got = read(fd, line, sizeof line - 1);
+    close(fd);
+    return got > 0 ? std::string(line, static_cast<size_t>(got)) : std::string();
+  }
   // The processes whose parent is run, by name.
   static std::map<pid_t, std::string> ChildrenOf(pid_t run) {
     std::map<pid_t, std::string> children;
     for (const auto& entry : fs::directory_iterator("/proc")) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string stat = ReadText(entry.path() / "stat");
-      const size_t open = stat.find('('), close = stat.rfind(')');
-      if (open == std::string::npos || close == std::string::npos) continue;
+      const std::string stat = StatOf(name);
+      const size_t nameStart = stat.find('('), nameEnd = stat.rfind(')');
+      if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
       pid_t parent = 0;
       char state = 0;
-      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == run &&
+      if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2 && parent == run &&
           state != 'Z')
-        children[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
+        children[std::stoi(name)] = stat.substr(nameStart + 1, nameEnd - nameStart - 1);
     }
     return children;
   }
@@ -265,9 +275,9 @@ class RunScriptTest : public testing::Test {
   }
   // Gone, or a zombie no one has reaped yet.
   static bool Ended(pid_t pid) {
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+    const std::string stat = StatOf(std::to_string(pid));
+    const size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || stat.substr(nameEnd + 2, 1) == "Z";
   }
   static bool AllEnded(const std::map<pid_t, std::string>& processes) {
     return testkit::WaitUntil(
@@ -301,6 +311,14 @@ class RunScriptTest : public testing::Test {
 };
 
 TEST_F(RunScriptTest, AKilledRunLeavesNothingRunningAndTheNextStartClearsWhatItLeft) {
+  PROCESS_MAP processes;
+  ASSERT_EQ(EnumRunningProcesses(processes), 1);
+  for (const auto& [pid, name] : processes) {
+    // The program starts only as the one copy on the machine.
+    if (name == kProgramName) {
+      GTEST_SKIP() << "another " << kProgramName << " runs on this machine: " << pid;
+    }
+  }
   const pid_t first = Start();
   std::map<pid_t, std::string> station = WaitForStation(first);
   EXPECT_EQ(Builds(), 1) << "a checkout never built here is built";
