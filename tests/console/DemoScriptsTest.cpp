@@ -35,7 +35,9 @@ constexpr SAMPLE_SCRIPT kSamples[] = {
 
 class CWorkingFolder {
  public:
-  explicit CWorkingFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+  explicit CWorkingFolder(const fs::path& folder) : m_previous(fs::current_path()) {
+    fs::current_path(folder);
+  }
   ~CWorkingFolder() { fs::current_path(m_previous); }
   CWorkingFolder(const CWorkingFolder&) = delete;
   CWorkingFolder& operator=(const CWorkingFolder&) = delete;
@@ -96,7 +98,10 @@ TEST_F(DemoScriptsTest, EverySampleScriptRunsToItsEnd) {
     const std::string output = Console().substr(before);
     EXPECT_EQ(output.find("脚本错误"), std::string::npos) << output;
     EXPECT_TRUE(output.ends_with(std::string(sample.lastLine) + "\r\n")) << output;
-    EXPECT_EQ(dialog.ProgramState(), sample.programState) << Output().toStdString();
+    // The download's reply reaches the window after the script has its answer.
+    EXPECT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == sample.programState; }))
+        << dialog.ProgramState() << "\n"
+        << Output().toStdString();
   }
 }
 

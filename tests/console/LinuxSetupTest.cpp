@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,24 @@ int Spawn(std::vector<std::string> argv, std::vector<std::string> environment, p
   return WaitFor(pid, std::chrono::seconds(120));
 }
 
+// The program starts only as the one copy on the machine, so the tests that start it take turns,
+// also with those of other build folders.
+class CProgramStartTurn {
+ public:
+  CProgramStartTurn()
+      : fd_(open("/tmp/velmora-program-tests.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~CProgramStartTurn() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CProgramStartTurn(const CProgramStartTurn&) = delete;
+  CProgramStartTurn& operator=(const CProgramStartTurn&) = delete;
+
+ private:
+  int fd_;
+};
+
 std::vector<std::string> TestEnvironment() {
   std::vector<std::string> environment;
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "PATH",
@@ -86,6 +105,7 @@ std::vector<std::string> TestEnvironment() {
 }
 
 TEST(InstallTest, OneOperatorsPrefixGetsTheProgramFolderTheLinkTheLauncherAndTheRule) {
+  const CProgramStartTurn turn;
   testkit::CTempFolder prefix("prefix");
   ASSERT_EQ(Spawn({VELMORA_CMAKE, "--install", VELMORA_BUILD_DIR, "--prefix", prefix.Path().string()},
                   TestEnvironment()),
@@ -311,6 +331,7 @@ class RunScriptTest : public testing::Test {
 };
 
 TEST_F(RunScriptTest, AKilledRunLeavesNothingRunningAndTheNextStartClearsWhatItLeft) {
+  const CProgramStartTurn turn;
   PROCESS_MAP processes;
   ASSERT_EQ(EnumRunningProcesses(processes), 1);
   for (const auto& [pid, name] : processes) {
