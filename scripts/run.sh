@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release variant and starts the main program TavistoUx.
-# With a writer attached (a hidraw node of a writer, or a serial port mapped in the program's
-# configuration) the program starts as it is. Otherwise a demonstration station starts around
-# it: one simulated writer, the test server with the sample programs, and a program folder of
-# its own with its own settings and state, all stopped and removed when the program ends.
+# Installs what is missing, builds the release variant (only when the checkout changed since
+# the last build made here) and starts the main program TavistoUx in its program folder, so a
+# script's relative paths name the folder's files. With a writer attached (a hidraw node of a
+# writer, or a serial port mapped in the program's configuration) the program starts as it
+# is. Otherwise a demonstration station starts around it: one simulated writer, the test
+# server with the sample programs, and a program folder of its own with its own settings and
+# state, all stopped and removed when the program ends. The helpers and the program also end
+# when this script is killed; what such a run left behind goes at the next start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +16,23 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 
-bash scripts/build.sh release
 bin=build-release/bin
 tools=build-release/tools
+built=build-release/.run-built
+
+# Up to date: the last build made here succeeded and no file of the checkout is newer. Files
+# are only looked at, so a start on an up-to-date build opens the window at once.
+build_up_to_date() {
+  [ -f "$built" ] && [ -x "$bin/TavistoUx" ] &&
+    [ -z "$(find . \( -path ./.git -o -path './build*' \) -prune -o -newer "$built" -print -quit)" ]
+}
+if ! build_up_to_date; then
+  # Stamped as the build starts: a file changed while it runs is newer and builds next time.
+  mkdir -p build-release
+  touch "$built.new"
+  bash scripts/build.sh release
+  mv "$built.new" "$built"
+fi
 
 # The writers the program recognises, as hidraw reports them (bus:vendor:product).
 writer_attached() {
@@ -39,18 +56,45 @@ writer_attached() {
 }
 
 if writer_attached; then
-  exec "$bin/TavistoUx" "$@"
+  cd "$bin"
+  exec ./TavistoUx "$@"
 fi
 
 # ---- the demonstration station
-demo=$(mktemp -d "${TMPDIR:-/tmp}/velmora-demo.XXXXXX")
+demos=${TMPDIR:-/tmp}
+
+# Runs the command in place of the calling subshell (start it with &) as a child of this
+# script that gets SIGTERM when the script ends, however it ends, SIGKILL included: the
+# kernel's parent-death signal, set before the command starts. A script already gone by then
+# is seen by the command's parent id, and the command does not start.
+start_child() {
+  exec setpriv --pdeathsig TERM -- bash -c '[ "$PPID" = "$0" ] && exec "$@"' "$$" "$@"
+}
+
+# Each run holds a lock on its folder's owner.lock, and so does every process it started (they
+# inherit it); a lock nobody holds is a run that is over, whose folder may go.
+remove_abandoned_demos() {
+  local lock
+  for lock in "$demos"/velmora-demo.*/owner.lock; do
+    [ -f "$lock" ] && [ -O "$lock" ] && [ -O "${lock%/*}" ] && [ ! -L "${lock%/*}" ] || continue
+    flock -n "$lock" rm -rf -- "${lock%/*}" 2>/dev/null || true
+  done
+}
+remove_abandoned_demos
+
+demo=$(mktemp -d "$demos/velmora-demo.XXXXXX")
 chmod 700 "$demo"
+# Locked before it has its name, so no other start ever sees this run's lock free.
+exec 9>"$demo/owner.lock.new"
+flock -n 9
+mv "$demo/owner.lock.new" "$demo/owner.lock"
 sim_pid=""
 server_pid=""
+program_pid=""
 # A helper that ends with a failure status must not stop the rest of the clean-up.
 cleanup() {
   set +e
-  for pid in "$sim_pid" "$server_pid"; do
+  for pid in "$program_pid" "$sim_pid" "$server_pid"; do
     [ -n "$pid" ] || continue
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -66,9 +110,9 @@ rm -f "$demo/home/writersim"
 cp -a scripts/demo/files/. "$demo/files/"
 cp -a data/MCU8/firmdata/04.20/. "$demo/files/firmware/04.20/"
 
-TAVISTO_SIM_DIR="$demo/sim" "$bin/writersim" --hid 0483:5751:demo1 >"$demo/writersim.log" 2>&1 &
+TAVISTO_SIM_DIR="$demo/sim" start_child "$bin/writersim" --hid 0483:5751:demo1 >"$demo/writersim.log" 2>&1 &
 sim_pid=$!
-"$tools/pmserver" --port 0 --catalogue scripts/demo/catalogue.json --files "$demo/files" \
+start_child "$tools/pmserver" --port 0 --catalogue scripts/demo/catalogue.json --files "$demo/files" \
   >"$demo/pmserver.log" 2>&1 &
 server_pid=$!
 
@@ -96,5 +140,15 @@ printf '\n[ComPorts]\nNote=demonstration: mapped ports only\n' >>"$config"
 
 echo "Demonstration station: a simulated writer and the test server at $url"
 echo "Server account: demo, password demo123"
-TAVISTO_HOME="$demo/home" TAVISTO_SIM_DIR="$demo/sim" XDG_CONFIG_HOME="$demo/config" \
-  XDG_STATE_HOME="$demo/state" "$demo/home/TavistoUx" "$@"
+(
+  cd "$demo/home"
+  export TAVISTO_HOME="$demo/home" TAVISTO_SIM_DIR="$demo/sim" XDG_CONFIG_HOME="$demo/config" \
+    XDG_STATE_HOME="$demo/state"
+  start_child ./TavistoUx "$@"
+) &
+program_pid=$!
+# In the background and waited for, so a signal to this script is handled at once.
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+exit "$status"

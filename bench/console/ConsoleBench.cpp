@@ -151,7 +151,7 @@ void Unpack(benchmark::State& state) {
     const long before = StatusKiB("VmRSS:");
     state.ResumeTiming();
     std::string reason;
-    const bool unpacked = UnpackPackage((target / "pack.zip").string(), &reason);
+    const bool unpacked = UnpackPackage((target / "pack.zip").string(), &reason, kEntrySize);
     state.PauseTiming();
     setup.peakGrowthMiB = std::max(setup.peakGrowthMiB, (StatusKiB("VmHWM:") - before) / 1024.0);
     state.ResumeTiming();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -67,13 +68,19 @@ bool FlatName(std::string_view name, std::string& flat) {
   return IsPlainName(flat);
 }
 
+std::string TooLarge(uint64_t limit) {
+  return FormatText("压缩包内容过大: 解压后超过%" PRIu64 "字节的上限", limit);
+}
+
 class Unpacker {
  public:
-  Unpacker(unzFile zip, int folder, std::vector<char>& buffer)
-      : zip_(zip), folder_(folder), buffer_(buffer) {}
+  Unpacker(unzFile zip, int folder, std::vector<char>& buffer, uint64_t limit)
+      : zip_(zip), folder_(folder), buffer_(buffer), limit_(limit) {}
 
-  // Every entry in archive order; false with the reason at the first that fails.
+  // Every entry in archive order; false with the reason at the first that fails. Entries
+  // whose sizes add up past the limit are refused before the first is written.
   bool ExtractAll(std::string& reason) {
+    if (!DeclaredWithinLimit(reason)) return false;
     for (int step = unzGoToFirstFile(zip_); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip_)) {
       unz_file_info64 info{};
       std::string name;
@@ -88,7 +95,7 @@ class Unpacker {
       }
       if (flat.empty()) continue;
       if (!Extract(flat, info.uncompressed_size)) {
-        reason = FormatText("解压缩%s失败", name.c_str());
+        reason = written_ > limit_ ? TooLarge(limit_) : FormatText("解压缩%s失败", name.c_str());
         return false;
       }
     }
@@ -96,6 +103,24 @@ class Unpacker {
   }
 
  private:
+  bool DeclaredWithinLimit(std::string& reason) {
+    uint64_t declared = 0;
+    for (int step = unzGoToFirstFile(zip_); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip_)) {
+      unz_file_info64 info{};
+      if (step != UNZ_OK ||
+          unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        reason = "压缩包已损坏";
+        return false;
+      }
+      if (info.uncompressed_size > limit_ - declared) {
+        reason = TooLarge(limit_);
+        return false;
+      }
+      declared += info.uncompressed_size;
+    }
+    return true;
+  }
+
   bool ReadInfo(unz_file_info64& info, std::string& name) {
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
     name.assign(info.size_filename + 1, '\0');
@@ -118,7 +143,10 @@ class Unpacker {
     int got;
     while ((got = unzReadCurrentFile(zip_, buffer_.data(), static_cast<unsigned>(buffer_.size()))) > 0) {
       total += static_cast<uint64_t>(got);
-      if (total > size || !WriteAll(file.Get(), buffer_.data(), static_cast<size_t>(got))) break;
+      written_ += static_cast<uint64_t>(got);
+      if (total > size || written_ > limit_ ||
+          !WriteAll(file.Get(), buffer_.data(), static_cast<size_t>(got)))
+        break;
     }
     // Reports the CRC-32 mismatch of an entry read to its end.
     const int closed = unzCloseCurrentFile(zip_);
@@ -128,9 +156,12 @@ class Unpacker {
   unzFile zip_;
   int folder_;
   std::vector<char>& buffer_;
+  // What the entries may write together, and what they wrote so far.
+  uint64_t limit_;
+  uint64_t written_ = 0;
 };
 
-bool ExtractInto(const fs::path& package, const fs::path& folder, std::string& reason) {
+bool ExtractInto(const fs::path& package, const fs::path& folder, uint64_t limit, std::string& reason) {
   unzFile zip = unzOpen64(package.c_str());
   if (zip == nullptr) {
     reason = FormatText("无法打开压缩包%s", package.filename().c_str());
@@ -138,7 +169,7 @@ bool ExtractInto(const fs::path& package, const fs::path& folder, std::string& r
   }
   Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   std::vector<char> buffer(kReadPiece);
-  Unpacker unpacker(zip, dir.Get(), buffer);
+  Unpacker unpacker(zip, dir.Get(), buffer, limit);
   bool extracted = dir.Get() >= 0 && unpacker.ExtractAll(reason);
   if (dir.Get() < 0) reason = FormatText("无法打开文件夹%s", folder.c_str());
   unzClose(zip);
@@ -165,7 +196,7 @@ bool SwapFolders(const fs::path& folder, const fs::path& fresh, const fs::path& 
 
 }  // namespace
 
-bool UnpackPackage(const std::string& packagePath, std::string* reason) {
+bool UnpackPackage(const std::string& packagePath, std::string* reason, uint64_t sizeLimit) {
   std::string why;
   const fs::path package = fs::absolute(fs::path(packagePath)).lexically_normal();
   const fs::path folder = package.parent_path();
@@ -186,7 +217,7 @@ bool UnpackPackage(const std::string& packagePath, std::string* reason) {
     if (error) {
       why = FormatText("无法准备解压缩文件夹%s: %s", fresh.c_str(), error.message().c_str());
     } else {
-      unpacked = ExtractInto(copy, fresh, why) && SwapFolders(folder, fresh, backup, why);
+      unpacked = ExtractInto(copy, fresh, sizeLimit, why) && SwapFolders(folder, fresh, backup, why);
     }
   }
   std::error_code ignored;

@@ -161,6 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadPackage{"ControlCharacter", "pack.zip", CZipBuilder().Add("a\x01.bin", "X"), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A small package that would fill the disk: its entry inflates past the limit.
+TEST_F(DownloadDlgTest, APackageThatInflatesPastTheLimitIsRefusedAndTheFolderKept) {
+  ServeZip("pack.zip", CZipBuilder().Add("huge.bin", std::string(kPackageSizeLimit + 1, '\0')));
+
+  EXPECT_EQ(Run({Url("pack.zip")}), CDownloadDlg::kFailed);
+
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"old.bin", "_remark.txt"}));
+  ExpectNoScratchFolders();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"文件下载失败: 压缩包内容过大: 解压后超过67108864字节的上限"});
+}
+
 TEST_F(DownloadDlgTest, AFailedDownloadKeepsTheFileFetchedBeforeAndLeavesNoPart) {
   WriteTextFile(folder_ / "firmware.bin", "complete firmware");
   Serve("firmware.bin", "new firmware, cut short");
@@ -229,6 +240,56 @@ TEST(UnpackPackageTest, AnyScratchFolderInTheWayGoesWithoutBeingFollowed) {
   EXPECT_EQ(ReadTextFile(folder / "keep.bin"), "replaced?");
   EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
 }
+
+struct SizedPackage {
+  const char* name;
+  CZipBuilder zip;
+  bool unpacked;
+  std::set<std::string> files;  // the folder's afterwards
+};
+
+class UnpackSizeLimitTest : public testing::TestWithParam<SizedPackage> {};
+
+// The limit counts every entry, also one that a later entry of the same name replaces.
+TEST_P(UnpackSizeLimitTest, EntriesUpToTheLimitUnpackAndMoreAreRefusedBeforeAnythingIsWritten) {
+  constexpr uint64_t kLimit = 1000;
+  const fs::path scratch = testkit::MakeTestFolder();
+  const fs::path folder = scratch / "firmdata/V1";
+  fs::create_directories(folder);
+  WriteTextFile(folder / "old.bin", "old firmware");
+  ASSERT_TRUE(GetParam().zip.Save(folder / "pack.zip"));
+
+  std::string reason;
+  EXPECT_EQ(UnpackPackage((folder / "pack.zip").string(), &reason, kLimit), GetParam().unpacked) << reason;
+
+  EXPECT_EQ(Names(folder), GetParam().files);
+  if (!GetParam().unpacked) {
+    EXPECT_EQ(reason, "压缩包内容过大: 解压后超过1000字节的上限");
+  }
+  EXPECT_EQ(Names(scratch / "firmdata"), (std::set<std::string>{"V1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnpackSizeLimitTest,
+    testing::Values(
+        SizedPackage{
+            "OneEntryAtTheLimit", CZipBuilder().Add("a.bin", std::string(1000, 'a')), true, {"a.bin"}},
+        SizedPackage{
+            "OneEntryPastTheLimit", CZipBuilder().Add("a.bin", std::string(1001, 'a')), false, {"old.bin"}},
+        SizedPackage{"EntriesThatAddUpToTheLimit",
+                     CZipBuilder().Add("a.bin", std::string(600, 'a')).Add("b.bin", std::string(400, 'b')),
+                     true,
+                     {"a.bin", "b.bin"}},
+        SizedPackage{"EntriesThatAddUpPastTheLimit",
+                     CZipBuilder().Add("a.bin", std::string(600, 'a')).Add("b.bin", std::string(401, 'b')),
+                     false,
+                     {"old.bin"}},
+        SizedPackage{
+            "ASameNameEntryCountsToo",
+            CZipBuilder().Add("x/a.bin", std::string(600, 'a')).Add("y/a.bin", std::string(401, 'b')),
+            false,
+            {"old.bin"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmora

@@ -1,14 +1,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -18,10 +23,12 @@
 #include "console/CheckUpdateDlg.h"
 #include "console/HttpDownloader.h"
 #include "console/SingleInstance.h"
+#include "console/TavistoUxApp.h"
 #include "platform/ini.h"
 #include "testkit/PmServer.h"
 #include "testkit/ProgramFolder.h"
 #include "testkit/TempFolder.h"
+#include "testkit/TestFolder.h"
 #include "testkit/WaitUntil.h"
 #include "writer/WriterGenerations.h"
 
@@ -70,6 +77,24 @@ int Spawn(std::vector<std::string> argv, std::vector<std::string> environment, p
   return WaitFor(pid, std::chrono::seconds(120));
 }
 
+// The program starts only as the one copy on the machine, so the tests that start it take turns,
+// also with those of other build folders.
+class CProgramStartTurn {
+ public:
+  CProgramStartTurn()
+      : fd_(open("/tmp/velmora-program-tests.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~CProgramStartTurn() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CProgramStartTurn(const CProgramStartTurn&) = delete;
+  CProgramStartTurn& operator=(const CProgramStartTurn&) = delete;
+
+ private:
+  int fd_;
+};
+
 std::vector<std::string> TestEnvironment() {
   std::vector<std::string> environment;
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "PATH",
@@ -80,6 +105,7 @@ std::vector<std::string> TestEnvironment() {
 }
 
 TEST(InstallTest, OneOperatorsPrefixGetsTheProgramFolderTheLinkTheLauncherAndTheRule) {
+  const CProgramStartTurn turn;
   testkit::CTempFolder prefix("prefix");
   ASSERT_EQ(Spawn({VELMORA_CMAKE, "--install", VELMORA_BUILD_DIR, "--prefix", prefix.Path().string()},
                   TestEnvironment()),
@@ -175,6 +201,186 @@ TEST(DemoStationTest, CatalogueAndUpdateListsServeTheProgram) {
     EXPECT_EQ(run.updated, 1);
     EXPECT_TRUE(fs::is_regular_file(home.Path() / file));
   }
+}
+
+// scripts/run.sh in a checkout of its own: this build's program folder and tools as its release
+// build, the demonstration's files, and a build script that only counts its runs (and fails
+// when told to).
+class RunScriptTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path source = VELMORA_SOURCE_DIR;
+    const fs::path build = VELMORA_BUILD_DIR;
+    fs::create_directories(checkout_ / "scripts");
+    fs::create_directories(checkout_ / "build-release");
+    fs::copy_file(source / "scripts/run.sh", checkout_ / "scripts/run.sh");
+    fs::create_directory_symlink(source / "scripts/demo", checkout_ / "scripts/demo");
+    fs::create_directory_symlink(source / "data", checkout_ / "data");
+    fs::create_directory_symlink(build / "bin", checkout_ / "build-release/bin");
+    fs::create_directory_symlink(build / "tools", checkout_ / "build-release/tools");
+    testkit::WriteTextFile(checkout_ / "scripts/build.sh", "echo \"$*\" >>'" + builds_.string() +
+                                                               "'\nexit \"$(cat '" + buildStatus_.string() +
+                                                               "' 2>/dev/null || echo 0)\"\n");
+  }
+
+  void TearDown() override {
+    // Whatever a failed check left running goes with the test.
+    for (const pid_t run : runs_) {
+      started_.merge(ChildrenOf(run));
+      kill(run, SIGKILL);
+      waitpid(run, nullptr, 0);
+    }
+    for (const auto& [pid, name] : started_) {
+      if (!Ended(pid)) kill(pid, SIGKILL);
+    }
+  }
+
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> environment = TestEnvironment();
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    return environment;
+  }
+  // The script with its output in the log, so nothing it leaves behind holds the test's.
+  std::vector<std::string> Command() const {
+    return {"/bin/bash", "-c", R"(exec /bin/bash "$0" >>"$1" 2>&1)", (checkout_ / "scripts/run.sh").string(),
+            log_.string()};
+  }
+  pid_t Start() {
+    pid_t run = -1;
+    EXPECT_EQ(Spawn(Command(), Environment(), &run), 0);
+    runs_.push_back(run);
+    return run;
+  }
+  int RunToItsEnd() { return Spawn(Command(), Environment()); }
+
+  // A process's /proc stat line; empty once the process is gone, also while it is being read.
+  static std::string StatOf(const std::string& pid) {
+    char line[512] = {};
+    const int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t got = read(fd, line, sizeof line - 1);
+    close(fd);
+    return got > 0 ? std::string(line, static_cast<size_t>(got)) : std::string();
+  }
+  // The processes whose parent is run, by name.
+  static std::map<pid_t, std::string> ChildrenOf(pid_t run) {
+    std::map<pid_t, std::string> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = StatOf(name);
+      const size_t nameStart = stat.find('('), nameEnd = stat.rfind(')');
+      if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
+      pid_t parent = 0;
+      char state = 0;
+      if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2 && parent == run &&
+          state != 'Z')
+        children[std::stoi(name)] = stat.substr(nameStart + 1, nameEnd - nameStart - 1);
+    }
+    return children;
+  }
+  // The simulated writer, the test server and the program, once the program answers.
+  std::map<pid_t, std::string> WaitForStation(pid_t run) {
+    std::map<pid_t, std::string> children;
+    const std::string socket = InstanceFolder() + "/TavistoUx.sock";
+    EXPECT_TRUE(testkit::WaitUntil(
+        [&] {
+          children = ChildrenOf(run);
+          return children.size() == 3 && AskToActivate(socket, {}, 500) == ActivateAnswer::kAcknowledged;
+        },
+        std::chrono::seconds(120)))
+        << ReadText(log_);
+    started_.insert(children.begin(), children.end());
+    return children;
+  }
+  // Gone, or a zombie no one has reaped yet.
+  static bool Ended(pid_t pid) {
+    const std::string stat = StatOf(std::to_string(pid));
+    const size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || stat.substr(nameEnd + 2, 1) == "Z";
+  }
+  static bool AllEnded(const std::map<pid_t, std::string>& processes) {
+    return testkit::WaitUntil(
+        [&] {
+          for (const auto& [pid, name] : processes) {
+            if (!Ended(pid)) return false;
+          }
+          return true;
+        },
+        std::chrono::seconds(60));
+  }
+  std::vector<fs::path> DemoFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+      if (entry.path().filename().string().starts_with("velmora-demo.")) folders.push_back(entry.path());
+    }
+    return folders;
+  }
+  int Builds() const {
+    const std::string text = ReadText(builds_);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  fs::path scratch_ = testkit::MakeTestFolder();
+  fs::path checkout_ = scratch_ / "checkout";
+  fs::path builds_ = scratch_ / "builds";
+  fs::path buildStatus_ = scratch_ / "build-status";
+  fs::path log_ = scratch_ / "run.log";
+  std::vector<pid_t> runs_;
+  std::map<pid_t, std::string> started_;
+};
+
+TEST_F(RunScriptTest, AKilledRunLeavesNothingRunningAndTheNextStartClearsWhatItLeft) {
+  const CProgramStartTurn turn;
+  PROCESS_MAP processes;
+  ASSERT_EQ(EnumRunningProcesses(processes), 1);
+  for (const auto& [pid, name] : processes) {
+    // The program starts only as the one copy on the machine.
+    if (name == kProgramName) {
+      GTEST_SKIP() << "another " << kProgramName << " runs on this machine: " << pid;
+    }
+  }
+  const pid_t first = Start();
+  std::map<pid_t, std::string> station = WaitForStation(first);
+  EXPECT_EQ(Builds(), 1) << "a checkout never built here is built";
+  std::vector<std::string> names;
+  for (const auto& [pid, name] : station) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"TavistoUx", "pmserver", "writersim"}));
+  const std::vector<fs::path> left = DemoFolders();
+  ASSERT_EQ(left.size(), 1u);
+  // The sample scripts name the program folder's files by relative paths.
+  for (const auto& [pid, name] : station) {
+    if (name == "TavistoUx") {
+      EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), fs::canonical(left[0] / "home"));
+    }
+  }
+
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  runs_.clear();
+  EXPECT_TRUE(AllEnded(station)) << "the writer, the server and the program end with the script";
+
+  const pid_t second = Start();
+  station = WaitForStation(second);
+  EXPECT_EQ(Builds(), 1) << "an up-to-date build starts at once";
+  const std::vector<fs::path> now = DemoFolders();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0], left[0]) << "the killed run's folder is gone";
+
+  kill(second, SIGTERM);
+  const int status = WaitFor(second, std::chrono::seconds(60));
+  runs_.clear();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_TRUE(AllEnded(station));
+  EXPECT_TRUE(DemoFolders().empty());
+
+  // A changed checkout is built again; a failed build starts nothing.
+  testkit::WriteTextFile(checkout_ / "scripts/changed.txt", "x");
+  testkit::WriteTextFile(buildStatus_, "3");
+  EXPECT_NE(RunToItsEnd(), 0);
+  EXPECT_EQ(Builds(), 2);
+  EXPECT_TRUE(DemoFolders().empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoStation.h"
 #include "ShellFixture.h"
 #include "common/FileHelpers.h"
 #include "console/LoginDlg.h"
@@ -38,9 +39,7 @@ class MainJobTest : public ShellTest {
  protected:
   CTavistoUxDlg& OpenOnStation() {
     m_prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"TSSOP20"})");
-    return Open({10, 1, 500}, [](IWComUser* user, IWriterCommander** commander) {
-      return CreateWriterCommanderFrom(BinaryFolder(), kWriterLibraryName, user, commander);
-    });
+    return Open({10, 1, 500}, LoadedWriterLibrary());
   }
   // Presses the button and waits until the library is done and the output says so.
   bool Step(int id, const char* done) {
@@ -94,13 +93,7 @@ class NetworkJobTest : public MainJobTest {
   void SetUp() override {
     MainJobTest::SetUp();
     ASSERT_TRUE(m_server.Start());
-    const std::string folder = std::string(VELMORA_SOURCE_DIR) + "/scripts/demo";
-    std::vector<uint8_t> bytes;
-    ASSERT_EQ(LoadFileBytes((folder + "/catalogue.json").c_str(), bytes), 1);
-    Json::Value catalogue;
-    ASSERT_TRUE(ParseJsonText({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, catalogue));
-    std::string error;
-    ASSERT_TRUE(m_server.Catalogue().Load(catalogue, folder, &error)) << error;
+    LoadDemoCatalogue(m_server);
   }
 
   testkit::CPmServer m_server;
