@@ -280,7 +280,8 @@ constexpr SAMPLE kSamples[] = {
     {"VLX8B16_demo.bin", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000},
     {"VLX32M128_demo.hex", "VLX32M128_demo.hex", "LQFP48", "VLX32M128", nullptr, 0x20000},
     {"VLX8A04_noheader.bin", "VLX8A04_noheader.bin", "SOP8", nullptr, "VLX8A04", 0x2000},
-    // Made from the BIN of the same name by the program's serial-number file tool.
+    // Made from the BIN of the same name by the program's serial-number file tool
+    // ("GenerateVLNFile", serial number 1000, write limit 500).
     {"VLX8B16_demo.vln", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, true},
 };
 
