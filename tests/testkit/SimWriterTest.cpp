@@ -139,6 +139,7 @@ TEST(SimWriterTest, ChunksBecomeTheStoreTheirClosingFrameNames) {
   EXPECT_EQ(writer.WriterBuffer()[300], 0x17);
   EXPECT_EQ(writer.TimingData()[0], 0x1A);
   EXPECT_EQ(writer.Settings().firmwareVersion, 0x0500) << "the announced version is installed";
+  EXPECT_EQ(writer.Settings().firmwareProgramVersion, 0x05000000u) << "in both its version fields";
 }
 
 // Regression: the chunks of a transfer that never got its closing frame stayed, and the next

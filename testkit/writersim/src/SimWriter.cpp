@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "writer/WriterIdentify.h"
+#include "writersim/SimProgramImage.h"
 
 namespace velmora {
 
@@ -317,8 +318,10 @@ std::vector<uint8_t> CSimWriter::FinishChunks(uint8_t chunkCommand, std::vector<
   staged_.clear();
   transfer_ = 0;
   // A firmware update takes the version announced before it.
-  if (chunkCommand == kFirmwareChunk && !store.empty() && announcedVersion_ != 0)
+  if (chunkCommand == kFirmwareChunk && !store.empty() && announcedVersion_ != 0) {
     settings_.firmwareVersion = announcedVersion_;
+    settings_.firmwareProgramVersion = FirmwareProgramVersionOf(announcedVersion_);
+  }
   return Ack();
 }
 
@@ -359,8 +362,9 @@ int CSimWriter::BlankCheck() const {
 }
 
 int CSimWriter::WriteChips(uint32_t& value) {
-  const std::vector<uint8_t> program = Program();
-  if (program.empty()) return settings_.noProgramStatus;
+  std::vector<uint8_t> program;
+  const int unusable = Image(program);
+  if (unusable != 0) return unusable;
   const auto model = lastPayload_.find(kModelInfo);
   const bool flash =
       model != lastPayload_.end() && model->second.size() > 5 && model->second[5] == kFlashMemory;
@@ -379,8 +383,9 @@ int CSimWriter::WriteChips(uint32_t& value) {
 }
 
 int CSimWriter::VerifyChips() const {
-  const std::vector<uint8_t> program = Program();
-  if (program.empty()) return settings_.noProgramStatus;
+  std::vector<uint8_t> program;
+  const int unusable = Image(program);
+  if (unusable != 0) return unusable;
   for (const std::optional<CSimChip>& chip : chips_) {
     const int failure = ChipFailure(chip);
     if (failure != 0) return failure;
@@ -398,18 +403,25 @@ std::vector<uint8_t> CSimWriter::Program() const {
   return {writerBuffer_.begin(), writerBuffer_.begin() + static_cast<long>(size)};
 }
 
+int CSimWriter::Image(std::vector<uint8_t>& image) const {
+  const std::vector<uint8_t> program = Program();
+  if (program.empty()) return settings_.noProgramStatus;
+  if (!ProgramImage(program, image)) return settings_.badProgramStatus;
+  return image.empty() ? settings_.noProgramStatus : 0;
+}
+
 std::vector<uint8_t> CSimWriter::ChipReadData() const {
-  // A chip reads as far as the write configuration's "ReadRomSpace" - 1 words say, else whole.
+  // A chip reads as far as the write configuration's "ReadRomSpace" - 1 words say.
   const std::vector<uint8_t>& memory = chips_[0]->Memory();
   const auto config = lastPayload_.find(kWriteConfig);
-  size_t size = memory.size();
+  size_t size = std::min(memory.size(), CSimChip::kLargestRead);
   if (config != lastPayload_.end() && config->second.size() >= 14)
-    size = std::min(size, ConfiguredBytes(config->second, 10));
+    size = std::min(memory.size(), ConfiguredBytes(config->second, 10));
   return {memory.begin(), memory.begin() + static_cast<long>(size)};
 }
 
-std::vector<uint8_t> CSimWriter::BufferReadData() const {
-  std::vector<uint8_t> data = Program();
+std::vector<uint8_t> CSimWriter::BufferReadData(const std::vector<uint8_t>& image) const {
+  std::vector<uint8_t> data = image;
   if (data.empty()) return data;
   uint32_t sum = 0;
   for (const uint8_t byte : data) sum += byte;
@@ -434,7 +446,11 @@ std::vector<uint8_t> CSimWriter::ReadPacket(uint8_t command, std::optional<int> 
   }
   // A read takes its data once, when it starts, and hands it out packet by packet.
   if (readCommand_ != command) {
-    readData_ = chipRead ? ChipReadData() : BufferReadData();
+    // The writer's buffer reads as the image it programs.
+    std::vector<uint8_t> image;
+    if (!chipRead && !ProgramImage(Program(), image))
+      return ReplyFrame(kStatusEnd, {settings_.badProgramStatus});
+    readData_ = chipRead ? ChipReadData() : BufferReadData(image);
     readCommand_ = command;
     readOffset_ = 0;
   }

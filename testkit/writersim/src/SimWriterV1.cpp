@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "writer/WriterIdentify.h"
+#include "writersim/SimProgramImage.h"
 
 namespace velmora {
 
@@ -51,6 +52,8 @@ constexpr size_t kValueStep = 10;
 constexpr size_t kLogCountOffset = 18;
 constexpr size_t kSmallestLog = 22;
 constexpr size_t kLargestPacket = 246;
+// The package item of program data.
+constexpr uint8_t kProgramDataItem = 0x04;
 
 // The items of a package in order; optional ones may be missing.
 struct PACKAGE_SLOT {
@@ -311,11 +314,16 @@ int CSimWriterV1::TakePackage(const std::vector<uint8_t>& block) {
   if (!ParseDownloadPackage(block, items, reason)) return settings_.badBlockStatus;
   package_ = std::move(items);
   program_.clear();
-  const auto data = std::find_if(package_.begin(), package_.end(),
-                                 [](const SIM_PACKAGE_ITEM& item) { return item.tag == 0x04; });
-  // Four zero bytes, the image, a trailer byte and a 32-bit checksum.
-  if (data != package_.end() && data->data.size() >= 9)
-    program_.assign(data->data.begin() + 4, data->data.end() - 5);
+  boot_.clear();
+  // The program, then the boot loader: each four zero bytes, the data, a trailer byte and a
+  // 32-bit checksum.
+  const std::array<std::vector<uint8_t>*, 2> parts = {&program_, &boot_};
+  size_t taken = 0;
+  for (const SIM_PACKAGE_ITEM& item : package_) {
+    if (item.tag != kProgramDataItem || taken == parts.size()) continue;
+    if (item.data.size() >= 9) parts[taken]->assign(item.data.begin() + 4, item.data.end() - 5);
+    ++taken;
+  }
   return 0;
 }
 
@@ -347,16 +355,33 @@ int CSimWriterV1::RunOperation(uint8_t code) {
       chip_->Erase();
       return 0;
     case kVerify:
-      if (program_.empty()) return settings_.badBlockStatus;
-      return chip_->Holds(program_) ? 0 : settings_.verifyFailStatus;
     case kWrite:
-      if (program_.empty()) return settings_.badBlockStatus;
-      if (!chip_->Program(program_)) return settings_.writeFailStatus;
-      ++writeCount_;
-      return 0;
+      break;
     default:
       return settings_.badBlockStatus;
   }
+  std::vector<uint8_t> image;
+  const int unusable = Image(image);
+  if (unusable != 0) return unusable;
+  if (code == kVerify) return chip_->Holds(image) ? 0 : settings_.verifyFailStatus;
+  if (!chip_->Program(image)) return settings_.writeFailStatus;
+  ++writeCount_;
+  return 0;
+}
+
+int CSimWriterV1::Image(std::vector<uint8_t>& image) const {
+  if (program_.empty()) return settings_.badBlockStatus;
+  if (!ProgramImage(program_, image)) return settings_.badProgramStatus;
+  if (!boot_.empty()) {
+    std::vector<uint8_t> boot;
+    if (!IsHexText(boot_) || !DecodeHexText(boot_, boot)) return settings_.badProgramStatus;
+    // The boot loader's bytes where its text has them; the program's elsewhere.
+    if (image.size() < boot.size()) image.resize(boot.size(), 0xFF);
+    for (size_t i = 0; i < boot.size(); ++i) {
+      if (boot[i] != 0xFF) image[i] = boot[i];
+    }
+  }
+  return image.empty() ? settings_.badBlockStatus : 0;
 }
 
 std::vector<uint8_t> CSimWriterV1::StartRead(const std::vector<uint8_t>& payload, std::optional<int> status) {
@@ -387,8 +412,9 @@ std::vector<uint8_t> CSimWriterV1::BlockFor(uint8_t kind) const {
     case kPackage: {
       // The program data, then the option items.
       std::vector<const SIM_PACKAGE_ITEM*> items;
-      const auto data = std::find_if(package_.begin(), package_.end(),
-                                     [](const SIM_PACKAGE_ITEM& item) { return item.tag == 0x04; });
+      const auto data = std::find_if(package_.begin(), package_.end(), [](const SIM_PACKAGE_ITEM& item) {
+        return item.tag == kProgramDataItem;
+      });
       if (data == package_.end()) return {};
       items.push_back(&*data);
       for (const SIM_PACKAGE_ITEM& item : package_) {
@@ -396,8 +422,12 @@ std::vector<uint8_t> CSimWriterV1::BlockFor(uint8_t kind) const {
       }
       return TaggedMessage(items);
     }
-    case kChipImage:
-      return chip_ ? chip_->Memory() : std::vector<uint8_t>();
+    case kChipImage: {
+      if (!chip_) return {};
+      const std::vector<uint8_t>& memory = chip_->Memory();
+      return {memory.begin(),
+              memory.begin() + static_cast<long>(std::min(memory.size(), CSimChip::kLargestRead))};
+    }
     case kLog:
       return Log();
     default:

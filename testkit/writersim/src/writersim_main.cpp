@@ -42,7 +42,7 @@ constexpr char kUsage[] =
     "                            program folder's config/config.txt\n"
     "Settings of the writer named last:\n"
     "  --chip CHANNEL:SIZE[:FILL]  a chip of SIZE bytes in the channel (from 1), blank, or\n"
-    "                              filled with the byte FILL (default: one blank 128 KiB chip)\n"
+    "                              filled with the byte FILL (default: one blank 4 MiB chip)\n"
     "  --no-chip CHANNEL           the channel holds no chip\n"
     "  --pace MICROSECONDS         each 64-byte HID report, or each serial byte, takes that\n"
     "                              long either way (default 0: unpaced)\n"
@@ -161,7 +161,10 @@ class CStation {
       const auto number = Number(value, option == "--firmware" ? 0xFFFF : 768);
       if (!number) return Fail(option == "--firmware" ? "expected VERSION" : "expected a shift up to 768");
       writersim::SIM_V0_SETTINGS settings = writer.Settings();
-      if (option == "--firmware") settings.firmwareVersion = static_cast<uint16_t>(*number);
+      if (option == "--firmware") {
+        settings.firmwareVersion = static_cast<uint16_t>(*number);
+        settings.firmwareProgramVersion = writersim::FirmwareProgramVersionOf(settings.firmwareVersion);
+      }
       if (option == "--info-shift") settings.infoBlockShift = static_cast<uint32_t>(*number);
       writer.Configure(settings);
     } else if (option == "--fault") {

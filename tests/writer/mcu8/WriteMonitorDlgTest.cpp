@@ -187,7 +187,7 @@ TEST_F(WriteMonitorTest, ReportIsCountedLoggedAndStoredWhileTheWriterIsInMonitor
   EXPECT_EQ(row["bname"].asString(), "VLX8Z1234");
   EXPECT_EQ(row["chksum"].asString(), "CAFEF00D");
   EXPECT_EQ(row["wrid"].asString(), "564C57523030303030303031");
-  EXPECT_EQ(row["fwver"].asString(), "01.00.02.03");
+  EXPECT_EQ(row["fwver"].asString(), "04.14.00.00");
   ASSERT_EQ(row["data"].size(), 4u);
   const int expected[4][2] = {{1, 0}, {2, 5}, {0, 0}, {3, 0}};
   for (Json::ArrayIndex i = 0; i < 4; ++i) {

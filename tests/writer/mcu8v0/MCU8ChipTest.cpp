@@ -398,10 +398,12 @@ TEST_P(SampleWriteTest, WholeWriteOfTheSampleSucceeds) {
   const Bytes held = Sim().Chip(1)->Memory();
   ASSERT_FALSE(chip.empty());
   EXPECT_EQ(chip, Bytes(held.begin(), held.begin() + static_cast<long>(chip.size())));
-  const PROGRAM_BUFFER* program = Executor().DownloadContext().program.FindBuffer("program");
-  const size_t compared = std::min(chip.size(), program->data.size());
+  // The program as the memory viewer shows it: a HEX file's image, not its text.
+  const Bytes* program = Executor().GetBuffer(BUFFER_PROGRAM, size);
+  ASSERT_NE(program, nullptr);
+  const size_t compared = std::min(chip.size(), program->size());
   EXPECT_EQ(Bytes(chip.begin(), chip.begin() + static_cast<long>(compared)),
-            Bytes(program->data.begin(), program->data.begin() + static_cast<long>(compared)));
+            Bytes(program->begin(), program->begin() + static_cast<long>(compared)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

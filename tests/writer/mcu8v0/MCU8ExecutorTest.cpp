@@ -237,7 +237,7 @@ TEST_F(Mcu8V0Test, FirstCommandReadsTheWritersIdentityOnce) {
   const std::vector<std::string> messages = host_.EventTexts(WCOM_EVENT_MESSAGE);
   EXPECT_NE(
       std::find(messages.begin(), messages.end(),
-                "烧录器ID: 564C57523030303030303031, 固件程序版本: 01.00.02.03, 时序程序版本: 02.00.01.05."),
+                "烧录器ID: 564C57523030303030303031, 固件程序版本: 04.14.00.00, 时序程序版本: 02.00.01.05."),
       messages.end());
 }
 
@@ -265,7 +265,7 @@ TEST_F(Mcu8V0Test, DeviceInformationIsTheGoldenTable) {
   const DEVINFO_ROW rows[] = {
       {"Firmware0414", 0x0414, 0,
        R"({"_canBreakRW":0,"_catalog":"MCU8","_dataAlign":2,"_maxChipNum":1,"_name":"MCU8Bit Kordane",)"
-       R"("errorCode":0,"固件类型":"Kordane","固件版本":"01.00.02.03","时序程序版本":"02.00.01.05",)"
+       R"("errorCode":0,"固件类型":"Kordane","固件版本":"04.14.00.00","时序程序版本":"02.00.01.05",)"
        R"("烧录器ID":"30313030","软件版本":"0.2.1"})"},
       {"Firmware0413", 0x0413, 2,
        R"({"_canBreakRW":0,"_catalog":"MCU8","_dataAlign":2,"_maxChipNum":1,"_name":"MCU8Bit Pellarin",)"

@@ -2,6 +2,7 @@
 // writer decodes and runs), their statuses, and "buffer.read" of the writer and of a chip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,8 @@ TEST_F(Mcu8V1ChipTest, ChipReadGivesTheChipsBytes) {
   Json::Value reply;
   ASSERT_EQ(Run(read, reply), 1) << testing::PrintToString(Errors());
   const Bytes chip = Sim().Chip()->Memory();
-  EXPECT_EQ(reply["data"].asString(), BytesToHexString(chip.data(), chip.size()));
+  EXPECT_EQ(reply["data"].asString(),
+            BytesToHexString(chip.data(), std::min(chip.size(), writersim::CSimChip::kLargestRead)));
   EXPECT_EQ(Messages().back(), "读取芯片完成!");
   EXPECT_FALSE(manager_.user.ViewTexts("addrvalue").empty()) << "the chip's checksums are shown";
 }

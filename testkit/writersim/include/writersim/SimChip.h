@@ -17,9 +17,12 @@ using CHIP_ID = std::array<uint8_t, 3>;
 
 class CSimChip {
  public:
-  // Room for every sample program of the program folder and for what its chip's read brings
-  // (the 32-bit sample's body reads 128 KiB).
-  static constexpr size_t kDefaultSize = 128 * 1024;
+  // Room for every sample program of the program folder: the 32-bit sample's HEX text puts
+  // its option bytes at 0x300000.
+  static constexpr size_t kDefaultSize = 4 * 1024 * 1024;
+  // The most of a chip that a writer reads: what the largest sample chip's body reads (the
+  // 32-bit sample's 128 KiB), so that a read of the default chip stays as short as that.
+  static constexpr size_t kLargestRead = 128 * 1024;
 
   // Blank (all 0xFF); without an identity the chip passes every identity check.
   explicit CSimChip(size_t size = kDefaultSize, std::optional<CHIP_ID> id = std::nullopt);

@@ -20,11 +20,18 @@ namespace velmora {
 
 namespace writersim {
 
+// The 32-bit firmware version that a writer of the 16-bit firmware version reports: the same
+// version in its high half, so that both read alike (0x0414 is "04.14" and "04.14.00.00").
+constexpr uint32_t FirmwareProgramVersionOf(uint16_t firmwareVersion) {
+  return uint32_t{firmwareVersion} << 16;
+}
+
 // Everything about the writer that the host only reads, and the choices left to a writer.
 struct SIM_V0_SETTINGS {
   uint16_t firmwareVersion = 0x0414;
   std::array<uint8_t, 12> writerId = {'V', 'L', 'W', 'R', '0', '0', '0', '0', '0', '0', '0', '1'};
-  uint32_t firmwareProgramVersion = 0x01000203;
+  // A firmware update sets both versions.
+  uint32_t firmwareProgramVersion = FirmwareProgramVersionOf(0x0414);
   uint32_t timingProgramVersion = 0x02000105;
   // Every reply byte that no host reads.
   uint8_t unreadByte = 0x00;
@@ -35,6 +42,8 @@ struct SIM_V0_SETTINGS {
   uint8_t writeFailStatus = 8;
   uint8_t verifyFailStatus = 10;
   uint8_t noProgramStatus = 23;
+  // Program data that is HEX text the writer cannot decode.
+  uint8_t badProgramStatus = 23;
   // The frame that ends a read whose data filled its last packet: for a chip 0x8D (status 0)
   // or 0x81, for the writer buffer 0x8C or 0x8D.
   uint8_t chipReadEnd = 0x8D;
@@ -77,8 +86,8 @@ class CSimWriter final : public CSimMcu8Device {
 
   // The program as the writer holds it after the last download (chunks padded with 0xFF).
   // The write configuration counts the program ("ProFileSize") and what a chip read brings
-  // ("ReadRomSpace") in 16-bit words: a chip gets the buffer up to the first, a chip read
-  // gives the chip up to the second.
+  // ("ReadRomSpace") in 16-bit words: a chip gets the buffer up to the first (the image of
+  // its HEX text when it is one), a chip read gives the chip up to the second.
   std::vector<uint8_t> WriterBuffer() const;
   void SetWriterBuffer(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> FirmwareImage() const;
@@ -119,8 +128,10 @@ class CSimWriter final : public CSimMcu8Device {
   std::vector<uint8_t> ReadPacket(uint8_t command, std::optional<int> status);
   void EndRead();
   std::vector<uint8_t> Program() const;
+  // The image the writer programs: 0, or the status of a program it cannot take.
+  [[nodiscard]] int Image(std::vector<uint8_t>& image) const;
   std::vector<uint8_t> ChipReadData() const;
-  std::vector<uint8_t> BufferReadData() const;
+  std::vector<uint8_t> BufferReadData(const std::vector<uint8_t>& image) const;
 
   SIM_V0_SETTINGS settings_;
   std::vector<std::optional<CSimChip>> chips_;

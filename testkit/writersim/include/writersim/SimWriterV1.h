@@ -57,6 +57,9 @@ struct SIM_V1_SETTINGS {
   uint8_t writeFailStatus = 8;
   uint8_t verifyFailStatus = 10;
   uint8_t badBlockStatus = 23;
+  // Program data that is HEX text the writer cannot decode, or a boot loader that is no HEX
+  // text (nothing tells the writer where it goes).
+  uint8_t badProgramStatus = 23;
   // A chunk out of turn (another kind, a number not next, no block announced).
   uint8_t chunkOrderStatus = 1;
 };
@@ -77,7 +80,8 @@ class CSimWriterV1 final : public CSimMcu8Device {
   std::vector<uint8_t> LastBlock(uint8_t kind) const;
   // The items of the last package that passed the parser.
   std::vector<SIM_PACKAGE_ITEM> Package() const;
-  // The program the last package brought (its first program-data item's image).
+  // The program the last package brought, as its first program-data item carried it (HEX
+  // text or an image); a chip is written with its image and the boot loader's of the second.
   std::vector<uint8_t> Program() const;
   // The operations of the command messages, in order.
   std::vector<uint8_t> Operations() const;
@@ -103,6 +107,9 @@ class CSimWriterV1 final : public CSimMcu8Device {
   [[nodiscard]] int TakePackage(const std::vector<uint8_t>& block);
   [[nodiscard]] int RunCommands(const std::vector<uint8_t>& block);
   [[nodiscard]] int RunOperation(uint8_t code);
+  // The image a write programs and a verify compares: 0, or the status of a program the
+  // writer cannot take.
+  [[nodiscard]] int Image(std::vector<uint8_t>& image) const;
   std::vector<uint8_t> StartRead(const std::vector<uint8_t>& payload, std::optional<int> status);
   std::vector<uint8_t> NextPacket(const std::vector<uint8_t>& payload);
   std::vector<uint8_t> BlockFor(uint8_t kind) const;
@@ -122,6 +129,7 @@ class CSimWriterV1 final : public CSimMcu8Device {
   std::optional<std::array<uint32_t, 4>> flashedVersions_;
   std::vector<SIM_PACKAGE_ITEM> package_;
   std::vector<uint8_t> program_;
+  std::vector<uint8_t> boot_;
   std::vector<uint8_t> operations_;
   uint32_t writeCount_ = 0;
   // The read in progress: its kind, data and the bytes and packets already sent.
