@@ -1,15 +1,23 @@
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ShellFixture.h"
 #include "console/AboutDlg.h"
+#include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/ui/kit/KitVisualManager.h"
+#include "testkit/TestFolder.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
@@ -102,6 +110,47 @@ TEST_F(ShellTest, InitialisationBuildsTheWindowItsPanesTabsMenusAndTimers) {
 
   EXPECT_TRUE(dialog.IsConnectTimerArmed());
   EXPECT_TRUE(m_commander.Requests().empty());
+}
+
+// Regression: a theme switch took the large bold font from the chip model and the writer.
+TEST_F(ShellTest, SwitchingThemesKeepsTheStatusCaptionsLargeAndBold) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  const QFont regular = QApplication::font();
+  auto* themes = static_cast<QComboBox*>(dialog.Control(CTavistoUxDlg::kThemeId));
+  // 雪白, 炭黑, 雪白 as the operator picks them.
+  for (int index : {16, 9, 16}) {
+    themes->setCurrentIndex(index);
+    emit themes->activated(index);
+    for (int id : {CTavistoUxDlg::kProgramStatusId, CTavistoUxDlg::kWriterStatusId}) {
+      const QFontInfo shown(dialog.Button(id)->font());
+      EXPECT_TRUE(shown.bold()) << index << " " << id;
+      EXPECT_EQ(shown.pixelSize(), QFontInfo(regular).pixelSize() * 3 / 2) << index << " " << id;
+    }
+  }
+}
+
+// Regression: "用户手册" opened nothing and said nothing when no program could show the PDF.
+TEST_F(ShellTest, TheUserManualOpensWithTheDesktopsOpenerOrSaysWhyNot) {
+  CTavistoUxDlg& dialog = Open();
+  const std::filesystem::path manual = std::filesystem::path(ProgramFolder()) / "doc/TavistoUx_User's_Guide_cn.pdf";
+  dialog.OnToolsMenuCommand(CTavistoUxDlg::kUserManualCommand);
+  ASSERT_EQ(m_prompt.Asked().size(), 1u);
+  EXPECT_EQ(m_prompt.Asked()[0].text, "找不到用户手册: " + manual.string());
+
+  std::filesystem::create_directories(manual.parent_path());
+  testkit::WriteTextFile(manual, "%PDF-1.4\n");
+  // The offscreen platform has no opener, as a desktop without a PDF viewer.
+  dialog.OnToolsMenuCommand(CTavistoUxDlg::kUserManualCommand);
+  ASSERT_EQ(m_prompt.Asked().size(), 2u);
+  EXPECT_EQ(m_prompt.Asked()[1].text, "没有可以打开用户手册的程序: " + manual.string());
+
+  QTextBrowser opener;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "setSource");
+  dialog.OnToolsMenuCommand(CTavistoUxDlg::kUserManualCommand);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(opener.source(), QUrl::fromLocalFile(QString::fromStdString(manual.string())));
+  EXPECT_EQ(m_prompt.Asked().size(), 2u) << "opened, nothing to say";
 }
 
 struct LoginRow {
