@@ -77,7 +77,8 @@ void AddLinkedOptions(const CODE_OPTION_MODEL& model, CODE_OPTION_BUFFER& buffer
       });
 }
 
-void ComputeWords(const CODE_OPTION_MODEL& model, const CODE_OPTION_BUFFER& incoming, CODE_OPTION_BUFFER& buffer) {
+void ComputeWords(const CODE_OPTION_MODEL& model, const CODE_OPTION_BUFFER& incoming,
+                  CODE_OPTION_BUFFER& buffer) {
   // The incoming words are read before the buffer, which may be the same record, is rewritten.
   std::vector<uint32_t> kept(model.shown.size(), 0);
   for (size_t j = 0; j < model.shown.size(); ++j) {

@@ -1,7 +1,7 @@
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 

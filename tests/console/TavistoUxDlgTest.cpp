@@ -133,7 +133,8 @@ TEST_F(ShellTest, SwitchingThemesKeepsTheStatusCaptionsLargeAndBold) {
 // Regression: "用户手册" opened nothing and said nothing when no program could show the PDF.
 TEST_F(ShellTest, TheUserManualOpensWithTheDesktopsOpenerOrSaysWhyNot) {
   CTavistoUxDlg& dialog = Open();
-  const std::filesystem::path manual = std::filesystem::path(ProgramFolder()) / "doc/TavistoUx_User's_Guide_cn.pdf";
+  const std::filesystem::path manual =
+      std::filesystem::path(ProgramFolder()) / "doc/TavistoUx_User's_Guide_cn.pdf";
   dialog.OnToolsMenuCommand(CTavistoUxDlg::kUserManualCommand);
   ASSERT_EQ(m_prompt.Asked().size(), 1u);
   EXPECT_EQ(m_prompt.Asked()[0].text, "找不到用户手册: " + manual.string());

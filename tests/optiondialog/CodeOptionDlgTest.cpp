@@ -167,8 +167,10 @@ TEST_F(CodeOptionDlgTest, WordIsItsDefaultBitsAndItsChoicesStoredAsAComplementPa
 // Regression: an item whose bits matched no choice showed an empty row and handed back 0 in
 // its bits on OK, though the operator never touched it.
 TEST_F(CodeOptionDlgTest, AnItemWhoseBitsMatchNoChoiceShowsNothingAndKeepsItsBits) {
-  const std::string items = Item("Mode", "3", kModes) + Item("Level", "0xC", Option("Low", "0") + Option("High", "4"));
-  auto dialog = Open(Definition("English", Word("0x10", items, {}, "0x100")), "English", Words({{0x10, 0x0006}}));
+  const std::string items =
+      Item("Mode", "3", kModes) + Item("Level", "0xC", Option("Low", "0") + Option("High", "4"));
+  auto dialog =
+      Open(Definition("English", Word("0x10", items, {}, "0x100")), "English", Words({{0x10, 0x0006}}));
   EXPECT_EQ(Shown(*dialog, "Mode"), "");
   EXPECT_EQ(Shown(*dialog, "Level"), "High");
   EXPECT_EQ(Messages(), Texts{});

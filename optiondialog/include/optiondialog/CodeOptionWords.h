@@ -34,8 +34,10 @@ uint32_t IncomingWord(const CODE_OPTION_BUFFER& buffer, uint32_t address);
 // Rewrites the buffer from the selection: one entry per shown word, its default bits, its
 // selected choices and their linked parts, stored as a complement pair where the word asks.
 // An item with no choice selected (its bits matched none) keeps its bits of the incoming word
-// at the word's address, so an option nobody picked is handed back as it came.
-void ComputeWords(const CODE_OPTION_MODEL& model, const CODE_OPTION_BUFFER& incoming, CODE_OPTION_BUFFER& buffer);
+// at the word's address, so an option nobody picked is handed back as it came. The two
+// buffers may be one record.
+void ComputeWords(const CODE_OPTION_MODEL& model, const CODE_OPTION_BUFFER& incoming,
+                  CODE_OPTION_BUFFER& buffer);
 
 // "Code Option<i>: 0x<value>" lines, each ended by CR LF.
 std::string FormatWords(const CODE_OPTION_BUFFER& buffer);

@@ -2,6 +2,7 @@
 // host behind it (binding, output, script commands on their threads, the commander proxy and
 // shutdown), against the probe engine and the real one.
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "platform/clipboard.h"
 #include "platform/errors.h"
 #include "platform/library.h"
+#include "platform/ui/kit/KitVisualManager.h"
 #include "testkit/FakeConsoleHost.h"
 #include "testkit/FakeWriterCommander.h"
 #include "testkit/ProbeEngine.h"
@@ -541,6 +543,29 @@ TEST_P(CommandViewTest, TheRealEngineRunsConsoleCommandsAndScriptCommands) {
   EXPECT_TRUE(m_view->IsRunning());
   m_view.reset();
   EXPECT_FALSE(ScriptEngineLoaded()) << "closing ends an endless script";
+}
+
+// Regression: the pane kept the palette it was made in, so the console stayed white in a dark
+// theme chosen after it.
+TEST_P(CommandViewTest, ThePaneTakesTheColoursOfEachNewThemeAndKeepsItsInputAsItWas) {
+  if (GetParam().recording) GTEST_SKIP() << "the colours are the editor component's painting";
+  // The kit's 雪白 and 炭黑.
+  constexpr int kLightTheme = 28;
+  constexpr int kDarkTheme = 24;
+  ASSERT_TRUE(CKitVisualManager::SetTheme(kLightTheme));
+  CCommandView& view = MakeView();
+  WaitForPrompt();
+  for (const int theme : {kDarkTheme, kLightTheme}) {
+    const LRESULT readOnly = theme == kDarkTheme ? 1 : 0;
+    Editor().SetReadOnly(readOnly);
+    ASSERT_TRUE(CKitVisualManager::SetTheme(theme));
+    QApplication::processEvents();
+    const QImage shown = view.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() - 20, shown.height() - 20),
+              QColor(CKitVisualManager::FindTheme(theme)->base))
+        << theme;
+    EXPECT_EQ(Editor().GetReadOnly(), readOnly) << theme;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CommandViewTest,
