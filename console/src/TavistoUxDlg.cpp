@@ -567,7 +567,7 @@ void CTavistoUxDlg::SetChipCount(int count) {
     }
     for (int i = 0; i < count; ++i) {
       list->InsertColumn(list->GetColumnCount(), QStringLiteral("芯片%1").arg(i), Qt::AlignHCenter,
-                         ClampColumnWidth(70));
+                         list->DesignedWidth(ClampColumnWidth(70)));
     }
   }
   m_pMemory->SetChannelCount(count + 2);
