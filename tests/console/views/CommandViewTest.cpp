@@ -2,7 +2,6 @@
 // host behind it (binding, output, script commands on their threads, the commander proxy and
 // shutdown), against the probe engine and the real one.
 #include <QApplication>
-#include <QImage>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -19,7 +18,6 @@
 #include "platform/clipboard.h"
 #include "platform/errors.h"
 #include "platform/library.h"
-#include "platform/ui/kit/KitVisualManager.h"
 #include "testkit/FakeConsoleHost.h"
 #include "testkit/FakeWriterCommander.h"
 #include "testkit/ProbeEngine.h"
@@ -549,21 +547,13 @@ TEST_P(CommandViewTest, TheRealEngineRunsConsoleCommandsAndScriptCommands) {
 // theme chosen after it.
 TEST_P(CommandViewTest, ThePaneTakesTheColoursOfEachNewThemeAndKeepsItsInputAsItWas) {
   if (GetParam().recording) GTEST_SKIP() << "the colours are the editor component's painting";
-  // The kit's 雪白 and 炭黑.
-  constexpr int kLightTheme = 28;
-  constexpr int kDarkTheme = 24;
   ASSERT_TRUE(CKitVisualManager::SetTheme(kLightTheme));
   CCommandView& view = MakeView();
   WaitForPrompt();
   for (const int theme : {kDarkTheme, kLightTheme}) {
     const LRESULT readOnly = theme == kDarkTheme ? 1 : 0;
     Editor().SetReadOnly(readOnly);
-    ASSERT_TRUE(CKitVisualManager::SetTheme(theme));
-    QApplication::processEvents();
-    const QImage shown = view.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(shown.width() - 20, shown.height() - 20),
-              QColor(CKitVisualManager::FindTheme(theme)->base))
-        << theme;
+    ExpectThemeBackground(view, theme);
     EXPECT_EQ(Editor().GetReadOnly(), readOnly) << theme;
   }
 }

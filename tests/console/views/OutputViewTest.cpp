@@ -1,7 +1,6 @@
 // The output pane: keyword and rule colours, the escape characters and where they leave the
 // operator's caret, following the end, its view file, and text from writer threads.
 #include <QApplication>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 
 #include "EditorWindowTest.h"
 #include "platform/errors.h"
-#include "platform/ui/kit/KitVisualManager.h"
 #include "testkit/ProgramFolder.h"
 #include "testkit/TestFolder.h"
 #include "testkit/UiTestHelpers.h"
@@ -76,10 +74,6 @@ class OutputViewTest : public EditorWindowTest {
   std::unique_ptr<testkit::CProgramFolder> m_home;
   std::unique_ptr<COutputView> m_view;
 };
-
-// The kit's 雪白 and 炭黑.
-constexpr int kLightTheme = 28;
-constexpr int kDarkTheme = 24;
 
 std::vector<int> Repeat(int style, size_t count) { return std::vector<int>(count, style); }
 
@@ -358,14 +352,7 @@ TEST_P(OutputViewTest, ThePaneTakesTheColoursOfEachNewTheme) {
   COutputView& view = MakeView();
   view.show();
   view.AppendText("设备打开: Dev-1\r\n");
-  for (const int theme : {kDarkTheme, kLightTheme}) {
-    ASSERT_TRUE(CKitVisualManager::SetTheme(theme));
-    QApplication::processEvents();
-    const QImage shown = view.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(shown.width() - 20, shown.height() - 20),
-              QColor(CKitVisualManager::FindTheme(theme)->base))
-        << theme;
-  }
+  for (const int theme : {kDarkTheme, kLightTheme}) ExpectThemeBackground(view, theme);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, OutputViewTest,
