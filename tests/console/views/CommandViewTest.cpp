@@ -550,9 +550,13 @@ TEST_P(CommandViewTest, ThePaneTakesTheColoursOfEachNewThemeAndKeepsItsInputAsIt
   ASSERT_TRUE(CKitVisualManager::SetTheme(kLightTheme));
   CCommandView& view = MakeView();
   WaitForPrompt();
+  // The caret in the transcript makes the input read-only, at its end writable.
   for (const int theme : {kDarkTheme, kLightTheme}) {
     const LRESULT readOnly = theme == kDarkTheme ? 1 : 0;
-    Editor().SetReadOnly(readOnly);
+    const LRESULT caret = readOnly != 0 ? 0 : Editor().GetLength();
+    Editor().SetSel(caret, caret);
+    static_cast<void>(view.UpdateReadOnly());
+    ASSERT_EQ(Editor().GetReadOnly(), readOnly) << theme;
     ExpectThemeBackground(view, theme);
     EXPECT_EQ(Editor().GetReadOnly(), readOnly) << theme;
   }
