@@ -358,6 +358,13 @@ void CProgramLocal::OnBnClickedOk() {
   chosen.file1 = m_pUseFile1->isChecked();
   chosen.file2 = m_pUseFile2->isChecked() && m_bFile2Shown;
   chosen.efuse = m_pUseEfuse->isChecked() && m_bEfuseShown;
+  // A ticked file that was never chosen has nothing to load: say that, not what loading no
+  // path gives.
+  if ((chosen.file1 && m_strFile1.empty()) || (chosen.file2 && m_strFile2.empty()) ||
+      (chosen.efuse && m_strEfuse.empty())) {
+    Refuse(kNoFileChosen);
+    return;
+  }
   CHexFileCache files;
   if (!LoadDescriptionForOk() || !ConvertBinFile2(chosen) || !ConvertBinFile1(chosen) ||
       !CheckRanges(chosen, files) || !CollectAndMerge(chosen, files))
@@ -373,6 +380,10 @@ bool CProgramLocal::LoadDescriptionForOk() {
   if (m_pChipList->currentIndex() >= 0) {
     static_cast<void>(LoadChipDescription(SelectedChip(), m_body));
     return true;
+  }
+  if (m_strFile1.empty()) {
+    Refuse(kNoFileChosen);
+    return false;
   }
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(m_strFile1.c_str(), bytes)) {

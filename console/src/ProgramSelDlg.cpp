@@ -209,7 +209,8 @@ CProgramSelDlg::CProgramSelDlg(IWriterCommander* commander, uint32_t writerId, i
       m_ok(new QPushButton(QStringLiteral("获取程序(&G)"), this)) {
   setWindowTitle(QStringLiteral("选择烧录程序代码"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  resize(980, 560);
+  // A dialog of fixed size: the window manager draws it no resizing handle.
+  setFixedSize(980, 560);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 10, 12, 10);

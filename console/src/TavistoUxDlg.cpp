@@ -428,7 +428,9 @@ void CTavistoUxDlg::SetupToolbar() {
   static_cast<CMyMenuButton*>(m_controls.value(kToolsId))->SetMenu(&m_toolsMenu);
   m_loginMenu.clear();
   m_loginMenu.addAction(QStringLiteral("注销"))->setData(kLogoutCommand);
-  static_cast<CMyMenuButton*>(m_controls.value(kLoginId))->SetMenu(&m_loginMenu);
+  // Logged out, a press is a plain click that opens the login dialog.
+  static_cast<CMyMenuButton*>(m_controls.value(kLoginId))
+      ->SetMenu(LoggedInUser().empty() ? nullptr : &m_loginMenu);
   for (const TOOL_SETUP& setup : kToolSetup) {
     auto* button = qobject_cast<CKitButton*>(m_controls.value(setup.id));
     if (auto* mine = qobject_cast<CMyButton*>(button)) {
@@ -543,6 +545,7 @@ void CTavistoUxDlg::UpdateLoginCaption() {
     userId = m_login.userId;
     customerName = m_login.customerName;
   }
+  login->SetMenu(userId.empty() ? nullptr : &m_loginMenu);
   if (userId.empty()) {
     setWindowTitle(Qs(m_strTitle + " - 未登录"));
     login->setText(QStringLiteral("点击登录..."));
@@ -564,7 +567,7 @@ void CTavistoUxDlg::SetChipCount(int count) {
     }
     for (int i = 0; i < count; ++i) {
       list->InsertColumn(list->GetColumnCount(), QStringLiteral("芯片%1").arg(i), Qt::AlignHCenter,
-                         ClampColumnWidth(70));
+                         list->DesignedWidth(ClampColumnWidth(70)));
     }
   }
   m_pMemory->SetChannelCount(count + 2);
@@ -623,6 +626,9 @@ void CTavistoUxDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CTavistoUxDlg::OnThemeSelected(int index) {
   SetVisualStyle(index);
+  // The new style sheet hands each widget back the font it had when first polished: the status
+  // captions take their large bold font again.
+  for (int id : {kProgramStatusId, kWriterStatusId}) Button(id)->setFont(m_boldFont);
   update();
 }
 

@@ -20,6 +20,7 @@
 #include "views/MyPropList.h"
 #include "views/MyTabWnd.h"
 #include "views/ScriptEngine.h"
+#include "views/WriterCalls.h"
 
 namespace velmora {
 
@@ -307,8 +308,13 @@ void CTavistoUxDlg::HideProgress() {
 void CTavistoUxDlg::ProcessCommandResult(const WUDATA& record) {
   if (m_pCommander == nullptr || record.bDone == 0 || m_bClosing) return;
   Json::Value reply;
-  if (!ParseJsonText(record.reply, reply) || JsonToInt64(reply["errorCode"]) < 0) return;
+  if (!ParseJsonText(record.reply, reply)) return;
   const std::string& cmd = record.cmd;
+  if (const int code = static_cast<int>(JsonToInt64(reply["errorCode"])); code < 0) {
+    // The library reports every failed download itself, but not one abandoned in its dialogs.
+    if (cmd == "writer.download" && IsAbandonedRequest(code, reply)) AppendOutput(kDownloadCancelled);
+    return;
+  }
   if (cmd == "dev.open") {
     if (JsonToInt64(reply["dev_num"]) > 0)
       QueryDeviceInfo(static_cast<uint32_t>(JsonToInt64(reply["devs"][0])));

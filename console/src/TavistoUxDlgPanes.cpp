@@ -118,12 +118,14 @@ void CTavistoUxDlg::CreateDefaultPanes() {
   m_panes.push_back(std::make_unique<WRITERPROPWND>(1, "program", "", m_pProgramPane, 1, -1));
   m_panes.push_back(std::make_unique<WRITERPROPWND>(1, "writer", "", m_pWriterPane, 1, -1));
   auto* addresses = static_cast<CMyListCtrl*>(CreatePane("addrvalue", " 地址/值", false, 0, true));
-  const std::string widths = GetSettingString(kSettingsSection, "addrvalue_Width", kDefaultAddressWidths);
-  const std::vector<std::string> fields = Split(widths, ';');
+  const std::string stored = GetSettingString(kSettingsSection, "addrvalue_Width", "");
+  const std::vector<std::string> fields = Split(stored.empty() ? kDefaultAddressWidths : stored, ';');
   const char* captions[] = {"地址", "文件"};
   for (size_t i = 0; i < 2; ++i) {
     int width = i < fields.size() && !fields[i].empty() ? ParseInt32(fields[i].c_str()) : -1;
     width = width < 0 ? 60 : (width > 250 ? 250 : width);
+    // The default widths hold the designed texts in this platform's wider font.
+    if (stored.empty()) width = addresses->DesignedWidth(width);
     addresses->InsertColumn(static_cast<int>(i), QString::fromUtf8(captions[i]), Qt::AlignHCenter, width);
   }
   auto* options = static_cast<CMyPropList*>(CreatePane("codeoption", " 代码选项", true, 4, false));

@@ -174,7 +174,11 @@ int CTavistoUxDlg::DownloadProgram(Json::Value* reply) {
   }
   Json::Value answer;
   const int result = CallWriter(m_pCommander, WriterRequest("writer.download"), answer, reply == nullptr);
-  if (result < 1) ShowRequestError(result, &answer);
+  if (result < 1 && IsAbandonedRequest(result, answer)) {
+    AppendOutput(kDownloadCancelled);
+  } else if (result < 1) {
+    ShowRequestError(result, &answer);
+  }
   if (reply != nullptr) *reply = std::move(answer);
   return result;
 }

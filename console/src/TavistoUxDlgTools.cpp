@@ -42,6 +42,19 @@ int WarningBox(const std::string& text) {
   return CurrentPrompt().MessageBox(text, std::string(), MB_OK | MB_ICONWARNING);
 }
 
+// The desktop's opener shows the manual; when the file or an opener is missing the operator
+// hears why nothing opened.
+void OpenUserManual() {
+  const std::string path = JoinPath(ProgramFolder(), kUserManual);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    static_cast<void>(WarningBox("找不到用户手册: " + path));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+    static_cast<void>(WarningBox("没有可以打开用户手册的程序: " + path));
+}
+
 }  // namespace
 
 void CTavistoUxDlg::OnCommand(int id) {
@@ -92,8 +105,7 @@ void CTavistoUxDlg::OnCommand(int id) {
 
 void CTavistoUxDlg::OnToolsMenuCommand(int id) {
   if (id == kUserManualCommand) {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString(JoinPath(ProgramFolder(), kUserManual))));
+    OpenUserManual();
     return;
   }
   if (id == kGenerateVlnCommand) {

@@ -37,7 +37,8 @@ void Exercise(CODE_OPTION_MODEL& model) {
         static_cast<void>(LinkedPartsMatch(model, buffer, choice.Name));
     }
   }
-  ComputeWords(model, buffer);
+  // The initial words are the incoming ones, read in place as the buffer is rewritten.
+  ComputeWords(model, buffer, buffer);
   FUZZ_CHECK(EntryCount(buffer) <= kMaxCodeOptionEntries && buffer.count >= 0);
   FUZZ_CHECK(static_cast<size_t>(buffer.count) ==
              std::min<size_t>(model.shown.size(), kMaxCodeOptionEntries));

@@ -100,7 +100,7 @@ C_CodeOptionDlg::C_CodeOptionDlg(std::string chipName, std::string language, con
 bool C_CodeOptionDlg::OnInitDialog() {
   CreatePropList();
   m_list->BuildRows(m_chipName, m_language);
-  m_list->ApplyWords(m_buffer, m_language);
+  m_incoming = m_list->ApplyWords(m_buffer, m_language);
   ShowWords(m_buffer);
   OPTION_CONTEXT context = m_list->Context(m_language);
   // What the opening check rejects it has already shown and mended.
@@ -195,6 +195,6 @@ void C_CodeOptionDlg::OnPropertyChanged(CKitProp* row) {
   ShowWords(m_buffer);
 }
 
-void C_CodeOptionDlg::ComputeWords() { velmora::ComputeWords(m_list->Model(), m_buffer); }
+void C_CodeOptionDlg::ComputeWords() { velmora::ComputeWords(m_list->Model(), m_incoming, m_buffer); }
 
 }  // namespace velmora

@@ -51,10 +51,10 @@ void C_CodeOptionPropList::BuildRows(const std::string& chipName, const std::str
   }
 }
 
-void C_CodeOptionPropList::ApplyWords(CODE_OPTION_BUFFER buffer, const std::string& language) {
+CODE_OPTION_BUFFER C_CodeOptionPropList::ApplyWords(CODE_OPTION_BUFFER buffer, const std::string& language) {
   if (buffer.count == 0) {
     FillInitialWords(m_model, buffer);
-    if (buffer.count == 0) return;
+    if (buffer.count == 0) return buffer;
   }
   const uint32_t count = EntryCount(buffer);
   for (uint32_t k = 0; k < count; ++k) {
@@ -75,6 +75,7 @@ void C_CodeOptionPropList::ApplyWords(CODE_OPTION_BUFFER buffer, const std::stri
       }
     }
   }
+  return buffer;
 }
 
 OPTION_CONTEXT C_CodeOptionPropList::Context(const std::string& language) {

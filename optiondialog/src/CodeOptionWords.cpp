@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace velmora {
 
@@ -26,6 +27,14 @@ void ForEachLinkedChoice(const CODE_OPTION_MODEL& model, const std::string& name
 }
 
 }  // namespace
+
+uint32_t IncomingWord(const CODE_OPTION_BUFFER& buffer, uint32_t address) {
+  const uint32_t count = EntryCount(buffer);
+  for (uint32_t k = 0; k < count; ++k) {
+    if (buffer.addresses[k] == address) return buffer.values[k];
+  }
+  return 0;
+}
 
 uint32_t EntryCount(const CODE_OPTION_BUFFER& buffer) {
   return std::min(static_cast<uint32_t>(buffer.count), kMaxCodeOptionEntries);
@@ -68,7 +77,18 @@ void AddLinkedOptions(const CODE_OPTION_MODEL& model, CODE_OPTION_BUFFER& buffer
       });
 }
 
-void ComputeWords(const CODE_OPTION_MODEL& model, CODE_OPTION_BUFFER& buffer) {
+void ComputeWords(const CODE_OPTION_MODEL& model, const CODE_OPTION_BUFFER& incoming,
+                  CODE_OPTION_BUFFER& buffer) {
+  // The incoming words are read before the buffer, which may be the same record, is rewritten.
+  std::vector<uint32_t> kept(model.shown.size(), 0);
+  for (size_t j = 0; j < model.shown.size(); ++j) {
+    const CODE_OPTION_WORD& word = model.shown[j];
+    for (const CODE_OPTION_ITEM& item : word.items) {
+      const bool chosen = std::any_of(item.choices.begin(), item.choices.end(),
+                                      [](const CODE_OPTION_CHOICE& choice) { return choice.selected; });
+      if (!chosen) kept[j] |= IncomingWord(incoming, word.CodeOptionAddr) & item.BitAddr;
+    }
+  }
   const uint32_t count = ShownEntryCount(model);
   buffer.count = static_cast<int32_t>(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -80,7 +100,7 @@ void ComputeWords(const CODE_OPTION_MODEL& model, CODE_OPTION_BUFFER& buffer) {
   for (size_t j = 0; j < model.shown.size(); ++j) {
     const CODE_OPTION_WORD& word = model.shown[j];
     const bool stored = j < count;
-    if (stored) buffer.values[j] |= word.DefaultValue;
+    if (stored) buffer.values[j] |= word.DefaultValue | kept[j];
     for (const CODE_OPTION_ITEM& item : word.items) {
       for (const CODE_OPTION_CHOICE& choice : item.choices) {
         if (!choice.selected) continue;

@@ -256,6 +256,38 @@ TEST_F(CallbackQueueTest, CommandEndsActOnlyOnSuccessfulReplies) {
   EXPECT_EQ(queries[0]["caller"], "CTavistoUxDlg");
 }
 
+// Regression: a download abandoned in one of the library's option dialogs ended without a
+// word in the output pane (or, refused before it was queued, with "参数错误或内部错误!").
+TEST_F(CallbackQueueTest, ADownloadAbandonedInItsOptionDialogSaysSo) {
+  CTavistoUxDlg& dialog = Open();
+  const QString cancelled = QStringLiteral("下载程序已取消!");
+  struct Row {
+    const char* name;
+    const char* reply;
+    bool abandoned;
+  } rows[] = {
+      {"ended without success or reason", R"({"errorCode":-33,"errorMsg":""})", true},
+      {"stopped", R"({"errorCode":-35})", true},
+      {"failed with its reason", R"({"errorCode":-33,"errorMsg":"烧录器未响应"})", false},
+      {"another failure", R"({"errorCode":-40,"errorMsg":""})", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const qsizetype before = Output().count(cancelled);
+    ASSERT_EQ(dialog.OnCommandResult(3, "CTavistoUxDlg", "writer.download", row.reply), 1);
+    EXPECT_EQ(Output().count(cancelled), before + (row.abandoned ? 1 : 0));
+  }
+  // Refused before it was queued, by an option dialog of the library's check.
+  Connect();
+  dialog.Program().programId = "P-1";
+  dialog.Program().nState = PROGRAM_RECORD::kLoaded;
+  m_commander.SetReply("writer.download", 0, R"({"errorMsg":""})");
+  const qsizetype before = Output().count(cancelled);
+  dialog.OnCommand(CTavistoUxDlg::kDownloadId);
+  EXPECT_EQ(Output().count(cancelled), before + 1);
+  EXPECT_TRUE(m_prompt.Asked().empty()) << m_prompt.Asked().front().text;
+}
+
 TEST_F(CallbackQueueTest, ViewDataReachesThePanesOnlyFromTheOpenWriter) {
   CTavistoUxDlg& dialog = Open();
   Connect();

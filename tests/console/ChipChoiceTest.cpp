@@ -80,6 +80,8 @@ TEST_F(ChipChoiceTest, SelectChipOffersTheSortedCatalogueStaysOnTopAndTakesAnAli
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("BIN文件配置"));
   EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  // A resizable window got a window manager's light resizing strip along its bottom edge.
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a fixed size";
   QComboBox& list = *dialog.Form().List();
   QStringList offered;
   for (int i = 0; i < list.count(); ++i) offered << list.itemText(i);

@@ -1,5 +1,7 @@
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,33 @@ TEST_F(LoginTest, TheLoginRequestGoesToTheManagerWithoutATarget) {
   EXPECT_EQ(dialog.LoggedInUser(), "op7");
   ASSERT_EQ(m_prompt.Asked().size(), 1u);
   EXPECT_EQ(m_prompt.Asked()[0].text, "请先登录服务器!");
+}
+
+// Regression: a press while logged out dropped the login menu with only a greyed "注销",
+// and the login dialog came only after the menu was closed.
+TEST_F(LoginTest, APressWhileLoggedOutOpensTheLoginDialogAndLoggedInTheLogoutMenu) {
+  CTavistoUxDlg& dialog = Open();
+  auto* button = static_cast<CMyMenuButton*>(dialog.Control(CTavistoUxDlg::kLoginId));
+  int menus = 0;
+  QTimer menuCloser;
+  QObject::connect(&menuCloser, &QTimer::timeout, [&menus] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      ++menus;
+      popup->close();
+    }
+  });
+  menuCloser.start(5);
+  ModalDialogWatcher<CLoginDlg> watcher([](CLoginDlg& login) { login.reject(); });
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(menus, 0);
+  EXPECT_EQ(watcher.Seen(), 1);
+
+  m_commander.SetReply("login", 1, R"({"errorCode":0})");
+  Json::Value reply;
+  ASSERT_EQ(dialog.Login("op7", "pw", reply), 1);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(menus, 1) << "the logout menu";
+  EXPECT_EQ(watcher.Seen(), 1) << "a logged-in user is not asked again";
 }
 
 TEST_F(LoginTest, LogoutForgetsTheUserAndOpensAnEmptyLogin) {

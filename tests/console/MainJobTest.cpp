@@ -87,6 +87,25 @@ TEST_F(MainJobTest, ASampleIsLoadedDownloadedWrittenCheckedVerifiedAndReadBack) 
   EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the program";
 }
 
+// Regression: a download abandoned in the library's option dialog left nothing in the output.
+TEST_F(MainJobTest, ADownloadAbandonedInItsOptionDialogSaysSoInTheOutput) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+  m_prompt.AnswerDialog("SelectChip", IDOK, R"({"body":"VLX32M128"})");
+  m_prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"LQFP48"})");
+  const std::string sample = JoinPath(ProgramFolder(), "samples/VLX32M128_demo.hex");
+  Drop(dialog, {QUrl::fromLocalFile(QString::fromStdString(sample))});
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
+      << Output().toStdString();
+  m_prompt.AnswerDialog("DownloadConfig", IDCANCEL);
+  ASSERT_TRUE(Step(CTavistoUxDlg::kDownloadId, "下载程序已取消!")) << Output().toStdString();
+  EXPECT_EQ(dialog.ProgramState(), PROGRAM_STATE_LOADED) << "nothing was downloaded";
+  bool asked = false;
+  for (const PROMPT_QUESTION& question : m_prompt.Asked()) asked = asked || question.text == "DownloadConfig";
+  EXPECT_TRUE(asked) << "the option dialog came";
+}
+
 // The demonstration station's server: the demo account and its two programs.
 class NetworkJobTest : public MainJobTest {
  protected:

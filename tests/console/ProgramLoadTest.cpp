@@ -238,7 +238,7 @@ TEST_F(LocalProgramTest, ACancelledSetUpLoadsNothingEvenAfterARefusedOk) {
   EXPECT_EQ(dialog.Program().nState, PROGRAM_RECORD::kLoaded);
   EXPECT_EQ(Output(), output) << "no separator: nothing was loaded";
   ASSERT_FALSE(m_prompt.Asked().empty());
-  EXPECT_EQ(m_prompt.Asked().front().text, " 加载失败, 超出文件限制，请核对文件");
+  EXPECT_EQ(m_prompt.Asked().front().text, "请选择烧录文件");
 }
 
 // The server's program list with one version, as "program.list" answers it.

@@ -131,10 +131,15 @@ TEST_F(ProgramLocalTest, TheTopMostHintNoLongerHidesTheOpeningDialog) {
   EXPECT_TRUE(dialog_.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
-TEST_F(ProgramLocalTest, WithoutChipOrFileOkRefusesTheEmptyPath) {
+// Regression: OK with no file chosen said the (empty) file was beyond the limits.
+TEST_F(ProgramLocalTest, OkWithoutAChosenFileSaysNoFileWasChosen) {
   EXPECT_FALSE(PressOk());
-  EXPECT_EQ(Boxes(), std::vector<std::string>{kBeyond});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"请选择烧录文件"});
   EXPECT_EQ(dialog_.Mode(), 12);
+  ChooseChip("NVDS4K");
+  Check(CProgramLocal::kUseFile1Id)->setChecked(true);
+  EXPECT_FALSE(PressOk());
+  EXPECT_EQ(LastBox(), "请选择烧录文件") << "file 1 ticked but never chosen";
 }
 
 TEST_F(ProgramLocalTest, AHexFile1ShowsTheChipListAndHoldsOkUntilAModelIsChosen) {

@@ -160,6 +160,8 @@ TEST_F(ProgramSelDlgTest, TheListIsAskedOnceOfTheOpenWriterAndFilteredByChipType
   EXPECT_TRUE(asked[0]["target"].isUInt());
   EXPECT_EQ(asked[0]["target"].asUInt(), 3u);
   EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  // A resizable window got a window manager's light resizing strip along its bottom edge.
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a fixed size";
 
   EXPECT_EQ(Entries(*dialog.ChipTypes()), (QStringList{"VLX8A04", "VLX8B16"}));
   // The first chip type's products; an entry of another chip type between two of the same

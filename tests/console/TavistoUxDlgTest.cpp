@@ -1,15 +1,23 @@
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ShellFixture.h"
 #include "console/AboutDlg.h"
+#include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/ui/kit/KitVisualManager.h"
+#include "testkit/TestFolder.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
@@ -71,8 +79,8 @@ TEST_F(ShellTest, InitialisationBuildsTheWindowItsPanesTabsMenusAndTimers) {
   auto* addresses = static_cast<CMyListCtrl*>(dialog.FindPane("addrvalue", 0)->pControl);
   ASSERT_EQ(addresses->GetColumnCount(), 2);
   EXPECT_EQ(addresses->headerItem()->text(0), QStringLiteral("地址"));
-  EXPECT_EQ(addresses->GetColumnWidth(0), 100);
-  EXPECT_EQ(addresses->GetColumnWidth(1), 70);
+  EXPECT_EQ(addresses->GetColumnWidth(0), addresses->DesignedWidth(100));
+  EXPECT_EQ(addresses->GetColumnWidth(1), addresses->DesignedWidth(70));
   EXPECT_EQ(dialog.FindPane(nullptr, 1007)->name, "codeoption");
   EXPECT_EQ(static_cast<CMyPropList*>(dialog.FindPane("USERCONFIG", 0)->pControl)->GetCommandName(),
             QStringLiteral("EditUserConfig"));
@@ -102,6 +110,48 @@ TEST_F(ShellTest, InitialisationBuildsTheWindowItsPanesTabsMenusAndTimers) {
 
   EXPECT_TRUE(dialog.IsConnectTimerArmed());
   EXPECT_TRUE(m_commander.Requests().empty());
+}
+
+// Regression: a theme switch took the large bold font from the chip model and the writer.
+TEST_F(ShellTest, SwitchingThemesKeepsTheStatusCaptionsLargeAndBold) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  const QFont regular = QApplication::font();
+  auto* themes = static_cast<QComboBox*>(dialog.Control(CTavistoUxDlg::kThemeId));
+  // 雪白, 炭黑, 雪白 as the operator picks them.
+  for (int index : {16, 9, 16}) {
+    themes->setCurrentIndex(index);
+    emit themes->activated(index);
+    for (int id : {CTavistoUxDlg::kProgramStatusId, CTavistoUxDlg::kWriterStatusId}) {
+      const QFontInfo shown(dialog.Button(id)->font());
+      EXPECT_TRUE(shown.bold()) << index << " " << id;
+      EXPECT_EQ(shown.pixelSize(), QFontInfo(regular).pixelSize() * 3 / 2) << index << " " << id;
+    }
+  }
+}
+
+// Regression: "用户手册" opened nothing and said nothing when no program could show the PDF.
+TEST_F(ShellTest, TheUserManualOpensWithTheDesktopsOpenerOrSaysWhyNot) {
+  CTavistoUxDlg& dialog = Open();
+  const std::filesystem::path manual =
+      std::filesystem::path(ProgramFolder()) / "doc/TavistoUx_User's_Guide_cn.pdf";
+  dialog.OnToolsMenuCommand(CTavistoUxDlg::kUserManualCommand);
+  ASSERT_EQ(m_prompt.Asked().size(), 1u);
+  EXPECT_EQ(m_prompt.Asked()[0].text, "找不到用户手册: " + manual.string());
+
+  std::filesystem::create_directories(manual.parent_path());
+  testkit::WriteTextFile(manual, "%PDF-1.4\n");
+  // The offscreen platform has no opener, as a desktop without a PDF viewer.
+  dialog.OnToolsMenuCommand(CTavistoUxDlg::kUserManualCommand);
+  ASSERT_EQ(m_prompt.Asked().size(), 2u);
+  EXPECT_EQ(m_prompt.Asked()[1].text, "没有可以打开用户手册的程序: " + manual.string());
+
+  QTextBrowser opener;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "setSource");
+  dialog.OnToolsMenuCommand(CTavistoUxDlg::kUserManualCommand);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(opener.source(), QUrl::fromLocalFile(QString::fromStdString(manual.string())));
+  EXPECT_EQ(m_prompt.Asked().size(), 2u) << "opened, nothing to say";
 }
 
 struct LoginRow {
@@ -139,7 +189,7 @@ TEST_F(ShellTest, ChipCountGivesChipColumnsAndMemorySources) {
     ASSERT_EQ(addresses->GetColumnCount(), 2 + count);
     for (int i = 0; i < count; ++i) {
       EXPECT_EQ(addresses->headerItem()->text(2 + i), QStringLiteral("芯片%1").arg(i));
-      EXPECT_EQ(addresses->GetColumnWidth(2 + i), 70);
+      EXPECT_EQ(addresses->GetColumnWidth(2 + i), addresses->DesignedWidth(70));
     }
     EXPECT_EQ(dialog.MemoryWindow()->ChannelCount(), count + 2);
   }
@@ -148,13 +198,34 @@ TEST_F(ShellTest, ChipCountGivesChipColumnsAndMemorySources) {
   EXPECT_EQ(CTavistoUxDlg::ClampColumnWidth(251), 250);
 }
 
+// Regression: the default widths, measured for the Windows dialog font, cut the writer's
+// names and words in this platform's wider font.
+TEST_F(ShellTest, TheDefaultAddressColumnsShowTheWritersTextsWhole) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  auto* addresses = static_cast<CMyListCtrl*>(dialog.FindPane("addrvalue", 0)->pControl);
+  EXPECT_GE(addresses->DesignedWidth(70), 70) << "never narrower than designed";
+  dialog.SetPaneContent("addrvalue", R"({"column":0,"items":{"CheckSum":"0x7E48","CodeOption0":"0x0000FFFF",
+      "IRC Frequency":"--","WDT Frequency":"--","ConfigChecksum":"0xCD51"}})");
+  dialog.SetPaneContent("addrvalue", R"({"column":2,"items":{"CodeOption0":"0x0000FFFF"}})");
+  ASSERT_EQ(addresses->GetItemCount(), 5);
+  for (int row = 0; row < addresses->GetItemCount(); ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const QModelIndex cell = addresses->model()->index(row, column);
+      EXPECT_GE(addresses->GetColumnWidth(column), addresses->sizeHintForIndex(cell).width())
+          << addresses->GetItemText(row, column).toStdString();
+    }
+  }
+}
+
 TEST_F(ShellTest, ColumnWidthsAreStoredPerListPaneAndReadBackWithinTheirLimits) {
   CTavistoUxDlg& dialog = Open();
   dialog.SetChipCount(2);
   auto* addresses = static_cast<CMyListCtrl*>(dialog.FindPane("addrvalue", 0)->pControl);
   ASSERT_TRUE(addresses->SetColumnWidth(0, 120));
   dialog.SaveColumnWidths();
-  EXPECT_EQ(GetSettingString("Settings", "addrvalue_Width", ""), "120;70;70;70;");
+  const std::string chip = std::to_string(addresses->DesignedWidth(70)) + ";";
+  EXPECT_EQ(GetSettingString("Settings", "addrvalue_Width", ""), "120;" + chip + chip + chip);
   EXPECT_EQ(GetSettingString("Settings", "codeoption_Width", "none"), "none");
 
   // Fewer fields than columns: the rest get width 0; too wide and negative are held in.

@@ -11,8 +11,11 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "OptionTestKit.h"
 #include "platform/errors.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/kit/KitPropList.h"
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/ScriptedPrompt.h"
+#include "testkit/TestFolder.h"
 #include "testkit/UiTestHelpers.h"
 #include "velmora/CodeOption.h"
 
@@ -91,6 +95,18 @@ class BrenmossModuleTest : public testkit::SampleFolderTest {
   std::string SampleDefinition() const {
     return (home / "MCU8/body/VLX8B/VLX8B16/CodeOptionInfo.xml").string();
   }
+  // The code-option words a program of the sample body starts with: its "CodeOptionValue".
+  std::vector<std::pair<uint32_t, uint32_t>> SampleBodyWords() const {
+    const std::string body = testkit::ReadTextFile(home / "MCU8/body/VLX8B/VLX8B16/VLX8B16.xml");
+    std::smatch value;
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    if (!std::regex_search(body, value, std::regex("<CodeOptionValue>([^<]*)<"))) return words;
+    const std::string list = value[1];
+    const std::regex pair("(0x[0-9A-Fa-f]+):(0x[0-9A-Fa-f]+);");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), pair); it != std::sregex_iterator(); ++it)
+      words.emplace_back(std::stoul((*it)[1], nullptr, 16), std::stoul((*it)[2], nullptr, 16));
+    return words;
+  }
 
   // Calls the export on a worker thread; this thread serves the UI meanwhile and acts on the
   // dialog once it shows.
@@ -128,10 +144,31 @@ TEST_F(BrenmossModuleTest, OkWithoutIncomingWordsHandsBackEveryShownWord) {
   ASSERT_EQ(ShowFromWorker("VLX8B16", buffer, SampleDefinition(), PressOk()), 1);
   EXPECT_EQ(buffer.count, 2);
   EXPECT_EQ(buffer.addresses[0], 0x2000u);
-  EXPECT_EQ(buffer.values[0], 0x00C1u);
+  EXPECT_EQ(buffer.values[0], 0xFFFFu);
   EXPECT_EQ(buffer.addresses[1], 0x2001u);
-  EXPECT_EQ(buffer.values[1], 0xFE01u);
+  EXPECT_EQ(buffer.values[1], 0x00FFu);
   EXPECT_EQ(buffer.addresses[2], Pattern().addresses[2]);
+}
+
+// Regression: the sample definitions read the sample program's words (an erased chip's) as two
+// read-only choices, so two boxes came before the dialog and OK rewrote options nobody touched.
+TEST_F(BrenmossModuleTest, TheSampleProgramsWordsOpenQuietlyAndOnlyThePickedOptionChanges) {
+  const std::vector<std::pair<uint32_t, uint32_t>> words = SampleBodyWords();
+  ASSERT_EQ(words.size(), 2u);
+  CODE_OPTION_BUFFER buffer = Pattern();
+  buffer.count = 2;
+  for (size_t i = 0; i < words.size(); ++i) {
+    buffer.addresses[i] = words[i].first;
+    buffer.values[i] = words[i].second;
+  }
+  const int32_t result = ShowFromWorker("VLX8B16", buffer, SampleDefinition(), [](QDialog& dialog) {
+    PickInDialog(dialog, QStringLiteral("Watchdog"), QStringLiteral("Disable watchdog"));
+    Press(dialog, QStringLiteral("OK"));
+  });
+  ASSERT_EQ(result, 1);
+  EXPECT_TRUE(prompt_.Asked().empty()) << prompt_.Asked().front().text;
+  EXPECT_EQ(buffer.values[0], words[0].second & ~1u) << "only the watchdog's bit";
+  EXPECT_EQ(buffer.values[1], words[1].second);
 }
 
 TEST_F(BrenmossModuleTest, PicksReachTheHandedBackWords) {
@@ -140,12 +177,12 @@ TEST_F(BrenmossModuleTest, PicksReachTheHandedBackWords) {
   const int32_t result = ShowFromWorker("VLX8B16", buffer, SampleDefinition(), [](QDialog& dialog) {
     PickInDialog(dialog, QStringLiteral("Code protection"), QStringLiteral("Enable code encryption"));
     PickInDialog(dialog, QStringLiteral("Oscillator"), QStringLiteral("External crystal"));
+    PickInDialog(dialog, QStringLiteral("Power-up delay"), QStringLiteral("16ms"));
     Press(dialog, QStringLiteral("OK"));
   });
   ASSERT_EQ(result, 1);
-  EXPECT_EQ(buffer.values[0], 0x0021u);
-  // Encryption also sets bit 7 of the complement-pair word.
-  EXPECT_EQ(buffer.values[1], 0x7E81u);
+  EXPECT_EQ(buffer.values[0], 0xFF1Fu);
+  EXPECT_EQ(buffer.values[1], 0x02FDu) << "a complement pair";
   ASSERT_EQ(prompt_.Asked().size(), 1u);
   EXPECT_EQ(prompt_.Asked()[0].text,
             "Check this option will encrypt the chip, Tavisto can not read the content of the chip! ");
@@ -210,10 +247,10 @@ TEST_F(BrenmossModuleTest, IncomingCountAbove256IsReadAs256) {
   buffer.count = 300;
   for (uint32_t& address : buffer.addresses) address = 0xFFFF;
   buffer.addresses[255] = 0x2000;
-  buffer.values[255] = 0x00E0;  // watchdog off, external crystal, no protection
+  buffer.values[255] = 0xFFEE;  // watchdog off, internal RC 8MHz, the rest as an erased chip
   ASSERT_EQ(ShowFromWorker("VLX8B16", buffer, SampleDefinition(), PressOk()), 1);
   EXPECT_EQ(buffer.count, 2);
-  EXPECT_EQ(buffer.values[0], 0x00E0u);
+  EXPECT_EQ(buffer.values[0], 0xFFEEu);
 }
 
 TEST_F(BrenmossModuleTest, CalledOnTheUiThreadTheDialogRunsThereAtOnce) {

@@ -126,8 +126,9 @@ TEST_F(CodeOptionDlgTest, PickingAReadOnlyChoiceSilentlyShowsThePreviousOneAgain
     Pick(*dialog, "Mode", "Turbo(ReadOnly)");
     EXPECT_EQ(Shown(*dialog, "Mode"), previous);
     EXPECT_EQ(Messages(), Texts{});
-    // The words are computed from the unchanged selection all the same.
-    EXPECT_EQ(dialog->Buffer().values[0], 0x100u | (incoming == 3 ? 3u : 0u));
+    // The words are computed from the unchanged selection all the same; an item without a
+    // choice keeps the bits it came with.
+    EXPECT_EQ(dialog->Buffer().values[0], 0x100u | incoming);
     EXPECT_EQ(Display(*dialog), QString::asprintf("Code Option0: 0x%04X\n", dialog->Buffer().values[0]));
   }
 }
@@ -161,6 +162,20 @@ TEST_F(CodeOptionDlgTest, WordIsItsDefaultBitsAndItsChoicesStoredAsAComplementPa
     EXPECT_EQ(result.addresses[0], 0x10u);
     EXPECT_EQ(result.values[0], word) << pair;
   }
+}
+
+// Regression: an item whose bits matched no choice showed an empty row and handed back 0 in
+// its bits on OK, though the operator never touched it.
+TEST_F(CodeOptionDlgTest, AnItemWhoseBitsMatchNoChoiceShowsNothingAndKeepsItsBits) {
+  const std::string items =
+      Item("Mode", "3", kModes) + Item("Level", "0xC", Option("Low", "0") + Option("High", "4"));
+  auto dialog =
+      Open(Definition("English", Word("0x10", items, {}, "0x100")), "English", Words({{0x10, 0x0006}}));
+  EXPECT_EQ(Shown(*dialog, "Mode"), "");
+  EXPECT_EQ(Shown(*dialog, "Level"), "High");
+  EXPECT_EQ(Messages(), Texts{});
+  Pick(*dialog, "Level", "Low");
+  EXPECT_EQ(Confirm(*dialog).values[0], 0x0102u);
 }
 
 TEST_F(CodeOptionDlgTest, BitsThatNoChoiceAndNoDefaultCoverAreNotHandedBack) {

@@ -157,6 +157,8 @@ class CTavistoUxDlg : public CVStyleDlg,
   // The lower tab window's tabs.
   static constexpr int kOutputTab = 0;
   static constexpr int kCommandLineTab = 1;
+  // The output line of a download the operator abandoned in one of the library's dialogs.
+  static constexpr char kDownloadCancelled[] = "下载程序已取消!\r\n";
 
   // How the commander is made: 1 and the commander, or 0. The program's road loads the
   // writer library; tests hand in their own.

@@ -509,6 +509,21 @@ void CCommandView::customEvent(QEvent* event) {
   QWidget::customEvent(event);
 }
 
+void CCommandView::changeEvent(QEvent* event) {
+  // The editor's styles hold the palette's colours of when they were set: every style starts
+  // again from the new default, then the view file and the language apply. The input stays as
+  // writable as it was.
+  if (event->type() == QEvent::PaletteChange && m_editor.GetSafeHwnd() != nullptr) {
+    const LRESULT readOnly = m_editor.GetReadOnly();
+    m_editor.RestoreDefaultStyle();
+    m_editor.CopyDefaultToAllStyles();
+    LoadViewConfig();
+    LoadLanguage();
+    m_editor.SetReadOnly(readOnly);
+  }
+  QWidget::changeEvent(event);
+}
+
 void CCommandView::LoadViewConfig() {
   m_rules.clear();
   CRefPtr<IQZXmlFile> file;

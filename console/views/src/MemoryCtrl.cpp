@@ -323,6 +323,7 @@ int CMemoryCtrl::GoToAddress(uint64_t address, bool reload) {
     update();
   }
   m_pVBar->setValue(ClampToInt(address / static_cast<uint64_t>(m_layout.RowBytes())));
+  PlaceEditor();
   return 1;
 }
 
@@ -610,6 +611,7 @@ void CMemoryCtrl::RecalcLayout() {
   if (m_layout.IsBound() && !m_cache.Covers(m_layout.VisibleFirst(), m_layout.VisibleLast()))
     (void)LoadCache();
   UpdateScrollBars();
+  PlaceEditor();
   m_bInLayout = false;
 }
 
@@ -668,6 +670,11 @@ int CMemoryCtrl::CellState(int row, int column, int* firstState) {
     if (firstState != nullptr) *firstState = kMemoryNoData;
     return kMemoryNoData;
   }
+  return UnitState(first, firstState);
+}
+
+int CMemoryCtrl::UnitState(uint64_t first, int* firstState) {
+  const uint64_t last = m_layout.AddOffset(first, m_layout.UnitSize() - 1);
   const int stateOfFirst = GetState(first);
   if (firstState != nullptr) *firstState = stateOfFirst;
   int result = kMemoryReadable | kMemoryWritable;
@@ -712,6 +719,20 @@ CMemoryEdit* CMemoryCtrl::CreateCellEditor() {
 
 void CMemoryCtrl::OnEditorCreated(CMemoryEdit*) {}
 
+int CMemoryCtrl::EditRow() const {
+  int row = -1;
+  int column = -1;
+  if (m_bEditing) (void)m_layout.AddressToCell(m_editAddress, row, column);
+  return row;
+}
+
+int CMemoryCtrl::EditColumn() const {
+  int row = -1;
+  int column = -1;
+  if (m_bEditing) (void)m_layout.AddressToCell(m_editAddress, row, column);
+  return column;
+}
+
 void CMemoryCtrl::BeginEdit(int row, int column) {
   if (!HasFocusWithin()) setFocus(Qt::OtherFocusReason);
   if (CanWrite() == 0 || (CellState(row, column) & kMemoryWritable) == 0) return;
@@ -728,25 +749,29 @@ void CMemoryCtrl::BeginEdit(int row, int column) {
   editor->show();
   editor->setFocus(Qt::OtherFocusReason);
   editor->selectAll();
-  m_nEditRow = row;
-  m_nEditColumn = column;
+  uint64_t last = 0;
+  (void)m_layout.CellAddress(row, column, m_editAddress, last);
+  m_bEditing = true;
   update(cell.adjusted(-4, -1, 4, 1));
 }
 
+void CMemoryCtrl::PlaceEditor() {
+  if (!m_bEditing || m_pEditor == nullptr) return;
+  const QRect cell = m_layout.CellRect(EditRow(), EditColumn());
+  if (!cell.isEmpty()) m_pEditor->setGeometry(cell.adjusted(-2, 0, 2, 0));
+}
+
 int CMemoryCtrl::CommitEdit(const char* text) {
-  const int row = m_nEditRow;
-  const int column = m_nEditColumn;
-  m_nEditRow = -1;
-  m_nEditColumn = -1;
+  if (!m_bEditing) return 0;
+  // The edit belongs to the address it began on, wherever rows and columns have moved since.
+  const uint64_t address = m_editAddress;
+  m_bEditing = false;
   if (HasFocusWithin() && !hasFocus()) setFocus(Qt::OtherFocusReason);
-  const QRect cell = m_layout.CellRect(row, column);
-  update(cell.adjusted(-4, -1, 4, 1));
-  if (text == nullptr || cell.isEmpty() || m_pSource == nullptr || CanWrite() == 0) return 0;
-  if ((CellState(row, column) & kMemoryWritable) == 0) return 0;
+  update();
+  if (text == nullptr || m_pSource == nullptr || CanWrite() == 0) return 0;
+  if (!m_layout.IsBound() || address < m_layout.RangeFirst() || address > m_layout.RangeLast()) return 0;
+  if ((UnitState(address) & kMemoryWritable) == 0) return 0;
   CWaitCursorGuard wait;
-  uint64_t address = 0;
-  uint64_t last = 0;
-  m_layout.CellAddress(row, column, address, last);
   const int unitSize = m_layout.UnitSize();
   uint8_t saved[8];
   // A cell the cache does not hold has nothing to parse into: nothing is written.
@@ -770,14 +795,15 @@ int CMemoryCtrl::OnEditDone(int key, bool unchanged, const char* text) {
   const auto takeFocusBack = [this] {
     if (HasFocusWithin() && !hasFocus()) setFocus(Qt::OtherFocusReason);
   };
-  if (m_nEditRow < 0) {
+  if (!m_bEditing) {
     takeFocusBack();
     return 0;
   }
-  const int row = m_nEditRow;
-  const int column = m_nEditColumn;
+  const int row = EditRow();
+  const int column = EditColumn();
   (void)CommitEdit(unchanged ? nullptr : text);
-  if (m_nChainKey == 0 || key != m_nChainKey) {
+  // A cell scrolled out of view has no next cell on the screen to chain to.
+  if (m_nChainKey == 0 || key != m_nChainKey || row < 0) {
     takeFocusBack();
     return 1;
   }
@@ -1004,10 +1030,10 @@ void CMemoryCtrl::DrawGrid(QPainter& painter, const QRect& update) {
     painter.setPen(dotted);
     painter.drawRect(caretRect.adjusted(1, 1, -2, -2));
   }
-  if (IsEditing()) {
+  if (const QRect edited = layout.CellRect(EditRow(), EditColumn()); !edited.isEmpty()) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(Qt::black);
-    painter.drawRect(layout.CellRect(m_nEditRow, m_nEditColumn).adjusted(-4, -1, 3, 0));
+    painter.drawRect(edited.adjusted(-4, -1, 3, 0));
   }
 }
 

@@ -6,7 +6,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/JsonHelpers.h"
 #include "platform/prompt.h"
@@ -26,6 +29,8 @@ namespace {
 constexpr const char* kCaller = "CMemoryFrameDlg";
 constexpr uint32_t kWaitTailMs = 100;
 constexpr int kMaxSourceEntries = 10;
+// The writer library compares at most this many buffers in one search.
+constexpr size_t kSearchIdLimit = 8;
 
 // Separators between the tool groups.
 constexpr int kSeparator1002 = 1002;
@@ -136,6 +141,27 @@ QFrame* Separator(QWidget* parent) {
 // A member of a reply object; null for anything else.
 Json::Value ReplyMember(const Json::Value& reply, const char* name) {
   return reply.isObject() ? reply.get(name, Json::Value()) : Json::Value();
+}
+
+// The shown sources as the library's searches can take them: each list begins with the first
+// source and holds at most kSearchIdLimit ids, so together they compare every shown source
+// with the first.
+std::vector<std::string> SearchIdLists(const std::vector<int>& shown) {
+  std::vector<std::string> lists;
+  const std::string first = std::to_string(shown.front()) + ",";
+  for (size_t next = 1; next < shown.size(); next += kSearchIdLimit - 1) {
+    std::string ids = first;
+    const size_t end = std::min(shown.size(), next + kSearchIdLimit - 1);
+    for (size_t i = next; i < end; ++i) ids += std::to_string(shown[i]) + ",";
+    lists.push_back(std::move(ids));
+  }
+  return lists;
+}
+
+// Orders found positions as one search from start would meet them: those at or after the
+// start first, then those it found going round from the beginning.
+uint64_t SearchDistance(uint64_t position, uint64_t start) {
+  return position >= start ? position - start : position + (uint64_t{1} << 32);
 }
 
 }  // namespace
@@ -285,9 +311,11 @@ void CMemoryFrameDlg::keyPressEvent(QKeyEvent* event) {
 
 void CMemoryFrameDlg::SetChannelCount(int count) {
   m_pGrid->SetChannelCount(count);
-  if (count == m_nChannelCount) return;
-  m_nChannelCount = count;
-  LoadSourceMenu(count);
+  // The grid shows only the program file again, whether or not the menu changes.
+  if (count != m_nChannelCount) {
+    m_nChannelCount = count;
+    LoadSourceMenu(count);
+  }
   UpdateSourceChecks();
 }
 
@@ -304,6 +332,7 @@ void CMemoryFrameDlg::ShowSource(int bufferId) {
   m_pGrid->ShowSource(bufferId, true);
   UpdateSourceChecks();
   (void)m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
+  ShowTopAddress();
 }
 
 void CMemoryFrameDlg::SetAddressWidth(int width) {
@@ -327,6 +356,18 @@ void CMemoryFrameDlg::SetAddressWidth(int width) {
 }
 
 // ---- the tool row
+
+void CMemoryFrameDlg::ShowTopAddress() {
+  if (m_nAddressWidth != 4 && m_nAddressWidth != 8) return;
+  const uint32_t buffer = m_pGrid->MapAddress(m_pGrid->Layout().Top()).bufferAddress;
+  const uint64_t shown = m_pGrid->IsWordAddresses() ? buffer >> 1 : buffer;
+  const uint64_t limit = uint64_t{1} << (4 * m_nAddressWidth);
+  // The row label's address when the box holds it; else the one that typed there goes to
+  // the same row.
+  const uint64_t based = shown + m_pGrid->BaseAddress();
+  const uint64_t value = based < limit ? based : shown;
+  (void)m_pGoTo->SetValue(QString::fromStdString(CMemoryCtrl::AddressLabel(value, m_nAddressWidth)));
+}
 
 void CMemoryFrameDlg::OnOK() { GoToTypedAddress(); }
 
@@ -435,36 +476,41 @@ void CMemoryFrameDlg::OnNextDifference() {
     CurrentPrompt().MessageBox("请选择1个以上的数据源!", std::string(), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  std::string ids;
-  for (int id : shown) ids += std::to_string(id) + ",";
   const auto rowBytes = static_cast<uint32_t>(m_pGrid->Layout().RowBytes());
   // The search begins at the row below the top.
   const uint32_t topBuffer = m_pGrid->MapAddress(m_pGrid->Layout().Top()).bufferAddress;
+  const uint32_t start = topBuffer + rowBytes;
   CWaitCursorGuard wait(kWaitTailMs);
-  Json::Value request;
-  request["cmd"] = "NextDifference";
-  request["caller"] = kCaller;
-  request["bufferid"] = ids;
-  request["target"] = Json::UInt(m_nWriterId);
-  request["start"] = Json::UInt(topBuffer + rowBytes);
-  Json::Value reply;
-  const int result = CallWriter(m_pCommander, request, reply, false);
-  if (result < 1) {
-    ShowRequestError(result, &reply);
-    return;
+  std::optional<uint64_t> nearest;
+  for (const std::string& ids : SearchIdLists(shown)) {
+    Json::Value request;
+    request["cmd"] = "NextDifference";
+    request["caller"] = kCaller;
+    request["bufferid"] = ids;
+    request["target"] = Json::UInt(m_nWriterId);
+    request["start"] = Json::UInt(start);
+    Json::Value reply;
+    const int result = CallWriter(m_pCommander, request, reply, false);
+    if (result < 1) {
+      ShowRequestError(result, &reply);
+      return;
+    }
+    if (JsonToInt64(ReplyMember(reply, "found")) == 0 || !reply.isMember("found_pos")) continue;
+    addr_t found;
+    found.Parse(JsonToString(reply["found_pos"]).c_str());
+    const uint64_t position = found.GetValue();
+    if (!nearest || SearchDistance(position, start) < SearchDistance(*nearest, start)) nearest = position;
   }
-  if (JsonToInt64(ReplyMember(reply, "found")) == 0) {
+  if (!nearest) {
     ShowMessage("数据全部相同!");
     return;
   }
-  if (!reply.isMember("found_pos")) return;
-  addr_t found;
-  found.Parse(JsonToString(reply["found_pos"]).c_str());
-  const uint64_t position = found.GetValue();
+  const uint64_t position = *nearest;
   // A position before the top means the search went round from the beginning.
   const uint64_t from = topBuffer > position ? 0 : topBuffer;
   const uint64_t rowStart = from + rowBytes * ((position - from) / rowBytes);
   (void)m_pGrid->GoToAddress(m_pGrid->BufferToDisplay(static_cast<uint32_t>(rowStart)), true);
+  ShowTopAddress();
 }
 
 }  // namespace velmora

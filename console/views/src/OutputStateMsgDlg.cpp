@@ -100,7 +100,9 @@ COutputStateMsgDlg::COutputStateMsgDlg(QWidget* parent) : CVStyleDlg(parent) {
     if (kPlaces[i].id != kRunningTextBox) edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_boxes[i] = {kPlaces[i].id, edit};
   }
-  resize(static_cast<int>(kWidthUnits * kPixelsPerUnitX), static_cast<int>(kHeightUnits * kPixelsPerUnitY));
+  // A board of fixed size: the window manager draws it no resizing handle.
+  setFixedSize(static_cast<int>(kWidthUnits * kPixelsPerUnitX),
+               static_cast<int>(kHeightUnits * kPixelsPerUnitY));
 }
 
 void COutputStateMsgDlg::resizeEvent(QResizeEvent*) {

@@ -162,6 +162,17 @@ void COutputView::resizeEvent(QResizeEvent*) {
                SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
+void COutputView::changeEvent(QEvent* event) {
+  // The editor's styles hold the palette's colours of when they were set: every style starts
+  // again from the new default, then the view file's styles apply.
+  if (event->type() == QEvent::PaletteChange && m_editor.GetSafeHwnd() != nullptr) {
+    m_editor.RestoreDefaultStyle();
+    m_editor.CopyDefaultToAllStyles();
+    LoadViewConfig();
+  }
+  QWidget::changeEvent(event);
+}
+
 LRESULT COutputView::HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* view = qobject_cast<COutputView*>(WidgetOfWindow(window));
   if (view != nullptr && message == WM_NOTIFY) return view->OnNotify(wParam, lParam);

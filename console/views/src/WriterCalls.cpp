@@ -62,6 +62,12 @@ std::string FormatRequestError(int code, const Json::Value* reply) {
   }
 }
 
+bool IsAbandonedRequest(int code, const Json::Value& reply) {
+  if (code == WRITER_E_CANCELLED) return true;
+  if (code != 0 && code != WRITER_E_FAILED) return false;
+  return !reply.isObject() || JsonToString(reply.get("errorMsg", Json::Value())).empty();
+}
+
 void ShowRequestError(int code, const Json::Value* reply) {
   const std::string text = FormatRequestError(code, reply);
   if (!text.empty()) ShowMessage(text.c_str());

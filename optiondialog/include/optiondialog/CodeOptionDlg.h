@@ -43,6 +43,8 @@ class C_CodeOptionDlg : public CKitDialog {
 
   C_CodeOptionPropList* m_list;
   CODE_OPTION_BUFFER m_buffer;
+  // The words the rows were preset from: the caller's, or the initial words without any.
+  CODE_OPTION_BUFFER m_incoming{};
   std::string m_chipName;
   std::string m_language;
   QPushButton* m_ok;

@@ -27,8 +27,8 @@ class C_CodeOptionPropList : public CKitPropList {
   void BuildRows(const std::string& chipName, const std::string& language);
   // Selects and shows the choices that the buffer's words hold (the shown words' initial
   // values when its count is 0). A read-only choice met there gives way to the item's first
-  // writable choice, and the operator is told.
-  void ApplyWords(CODE_OPTION_BUFFER buffer, const std::string& language);
+  // writable choice, and the operator is told. Answers the words it applied.
+  CODE_OPTION_BUFFER ApplyWords(CODE_OPTION_BUFFER buffer, const std::string& language);
 
   // The conditions' view of the list: its model, names shown in the items' rows, messages
   // shown in boxes.

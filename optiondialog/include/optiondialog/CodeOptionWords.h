@@ -28,9 +28,16 @@ bool LinkedPartsMatch(const CODE_OPTION_MODEL& model, const CODE_OPTION_BUFFER& 
 // ORs the linked parts of the named choice into the buffer's words at their addresses.
 void AddLinkedOptions(const CODE_OPTION_MODEL& model, CODE_OPTION_BUFFER& buffer, const std::string& name);
 
+// The first entry's value at the address; 0 when the buffer has none.
+uint32_t IncomingWord(const CODE_OPTION_BUFFER& buffer, uint32_t address);
+
 // Rewrites the buffer from the selection: one entry per shown word, its default bits, its
 // selected choices and their linked parts, stored as a complement pair where the word asks.
-void ComputeWords(const CODE_OPTION_MODEL& model, CODE_OPTION_BUFFER& buffer);
+// An item with no choice selected (its bits matched none) keeps its bits of the incoming word
+// at the word's address, so an option nobody picked is handed back as it came. The two
+// buffers may be one record.
+void ComputeWords(const CODE_OPTION_MODEL& model, const CODE_OPTION_BUFFER& incoming,
+                  CODE_OPTION_BUFFER& buffer);
 
 // "Code Option<i>: 0x<value>" lines, each ended by CR LF.
 std::string FormatWords(const CODE_OPTION_BUFFER& buffer);

@@ -49,6 +49,8 @@ class CHexadecimalKeyFilter : public QObject {
 
 CStartAddressForm::CStartAddressForm(QDialog& dialog, const QString& listPrompt) {
   auto* layout = new QVBoxLayout(&dialog);
+  // A dialog of fixed size: the window manager draws it no resizing handle.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->setContentsMargins(14, 12, 14, 12);
   layout->setSpacing(8);
   auto* fields = new QGridLayout;

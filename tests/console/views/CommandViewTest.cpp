@@ -543,6 +543,25 @@ TEST_P(CommandViewTest, TheRealEngineRunsConsoleCommandsAndScriptCommands) {
   EXPECT_FALSE(ScriptEngineLoaded()) << "closing ends an endless script";
 }
 
+// Regression: the pane kept the palette it was made in, so the console stayed white in a dark
+// theme chosen after it.
+TEST_P(CommandViewTest, ThePaneTakesTheColoursOfEachNewThemeAndKeepsItsInputAsItWas) {
+  if (GetParam().recording) GTEST_SKIP() << "the colours are the editor component's painting";
+  ASSERT_TRUE(CKitVisualManager::SetTheme(kLightTheme));
+  CCommandView& view = MakeView();
+  WaitForPrompt();
+  // The caret in the transcript makes the input read-only, at its end writable.
+  for (const int theme : {kDarkTheme, kLightTheme}) {
+    const LRESULT readOnly = theme == kDarkTheme ? 1 : 0;
+    const LRESULT caret = readOnly != 0 ? 0 : Editor().GetLength();
+    Editor().SetSel(caret, caret);
+    static_cast<void>(view.UpdateReadOnly());
+    ASSERT_EQ(Editor().GetReadOnly(), readOnly) << theme;
+    ExpectThemeBackground(view, theme);
+    EXPECT_EQ(Editor().GetReadOnly(), readOnly) << theme;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, CommandViewTest,
                          testing::Values(EditorKind{"Recording", true}, EditorKind{"Scribex", false}),
                          EditorKindName);

@@ -4,6 +4,8 @@
 // the views.
 #pragma once
 
+#include <QApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "platform/ui/bridge.h"
+#include "platform/ui/kit/KitVisualManager.h"
 #include "testkit/RecordingEditor.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/TempFolder.h"
@@ -79,6 +82,21 @@ class EditorWindowTest : public testing::TestWithParam<EditorKind> {
   std::unique_ptr<QWidget> m_top;
   bool m_loaded = false;
 };
+
+// The kit's 雪白 and 炭黑.
+inline constexpr int kLightTheme = 28;
+inline constexpr int kDarkTheme = 24;
+
+// Makes the theme the application's and expects the view's empty lower right to show the
+// theme's own background.
+inline void ExpectThemeBackground(QWidget& view, int theme) {
+  ASSERT_TRUE(CKitVisualManager::SetTheme(theme));
+  QApplication::processEvents();
+  const QImage shown = view.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(shown.width() - 20, shown.height() - 20),
+            QColor(CKitVisualManager::FindTheme(theme)->base))
+      << theme;
+}
 
 // For cases that read what the window recorded.
 #define REQUIRE_RECORDER(recorder) \

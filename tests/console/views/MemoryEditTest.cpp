@@ -171,6 +171,27 @@ TEST_F(MemoryEditTest, LosingTheFocusCommitsWithoutChaining) {
   EXPECT_TRUE(other_->hasFocus());
 }
 
+// Regression: the edit was kept as a row and a column, so a resize that changed the columns
+// while the editor was open wrote the text to another address.
+TEST_F(MemoryEditTest, AResizeWhileEditingWritesTheAddressTheEditBeganOn) {
+  grid_->SetColumns(0);
+  ASSERT_EQ(grid_->Layout().Columns(), 16);
+  CMemoryEdit* editor = Open(1, 2);
+  ASSERT_NE(editor, nullptr);
+  grid_->setFixedSize(350, 160);
+  QApplication::sendPostedEvents();
+  ASSERT_EQ(grid_->Layout().Columns(), 8);
+  EXPECT_EQ(grid_->EditRow(), 2);
+  EXPECT_EQ(grid_->EditColumn(), 2);
+  EXPECT_EQ(editor->geometry(), grid_->Layout().CellRect(2, 2).adjusted(-2, 0, 2, 0)) << "over its cell";
+  QTest::keyClicks(editor, QStringLiteral("ab"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle();
+  ASSERT_EQ(source_.writes.size(), 1u);
+  EXPECT_EQ(source_.writes[0].first, 0x12u);
+  EXPECT_EQ(grid_->DrawnCellText(2, 2), "AB");
+}
+
 TEST_F(MemoryEditTest, AFailedWriteLeavesTheCacheAsItWas) {
   source_.failWrites = true;
   const std::string before = grid_->DrawnCellText(3, 3);

@@ -236,6 +236,70 @@ TEST_F(MemoryFrameDlgTest, TheNextDifferenceStartsBelowTheTopRowAndShowsItsRow) 
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(MemoryFrameDlgTest, ARepeatedQueryWithTheSameChipsTicksOnlyTheProgramFile) {
+  Connect();
+  frame_.ShowSource(2);
+  ASSERT_TRUE(SourceAction(2)->isChecked());
+  frame_.SetChannelCount(6);
+  EXPECT_EQ(Grid().ShownSources(), std::vector<int>{0});
+  EXPECT_TRUE(SourceAction(0)->isChecked());
+  EXPECT_FALSE(SourceAction(2)->isChecked()) << "the menu ticks what the grid shows";
+}
+
+TEST_F(MemoryFrameDlgTest, TheGoToBoxShowsTheTopRowAfterASearchAndANewProgram) {
+  Connect();
+  SixteenColumns();
+  frame_.ShowSource(2);
+  ASSERT_TRUE(GoTo()->SetValue(QStringLiteral("0x0100")));
+  QTest::keyClick(GoTo(), Qt::Key_Return);
+  ASSERT_EQ(TopBufferAddress(), 0x100u);
+  Json::Value reply;
+  reply["found"] = true;
+  reply["found_pos"] = 0x1234;
+  commander_.SetJsonReply("NextDifference", 1, reply);
+  frame_.OnNextDifference();
+  ASSERT_EQ(TopBufferAddress(), 0x1230u);
+  EXPECT_EQ(GoTo()->text(), QStringLiteral("0x1230"));
+  frame_.OnWordAddresses();
+  frame_.OnNextDifference();
+  EXPECT_EQ(GoTo()->text(), QStringLiteral("0x0918")) << "a word address in word mode";
+  frame_.OnByteAddresses();
+  // The main dialog shows the program file after a program loaded: the view starts over.
+  frame_.ShowSource(0);
+  EXPECT_EQ(TopBufferAddress(), 0u);
+  EXPECT_EQ(GoTo()->text(), QStringLiteral("0x0000"));
+}
+
+TEST_F(MemoryFrameDlgTest, TheNextDifferenceComparesEveryShownSourceInSearchesOfEight) {
+  frame_.SetCommander(&commander_);
+  frame_.SetChannelCount(10);
+  frame_.SetDataSource(kWriter, 1);
+  Grid().OnTimer();
+  SixteenColumns();
+  for (int id = 1; id <= 9; ++id) frame_.ShowSource(id);
+  ASSERT_EQ(Grid().ShownSources().size(), 10u);
+  ASSERT_EQ(Grid().GoToAddress(Grid().BufferToDisplay(0x100), false), 1);
+  // The first search (the program file and seven more) finds a difference only after going
+  // round; the second (the program file, chips 7 and 8) one ahead of the start.
+  Json::Value wrapped;
+  wrapped["found"] = true;
+  wrapped["found_pos"] = 0x40;
+  Json::Value ahead;
+  ahead["found"] = true;
+  ahead["found_pos"] = 0x2F3;
+  commander_.SetJsonReply("NextDifference", 1, wrapped);
+  // The reply of a request is taken before the hook runs: this sets the second search's.
+  commander_.SetOnExec([&](const Json::Value&) { commander_.SetJsonReply("NextDifference", 1, ahead); });
+  frame_.OnNextDifference();
+  const std::vector<Json::Value> sent = commander_.RequestsOf("NextDifference");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["bufferid"].asString(), "0,1,2,3,4,5,6,7,");
+  EXPECT_EQ(sent[1]["bufferid"].asString(), "0,8,9,");
+  EXPECT_EQ(sent[1]["start"].asUInt(), 0x110u);
+  EXPECT_EQ(TopBufferAddress(), 0x2F0u) << "the nearest of the two";
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(MemoryFrameDlgTest, TheNextDifferenceTellsWhatItCouldNotFind) {
   Connect();
   frame_.OnNextDifference();

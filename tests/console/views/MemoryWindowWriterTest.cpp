@@ -134,6 +134,40 @@ TEST_F(MemoryWindowWriterTest, TheWindowShowsMarksAndSearchesTheWritersBuffersUn
   EXPECT_FALSE(frame_.Control(CMemoryFrameDlg::kNextDifferenceId)->isEnabled());
 }
 
+TEST_F(MemoryWindowWriterTest, TheSearchFindsWhatOnlyTheEighthChipHoldsDifferently) {
+  Executor().Protocol().SetChipCount(8);
+  std::vector<uint8_t> writer(0x300);
+  for (size_t i = 0; i < writer.size(); ++i) writer[i] = static_cast<uint8_t>(i);
+  for (int id = 1; id <= 9; ++id) Executor().SetBuffer(id, writer);
+  std::vector<uint8_t> chip8 = writer;
+  chip8[0x1A4] = 0xEE;
+  Executor().SetBuffer(9, chip8);
+
+  frame_.SetCommander(host_.Commander());
+  frame_.SetChannelCount(10);
+  frame_.SetDataSource(1, 1);
+  Grid().OnTimer();
+  ASSERT_EQ(Grid().GetSource(), &Grid());
+  // The writer and all eight chips, without the program file the test writer has not loaded.
+  for (int id = 1; id <= 9; ++id) frame_.ShowSource(id);
+  Grid().ShowSource(0, false);
+  frame_.OnColumnsChosen(5);  // 16 columns
+  ASSERT_EQ(Grid().ShownSources().size(), 9u);
+
+  frame_.OnNextDifference();
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_EQ(Grid().MapAddress(Grid().Layout().Top()).bufferAddress, 0x1A0u);
+  // The grid marks the same cell: the eighth chip's row stands eight rows below.
+  std::string label;
+  Grid().GetRowLabel(8, label);
+  EXPECT_EQ(label, "   ch8");
+  EXPECT_EQ(Grid().DrawnCellText(8, 4), "EE");
+  QColor text;
+  QColor back;
+  Grid().GetCellColour(kPartCell, 0, 4, &text, &back);
+  EXPECT_EQ(text, QColor(255, 0, 0));
+}
+
 }  // namespace
 
 }  // namespace velmora

@@ -61,6 +61,8 @@ class OutputStateMsgDlgTest : public testing::Test {
 TEST_F(OutputStateMsgDlgTest, IsTheModelessBoardWithNineReadOnlyBoxes) {
   EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("输出信息"));
   EXPECT_FALSE(m_dialog.isModal());
+  // A resizable window got a window manager's light resizing strip along its bottom edge.
+  EXPECT_EQ(m_dialog.minimumSize(), m_dialog.maximumSize()) << "a fixed size";
   for (int id : {1045, 1048, 1049, 1050, 1051, 1055, 1056, 1057, 1058}) {
     ASSERT_NE(m_dialog.Box(id), nullptr) << id;
     EXPECT_TRUE(m_dialog.Box(id)->isReadOnly());

@@ -344,6 +344,17 @@ TEST_P(OutputViewTest, TextFromAWriterThreadArrivesInOrder) {
   EXPECT_NE(text.find("from the UI thread"), std::string::npos);
 }
 
+// Regression: the pane kept the palette it was made in, so the main window's output stayed
+// white in a dark theme chosen after it.
+TEST_P(OutputViewTest, ThePaneTakesTheColoursOfEachNewTheme) {
+  if (GetParam().recording) GTEST_SKIP() << "the colours are the editor component's painting";
+  ASSERT_TRUE(CKitVisualManager::SetTheme(kLightTheme));
+  COutputView& view = MakeView();
+  view.show();
+  view.AppendText("设备打开: Dev-1\r\n");
+  for (const int theme : {kDarkTheme, kLightTheme}) ExpectThemeBackground(view, theme);
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, OutputViewTest,
                          testing::Values(EditorKind{"Recording", true}, EditorKind{"Scribex", false}),
                          EditorKindName);

@@ -30,6 +30,9 @@ TEST_F(DialogTest, PackagesAreUpperCasedSortedAndTheEmptyPieceDropped) {
   CSelectPackageDlg dialog(QStringLiteral("sop8;;dip8"));
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选择封装"));
+  // A resizable window got a window manager's light resizing strip along its bottom edge.
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a fixed size";
+  EXPECT_GE(dialog.width(), 260);
   EXPECT_EQ(Offered(dialog), (QStringList{"DIP8", "SOP8"}));
   EXPECT_EQ(dialog.List()->currentText(), QStringLiteral("DIP8"));
   dialog.List()->setCurrentIndex(1);

@@ -480,10 +480,14 @@ class BrenmossRouteTest : public CodeOptionEditTest {
   void SetUp() override {
     StartUiBridge();
     Make(V0);
-    LoadSampleBody("VLX8B16", R"("CodeOption":{"OldValue":0,"Option":[{"addr":8192,"value":0}]})");
+    LoadSampleBody("VLX8B16", kErasedWords);
     executor_->Ctx().hexData.checksumComputed = 1;
   }
   void TearDown() override { StopUiBridge(); }
+
+  // An erased chip's words, which the sample definition reads as the chip's factory settings.
+  static constexpr const char* kErasedWords =
+      R"("CodeOption":{"OldValue":0,"Option":[{"addr":8192,"value":65535},{"addr":8193,"value":255}]})";
 
   int EditPressing(const char* button) {
     QTimer timer;
@@ -505,16 +509,17 @@ TEST_F(BrenmossRouteTest, AcceptedDialogsWordsAreKept) {
   EXPECT_EQ(LastCall("Fennick", "chip"), "VLX8B16") << "Fennick was asked first";
   const Json::Value stored = Stored();
   ASSERT_GE(stored["Option"].size(), 1u);
-  // Both words of the definition come back; the series makes the value of the first two.
+  // Both words of the definition come back as they were; the series makes the value of the
+  // first two.
   EXPECT_EQ(
       Text(stored),
       Text(ParseJson(
-          R"({"OldValue":2139095040,"Option":[{"addr":8192,"value":0},{"addr":8193,"value":32640}]})")));
+          R"({"OldValue":16777215,"Option":[{"addr":8192,"value":65535},{"addr":8193,"value":255}]})")));
 }
 
 TEST_F(BrenmossRouteTest, CancelledDialogChangesNothing) {
   EXPECT_EQ(EditPressing("Cancel"), 1);
-  EXPECT_EQ(Text(Stored()), Text(ParseJson(R"({"OldValue":0,"Option":[{"addr":8192,"value":0}]})")));
+  EXPECT_EQ(Text(Stored()), Text(ParseJson(std::string("{") + kErasedWords + "}")["CodeOption"]));
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 

@@ -35,6 +35,8 @@ bool CSelectPackageDlg::OnInitDialog() {
   packages.sort();
   m_list->addItems(packages);
   if (m_list->count() > 0) m_list->setCurrentIndex(0);
+  // A dialog of fixed size: the window manager draws it no resizing handle.
+  setFixedSize(sizeHint().expandedTo(minimumSize()));
   return true;
 }
 

@@ -108,6 +108,9 @@ class CCommandView : public QWidget, public IVLSSite {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // A new theme's palette: the styles and properties are set again, so the editor takes its
+  // colours.
+  void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void customEvent(QEvent* event) override;

@@ -152,9 +152,12 @@ class CMemoryCtrl : public QWidget {
   // The editor's end: the key that ended it (Tab, Enter, 0 for a focus loss), whether the
   // text is unchanged, and the text (null for a cancel). 1 when an edit was open.
   int OnEditDone(int key, bool unchanged, const char* text);
-  bool IsEditing() const { return m_nEditRow >= 0; }
-  int EditRow() const { return m_nEditRow; }
-  int EditColumn() const { return m_nEditColumn; }
+  bool IsEditing() const { return m_bEditing; }
+  // The first address of the cell being edited; it stays while rows and columns move.
+  uint64_t EditAddress() const { return m_editAddress; }
+  // Where the edited cell stands now: -1 when there is none or it is out of view.
+  int EditRow() const;
+  int EditColumn() const;
   CMemoryEdit* Editor() const { return m_pEditor; }
 
   // ---- texts and painting
@@ -216,6 +219,10 @@ class CMemoryCtrl : public QWidget {
   void DrawText(QPainter& painter, int x, int top, const std::string& text, const COLOUR_PAIR& colours);
   void DrawSelectionDrag(QPoint point);
   void SelectAt(QPoint point);
+  // The cell state of the unit at first (see CellState).
+  int UnitState(uint64_t first, int* firstState = nullptr);
+  // Keeps the editor over its cell when rows or columns move.
+  void PlaceEditor();
 
   IMemorySource* m_pSource = nullptr;
   CMemoryCache m_cache;
@@ -229,8 +236,8 @@ class CMemoryCtrl : public QWidget {
   uint64_t m_caret = 0;
   int m_nChainKey = kEditKeyTab;
   QString m_message;
-  int m_nEditRow = -1;
-  int m_nEditColumn = -1;
+  bool m_bEditing = false;
+  uint64_t m_editAddress = 0;
   QPointer<CMemoryEdit> m_pEditor;
   bool m_bZoomEnabled = true;
   int m_nBaseSize = 10;

@@ -104,6 +104,8 @@ class CMemoryFrameDlg : public CVStyleDlg {
   void UpdateDisplayChecks();
   void UpdateSourceChecks();
   void SyncAddressButtons();
+  // The go-to box shows the top row's address, as its label does.
+  void ShowTopAddress();
   void LayOutTools();
   CMyButton* IconButton(int id, int icon, int iconSize, const char* tip);
 

@@ -10,6 +10,10 @@ class CMyListCtrl : public CKitListCtrl {
 
  public:
   using CKitListCtrl::CKitListCtrl;
+
+  // A default column width as the panes were designed, in pixels of the Windows dialog font:
+  // as many pixels in this list's font, so the texts it was meant for fit (never narrower).
+  int DesignedWidth(int pixels) const;
 };
 
 }  // namespace velmora

@@ -44,6 +44,8 @@ class COutputView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // A new theme's palette: the styles are set again, so the editor takes its colours.
+  void changeEvent(QEvent* event) override;
 
  private:
   static LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -29,6 +29,10 @@ bool IsInsideLibraryCall();
 std::string FormatRequestError(int code, const Json::Value* reply);
 // Shows FormatRequestError's text as ShowMessage does; nothing when it is empty.
 void ShowRequestError(int code, const Json::Value* reply = nullptr);
+// True for a request that ended without success and without a reason: the library tells every
+// failure but one the operator abandoned in a dialog of its own. code is the request's result
+// or its completion's "errorCode" (where a result of 0 reads as -33).
+bool IsAbandonedRequest(int code, const Json::Value& reply);
 
 class CCommandView;
 
