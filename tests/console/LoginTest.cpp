@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,11 +131,18 @@ TEST_F(ServerLoginTest, ClosingDuringAScriptsStalledLoginReleasesTheLibraryAfter
   static_cast<void>(
       RunScriptString("local r = vls.call('LOGIN', {userid = 'demo', pwd = 'demo123'}) print('login', r)"));
   ASSERT_TRUE(RunEventsUntil([&] { return m_server.Requests().size() > before; }));
+  // A stall the server has not begun yet would miss a single release: it is released until
+  // the window has closed.
+  std::atomic<bool> closed{false};
   std::thread server([&] {
     EXPECT_TRUE(testkit::WaitUntil([&] { return dialog.IsClosing(); }));
-    m_server.ReleaseStalls();
+    EXPECT_TRUE(testkit::WaitUntil([&] {
+      m_server.ReleaseStalls();
+      return closed.load();
+    }));
   });
   dialog.close();
+  closed = true;
   server.join();
   EXPECT_EQ(dialog.Commander(), nullptr);
   EXPECT_EQ(dialog.LoggedInUser(), "");
