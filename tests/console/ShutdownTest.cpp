@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -111,6 +112,13 @@ class CStderrPrompt final : public IPrompt {
 
 class ShutdownTest : public ShellTest {
  protected:
+  // A close that gives up ends the process with the stuck threads still running, on purpose:
+  // under the thread sanitizer the child that does so must not count them as leaked.
+  static std::string WithoutThreadLeakReports() {
+    const char* options = std::getenv("TSAN_OPTIONS");
+    return std::string(options != nullptr ? options : "") + " report_thread_leaks=0";
+  }
+
   CTavistoUxDlg& OpenOn(IWriterCommander& library, int closeWaitMs) {
     CTavistoUxDlg::TIMINGS timings = QuietTimers();
     timings.closeWaitMs = closeWaitMs;
@@ -172,6 +180,7 @@ TEST_F(ShutdownTest, TheLibraryGoesOnlyAfterAScriptsCallInsideItHasEnded) {
 
 TEST_F(ShutdownTest, ALibraryCallThatDoesNotEndInTimeMakesTheCloseTellTheOperatorAndEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const testkit::CScopedEnv sanitizer("TSAN_OPTIONS", WithoutThreadLeakReports().c_str());
   EXPECT_EXIT(
       {
         CStderrPrompt boxes;
@@ -187,6 +196,7 @@ TEST_F(ShutdownTest, ALibraryCallThatDoesNotEndInTimeMakesTheCloseTellTheOperato
 
 TEST_F(ShutdownTest, AScriptEngineThatDoesNotStopInTimeMakesTheCloseTellTheOperatorAndEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const testkit::CScopedEnv sanitizer("TSAN_OPTIONS", WithoutThreadLeakReports().c_str());
   EXPECT_EXIT(
       {
         const testkit::CTempFolder engineFolder("eng");
