@@ -2,6 +2,7 @@
 // bands, the theme, the title, the column widths of its list panes and the shutdown.
 #include "console/TavistoUxDlg.h"
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +16,8 @@
 #include <QShortcut>
 #include <QTimerEvent>
 
+#include <cstdio>
+
 #include "common/TextHelpers.h"
 #include "console/AboutDlg.h"
 #include "console/SettingsHelpers.h"
@@ -23,6 +26,7 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/programconfig.h"
+#include "platform/prompt.h"
 #include "platform/settings.h"
 #include "platform/ui/bridge.h"
 #include "platform/ui/kit/KitVisualManager.h"
@@ -51,6 +55,10 @@ namespace {
 constexpr char kSettingsSection[] = "Settings";
 constexpr char kThemeKey[] = "VisualManager";
 constexpr int kDefaultTheme = 9;
+constexpr char kLibraryStillBusy[] = "烧录管理对象仍在执行命令, 程序无法正常关闭, 将直接退出。";
+constexpr char kScriptStillRunning[] = "脚本仍在运行, 程序无法正常关闭, 将直接退出。";
+// The close could not free what a running thread still reaches.
+constexpr int kAbandonedExitCode = 1;
 constexpr char kResourceCaption[] = "TavistoUx";
 constexpr char kAboutMenuText[] = "关于 TavistoUx(&A)...";
 constexpr int kIconId = 128;
@@ -378,8 +386,10 @@ int CTavistoUxDlg::LoadWriterLibrary() {
                           ? m_commanderFactory(this, &commander)
                           : CreateWriterCommanderFrom(BinaryFolder(), kWriterLibraryName, this, &commander);
   if (created == 0 || commander == nullptr) return 0;
-  m_pCommander = commander;
-  m_pCommand->WriterProxy().Attach(commander);
+  m_pLibrary = commander;
+  m_libraryProxy.Attach(commander);
+  m_pCommander = &m_libraryProxy;
+  m_pCommand->WriterProxy().Attach(&m_libraryProxy);
   return 1;
 }
 
@@ -487,8 +497,9 @@ void CTavistoUxDlg::CreateConsolePanes() {
   m_pCommand->show();
   m_pOutput->setParent(this);
   SetMessagePane(m_pCommand);
+  connect(m_pCommand, &CCommandView::ScriptStarted, this, [this] { UpdateControlStates(); });
   connect(m_pCommand, &CCommandView::ScriptEnded, this, [this] {
-    m_scriptRuns.RemoveAllRuns();
+    RemoveEndedScriptCopies();
     UpdateControlStates();
   });
 }
@@ -661,14 +672,21 @@ void CTavistoUxDlg::OnDestroy() {
   if (m_nDrainTimer != 0) killTimer(m_nDrainTimer);
   m_nDrainTimer = 0;
   KillConnectTimer();
-  // 4.
-  if (m_pCommander != nullptr) {
-    // Scripts hold the console's proxy, never the library's commander: it goes dead first.
-    m_pCommand->WriterProxy().Detach();
-    m_pCommander->Release();
-    m_pCommander = nullptr;
+  // 4. Every call into the library passes its proxy (a script's login or download runs on the
+  // engine's thread): no new call gets in, and the ones in flight end before the library goes.
+  if (m_pLibrary != nullptr) {
+    // The memory window reads the library's memory access whenever it paints.
+    m_pMemory->SetDataSource(0, 1);
     m_pMemory->SetCommander(nullptr);
+    if (!m_libraryProxy.Detach(m_timings.closeWaitMs)) AbandonClose(kLibraryStillBusy);
+    // Its calls pass the library's proxy, so none is in flight any more.
+    static_cast<void>(m_pCommand->WriterProxy().Detach(-1));
+    m_pCommander = nullptr;
+    m_pLibrary->Release();
+    m_pLibrary = nullptr;
   }
+  // The scripts stop before the panes and windows they reach go.
+  if (!m_pCommand->StopScripts(m_timings.closeWaitMs)) AbandonClose(kScriptStillRunning);
   // 5.
   if (m_pSplitter != nullptr) {
     m_pMemory->setParent(nullptr);
@@ -689,16 +707,30 @@ void CTavistoUxDlg::OnDestroy() {
     for (WUDATA* record : m_queue) m_pool.Free(record);
     m_queue.clear();
   }
+  m_followUps.clear();
   // 8.
   for (const auto& pane : m_panes) {
     if (pane->bBuiltIn == 0) delete pane->pControl;
   }
   m_panes.clear();
   SetMessagePane(nullptr);
+  m_scriptCopies.clear();
   m_scriptRuns.RemoveAllRuns();
   WipeLogin();
   // 9.
   if (m_pInstance != nullptr) m_pInstance->StopListening();
+}
+
+void CTavistoUxDlg::AbandonClose(const char* text) {
+  // The copies may hold the password, and the next start must not find a dead listener.
+  m_scriptRuns.RemoveAllRuns();
+  if (m_pInstance != nullptr) m_pInstance->StopListening();
+  // The bridge refuses boxes since the close began; this last one must be seen.
+  StartUiBridge();
+  static_cast<void>(CurrentPrompt().MessageBox(text, std::string(), MB_OK | MB_ICONERROR));
+  std::fprintf(stderr, "TavistoUx: %s\n", text);
+  std::fflush(nullptr);
+  _exit(kAbandonedExitCode);
 }
 
 void CTavistoUxDlg::timerEvent(QTimerEvent* event) { OnTimer(event->timerId()); }
@@ -722,6 +754,7 @@ void CTavistoUxDlg::OnTimer(int id) {
   m_bInTimer = true;
   if (id == m_nDrainTimer) {
     DrainQueue();
+    SendWaitingFollowUps();
     for (const auto& pane : m_panes) {
       if (pane->pControl != nullptr) pane->nPendingCheckState = 0;
     }

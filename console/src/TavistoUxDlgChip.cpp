@@ -80,12 +80,16 @@ void CTavistoUxDlg::OnBnClickedReadChip() {
   ReadChipBuffer();
 }
 
-void CTavistoUxDlg::ReadChipBuffer() {
+void CTavistoUxDlg::ReadChipBuffer(bool followUp) {
   if (m_pCommander == nullptr || m_nOpenWriterId == 0 || m_readChip.nChipIndex >= m_nMaxChipNum) return;
   CWaitCursorGuard wait(kWaitCursorHoldMs);
   Json::Value request = WriterRequest("buffer.read");
   request["channel"] = "chip" + std::to_string(m_readChip.nChipIndex + 1);
   request["retdata"] = "0";
+  if (followUp) {
+    SendFollowUp(std::move(request));
+    return;
+  }
   Json::Value reply;
   const int result = CallWriter(m_pCommander, request, reply, true);
   if (result <= 0) ShowRequestError(result, &reply);

@@ -61,9 +61,7 @@ void CTavistoUxDlg::QueryDeviceInfo(uint32_t writerId) {
   request["cmd"] = "query.devinfo";
   request["caller"] = kDialogCaller;
   request["target"] = id;
-  Json::Value reply;
-  const int result = CallWriter(m_pCommander, request, reply, true);
-  if (result <= 0) ShowRequestError(result, &reply);
+  SendFollowUp(std::move(request));
 }
 
 void CTavistoUxDlg::ApplyDeviceInfo(const Json::Value& reply) {

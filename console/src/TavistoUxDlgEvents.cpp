@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/JsonHelpers.h"
+#include "common/WriterErrors.h"
 #include "console/TavistoUxDlg.h"
 #include "platform/errors.h"
 #include "platform/ui/bridge.h"
@@ -33,10 +34,6 @@ const char* TextOf(intptr_t argument) { return reinterpret_cast<const char*>(arg
 bool HasText(int kind) {
   return kind == WCOM_EVENT_ERROR || kind == WCOM_EVENT_MESSAGE || kind == WCOM_EVENT_PROGRESS ||
          kind == WCOM_EVENT_VIEW_VALUE;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -215,6 +212,24 @@ void CTavistoUxDlg::DrainQueue() {
   }
 }
 
+void CTavistoUxDlg::SendFollowUp(Json::Value request) {
+  // Behind the ones still waiting, so the chain keeps its order.
+  m_followUps.push_back(std::move(request));
+  SendWaitingFollowUps();
+}
+
+void CTavistoUxDlg::SendWaitingFollowUps() {
+  while (!m_followUps.empty() && !m_bClosing && m_pCommander != nullptr) {
+    Json::Value reply;
+    const int result = CallWriter(m_pCommander, m_followUps.front(), reply, true);
+    // The end that asked for it was reported before the library left the command: the
+    // next tick tries again.
+    if (result == WRITER_E_BUSY) return;
+    m_followUps.pop_front();
+    if (result <= 0) ShowRequestError(result, &reply);
+  }
+}
+
 void CTavistoUxDlg::ProcessEvent(const WUDATA& record) {
   if (m_pCommander == nullptr || record.bEvent == 0 || m_bClosing) return;
   switch (record.nKind) {
@@ -328,13 +343,13 @@ void CTavistoUxDlg::ProcessCommandResult(const WUDATA& record) {
     // Reading all chips: the next one only after this one succeeded.
     if (m_readChip.nMode == READ_CHIP_STATE::kChips && m_readChip.bAllChips) {
       ++m_readChip.nChipIndex;
-      ReadChipBuffer();
+      ReadChipBuffer(true);
     }
   } else if (cmd == "program.load" || cmd == "writer.download") {
     const bool load = cmd == "program.load";
     {
       std::lock_guard lock(m_recordLock);
-      if (!EqualsNoCase(JsonToString(reply["program_id"]), m_program.programId)) return;
+      if (!IsSameProgram(JsonToString(reply["program_id"]), m_program.programId)) return;
       m_program.nState = load ? PROGRAM_RECORD::kLoaded : PROGRAM_RECORD::kDownloaded;
     }
     if (load) m_pMemory->ShowSource(0);

@@ -34,7 +34,7 @@ void CTavistoUxDlg::UpdateFirmware(bool fromServer) {
     static_cast<void>(ShowMessage(kConnectFirst));
     return;
   }
-  CFirmVerSelDlg versions(fromServer ? m_pCommander : nullptr, m_nOpenWriterId, m_strCatalog, this);
+  CFirmVerSelDlg versions(fromServer ? m_pCommander.load() : nullptr, m_nOpenWriterId, m_strCatalog, this);
   if (versions.DoModal() != IDOK) return;
   Json::Value request;
   request["cmd"] = "firm.update";

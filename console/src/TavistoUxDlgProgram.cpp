@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "common/JsonHelpers.h"
+#include "common/WriterErrors.h"
 #include "console/ProgramLocal.h"
 #include "console/ProgramSelDlg.h"
 #include "console/TavistoUxDlg.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr char kDialogCaller[] = "CTavistoUxDlg";
 constexpr char kConnectFirst[] = "请先连接烧录器!";
 constexpr char kChooseProgramFirst[] = "请先选择要下载的程序!";
+constexpr char kProgramReplaced[] = "另一个程序已取代了要下载的程序, 没有下载: ";
+constexpr char kOtherProgramDownloaded[] = "下载到烧录器的是另一个程序, 不是要下载的程序: ";
 constexpr char kSeparator[] = "----------------------------------------------\r\n";
 constexpr char kSerialFileExtension[] = ".vln";
 // Program and verify plus the writer's bit 32: network programs and dropped files.
@@ -68,6 +72,15 @@ PROGRAM_RECORD CTavistoUxDlg::ProgramSnapshot() {
 int CTavistoUxDlg::ProgramState() {
   std::lock_guard lock(m_recordLock);
   return m_program.nState;
+}
+
+bool CTavistoUxDlg::IsSameProgram(const std::string& a, const std::string& b) {
+  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+int CTavistoUxDlg::ProgramStateOf(const std::string& programId) {
+  std::lock_guard lock(m_recordLock);
+  return IsSameProgram(m_program.programId, programId) ? m_program.nState : PROGRAM_RECORD::kNone;
 }
 
 int CTavistoUxDlg::LoadProgram(const char* localPath, const char* programId, const char* designId,
@@ -164,17 +177,26 @@ void CTavistoUxDlg::dropEvent(QDropEvent* event) {
   OnDropFiles(path);
 }
 
-int CTavistoUxDlg::DownloadProgram(Json::Value* reply) {
+int CTavistoUxDlg::DownloadProgram(Json::Value* reply, const char* programId) {
   if (m_pCommander == nullptr) return InvalidArgument(0);
   const PROGRAM_RECORD program = ProgramSnapshot();
+  if (programId != nullptr && !IsSameProgram(program.programId, programId)) {
+    static_cast<void>(ShowMessage(kProgramReplaced + std::string(programId)));
+    return WRITER_E_FAILED;
+  }
   if (program.programId.empty() ||
       (program.nState != PROGRAM_RECORD::kLoaded && program.nState != PROGRAM_RECORD::kDownloaded)) {
     static_cast<void>(ShowMessage(kChooseProgramFirst));
     return 0;
   }
   Json::Value answer;
-  const int result = CallWriter(m_pCommander, WriterRequest("writer.download"), answer, reply == nullptr);
-  if (result < 1 && IsAbandonedRequest(result, answer)) {
+  int result = CallWriter(m_pCommander, WriterRequest("writer.download"), answer, reply == nullptr);
+  // A load sent between the check and the download has changed what the library holds.
+  if (result >= 1 && programId != nullptr && answer.isObject() && answer.isMember("program_id") &&
+      !IsSameProgram(JsonToString(answer["program_id"]), programId)) {
+    static_cast<void>(ShowMessage(kOtherProgramDownloaded + std::string(programId)));
+    result = WRITER_E_FAILED;
+  } else if (result < 1 && IsAbandonedRequest(result, answer)) {
     AppendOutput(kDownloadCancelled);
   } else if (result < 1) {
     ShowRequestError(result, &answer);
@@ -185,7 +207,7 @@ int CTavistoUxDlg::DownloadProgram(Json::Value* reply) {
 
 void CTavistoUxDlg::OnBnClickedDownload() {
   CWaitCursorGuard wait(kWaitCursorHoldMs);
-  static_cast<void>(DownloadProgram(nullptr));
+  static_cast<void>(DownloadProgram(nullptr, nullptr));
 }
 
 }  // namespace velmora

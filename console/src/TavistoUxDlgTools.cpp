@@ -207,9 +207,34 @@ void CTavistoUxDlg::RunSubstitutedScript(const std::string& chosen) {
     static_cast<void>(WarningBox("无法读取或复制脚本文件: " + chosen));
     return;
   }
+  // A script may have started while the file was chosen; the engine would queue this one
+  // behind it, and that script's end would take the copy before it is read.
+  if (m_pCommand->IsScriptRunning()) {
+    m_scriptRuns.RemoveRun(copy);
+    static_cast<void>(WarningBox(kScriptRunning));
+    return;
+  }
+  // The engine may only queue the file and read it later: the copy stays until the engine
+  // reports a script's end after this point.
+  const uint64_t endsBefore = m_pCommand->ScriptEnds();
   static_cast<void>(RunScriptFile(copy.c_str()));
-  // The copy holds the password: it goes as soon as the run is over.
-  if (!m_pCommand->IsScriptRunning()) m_scriptRuns.RemoveRun(copy);
+  if (!RunScriptReachable(true)) {
+    m_scriptRuns.RemoveRun(copy);
+    return;
+  }
+  m_scriptCopies.push_back({endsBefore, copy});
+  // An engine that ran the file at once has reported its end already.
+  RemoveEndedScriptCopies();
+}
+
+void CTavistoUxDlg::RemoveEndedScriptCopies() {
+  // The copy holds the password: it goes as soon as its run is over.
+  const uint64_t ends = m_pCommand->ScriptEnds();
+  std::erase_if(m_scriptCopies, [&](const SCRIPT_COPY& run) {
+    if (run.endsBefore >= ends) return false;
+    m_scriptRuns.RemoveRun(run.path);
+    return true;
+  });
 }
 
 void CTavistoUxDlg::ProbeCommandSupport(CMyButton* button, const char* command) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -19,8 +21,47 @@ namespace {
 // Instructions between two looks at the stop request.
 constexpr int kStopCheckInterval = 1000;
 constexpr const char* kStopped = "script stopped";
+// What one Lua state may hold: a script that builds a huge string (string.rep) would otherwise
+// spend seconds in one library call, where no stop request reaches it.
+constexpr size_t kMemoryLimit = 256u << 20;
 
 IScriptHost& HostOf(lua_State* state) { return **static_cast<IScriptHost**>(lua_getextraspace(state)); }
+
+void* Allocate(void* memory, void* block, size_t oldSize, size_t newSize) {
+  size_t& used = *static_cast<size_t*>(memory);
+  // Without a block the old size names the kind of object, not a size.
+  const size_t old = block != nullptr ? oldSize : 0;
+  if (newSize == 0) {
+    std::free(block);
+    used -= old;
+    return nullptr;
+  }
+  if (newSize > old && newSize - old > kMemoryLimit - used) return nullptr;
+  void* resized = std::realloc(block, newSize);
+  if (resized != nullptr) used = used - old + newSize;
+  return resized;
+}
+
+int Panic(lua_State* state) {
+  const char* message = lua_tostring(state, -1);
+  std::fprintf(stderr, "Mirtavel: %s\n", message != nullptr ? message : "unprotected error");
+  return 0;
+}
+
+void StopHook(lua_State* state, lua_Debug*);
+
+// A stopped script must not go on by catching the stop (pcall, xpcall, coroutines): from now
+// on every instruction of the thread that saw the stop, and of the main thread, fails again,
+// so the error reaches the caller of the outermost catch too.
+[[noreturn]] void FailStopped(lua_State* state) {
+  lua_sethook(state, StopHook, LUA_MASKCOUNT, 1);
+  lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+  lua_State* main = lua_tothread(state, -1);
+  lua_pop(state, 1);
+  if (main != nullptr) lua_sethook(main, StopHook, LUA_MASKCOUNT, 1);
+  luaL_error(state, kStopped);
+  std::abort();
+}
 
 // Exceptions of jsoncpp or std become Lua errors before they reach Lua's own unwinding.
 template <int (*Body)(lua_State*)>
@@ -37,7 +78,7 @@ int Guarded(lua_State* state) {
 }
 
 void StopHook(lua_State* state, lua_Debug*) {
-  if (HostOf(state).StopRequested()) luaL_error(state, kStopped);
+  if (HostOf(state).StopRequested()) FailStopped(state);
 }
 
 int Print(lua_State* state) {
@@ -65,6 +106,29 @@ int LoadText(lua_State* state) {
   lua_pushvalue(state, 4);
   lua_call(state, 4, LUA_MULTRET);
   return lua_gettop(state) - 4;
+}
+
+// xpcall's message handler runs before the error unwinds; for the stop error, which leaves
+// the instruction hook, that is without the hook, where a handler that loops would never end.
+// After a stop the script's handler is skipped.
+int StoppableHandler(lua_State* state) {
+  if (HostOf(state).StopRequested()) return 1;
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, 1);
+  return 1;
+}
+
+// xpcall() as the base library has it, with the handler made stoppable.
+int XpcallStoppable(lua_State* state) {
+  luaL_checkany(state, 2);
+  lua_pushvalue(state, 2);
+  lua_pushcclosure(state, StoppableHandler, 1);
+  lua_replace(state, 2);
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+  return lua_gettop(state);
 }
 
 int DoNothing(lua_State*) { return 0; }
@@ -157,7 +221,7 @@ int VlsWriterId(lua_State* state) {
 int VlsSleep(lua_State* state) {
   const lua_Integer milliseconds = luaL_checkinteger(state, 1);
   if (!HostOf(state).Sleep(static_cast<int>(std::clamp<lua_Integer>(milliseconds, 0, INT_MAX)))) {
-    return luaL_error(state, kStopped);
+    FailStopped(state);
   }
   return 0;
 }
@@ -178,6 +242,9 @@ void OpenLibraries(lua_State* state) {
   lua_getglobal(state, "load");
   lua_pushcclosure(state, LoadText, 1);
   lua_setglobal(state, "load");
+  lua_getglobal(state, "xpcall");
+  lua_pushcclosure(state, XpcallStoppable, 1);
+  lua_setglobal(state, "xpcall");
   lua_pushcfunction(state, Guarded<Print>);
   lua_setglobal(state, "print");
   lua_pushcfunction(state, DoNothing);
@@ -212,8 +279,9 @@ int ResultOf(lua_State* state, int index) {
 
 }  // namespace
 
-CLuaScript::CLuaScript(IScriptHost& host) : m_state(luaL_newstate()), m_host(host) {
+CLuaScript::CLuaScript(IScriptHost& host) : m_state(lua_newstate(Allocate, &m_memoryUsed)), m_host(host) {
   if (m_state == nullptr) return;
+  lua_atpanic(m_state, Panic);
   *static_cast<IScriptHost**>(lua_getextraspace(m_state)) = &m_host;
   OpenLibraries(m_state);
   lua_sethook(m_state, StopHook, LUA_MASKCOUNT, kStopCheckInterval);

@@ -2,7 +2,8 @@
 // system (the base library without dofile, loadfile and binary chunks, string, table, math,
 // utf8, coroutine), print into the engine's output, the "vls" table that reaches the host,
 // and a global wr_close() that does nothing. A stop request ends a running script at its next
-// instruction-count check or sleep.
+// instruction-count check or sleep, and the script cannot catch it. A state holds at most
+// 256 MiB; beyond that an allocation fails as Lua's "not enough memory".
 #pragma once
 
 #include <string>
@@ -43,6 +44,8 @@ class CLuaScript {
   int RunFile(const std::string& path);
 
  private:
+  // Declared first: the state's allocator counts into it from the state's birth to its close.
+  size_t m_memoryUsed = 0;
   lua_State* m_state;
   IScriptHost& m_host;
 };

@@ -1,10 +1,16 @@
+#include <QCheckBox>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
+#include <thread>
 
 #include "ShellFixture.h"
 #include "common/JsonHelpers.h"
+#include "console/SelChipDlg.h"
 #include "platform/ui/kit/KitProp.h"
 #include "testexec/TestExecutor.h"
 #include "testhost/InProcessCommander.h"
@@ -42,6 +48,9 @@ std::string SearchReply(int count) {
 class AutoConnectTest : public ShellTest {
  protected:
   CMyListCtrl* Addresses() { return static_cast<CMyListCtrl*>(m_dialog->FindPane("addrvalue", 0)->pControl); }
+
+  // Libraries of a test's rows; they outlive the window, which releases its library.
+  std::deque<CFakeWriterCommander> m_libraries;
 };
 
 struct SearchRow {
@@ -167,6 +176,57 @@ TEST_F(AutoConnectTest, DeviceInformationNeedsAWriter) {
   const auto queries = m_commander.RequestsOf("query.devinfo");
   ASSERT_EQ(queries.size(), 1u);
   EXPECT_EQ(queries[0]["target"].asUInt(), 3u);
+}
+
+struct FollowUpRow {
+  const char* name;
+  bool readingAllChips;
+  const char* cmd;
+  const char* reply;
+  const char* followUp;
+  const char* members;  // of the follow-up request, as RequestMembers writes them
+};
+
+// The library reports a command's end from its thread before it stops counting the command as
+// running; the request the end asks for waits for it instead of failing with -49.
+TEST_F(AutoConnectTest, TheRequestsAnEndAsksForWaitUntilTheLibraryIsIdle) {
+  const FollowUpRow rows[] = {
+      {"writer opened", false, "dev.open", R"({"errorCode":0,"dev_num":1,"devs":["3"]})", "query.devinfo",
+       "caller=CTavistoUxDlg;cmd=query.devinfo;target=3;"},
+      {"firmware updated", false, "firm.update", R"({"errorCode":0})", "query.devinfo",
+       "caller=CTavistoUxDlg;cmd=query.devinfo;target=3;"},
+      {"next chip of a read-all", true, "buffer.read", R"({"errorCode":0,"bufferid":2})", "buffer.read",
+       "caller=CTavistoUxDlg;channel=chip2;cmd=buffer.read;retdata=0;target=3;"},
+  };
+  for (const FollowUpRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    CFakeWriterCommander& commander = m_libraries.emplace_back();
+    CTavistoUxDlg& dialog = Open(QuietTimers(), [&](IWComUser*, IWriterCommander** out) {
+      *out = &commander;
+      return 1;
+    });
+    Connect();
+    ModalDialogWatcher<CSelChipDlg> choice([](CSelChipDlg& chips) {
+      chips.AllChips()->setChecked(true);
+      chips.OkButton()->click();
+    });
+    if (row.readingAllChips) dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+    const size_t before = commander.RequestsOf(row.followUp).size();
+    const size_t asked = m_prompt.Asked().size();
+
+    commander.SetIdle(false);
+    std::thread([&] { EXPECT_EQ(dialog.OnCommandResult(3, "CTavistoUxDlg", row.cmd, row.reply), 1); }).join();
+    ASSERT_TRUE(RunEventsUntil([&] { return dialog.QueuedRecords() == 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(commander.RequestsOf(row.followUp).size(), before);
+
+    commander.SetIdle(true);
+    ASSERT_TRUE(RunEventsUntil([&] { return commander.RequestsOf(row.followUp).size() == before + 1; }));
+    EXPECT_EQ(RequestMembers(commander.RequestsOf(row.followUp).back()), row.members);
+    EXPECT_EQ(m_prompt.Asked().size(), asked) << "no 正在执行任务 box";
+    m_dialog.reset();
+    StartUiBridge();
+  }
 }
 
 // The device information as the MCU8 writers answer it, on the test executor.

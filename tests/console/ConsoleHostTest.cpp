@@ -80,10 +80,66 @@ TEST_F(ConsoleHostTest, AScriptLogsInLoadsAndDownloadsFromTheEnginesThread) {
   EXPECT_EQ(m_commander.RequestsOf("writer.download").size(), 1u);
 }
 
+struct OtherProgramRow {
+  const char* name;
+  bool operatorLoadsAnother;      // while the script waits for its load
+  const char* downloadedProgram;  // what the library's download reply names
+  size_t downloads;
+};
+
+// A script's WriteFile downloads the program it loaded, or fails: never one that the operator
+// or a hook loaded meanwhile.
+TEST_F(ConsoleHostTest, WriteFileDownloadsOnlyTheProgramItLoaded) {
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  const OtherProgramRow rows[] = {
+      {"the operator loads another program meanwhile", true, "/data/b.hex", 0},
+      {"the library downloads another program", false, "/data/b.hex", 1},
+      {"its own program", false, "/DATA/A.HEX", 1},
+  };
+  m_commander.SetCompletion("program.load", R"({"errorCode":0,"program_id":"/data/b.hex"})");
+  for (const OtherProgramRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t downloads = m_commander.RequestsOf("writer.download").size();
+    const size_t asked = m_prompt.Asked().size();
+    m_commander.SetOnExec([&](const Json::Value& request) {
+      if (JsonToString(request["cmd"]) != "program.load" || request["program_id"] != "/data/a.hex") return;
+      if (row.operatorLoadsAnother) {
+        ASSERT_TRUE(PostToUiThread([&] {
+          static_cast<void>(dialog.LoadProgram("/data/b.hex", nullptr, nullptr, 0, 1, nullptr, 44, 0));
+        }));
+      } else {
+        static_cast<void>(dialog.OnCommandResult(3, "CTavistoUxDlg", "program.load",
+                                                 R"({"errorCode":0,"program_id":"/data/a.hex"})"));
+      }
+    });
+    m_commander.SetReply("writer.download", 1,
+                         std::string(R"({"errorCode":0,"program_id":")") + row.downloadedProgram + "\"}");
+    Json::Value reply;
+    const int result = RunCommand("WriteFile", R"({"filepath":"/data/a.hex","writenum":0})", reply);
+    EXPECT_EQ(m_commander.RequestsOf("writer.download").size() - downloads, row.downloads);
+    if (std::string(row.downloadedProgram) == "/DATA/A.HEX") {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(m_prompt.Asked().size(), asked);
+    } else {
+      EXPECT_EQ(result, -33);
+    }
+    if (row.downloads == 1 && result != 1) {
+      ASSERT_EQ(m_prompt.Asked().size(), asked + 1);
+      EXPECT_EQ(m_prompt.Asked().back().text, "下载到烧录器的是另一个程序, 不是要下载的程序: /data/a.hex");
+    }
+    m_commander.SetOnExec({});
+  }
+}
+
 TEST_F(ConsoleHostTest, TheWindowAnswersTheConsolesOtherOperations) {
   CTavistoUxDlg& dialog = Open();
   IConsoleHost& host = dialog;
-  EXPECT_EQ(host.Commander(), &m_commander);
+  // Every call passes the window's proxy, which keeps the library alive while it runs.
+  ASSERT_NE(host.Commander(), nullptr);
+  EXPECT_NE(host.Commander(), &m_commander);
+  EXPECT_EQ(host.Commander()->Exec(R"({"cmd":"dev.list"})", 0), 1);
+  EXPECT_EQ(m_commander.RequestsOf("dev.list").size(), 1u);
   EXPECT_EQ(host.TargetWriterId(), 0u);
   Connect();
   EXPECT_EQ(host.TargetWriterId(), 3u);
@@ -111,7 +167,7 @@ TEST_F(ConsoleHostTest, TheWindowAnswersTheConsolesOtherOperations) {
 // moment the window releases the library.
 class CReleaseWatch final : public IWriterCommander {
  public:
-  CReleaseWatch(IWriterCommander& inner, CScriptWriterProxy*& proxy) : m_inner(inner), m_proxy(proxy) {}
+  CReleaseWatch(IWriterCommander& inner, CWriterCommanderProxy*& proxy) : m_inner(inner), m_proxy(proxy) {}
   int Exec(const char* request, int async) override { return m_inner.Exec(request, async); }
   int ExecCommand(const char* request, char** reply, int async) override {
     return m_inner.ExecCommand(request, reply, async);
@@ -130,11 +186,11 @@ class CReleaseWatch final : public IWriterCommander {
 
  private:
   IWriterCommander& m_inner;
-  CScriptWriterProxy*& m_proxy;
+  CWriterCommanderProxy*& m_proxy;
 };
 
 TEST_F(ConsoleHostTest, TheScriptsCommanderIsDetachedBeforeTheLibraryIsReleased) {
-  CScriptWriterProxy* proxy = nullptr;
+  CWriterCommanderProxy* proxy = nullptr;
   CReleaseWatch watch(m_commander, proxy);
   CTavistoUxDlg& dialog = Open(QuietTimers(), [&](IWComUser* user, IWriterCommander** commander) {
     m_commander.SetUser(user);

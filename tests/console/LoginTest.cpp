@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "ShellFixture.h"
 #include "console/FirmVerSelDlg.h"
@@ -17,7 +19,9 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "testkit/PmServer.h"
+#include "testkit/WaitUntil.h"
 #include "views/MyMenuButton.h"
+#include "views/ScriptEngine.h"
 
 namespace velmora {
 
@@ -118,6 +122,32 @@ TEST_F(ServerLoginTest, AFailedLoginEmptiesAndFocusesThePasswordAndKeepsTheDialo
   EXPECT_EQ(LoginUid(), "<none>");
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Velmora 烧录工具 - 未登录"));
   EXPECT_EQ(dialog.Placeholders().count("$PASSWORD$"), 0u);
+}
+
+// A script's login is inside the real library, stalled by the server, when the window closes:
+// the close waits for the login to end before it releases the library.
+TEST_F(ServerLoginTest, ClosingDuringAScriptsStalledLoginReleasesTheLibraryAfterIt) {
+  CTavistoUxDlg& dialog = OpenWithLibrary();
+  m_server.InjectFault(testkit::PmFault::kStall);
+  const size_t before = m_server.Requests().size();
+  static_cast<void>(
+      RunScriptString("local r = vls.call('LOGIN', {userid = 'demo', pwd = 'demo123'}) print('login', r)"));
+  ASSERT_TRUE(RunEventsUntil([&] { return m_server.Requests().size() > before; }));
+  // A stall the server has not begun yet would miss a single release: it is released until
+  // the window has closed.
+  std::atomic<bool> closed{false};
+  std::thread server([&] {
+    EXPECT_TRUE(testkit::WaitUntil([&] { return dialog.IsClosing(); }));
+    EXPECT_TRUE(testkit::WaitUntil([&] {
+      m_server.ReleaseStalls();
+      return closed.load();
+    }));
+  });
+  dialog.close();
+  closed = true;
+  server.join();
+  EXPECT_EQ(dialog.Commander(), nullptr);
+  EXPECT_EQ(dialog.LoggedInUser(), "");
 }
 
 struct BlankRow {

@@ -30,6 +30,7 @@
 #include "testkit/RecordingEditor.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/UiTestHelpers.h"
+#include "views/CommandView.h"
 #include "views/OutputView.h"
 
 namespace velmora {
@@ -135,9 +136,10 @@ class ShellTest : public testing::Test {
     return *m_dialog;
   }
 
-  // What the output pane shows.
-  QString Output() const {
-    const CSourceEditorProxy& editor = m_dialog->OutputPane()->Editor();
+  // What the output pane and the command pane show.
+  QString Output() const { return EditorText(m_dialog->OutputPane()->Editor()); }
+  QString CommandText() const { return EditorText(m_dialog->CommandPane()->Editor()); }
+  static QString EditorText(const CSourceEditorProxy& editor) {
     const auto* text = reinterpret_cast<const char*>(editor.GetFlatTextPointer());
     return text != nullptr ? QString::fromUtf8(text, static_cast<qsizetype>(editor.GetLength())) : QString();
   }

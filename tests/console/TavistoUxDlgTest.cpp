@@ -66,8 +66,10 @@ TEST_F(ShellTest, InitialisationBuildsTheWindowItsPanesTabsMenusAndTimers) {
   EXPECT_EQ(themes->count(), 17);
   EXPECT_EQ(themes->currentIndex(), 9);
   EXPECT_EQ(dialog.GetVisualStyle(), 9);
-  EXPECT_EQ(dialog.Commander(), &m_commander);
-  EXPECT_EQ(dialog.MemoryWindow()->Commander(), &m_commander);
+  // The library is reached through the window's proxy only.
+  ASSERT_NE(dialog.Commander(), nullptr);
+  EXPECT_NE(dialog.Commander(), &m_commander);
+  EXPECT_EQ(dialog.MemoryWindow()->Commander(), dialog.Commander());
   EXPECT_EQ(dialog.MemoryWindow()->ChannelCount(), 2);
 
   EXPECT_EQ(PaneNames(dialog), (std::vector<std::string>{"program", "writer", "addrvalue", "codeoption",

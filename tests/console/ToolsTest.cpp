@@ -207,16 +207,25 @@ TEST(ScriptCopyTest, EachRunHasAPrivateFolderThatGoesWithTheRunAndLeftoversGoAtT
 
 TEST_F(ToolsTest, AScriptWithoutPlaceholdersRunsFromACopyWithoutLogin) {
   CTavistoUxDlg& dialog = Open();
-  const fs::path script = Script("plain.vls", "print('hello')");
-  m_prompt.Answer(IDOK, script.string());
-  dialog.LowerTabWnd()->SetActiveTab(CTavistoUxDlg::kOutputTab);
-  dialog.OnBnClickedRunScript();
-  ASSERT_EQ(m_prompt.Asked().size(), 1u);
-  EXPECT_EQ(m_prompt.Asked()[0].kind, PROMPT_QUESTION::Kind::File);
-  EXPECT_EQ(m_prompt.Asked()[0].file.filter,
-            "VL脚本文件(*.vls)|*.vls|lua 文件(*.lua)|*.lua|All Files(*.*)|*.*||");
-  EXPECT_EQ(dialog.LowerTabWnd()->GetActiveTab(), CTavistoUxDlg::kCommandLineTab);
-  EXPECT_TRUE(NoCopiesLeft());
+  const fs::path script = Script("plain.vls", "print('hello from the script')");
+  // The engine reads the copy on its own thread, after the press has returned: every press
+  // runs the script, and each copy goes when its run has ended.
+  for (int run = 1; run <= 5; ++run) {
+    SCOPED_TRACE(run);
+    const size_t asked = m_prompt.Asked().size();
+    m_prompt.Answer(IDOK, script.string());
+    dialog.LowerTabWnd()->SetActiveTab(CTavistoUxDlg::kOutputTab);
+    dialog.OnBnClickedRunScript();
+    ASSERT_EQ(m_prompt.Asked().size(), asked + 1);
+    EXPECT_EQ(m_prompt.Asked()[asked].kind, PROMPT_QUESTION::Kind::File);
+    EXPECT_EQ(m_prompt.Asked()[asked].file.filter,
+              "VL脚本文件(*.vls)|*.vls|lua 文件(*.lua)|*.lua|All Files(*.*)|*.*||");
+    EXPECT_EQ(dialog.LowerTabWnd()->GetActiveTab(), CTavistoUxDlg::kCommandLineTab);
+    ASSERT_TRUE(RunEventsUntil([&] { return CommandText().count(QStringLiteral("hello from")) == run; }))
+        << CommandText().toStdString();
+    ASSERT_TRUE(RunEventsUntil([&] { return NoCopiesLeft(); }));
+  }
+  EXPECT_FALSE(CommandText().contains(QStringLiteral("无法读取脚本文件")));
   EXPECT_EQ(dialog.Placeholders().size(), 5u);
 }
 
@@ -293,6 +302,24 @@ TEST_F(ToolsTest, ToolsMenuRunsConfiguredScriptsAndRefusesAnUnknownOne) {
   dialog.OnToolsMenuCommand(CTavistoUxDlg::kFirstScriptCommand);
   EXPECT_EQ(m_prompt.Asked().size(), 1u);
   EXPECT_EQ(dialog.LowerTabWnd()->GetActiveTab(), CTavistoUxDlg::kCommandLineTab);
+}
+
+TEST_F(ToolsTest, WhileAToolsMenuScriptRunsTheChipButtonsAreDisabled) {
+  SetConfigValue("ScriptList", "等待", "wait.vls");
+  WriteText(fs::path(ProgramFolder()) / "config" / "wait.vls",
+            "repeat vls.sleep(10) local r, c = vls.call('Caption', {get = 1}) until c.caption == 'stop'");
+  CTavistoUxDlg& dialog = Open();
+  Connect();
+  ASSERT_TRUE(Enabled(CTavistoUxDlg::kWriteId));
+  ASSERT_TRUE(Enabled(CTavistoUxDlg::kVerifyId));
+  dialog.OnToolsMenuCommand(CTavistoUxDlg::kFirstScriptCommand);
+  EXPECT_TRUE(RunEventsUntil([&] {
+    return !Enabled(CTavistoUxDlg::kWriteId) && !Enabled(CTavistoUxDlg::kVerifyId) &&
+           !Enabled(CTavistoUxDlg::kRunScriptId);
+  }));
+  dialog.SetCaption("stop");
+  EXPECT_TRUE(
+      RunEventsUntil([&] { return Enabled(CTavistoUxDlg::kWriteId) && Enabled(CTavistoUxDlg::kVerifyId); }));
 }
 
 struct UpdaterRow {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -341,6 +342,58 @@ TEST_F(MirtavelTest, UninitEndsEndlessLoopsAndSleepsAndThenEveryEntryAnswersZero
   EXPECT_EQ(m_engine.init(&second), 1) << "the engine starts again for a new console";
   EXPECT_EQ(RunElsewhere("return 4"), 4);
   m_engine.uninit();
+}
+
+TEST_F(MirtavelTest, AStopCannotBeCaughtSoEveryStubbornScriptEnds) {
+  struct Row {
+    const char* name;
+    const char* script;
+    bool onWorker;
+  } rows[] = {
+      {"pcall in a loop", "print('in') while true do pcall(function() while true do end end) end", true},
+      {"xpcall whose handler loops",
+       "print('in') while true do xpcall(function() while true do end end, "
+       "function() while true do end end) end",
+       true},
+      {"coroutines",
+       "print('in') while true do coroutine.resume(coroutine.create(function() "
+       "while true do end end)) end",
+       true},
+      {"nested catches", "print('in') local function f() while true do pcall(pcall, f) end end f()", true},
+      {"sleeps under pcall", "print('in') while true do pcall(vls.sleep, 600000) end", true},
+      {"on a hook thread", "print('in') while true do pcall(function() while true do end end) end", false},
+  };
+  EXPECT_EQ(RunElsewhere(
+                "local ok, m = xpcall(function(a) error(a, 0) end, function(e) return 'got ' .. e end, 'x')\n"
+                "return not ok and m == 'got x'"),
+            1)
+      << "until a stop, xpcall's handler runs as usual";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::thread hook;
+    if (row.onWorker) {
+      EXPECT_EQ(m_engine.doString(row.script), 0);
+    } else {
+      hook = std::thread([this, &row] { EXPECT_EQ(m_engine.doString(row.script), -1); });
+    }
+    OutputUntil("in\r\n");
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    std::thread([this, stopped] {
+      m_engine.uninit();
+      *stopped = true;
+    }).detach();
+    EXPECT_TRUE(testkit::WaitUntil([&] { return stopped->load(); }, 30s));
+    if (hook.joinable()) hook.join();
+    ASSERT_EQ(m_engine.init(&m_site), 1);
+  }
+}
+
+TEST_F(MirtavelTest, AScriptsMemoryIsLimitedSoAHugeStringFailsAtOnce) {
+  EXPECT_EQ(RunElsewhere("local ok, e = pcall(string.rep, 'x', 1 << 30)\n"
+                         "return not ok and tostring(e):find('not enough memory') ~= nil"),
+            1);
+  EXPECT_EQ(RunElsewhere("return #string.rep('x', 1 << 20) + #table.concat({string.rep('y', 1 << 20)})"),
+            2 << 20);
 }
 
 TEST_F(MirtavelTest, ManyThreadsCallAtOnce) {

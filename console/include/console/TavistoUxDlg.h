@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "views/ConsoleHost.h"
 #include "views/MyTabButton.h"
 #include "views/VStyleDlg.h"
+#include "views/WriterCommanderProxy.h"
 
 class QComboBox;
 class QDragEnterEvent;
@@ -164,11 +166,13 @@ class CTavistoUxDlg : public CVStyleDlg,
   // writer library; tests hand in their own.
   using COMMANDER_FACTORY = std::function<int(IWComUser* user, IWriterCommander** commander)>;
 
-  // Timer periods; tests may shorten the connection timers.
+  // Timer periods; tests may shorten the connection timers. Closing waits at most closeWaitMs
+  // for the library calls in flight, and as long again for the script engine to stop.
   struct TIMINGS {
     int drainMs = 10;
     int firstConnectMs = 1000;
     int reconnectMs = 500;
+    int closeWaitMs = 5000;
   };
 
   explicit CTavistoUxDlg(QWidget* parent = nullptr);
@@ -183,7 +187,9 @@ class CTavistoUxDlg : public CVStyleDlg,
   // ---- writer library (binding and requests)
   // 1 when the commander was created, else 0.
   int LoadWriterLibrary();
-  IWriterCommander* Commander() override { return m_pCommander; }
+  // The proxy every request passes (null without a library, and once it is released); any
+  // thread.
+  IWriterCommander* Commander() override { return m_pCommander.load(); }
 
   // ---- IWComUser
   int OnEvent(uint32_t deviceId, int kind, intptr_t argument, intptr_t value) override;
@@ -262,10 +268,11 @@ class CTavistoUxDlg : public CVStyleDlg,
   // widgets they change are updated on the UI thread.
   uint32_t TargetWriterId() override { return m_nOpenWriterId.load(); }
   int ProgramState() override;
+  int ProgramStateOf(const std::string& programId) override;
   int Login(const char* userId, const char* password, Json::Value& reply) override;
   int LoadProgram(const char* localPath, const char* programId, const char* designId, int writeCount,
                   int async, const char* bodyName, int mode, uint32_t startAddress) override;
-  int DownloadProgram(Json::Value* reply) override;
+  int DownloadProgram(Json::Value* reply, const char* programId) override;
   void OnBnClickedDownload() override;
   void OnBnClickedLocalProgram() override;
   void OnBnClickedCheckEmpty() override;
@@ -291,8 +298,9 @@ class CTavistoUxDlg : public CVStyleDlg,
 
   // ---- chip operations
   void OnBnClickedReadChip();
-  // One chip-buffer read for the current chip index.
-  void ReadChipBuffer();
+  // One chip-buffer read for the current chip index; the read-all chain's next read is a
+  // follow-up (SendFollowUp).
+  void ReadChipBuffer(bool followUp = false);
   void ReadWriterBuffer();
   const READ_CHIP_STATE& ReadChipState() const { return m_readChip; }
 
@@ -379,6 +387,9 @@ class CTavistoUxDlg : public CVStyleDlg,
   void OnThemeSelected(int index);
   void OnCreate();
   void OnDestroy();
+  // A library call or the script engine did not end in time: tells the operator and ends the
+  // process at once, without freeing anything those threads can still reach.
+  [[noreturn]] void AbandonClose(const char* text);
   QColor BandColour() const;
   QRect ChildRect(int id) const;
 
@@ -386,6 +397,12 @@ class CTavistoUxDlg : public CVStyleDlg,
   void WaitQueueDrain();
   void QueueRecord(WUDATA* record);
   void DrainQueue();
+  // A request that the end of a command asks for (the writer's information after it opened or
+  // its firmware changed, the next chip of a read-all): sent asynchronously once the library
+  // is idle, in order; while the library still counts the ended command as running, it waits
+  // for the next drain tick instead of failing.
+  void SendFollowUp(Json::Value request);
+  void SendWaitingFollowUps();
   void OnTimer(int id);
   void ShowProgress(const WUDATA& record);
   void HideProgress();
@@ -401,6 +418,7 @@ class CTavistoUxDlg : public CVStyleDlg,
 
   // Script runs.
   void RunSubstitutedScript(const std::string& chosen);
+  void RemoveEndedScriptCopies();
 
   // Chip operations: the request of cmd to the open writer, sent asynchronously.
   static constexpr int kChipChoiceCancelled = -2;
@@ -410,6 +428,8 @@ class CTavistoUxDlg : public CVStyleDlg,
   Json::Value WriterRequest(const char* cmd) const;
   // Program loading: the record's state and id read together.
   PROGRAM_RECORD ProgramSnapshot();
+  // Program ids (local paths, network ids) are compared without case.
+  static bool IsSameProgram(const std::string& a, const std::string& b);
   // Work that changes widgets, from whatever thread: at once on the UI thread, else posted.
   void OnUiThread(std::function<void()> work);
   void WipeLogin();
@@ -428,7 +448,11 @@ class CTavistoUxDlg : public CVStyleDlg,
   std::mutex m_recordLock;
   LOGIN_RECORD m_login;
   std::vector<std::string> m_scriptList;
-  IWriterCommander* m_pCommander = nullptr;
+  // The library's own commander, only released; every call passes m_libraryProxy, which
+  // m_pCommander points to while the library may be used.
+  IWriterCommander* m_pLibrary = nullptr;
+  CWriterCommanderProxy m_libraryProxy;
+  std::atomic<IWriterCommander*> m_pCommander{nullptr};
   // Read by engine threads (TargetWriterId).
   std::atomic<uint32_t> m_nOpenWriterId{0};
   std::string m_strCatalog;
@@ -438,6 +462,7 @@ class CTavistoUxDlg : public CVStyleDlg,
   uint32_t m_nLastOpenedWriter = 0;
   CWuDataPool m_pool;
   std::vector<WUDATA*> m_queue;
+  std::deque<Json::Value> m_followUps;
   std::map<std::string, std::string> m_placeholders;
   bool m_bPlaceholderMode = false;
   bool m_bNetChoiceMade = false;
@@ -476,6 +501,13 @@ class CTavistoUxDlg : public CVStyleDlg,
   TIMINGS m_timings;
   CSingleInstance* m_pInstance = nullptr;
   CScriptRunFolder m_scriptRuns;
+  // A substituted copy handed to the engine, and how many script ends the engine had reported
+  // before: the first end after that is its run's.
+  struct SCRIPT_COPY {
+    uint64_t endsBefore;
+    std::string path;
+  };
+  std::vector<SCRIPT_COPY> m_scriptCopies;
   bool m_bDestroyed = false;
 };
 

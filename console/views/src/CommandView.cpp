@@ -159,15 +159,22 @@ CCommandView::~CCommandView() {
   m_closing = 1;
   if (QWidget* editorWidget = WidgetOfWindow(m_editor.GetSafeHwnd())) editorWidget->removeEventFilter(this);
   UnbindEditorWindow(m_editorCtrl);
-  m_timer.stop();
-  QCoreApplication::removePostedEvents(this, CScriptCallEvent::EventType());
-  if (m_engineLoaded) ShutdownScriptEngine();
-  m_writerProxy.Detach();
+  static_cast<void>(StopScripts(-1));
+  static_cast<void>(m_writerProxy.Detach(-1));
   setFocusProxy(nullptr);
   const HWND editor = m_editor.Detach();
   if (editor != nullptr) DestroyWindow(editor);
   ReleaseEditorLibrary();
   m_rules.clear();
+}
+
+bool CCommandView::StopScripts(int timeoutMs) {
+  m_closing = 1;
+  m_timer.stop();
+  QCoreApplication::removePostedEvents(this, CScriptCallEvent::EventType());
+  if (!m_engineLoaded) return true;
+  m_engineLoaded = false;
+  return ShutdownScriptEngine(timeoutMs);
 }
 
 void CCommandView::SetOwner(IConsoleHost* owner) {
@@ -399,6 +406,10 @@ int CCommandView::OnScriptFinished() {
   return 0;
 }
 
+void CCommandView::OnScriptStarted() {
+  if (!IsClosing()) emit ScriptStarted();
+}
+
 int CCommandView::OnTimer() {
   if (m_timerGuard || IsClosing()) return 0;
   m_timerGuard = true;
@@ -443,11 +454,15 @@ void CCommandView::SubmitPastedLines() {
 }
 
 int CCommandView::SetState(int state) {
+  // Counted before the state is stored: whoever sees the state finished sees the count too.
+  if (state == VLS_STATE_FINISHED) ++m_scriptEnds;
   m_engineState = state;
   if (IsClosing()) return 0;
   if (state == VLS_STATE_FINISHED) {
     QMetaObject::invokeMethod(
         this, [this] { static_cast<void>(OnScriptFinished()); }, Qt::QueuedConnection);
+  } else if (state == VLS_STATE_RUNNING) {
+    QMetaObject::invokeMethod(this, &CCommandView::OnScriptStarted, Qt::QueuedConnection);
   }
   return 1;
 }
@@ -455,7 +470,12 @@ int CCommandView::SetState(int state) {
 int CCommandView::CallUI(VLSREQUEST* request) {
   if (request == nullptr) return 0;
   int mode = 0;
-  if (ClassifyScriptCommand(request->command, &mode) == 0) return 0;
+  if (ClassifyScriptCommand(request->command, &mode) == 0) {
+    // The script learns only 0; the operator learns which name was wrong.
+    const std::string name = request->command != nullptr ? request->command : "";
+    static_cast<void>(AppendOutput(("未知的脚本命令: \"" + name + "\"\r\n").c_str()));
+    return 0;
+  }
   request->reply = nullptr;
   auto call = std::make_unique<SCRIPTCALL>();
   call->command = request->command;
@@ -485,9 +505,11 @@ int CCommandView::GetWriter(IWriterCommander** commander, uint32_t* writerId) {
 void CCommandView::FreeMemory(char* text) { delete[] text; }
 
 int CCommandView::OnScriptCall(std::unique_ptr<SCRIPTCALL> call, VLSREQUEST* request) {
-  if (IsClosing() || call == nullptr) return 1;
+  IConsoleHost* owner = m_owner.load();
+  // A closing main dialog takes no more commands: they would reach what it is tearing down.
+  if (IsClosing() || call == nullptr || (owner != nullptr && owner->IsClosing())) return 1;
   SCRIPT_DISPATCH dispatch;
-  dispatch.host = m_owner.load();
+  dispatch.host = owner;
   dispatch.closing = &m_closing;
   dispatch.loadTimeoutMs = m_loadTimeoutMs.load();
   Json::Value reply;

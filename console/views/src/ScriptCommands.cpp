@@ -140,12 +140,13 @@ bool Closing(const SCRIPT_DISPATCH& dispatch) {
 }
 
 // The load's reports reach the main dialog on the UI thread; this thread only watches the
-// program state it keeps.
-int WaitForLoadedProgram(const SCRIPT_DISPATCH& dispatch) {
+// program state it keeps for this program. A load started meanwhile (by the operator or a
+// hook) takes its place and ends the wait.
+int WaitForLoadedProgram(const SCRIPT_DISPATCH& dispatch, const std::string& programId) {
   const uint32_t start = GetTickCount();
   for (;;) {
     if (Closing(dispatch)) return WRITER_E_CANCELLED;
-    const int state = dispatch.host->ProgramState();
+    const int state = dispatch.host->ProgramStateOf(programId);
     if (state == PROGRAM_STATE_LOADED) return 1;
     if (state != PROGRAM_STATE_LOADING) return WRITER_E_FAILED;
     if (GetTickCount() - start >= dispatch.loadTimeoutMs) return WRITER_E_FAILED;
@@ -165,13 +166,16 @@ int WriteFile(const SCRIPT_DISPATCH& dispatch, const CArguments& args, Json::Val
   }
   const int writeCount = static_cast<int>(args.Int("writenum"));
   IConsoleHost& host = *dispatch.host;
-  const int loaded = host.LoadProgram(args.Has("filepath") ? localPath.c_str() : nullptr,
-                                      args.Has("filepath") ? nullptr : programId.c_str(), nullptr, writeCount,
-                                      0, nullptr, kWriteFileLoadMode, 0);
+  const bool local = args.Has("filepath");
+  const int loaded =
+      host.LoadProgram(local ? localPath.c_str() : nullptr, local ? nullptr : programId.c_str(), nullptr,
+                       writeCount, 0, nullptr, kWriteFileLoadMode, 0);
   if (loaded < 1) return loaded;
-  const int waited = WaitForLoadedProgram(dispatch);
+  // The main dialog names a local program by its path.
+  const std::string loadedId = local ? localPath : programId;
+  const int waited = WaitForLoadedProgram(dispatch, loadedId);
   if (waited != 1) return waited;
-  return host.DownloadProgram(&reply);
+  return host.DownloadProgram(&reply, loadedId.c_str());
 }
 
 }  // namespace

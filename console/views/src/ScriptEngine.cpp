@@ -1,6 +1,7 @@
 #include "views/ScriptEngine.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -94,10 +95,10 @@ void PullScriptOutput(const std::function<void(const char* piece)>& sink) {
   }
 }
 
-void ShutdownScriptEngine() {
+bool ShutdownScriptEngine(int timeoutMs) {
   ENGINE_BINDING& binding = Binding();
   std::unique_lock lock(binding.mutex);
-  if (binding.module == nullptr) return;
+  if (binding.module == nullptr) return true;
   const HMODULE module = binding.module;
   const VLS_UninitProc uninit =
       binding.uninit.load() != nullptr ? binding.uninit.load() : Entry<VLS_UninitProc>(module, "VLS_Uninit");
@@ -108,15 +109,20 @@ void ShutdownScriptEngine() {
   binding.uninit = nullptr;
   lock.unlock();
   if (uninit != nullptr) {
-    std::atomic<bool> stopped = false;
-    std::thread stopper([&] {
+    // The stopper may outlive this call when the engine does not stop in time.
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);
+    std::thread stopper([uninit, stopped] {
       uninit();
-      stopped = true;
+      *stopped = true;
     });
-    static_cast<void>(WaitPumping([&] { return stopped.load(); }, -1));
+    if (!WaitPumping([&] { return stopped->load(); }, timeoutMs)) {
+      stopper.detach();
+      return false;
+    }
     stopper.join();
   }
   static_cast<void>(FreeLibrary(module));
+  return true;
 }
 
 }  // namespace velmora

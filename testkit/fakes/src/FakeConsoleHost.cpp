@@ -88,13 +88,25 @@ int CFakeConsoleHost::LoadProgram(const char* localPath, const char* programId, 
                             TextOrNull(bodyName) + "|" + std::to_string(mode) + "|" +
                             std::to_string(startAddress));
   if (loadResult.load() < 1) return loadResult.load();
+  SetProgramId(localPath != nullptr && *localPath != '\0' ? localPath
+                                                          : (programId != nullptr ? programId : ""));
   programState = PROGRAM_STATE_LOADING;
   if (onLoad) onLoad();
   return loadResult.load();
 }
 
-int CFakeConsoleHost::DownloadProgram(Json::Value* reply) {
-  Record("DownloadProgram", reply != nullptr ? "reply" : "<null>");
+int CFakeConsoleHost::ProgramStateOf(const std::string& programId) {
+  std::lock_guard lock(m_mutex);
+  return programId == m_programId ? programState.load() : PROGRAM_STATE_NONE;
+}
+
+void CFakeConsoleHost::SetProgramId(const std::string& programId) {
+  std::lock_guard lock(m_mutex);
+  m_programId = programId;
+}
+
+int CFakeConsoleHost::DownloadProgram(Json::Value* reply, const char* programId) {
+  Record("DownloadProgram", std::string(reply != nullptr ? "reply" : "<null>") + "|" + TextOrNull(programId));
   if (reply != nullptr) *reply = downloadReply;
   return downloadResult.load();
 }

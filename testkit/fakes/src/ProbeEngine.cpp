@@ -1,6 +1,7 @@
 #include "testkit/ProbeEngine.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -68,6 +69,10 @@ class CProbeEngine final : public IProbeEngine {
   void JoinThread() override {
     if (m_thread.joinable()) m_thread.join();
   }
+  void SetUninitBlocked(bool blocked) override {
+    Locked([&] { m_uninitBlocked = blocked; });
+    m_unblocked.notify_all();
+  }
 
   int Init(IVLSSite* site) {
     std::lock_guard lock(m_mutex);
@@ -100,7 +105,8 @@ class CProbeEngine final : public IProbeEngine {
   }
   void Uninit() {
     JoinThread();
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    m_unblocked.wait(lock, [this] { return !m_uninitBlocked; });
     m_calls.push_back("VLS_Uninit");
     m_site = nullptr;
   }
@@ -113,6 +119,8 @@ class CProbeEngine final : public IProbeEngine {
   }
 
   std::mutex m_mutex;
+  std::condition_variable m_unblocked;
+  bool m_uninitBlocked = false;
   IVLSSite* m_site = nullptr;
   std::vector<std::string> m_calls;
   std::string m_output;

@@ -430,6 +430,8 @@ TEST_P(CommandViewTest, ScriptCommandsTakeTheirRoads) {
 
   const size_t calls = m_host.Calls().size();
   EXPECT_EQ(CallFromEngine("READ_CHIP").result, 0);
+  EXPECT_NE(Text().find("未知的脚本命令: \"READ_CHIP\"\r\n"), std::string::npos)
+      << "the operator learns which";
   EXPECT_EQ(CallFromEngine("PRINT", "{broken").result, 1) << "posting succeeded; the -36 is lost";
   QApplication::processEvents();
   EXPECT_EQ(m_host.Calls().size(), calls);
@@ -493,7 +495,7 @@ TEST_P(CommandViewTest, ScriptsGetAProxyOfTheCommanderThatOutlivesIt) {
   EXPECT_EQ(commander.OutstandingReplies(), 0u) << "the library's reply is freed at once";
   ASSERT_NE(reply, nullptr);
   EXPECT_STREQ(reply, R"({"chips":2})");
-  m_view->WriterProxy().Detach();
+  ASSERT_TRUE(m_view->WriterProxy().Detach(-1));
   proxy->FreeString(reply);
   EXPECT_EQ(commander.FreedReplies(), 1);
 
@@ -523,6 +525,20 @@ TEST_P(CommandViewTest, ClosingFreesQueuedCallsUnrunAndReleasesAnEngineBlockedIn
   EXPECT_TRUE(m_host.Calls().empty()) << "nothing ran";
   EXPECT_EQ(m_probe->Calls().back(), "VLS_Uninit");
   EXPECT_FALSE(ScriptEngineLoaded());
+}
+
+TEST_P(CommandViewTest, StoppingAnEngineThatWillNotStopGivesUpAfterItsTime) {
+  MakeView();
+  m_probe->SetUninitBlocked(true);
+  EXPECT_FALSE(m_view->StopScripts(50));
+  EXPECT_TRUE(m_view->IsClosing());
+  EXPECT_FALSE(ScriptEngineLoaded());
+  VLSREQUEST request{0, "Caption", R"({"get":1})", nullptr, 0};
+  EXPECT_EQ(m_view->CallUI(&request), 1) << "a closed console runs nothing";
+  EXPECT_TRUE(m_host.Calls().empty());
+  m_probe->SetUninitBlocked(false);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return m_probe->Calls().back() == "VLS_Uninit"; }));
+  m_view.reset();
 }
 
 TEST_P(CommandViewTest, TheRealEngineRunsConsoleCommandsAndScriptCommands) {

@@ -23,9 +23,9 @@
 #include "velmora/vls.h"
 #include "views/MyEditorCtrl.h"
 #include "views/ScriptCall.h"
-#include "views/ScriptWriterProxy.h"
 #include "views/SourceEditorProxy.h"
 #include "views/StyleDefine.h"
+#include "views/WriterCommanderProxy.h"
 
 namespace velmora {
 
@@ -58,7 +58,7 @@ class CCommandView : public QWidget, public IVLSSite {
   void SetOwner(IConsoleHost* owner);
   IConsoleHost* Owner() const { return m_owner.load(); }
   // What GetWriter hands out; the main dialog detaches it right before it releases the library.
-  CScriptWriterProxy& WriterProxy() { return m_writerProxy; }
+  CWriterCommanderProxy& WriterProxy() { return m_writerProxy; }
 
   // 1, or 0 for a null text. Any thread (others through the UI bridge).
   int AppendOutput(const char* text);
@@ -74,6 +74,8 @@ class CCommandView : public QWidget, public IVLSSite {
   bool IsClosing() const { return m_closing.load() != 0; }
   // A console command or any script the engine runs.
   bool IsScriptRunning() const { return IsRunning() || EngineState() == VLS_STATE_RUNNING; }
+  // How often the engine has reported a script's end; any thread.
+  uint64_t ScriptEnds() const { return m_scriptEnds.load(); }
   // Safe from any thread.
   IScriptMessageReceiver* MessageReceiver() const { return m_receiver.load(); }
   void SetMessageReceiver(IScriptMessageReceiver* receiver) { m_receiver.store(receiver); }
@@ -84,6 +86,10 @@ class CCommandView : public QWidget, public IVLSSite {
   void SetLoadTimeout(uint32_t milliseconds) { m_loadTimeoutMs = milliseconds; }
   // The first prompt is written once per process; tests start over.
   static void ForgetFirstPrompt();
+  // The console closes for good: it takes no more script commands, output or input, and the
+  // engine is stopped, waiting at most timeoutMs (negative: no limit). False when the engine
+  // has not stopped: its threads may still reach the console and the main dialog.
+  [[nodiscard]] bool StopScripts(int timeoutMs);
 
   // IVLSSite.
   int SetState(int state) override;
@@ -97,13 +103,16 @@ class CCommandView : public QWidget, public IVLSSite {
   // A script ended: the rest of its output, and for a console command a prompt and a history
   // entry.
   int OnScriptFinished();
+  // A script started: the main dialog checks its toolbar again.
+  void OnScriptStarted();
   // Runs the line that Enter completed.
   int OnExecuteLine(int hadFocus);
   int OnTimer();
   int UpdateReadOnly();
 
  signals:
-  // The engine reported a script's end (on the UI thread).
+  // The engine reported a script's start or end (on the UI thread).
+  void ScriptStarted();
   void ScriptEnded();
 
  protected:
@@ -150,8 +159,9 @@ class CCommandView : public QWidget, public IVLSSite {
   QTimer m_timer;
   std::string m_lastCommand;
   std::atomic<int> m_engineState{0};
+  std::atomic<uint64_t> m_scriptEnds{0};
   std::deque<PASTED_LINE> m_pasted;
-  CScriptWriterProxy m_writerProxy;
+  CWriterCommanderProxy m_writerProxy;
   bool m_engineLoaded = false;
   std::atomic<uint32_t> m_loadTimeoutMs;
   std::atomic<IScriptMessageReceiver*> m_receiver{nullptr};

@@ -2,8 +2,9 @@
 // commander and target, the program state, the toolbar handlers, the panes and the state
 // board. The main dialog implements it; the console holds it as its owner.
 //
-// Threads: Login, LoadProgram, DownloadProgram, ProgramState and IsClosing are called on the
-// script engine's thread (and must be safe there); everything else on the UI thread.
+// Threads: Login, LoadProgram, DownloadProgram, ProgramState, ProgramStateOf and IsClosing are
+// called on the script engine's thread (and must be safe there); everything else on the UI
+// thread.
 #pragma once
 
 #include <json/value.h>
@@ -34,6 +35,9 @@ class IConsoleHost {
   virtual IWriterCommander* Commander() = 0;
   virtual uint32_t TargetWriterId() = 0;
   virtual int ProgramState() = 0;
+  // The program state while that program (its id compared without case) is the current one,
+  // else PROGRAM_STATE_NONE: another load has taken its place.
+  virtual int ProgramStateOf(const std::string& programId) = 0;
   // True once the main dialog has begun to close.
   virtual bool IsClosing() = 0;
 
@@ -61,8 +65,10 @@ class IConsoleHost {
   // Below 1 when the load request was not sent or failed; sets the program state to loading.
   virtual int LoadProgram(const char* localPath, const char* programId, const char* designId, int writeCount,
                           int async, const char* bodyName, int mode, uint32_t startAddress) = 0;
-  // Synchronous with a reply document, whose content the library's reply becomes.
-  virtual int DownloadProgram(Json::Value* reply) = 0;
+  // Synchronous with a reply document, whose content the library's reply becomes. With a
+  // program id, only that program is downloaded: a failure code when another program has taken
+  // its place, before the download or in the library's reply.
+  virtual int DownloadProgram(Json::Value* reply, const char* programId) = 0;
   // 1 with the value of the key's row in the named pane, 0 when nothing matches.
   virtual int GetPaneValue(const char* pane, const char* key, int column, std::string& value) = 0;
   // The dialog's callback interface of the writer library (SetViewItem, OnEvent).

@@ -31,8 +31,9 @@ struct SCRIPT_DISPATCH {
 // Runs the command on the thread its mode chose: 1 or a positive value for success, 0 when the
 // operation did not happen, -36 for unusable arguments (text that is not JSON, a selector
 // missing), -37 for a name it does not know. The reply document starts null and may be filled.
-// WriteFile's wait for the load ends with -33 when the load fails or times out and -35 when
-// the console or the main dialog closes.
+// WriteFile downloads only the program it loaded: its wait for the load ends with -33 when the
+// load fails, times out or another load takes its place, and -35 when the console or the main
+// dialog closes.
 int DispatchScriptCommand(const SCRIPT_DISPATCH& dispatch, const char* name, const char* arguments,
                           Json::Value& reply);
 

@@ -27,7 +27,10 @@ bool RunScriptReachable(bool file);
 void PullScriptOutput(const std::function<void(const char* piece)>& sink);
 
 // Stops the engine (VLS_Uninit, pumping the UI bridge while it waits, so an engine thread
-// blocked in a call to the UI thread can finish) and forgets it. Nothing is unloaded.
-void ShutdownScriptEngine();
+// blocked in a call to the UI thread can finish) and forgets it. Nothing is unloaded. The wait
+// lasts at most timeoutMs (negative: no limit); false when the engine has not stopped by
+// then: its threads may still run and reach whatever they reached, so nothing they use may be
+// freed (the program can only end without freeing).
+[[nodiscard]] bool ShutdownScriptEngine(int timeoutMs);
 
 }  // namespace velmora

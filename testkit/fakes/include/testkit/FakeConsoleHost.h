@@ -63,6 +63,9 @@ class CFakeConsoleHost final : public IConsoleHost {
   IWriterCommander* Commander() override { return commander.load(); }
   uint32_t TargetWriterId() override { return targetWriterId.load(); }
   int ProgramState() override { return programState.load(); }
+  // The state while the program last given to LoadProgram (or SetProgramId) is the one asked.
+  int ProgramStateOf(const std::string& programId) override;
+  void SetProgramId(const std::string& programId);
   bool IsClosing() override { return closing.load(); }
   void OnBnClickedDownload() override { Record("OnBnClickedDownload"); }
   void OnBnClickedLocalProgram() override { Record("OnBnClickedLocalProgram"); }
@@ -83,7 +86,7 @@ class CFakeConsoleHost final : public IConsoleHost {
   int Login(const char* userId, const char* password, Json::Value& reply) override;
   int LoadProgram(const char* localPath, const char* programId, const char* designId, int writeCount,
                   int async, const char* bodyName, int mode, uint32_t startAddress) override;
-  int DownloadProgram(Json::Value* reply) override;
+  int DownloadProgram(Json::Value* reply, const char* programId) override;
   int GetPaneValue(const char* pane, const char* key, int column, std::string& value) override;
   IWComUser* ComUser() override { return &user; }
   std::string GetCaption() override;
@@ -103,6 +106,7 @@ class CFakeConsoleHost final : public IConsoleHost {
   std::map<std::string, std::string> m_paneValues;
   std::map<int, bool> m_controls;
   std::string m_caption;
+  std::string m_programId;
   std::unique_ptr<COutputStateMsgDlg> m_board;
 };
 

@@ -41,6 +41,8 @@ class IProbeEngine {
   virtual void SetStateFromThread(int state) = 0;
   virtual PROBE_CALL_RESULT CallResult() = 0;
   virtual void JoinThread() = 0;
+  // While blocked, VLS_Uninit does not return: an engine that cannot stop its script.
+  virtual void SetUninitBlocked(bool blocked) = 0;
 
  protected:
   ~IProbeEngine() = default;

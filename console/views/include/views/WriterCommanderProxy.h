@@ -1,5 +1,7 @@
-// The commander the script engine gets in place of the writer library's own: the engine may
-// keep it past the library's Release, so the main dialog detaches it right before Release.
+// A commander in front of the writer library's own, which keeps the library alive for every
+// call that passes it: the main dialog sends all its requests through one, and the script
+// engine gets another, which it may keep past the library's Release. Before Release the
+// proxy is detached: new calls are refused and the calls in flight are waited for.
 // Detached, requests answer -49 without a reply, IsIdle and IsNotBusy 0 and GetMemoryAccess
 // null. Replies are copied into the proxy's own allocation and the library's freed at once,
 // so a late FreeString never reaches a released commander. Any thread.
@@ -11,18 +13,19 @@
 
 namespace velmora {
 
-class CScriptWriterProxy final : public IWriterCommander {
+class CWriterCommanderProxy final : public IWriterCommander {
  public:
-  CScriptWriterProxy() = default;
-  ~CScriptWriterProxy();
-  CScriptWriterProxy(const CScriptWriterProxy&) = delete;
-  CScriptWriterProxy& operator=(const CScriptWriterProxy&) = delete;
+  CWriterCommanderProxy() = default;
+  ~CWriterCommanderProxy();
+  CWriterCommanderProxy(const CWriterCommanderProxy&) = delete;
+  CWriterCommanderProxy& operator=(const CWriterCommanderProxy&) = delete;
 
   // Null is allowed (no library); a detached proxy stays detached.
   void Attach(IWriterCommander* commander);
   // No call reaches the commander afterwards; waits (pumping the UI bridge on the UI thread)
-  // until the calls in flight have left it.
-  void Detach();
+  // until the calls in flight have left it, at most timeoutMs (negative: no limit). False
+  // when a call is still in flight: the commander must then not be released.
+  [[nodiscard]] bool Detach(int timeoutMs);
   // True while calls may reach a commander, or once detached (the engine then learns -49).
   bool HasCommander() const;
 

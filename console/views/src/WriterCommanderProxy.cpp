@@ -1,4 +1,4 @@
-#include "views/ScriptWriterProxy.h"
+#include "views/WriterCommanderProxy.h"
 
 #include <cstring>
 
@@ -29,52 +29,52 @@ class CProxyCall {
 
 }  // namespace
 
-CScriptWriterProxy::~CScriptWriterProxy() { Detach(); }
+CWriterCommanderProxy::~CWriterCommanderProxy() { static_cast<void>(Detach(-1)); }
 
-void CScriptWriterProxy::Attach(IWriterCommander* commander) {
+void CWriterCommanderProxy::Attach(IWriterCommander* commander) {
   std::lock_guard lock(m_mutex);
   if (!m_detached) m_commander = commander;
 }
 
-void CScriptWriterProxy::Detach() {
+bool CWriterCommanderProxy::Detach(int timeoutMs) {
   {
     std::lock_guard lock(m_mutex);
     m_detached = true;
     m_commander = nullptr;
   }
-  static_cast<void>(WaitPumping(
+  return WaitPumping(
       [this] {
         std::lock_guard lock(m_mutex);
         return m_calls == 0;
       },
-      -1));
+      timeoutMs);
 }
 
-bool CScriptWriterProxy::HasCommander() const {
+bool CWriterCommanderProxy::HasCommander() const {
   std::lock_guard lock(m_mutex);
   return m_commander != nullptr || m_detached;
 }
 
-void CScriptWriterProxy::LeaveCall(void* proxy) { static_cast<CScriptWriterProxy*>(proxy)->Leave(); }
+void CWriterCommanderProxy::LeaveCall(void* proxy) { static_cast<CWriterCommanderProxy*>(proxy)->Leave(); }
 
-IWriterCommander* CScriptWriterProxy::Enter() {
+IWriterCommander* CWriterCommanderProxy::Enter() {
   std::lock_guard lock(m_mutex);
   if (m_commander == nullptr) return nullptr;
   ++m_calls;
   return m_commander;
 }
 
-void CScriptWriterProxy::Leave() {
+void CWriterCommanderProxy::Leave() {
   std::lock_guard lock(m_mutex);
   --m_calls;
 }
 
-int CScriptWriterProxy::Exec(const char* request, int async) {
+int CWriterCommanderProxy::Exec(const char* request, int async) {
   const CProxyCall call(Enter(), &LeaveCall, this);
   return call ? call->Exec(request, async) : WRITER_E_BUSY;
 }
 
-int CScriptWriterProxy::ExecCommand(const char* request, char** reply, int async) {
+int CWriterCommanderProxy::ExecCommand(const char* request, char** reply, int async) {
   if (reply != nullptr) *reply = nullptr;
   const CProxyCall call(Enter(), &LeaveCall, this);
   if (!call) return WRITER_E_BUSY;
@@ -90,23 +90,23 @@ int CScriptWriterProxy::ExecCommand(const char* request, char** reply, int async
   return result;
 }
 
-void CScriptWriterProxy::FreeString(char* reply) { delete[] reply; }
+void CWriterCommanderProxy::FreeString(char* reply) { delete[] reply; }
 
-int CScriptWriterProxy::IsIdle(uint32_t writerId) {
+int CWriterCommanderProxy::IsIdle(uint32_t writerId) {
   const CProxyCall call(Enter(), &LeaveCall, this);
   return call ? call->IsIdle(writerId) : 0;
 }
 
-int CScriptWriterProxy::IsNotBusy(uint32_t writerId) {
+int CWriterCommanderProxy::IsNotBusy(uint32_t writerId) {
   const CProxyCall call(Enter(), &LeaveCall, this);
   return call ? call->IsNotBusy(writerId) : 0;
 }
 
-IMemoryAccess* CScriptWriterProxy::GetMemoryAccess(uint32_t writerId) {
+IMemoryAccess* CWriterCommanderProxy::GetMemoryAccess(uint32_t writerId) {
   const CProxyCall call(Enter(), &LeaveCall, this);
   return call ? call->GetMemoryAccess(writerId) : nullptr;
 }
 
-void CScriptWriterProxy::Release() {}
+void CWriterCommanderProxy::Release() {}
 
 }  // namespace velmora
