@@ -126,7 +126,8 @@ std::vector<REPLY_PIECE> CSimMcu8Device::Answer(const std::vector<uint8_t>& fram
   OnRequest(frame[1]);
   std::vector<REPLY_PIECE> pieces = Reply(frame, fault);
   std::vector<std::vector<uint8_t>> unasked = UnaskedBeforeAnswer();
-  for (auto it = unasked.rbegin(); it != unasked.rend(); ++it) pieces.insert(pieces.begin(), REPLY_PIECE{*it});
+  for (auto it = unasked.rbegin(); it != unasked.rend(); ++it)
+    pieces.insert(pieces.begin(), REPLY_PIECE{*it});
   return pieces;
 }
 

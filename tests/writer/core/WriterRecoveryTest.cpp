@@ -73,7 +73,9 @@ class WriterRecoveryTest : public testing::TestWithParam<SimTransport> {
     return host.Request(Command("dev.open", id)).json["dev_num"].asInt() == 1 ? id : 0;
   }
 
-  static HOST_REPLY Run(CTestHost& host, uint32_t id, const char* name) { return host.Request(Command(name, id)); }
+  static HOST_REPLY Run(CTestHost& host, uint32_t id, const char* name) {
+    return host.Request(Command(name, id));
+  }
 
   static bool LoadAndDownload(CTestHost& host, uint32_t id) {
     Json::Value load = Command("program.load", id);
@@ -91,8 +93,9 @@ class WriterRecoveryTest : public testing::TestWithParam<SimTransport> {
 
   size_t MonitorStops() {
     const std::vector<std::vector<uint8_t>> requests = Writer().Requests();
-    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(),
-                                             [](const std::vector<uint8_t>& r) { return r[1] == kStopMonitor; }));
+    return static_cast<size_t>(
+        std::count_if(requests.begin(), requests.end(),
+                      [](const std::vector<uint8_t>& r) { return r[1] == kStopMonitor; }));
   }
 
   testkit::CSimStation station_{testkit::ProgramContent::kSampleData};
@@ -168,7 +171,8 @@ TEST_P(WriterRecoveryTest, LateReplyIsNotTheAnswerOfTheNextRequest) {
   EXPECT_TRUE(ChipHoldsTheSample());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, WriterRecoveryTest, testing::Values(SimTransport::kHid, SimTransport::kSerial),
+INSTANTIATE_TEST_SUITE_P(Transports, WriterRecoveryTest,
+                         testing::Values(SimTransport::kHid, SimTransport::kSerial),
                          [](const testing::TestParamInfo<SimTransport>& info) {
                            return testkit::TransportName(info.param);
                          });
@@ -184,7 +188,8 @@ TEST_P(SerialRecoveryTest, WriterUnpluggedAndPluggedAgainIsFoundAndWorks) {
   ASSERT_EQ(Run(host, id, "query.devinfo").code, 1);
 
   station_.Serial(index_).HangUp();
-  EXPECT_TRUE(host.WaitForEvent([id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, DEVICE_REMOVED); }));
+  EXPECT_TRUE(
+      host.WaitForEvent([id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, DEVICE_REMOVED); }));
   EXPECT_EQ(Run(host, id, "query.devinfo").code, WRITER_E_NO_TARGET);
 
   ASSERT_TRUE(station_.ReplugSerial(index_));

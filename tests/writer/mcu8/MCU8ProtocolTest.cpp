@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                         FaultCase{"BadCheck", {SimFault::kBadCheck}, velmora::WRITER_E_BAD_DATA},
                         FaultCase{"BadSync", {SimFault::kSyncByte, 0x00}, velmora::WRITER_E_BAD_DATA},
                         // Regression: a reply of another code was taken as the answer (-34).
-                        FaultCase{"OtherCodeIsNoAnswer", {SimFault::kWrongCode, 0x80}, velmora::WRITER_E_IO_TIMEOUT},
+                        FaultCase{"OtherCode", {SimFault::kWrongCode, 0x80}, velmora::WRITER_E_IO_TIMEOUT},
                         FaultCase{"WrongLength", {SimFault::kLengthField, 68}, velmora::WRITER_E_BAD_DATA},
                         // Regression: answered 0 with no error code or text.
                         FaultCase{"LengthZero", {SimFault::kLengthField, 0}, velmora::WRITER_E_BAD_DATA},

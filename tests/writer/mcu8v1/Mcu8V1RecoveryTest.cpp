@@ -42,8 +42,8 @@ class Mcu8V1RecoveryTest : public Mcu8V1ExecutorTest {
 
   size_t DeviceInfoReads() {
     const std::vector<std::pair<uint8_t, uint8_t>> transfers = Transfers(Requests());
-    return static_cast<size_t>(std::count(transfers.begin(), transfers.end(),
-                                          std::pair<uint8_t, uint8_t>{0x29, kDeviceInfoKind}));
+    return static_cast<size_t>(
+        std::count(transfers.begin(), transfers.end(), std::pair<uint8_t, uint8_t>{0x29, kDeviceInfoKind}));
   }
   int Load() {
     Json::Value load = Command("program.load");

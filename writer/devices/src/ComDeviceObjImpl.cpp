@@ -58,7 +58,8 @@ std::vector<uint8_t> CComDeviceObjImpl::ReadProbeAnswer() {
     DropMonitorReports(received);
     const bool report = received.size() >= 2 && received[1] == kMonitorReportCode;
     if (received.size() >= kIdentifyReplyMinimum && !report) return received;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     uint8_t piece[kProbeReplyLimit];
     const int read =
         left.count() <= 0 ? 0 : channel_.Read(piece, sizeof piece, static_cast<uint32_t>(left.count()), 1);

@@ -60,7 +60,8 @@ bool CMCU8Protocol_V0::Stopped() {
   return IsCancelled() != 0 || (GetOwner() != nullptr && GetOwner()->WaitStop(0) != 0);
 }
 
-int CMCU8Protocol_V0::ReadReply(ReplyBuffer& reply, uint32_t timeoutMs, std::initializer_list<uint8_t> codes) {
+int CMCU8Protocol_V0::ReadReply(ReplyBuffer& reply, uint32_t timeoutMs,
+                                std::initializer_list<uint8_t> codes) {
   const auto answers = [this, codes](uint8_t code) {
     const bool listed = std::find(codes.begin(), codes.end(), code) != codes.end();
     // Only a wait for a report takes one; any other wait notes the writer's monitor mode.

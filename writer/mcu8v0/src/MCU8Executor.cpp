@@ -172,7 +172,7 @@ int CMCU8Executor::QueryDevInfo(int checkOnly, const Json::Value&, Json::Value& 
   result["_name"] = FormatText("MCU8Bit %s", protocol_.GetWriterModelName());
   result["_maxChipNum"] = 1;
   result["_dataAlign"] = 2;
-  // A stop ends a running download or read (the writer's transfers heed the host's refusal).
+  // The operator's stop ends a running download or read.
   result["_canBreakRW"] = 1;
   return 1;
 }
@@ -209,7 +209,8 @@ int CMCU8Executor::UpdateFirmware(const std::string& version, const Json::Value&
   package.PadTo2K();
   TRANSFER_CONTEXT transfer(&request, "正在更新固件程序数据...", static_cast<uint32_t>(package.data.size()));
   const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
-    return protocol_.DownloadFirmware(package.data.data(), static_cast<int>(package.data.size()), this, &transfer);
+    return protocol_.DownloadFirmware(package.data.data(), static_cast<int>(package.data.size()), this,
+                                      &transfer);
   });
   if (sent < 1) return Failed(sent, "更新固件程序数据发生错误!");
   Message("更新固件程序完成，请对烧录器重新上电!");

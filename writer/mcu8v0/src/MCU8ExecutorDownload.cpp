@@ -158,7 +158,8 @@ int CMCU8Executor::SendTiming(const Json::Value& request) {
   timing.PadTo2K();
   TRANSFER_CONTEXT transfer(&request, "正在写时序数据...", static_cast<uint32_t>(timing.data.size()));
   const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
-    return protocol_.DownloadTiming(timing.data.data(), static_cast<int>(timing.data.size()), this, &transfer);
+    return protocol_.DownloadTiming(timing.data.data(), static_cast<int>(timing.data.size()), this,
+                                    &transfer);
   });
   if (sent < 1) return Failed(sent, "写时序数据发生错误!");
   Message("写时序数据成功!");

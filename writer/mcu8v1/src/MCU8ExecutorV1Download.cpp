@@ -254,7 +254,8 @@ int CMCU8Executor_V1::SendBlock(const std::vector<uint8_t>& block, const char* s
   int writerStatus = 0;
   TRANSFER_CONTEXT transfer(&request, statusText, static_cast<uint32_t>(block.size()));
   const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
-    return protocol_.WriteData(&writerStatus, this, block.data(), static_cast<uint32_t>(block.size()), &transfer);
+    return protocol_.WriteData(&writerStatus, this, block.data(), static_cast<uint32_t>(block.size()),
+                               &transfer);
   });
   if (status != nullptr) *status = writerStatus;
   return sent;

@@ -193,9 +193,10 @@ int CMCU8Executor_V1::UpdateFirmware(const std::string& version, const Json::Val
   TRANSFER_CONTEXT transfer(&request, "正在更新固件程序数据...", static_cast<uint32_t>(firmware.data.size()));
   int status = 0;
   const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
-    return firmware.data.empty() ? 0
-                                 : protocol_.WriteData(&status, this, firmware.data.data(),
-                                                       static_cast<uint32_t>(firmware.data.size()), &transfer);
+    return firmware.data.empty()
+               ? 0
+               : protocol_.WriteData(&status, this, firmware.data.data(),
+                                     static_cast<uint32_t>(firmware.data.size()), &transfer);
   });
   if (sent < 1) return Failed(sent, "更新固件程序数据发生错误!");
   ReportText(WCOM_EVENT_MESSAGE, "更新固件程序完成!");

@@ -293,7 +293,7 @@ int CMCU8Executor_V1::QueryDevInfo(int checkOnly, const Json::Value&, Json::Valu
   result["_name"] = FormatText("MCU8Bit %s", firmware.c_str());
   result["_maxChipNum"] = 1;
   result["_dataAlign"] = 2;
-  // A stop ends a running download or read (the writer's transfers heed the host's refusal).
+  // The operator's stop ends a running download or read.
   result["_canBreakRW"] = 1;
   return 1;
 }

@@ -45,7 +45,8 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
 
   // The reply of one exchange (see ReadAnswerFrom): the first frame with one of the codes, or
   // with any code but a monitor report's when none is given. Frames before it are dropped.
-  [[nodiscard]] int ReadReply(ReplyBuffer& reply, uint32_t timeoutMs, std::initializer_list<uint8_t> codes = {});
+  [[nodiscard]] int ReadReply(ReplyBuffer& reply, uint32_t timeoutMs,
+                              std::initializer_list<uint8_t> codes = {});
   // One free exchange ("dev.sendcmd"): the low 8 bits of length give the payload bytes; the
   // reply's code is not compared.
   [[nodiscard]] int SendCommand(uint8_t command, const uint8_t* payload, int length, ReplyBuffer& reply,

@@ -1,7 +1,7 @@
 // Reading one reply from a writer's device object: a HID writer's whole reports with their
 // report number dropped, a serial writer's bytes as they arrive, until the length that the
-// reply's header gives is in place. Frames that do not answer the request waited for (a late
-// reply to an earlier one, a report the writer sent unasked) are passed over.
+// reply's header gives is in place; or the first reply that answers the request waited for,
+// passing over frames that do not (a late reply to an earlier one, a report sent unasked).
 #pragma once
 
 #include <cstdint>
