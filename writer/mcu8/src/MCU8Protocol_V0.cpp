@@ -31,12 +31,14 @@ const char* CMCU8Protocol_V0::GetFirmwareVersionText() {
 const char* CMCU8Protocol_V0::GetWriterModelName() { return WriterModelName(model_); }
 
 int CMCU8Protocol_V0::Fail(int code) {
-  if (code == WRITER_E_IO_TIMEOUT || code == WRITER_E_IO_FAILED) {
-    lateReplyPossible_ = true;
-    lateSinceTick_ = GetTickCount();
-  }
+  if (code == WRITER_E_IO_TIMEOUT || code == WRITER_E_IO_FAILED) NoteUnanswered();
   SetErrorCode(code);
   return code;
+}
+
+void CMCU8Protocol_V0::NoteUnanswered() {
+  lateReplyPossible_ = true;
+  lateSinceTick_ = GetTickCount();
 }
 
 int CMCU8Protocol_V0::WriteRequest(const REQUEST_FRAME& request) {
@@ -267,7 +269,10 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
     // Silence (or, for a chip, something that is no frame) after the data ends the read; before
     // any data it is the failure it is.
     const bool ending = read == WRITER_E_IO_TIMEOUT || (chipRead && read == WRITER_E_BAD_DATA);
-    if (ending && packets > 0) return dataEnd();
+    if (ending && packets > 0) {
+      NoteUnanswered();
+      return dataEnd();
+    }
     if (read <= 0) return Fail(read);
     if (CheckReplyXor(reply, reply.length, 0) == 0) return Fail(WRITER_E_BAD_DATA);
     // A status frame must carry its status byte.

@@ -179,7 +179,10 @@ int CMCU8Protocol_V1::ReceiveData(IWDataSocket* sink, const uint8_t* request, ui
     if (written <= 0) return written;
     const int read = ReadReply(reply, timeouts_.replyMs, {MCU8V1_REPLY_READ_PACKET});
     // A writer that falls silent has stopped sending.
-    if (read == WRITER_E_IO_TIMEOUT) return 0;
+    if (read == WRITER_E_IO_TIMEOUT) {
+      NoteUnanswered();
+      return 0;
+    }
     if (read <= 0) return Fail(read);
     if (CheckReplyXor(reply, reply.length, 0) == 0 || reply.payloadLength < kStatusPayload) {
       return Fail(WRITER_E_BAD_DATA);

@@ -113,6 +113,8 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   // Keeps the failure as the error code. A reply that did not come (whole) in time may still
   // come: the next request waits for it to pass first.
   [[nodiscard]] int Fail(int code);
+  // A request went unanswered, also where silence is an answer: its reply may still come.
+  void NoteUnanswered();
   // Writes a request, once a late reply the last failure may have left has passed: the count
   // written, or the failure kept.
   [[nodiscard]] int WriteRequest(const REQUEST_FRAME& request);
