@@ -158,8 +158,8 @@ void DiscardArrivals(IDeviceObj* device, uint32_t milliseconds) {
   if (!CanRead(device)) return;
   const CDeadline deadline(milliseconds);
   uint8_t packet[kMaxRequestFrame];
-  // A failed device has nothing more to bring.
-  while (deadline.Remaining() != 0 && device->Read(packet, deadline.Remaining()) != WRITER_E_IO_FAILED) {
+  // A read that brings nothing has waited out the time, or the device has nothing more to bring.
+  while (deadline.Remaining() != 0 && device->Read(packet, deadline.Remaining()) > 0) {
   }
   device->FlushInput();
 }
