@@ -45,12 +45,14 @@ class MainJobTest : public ShellTest {
     });
   }
   // Presses the button and waits until the library is done and the output says so.
-  bool Step(int id, const char* done) {
+  bool Step(int id, const char* done, int limitMs = 20000) {
     m_dialog->OnCommand(id);
-    return RunEventsUntil([&] {
-      return Output().contains(QString::fromUtf8(done)) && m_dialog->Commander()->IsIdle(0) != 0 &&
-             m_dialog->QueuedRecords() == 0;
-    });
+    return RunEventsUntil(
+        [&] {
+          return Output().contains(QString::fromUtf8(done)) && m_dialog->Commander()->IsIdle(0) != 0 &&
+                 m_dialog->QueuedRecords() == 0;
+        },
+        limitMs);
   }
 
   // Presses "停止" once the transfer shows its progress under that text, then waits until the
@@ -97,7 +99,9 @@ class MainJobTest : public ShellTest {
     ASSERT_TRUE(StopWhile("正在读取芯片数据...")) << Output().toStdString();
     EXPECT_FALSE(Output().contains(QStringLiteral("读取芯片完成!")));
     link.SetPace(std::chrono::nanoseconds(0));
-    ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!")) << Output().toStdString();
+    // A whole read pauses between its packets as a real writer needs: seconds, more on a busy
+    // machine.
+    ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!", 90000)) << Output().toStdString();
   }
 
   testkit::CSimStation m_station{testkit::ProgramContent::kSampleData};
