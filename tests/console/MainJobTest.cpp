@@ -4,12 +4,14 @@
 // output pane and the chip's data in the memory window; and a network program of the
 // demonstration server chosen after logging in with its demo account.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -42,12 +44,63 @@ class MainJobTest : public ShellTest {
     return Open({10, 1, 500}, LoadedWriterLibrary());
   }
   // Presses the button and waits until the library is done and the output says so.
-  bool Step(int id, const char* done) {
+  bool Step(int id, const char* done, int limitMs = 20000) {
     m_dialog->OnCommand(id);
+    return RunEventsUntil(
+        [&] {
+          return Output().contains(QString::fromUtf8(done)) && m_dialog->Commander()->IsIdle(0) != 0 &&
+                 m_dialog->QueuedRecords() == 0;
+        },
+        limitMs);
+  }
+
+  // Presses "停止" once the transfer shows its progress under that text, then waits until the
+  // library is done and the output says it cancelled.
+  bool StopWhile(const char* transferText) {
+    const auto* operation = static_cast<QLabel*>(m_dialog->Control(CTavistoUxDlg::kOperationTextId));
+    const bool shown = RunEventsUntil([&] {
+      return m_dialog->Control(CTavistoUxDlg::kStopId)->isVisible() &&
+             operation->text() == QString::fromUtf8(transferText);
+    });
+    if (!shown) return false;
+    const QString cancelled = QStringLiteral("操作已取消");
+    const qsizetype before = Output().count(cancelled);
+    m_dialog->Button(CTavistoUxDlg::kStopId)->click();
     return RunEventsUntil([&] {
-      return Output().contains(QString::fromUtf8(done)) && m_dialog->Commander()->IsIdle(0) != 0 &&
+      return Output().count(cancelled) > before && m_dialog->Commander()->IsIdle(0) != 0 &&
              m_dialog->QueuedRecords() == 0;
     });
+  }
+
+  // The operator stops a download and a chip read in their middle (the writer paced so that
+  // both take a while); each ends cancelled, and the writer serves the same steps again.
+  void StopsTransfersInTheirMiddle(writersim::CSimHidTransport& link, const char* written) {
+    CTavistoUxDlg& dialog = *m_dialog;
+    ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+    EXPECT_FALSE(dialog.IsStopKeptHidden()) << "the writer can be stopped";
+    const std::string sample = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin");
+    Drop(dialog, {QUrl::fromLocalFile(QString::fromStdString(sample))});
+    ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
+        << Output().toStdString();
+
+    link.SetPace(std::chrono::milliseconds(4));
+    dialog.OnCommand(CTavistoUxDlg::kDownloadId);
+    ASSERT_TRUE(StopWhile("正在下载程序...")) << Output().toStdString();
+    EXPECT_EQ(dialog.ProgramState(), PROGRAM_STATE_LOADED) << "the download did not end as done";
+    link.SetPace(std::chrono::nanoseconds(0));
+    dialog.OnCommand(CTavistoUxDlg::kDownloadId);
+    ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_DOWNLOADED; }))
+        << Output().toStdString();
+    ASSERT_TRUE(Step(CTavistoUxDlg::kWriteId, written)) << Output().toStdString();
+
+    link.SetPace(std::chrono::milliseconds(4));
+    dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+    ASSERT_TRUE(StopWhile("正在读取芯片数据...")) << Output().toStdString();
+    EXPECT_FALSE(Output().contains(QStringLiteral("读取芯片完成!")));
+    link.SetPace(std::chrono::nanoseconds(0));
+    // A whole read pauses between its packets as a real writer needs: seconds, more on a busy
+    // machine.
+    ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!", 90000)) << Output().toStdString();
   }
 
   testkit::CSimStation m_station{testkit::ProgramContent::kSampleData};
@@ -104,6 +157,23 @@ TEST_F(MainJobTest, ADownloadAbandonedInItsOptionDialogSaysSoInTheOutput) {
   bool asked = false;
   for (const PROMPT_QUESTION& question : m_prompt.Asked()) asked = asked || question.text == "DownloadConfig";
   EXPECT_TRUE(asked) << "the option dialog came";
+}
+
+// Regression: both MCU8 generations went on with every chunk after the operator's "停止", and
+// their writers never showed the button.
+TEST_F(MainJobTest, StopCancelsAVersion0DownloadAndChipReadInTheirMiddle) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  OpenOnStation();
+  StopsTransfersInTheirMiddle(m_station.Hid(0), "发送烧录命令成功!");
+}
+
+TEST_F(MainJobTest, StopCancelsAVersion1DownloadAndChipReadInTheirMiddle) {
+  m_station.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
+  // A version 1 writer reads its whole chip: one no larger than the program needs keeps the
+  // read short.
+  m_station.WriterV1(0).InsertChip(writersim::CSimChip(0x8000));
+  OpenOnStation();
+  StopsTransfersInTheirMiddle(m_station.Hid(0), "烧录成功!");
 }
 
 // The demonstration station's server: the demo account and its two programs.

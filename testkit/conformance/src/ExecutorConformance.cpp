@@ -1,6 +1,7 @@
 // The executor conformance suite: every row of the operation table runs on a simulated writer
 // of the generation, through the writer manager as the host meets it.
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "common/WriterErrors.h"
@@ -21,6 +22,8 @@ const std::vector<CONFORMANCE_ROW> kRows = {
     {"OpenWithoutAnAnswerFails", Operation::kOpen, Fault::kNoReply},
     {"OpenWithABadCheckByteFails", Operation::kOpen, Fault::kBadCheckByte},
     {"OpenOfAWriterGoneMidHandshakeFails", Operation::kOpen, Fault::kUnplugMidTransfer},
+
+    {"DownloadStoppedMidTransferIsCancelled", Operation::kDownload, Fault::kStopMidTransfer},
 
     {"BlankCheckOfABlankChipPasses", Operation::kBlankCheck, Fault::kNone},
     {"BlankCheckWithoutAnAnswerFails", Operation::kBlankCheck, Fault::kNoReply},
@@ -45,6 +48,7 @@ const std::vector<CONFORMANCE_ROW> kRows = {
     {"ReadBackWithAFailingStatusFails", Operation::kReadBack, Fault::kFailingStatus},
     {"ReadBackOfAWriterGoneMidTransferFails", Operation::kReadBack, Fault::kUnplugMidTransfer},
     {"ReleaseMidReadBackEndsCleanly", Operation::kReadBack, Fault::kReleaseMidTransfer},
+    {"ReadBackStoppedMidTransferIsCancelled", Operation::kReadBack, Fault::kStopMidTransfer},
 
     {"EraseLeavesTheChipBlank", Operation::kErase, Fault::kNone},
     {"EraseWithoutAnAnswerFails", Operation::kErase, Fault::kNoReply},
@@ -103,6 +107,7 @@ class CConformanceRun {
     station_ = std::make_unique<testkit::CSimStation>(adapter_->StationContent());
     const size_t index = adapter_->AddWriter(*station_, case_.transport);
     threadsBefore_ = testkit::ThreadsBefore();
+    host_.onEvent = [this](const WCOM_EVENT_RECORD& event) { return AnswerEvent(event); };
     ASSERT_TRUE(host_.Start(testhost::InProcessCommander(adapter_->Creators())));
     Json::Value search = Command("dev.search");
     search["type"] = 1;
@@ -125,6 +130,8 @@ class CConformanceRun {
         return FailsAndLosesTheWriter(operation);
       case Fault::kReleaseMidTransfer:
         return ReleaseEndsCleanly(operation);
+      case Fault::kStopMidTransfer:
+        return StoppedAndRecovers(operation);
     }
   }
 
@@ -198,6 +205,33 @@ class CConformanceRun {
     }
   }
 
+  // The operator's stop, as the console answers it: the next progress report is refused, here
+  // the first that comes between a transfer's start and its end.
+  int AnswerEvent(const WCOM_EVENT_RECORD& event) {
+    if (event.kind != WCOM_EVENT_PROGRESS) return 1;
+    const intptr_t done = event.value & 0xFFFF;
+    const intptr_t total = event.value >> 16 & 0xFFFF;
+    if (done == 0) return 1;
+    if (done < total && stopAsked_.exchange(false)) {
+      stopped_ = true;
+      return 0;
+    }
+    if (stopped_) ++reportsAfterStop_;
+    return 1;
+  }
+
+  void StoppedAndRecovers(Operation operation) {
+    stopAsked_ = true;
+    const HOST_REPLY stopped = Request(operation);
+    ASSERT_TRUE(stopped_.load()) << "the transfer was stopped in its middle";
+    EXPECT_EQ(stopped.code, WRITER_E_CANCELLED) << stopped.text;
+    EXPECT_EQ(stopped.json["errorMsg"].asString(), "用户已取消操作");
+    EXPECT_EQ(reportsAfterStop_.load(), 0) << "nothing more went to the writer";
+    EXPECT_EQ(ListedState(host_, Id()), 1) << "the writer stays open";
+    ASSERT_TRUE(adapter_->Prepare(operation, *writer_));
+    EXPECT_GE(Request(operation).code, 1) << "and serves the next request";
+  }
+
   void ReleaseEndsCleanly(Operation operation) {
     adapter_->InjectFault(operation, Fault::kReleaseMidTransfer, *writer_);
     const Json::Value request = adapter_->Request(operation);
@@ -219,6 +253,9 @@ class CConformanceRun {
   testhost::CTestHost host_;
   std::unique_ptr<CONFORMANCE_WRITER> writer_;
   size_t threadsBefore_ = 0;
+  std::atomic<bool> stopAsked_{false};
+  std::atomic<bool> stopped_{false};
+  std::atomic<int> reportsAfterStop_{0};
 };
 
 }  // namespace
@@ -227,6 +264,8 @@ const char* OperationName(Operation operation) {
   switch (operation) {
     case Operation::kOpen:
       return "open";
+    case Operation::kDownload:
+      return "download";
     case Operation::kBlankCheck:
       return "blank check";
     case Operation::kProgram:
@@ -255,6 +294,8 @@ const char* FaultName(Fault fault) {
       return "an unplug mid-transfer";
     case Fault::kReleaseMidTransfer:
       return "a release mid-transfer";
+    case Fault::kStopMidTransfer:
+      return "a stop mid-transfer";
   }
   return "";
 }

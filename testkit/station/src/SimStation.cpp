@@ -95,6 +95,13 @@ size_t CSimStation::AddWriter(SimTransport transport, int writerType) {
                  kMcu8V0Vendor, kMcu8V0Product);
 }
 
+bool CSimStation::ReplugSerial(size_t index) {
+  SIM_WRITER& writer = writers_.at(index);
+  if (writer.serial == nullptr) return false;
+  writer.serial->HangUp();
+  return writer.serial->Open() && writersim::MapSerialPort(writer.port, writer.serial->DevicePath());
+}
+
 writersim::CSimWriter& CSimStation::Writer(size_t index) {
   return dynamic_cast<writersim::CSimWriter&>(Device(index));
 }

@@ -124,6 +124,15 @@ std::vector<REPLY_PIECE> CSimMcu8Device::Answer(const std::vector<uint8_t>& fram
   }
   if (fault && fault->kind == SimFault::kNoReply) return {};
   OnRequest(frame[1]);
+  std::vector<REPLY_PIECE> pieces = Reply(frame, fault);
+  std::vector<std::vector<uint8_t>> unasked = UnaskedBeforeAnswer();
+  for (auto it = unasked.rbegin(); it != unasked.rend(); ++it)
+    pieces.insert(pieces.begin(), REPLY_PIECE{*it});
+  return pieces;
+}
+
+std::vector<REPLY_PIECE> CSimMcu8Device::Reply(const std::vector<uint8_t>& frame,
+                                               const std::optional<SIM_FAULT>& fault) {
   const bool identify = frame[1] == velmora::kIdentifyCommand;
   if (identify && !fault) return IdentifyReply();
   std::optional<int> status;

@@ -178,12 +178,16 @@ void CSimWriter::QueueMonitorReport(const SIM_MONITOR_REPORT& report) {
 
 std::vector<uint8_t> CSimWriter::StrayFrame() const { return MonitorReportFrame({}); }
 
+std::vector<std::vector<uint8_t>> CSimWriter::UnaskedBeforeAnswer() const {
+  if (!monitoring_ || !settings_.reportsBeforeAnswers) return {};
+  return {MonitorReportFrame({})};
+}
+
 std::vector<std::vector<uint8_t>> CSimWriter::Execute(const std::vector<uint8_t>& frame,
                                                       std::optional<int> status) {
   const uint8_t command = frame[1];
   const std::vector<uint8_t> payload(frame.begin() + kHeaderSize, frame.end() - 1);
   lastPayload_[command] = payload;
-  if (command != readCommand_) EndRead();
   switch (command) {
     case kHostParameter:
       hostNumber_ = Get16(payload, 0);
@@ -305,6 +309,7 @@ std::vector<uint8_t> CSimWriter::MonitorReportFrame(const SIM_MONITOR_REPORT& re
 }
 
 void CSimWriter::OnRequest(uint8_t command) {
+  if (command != readCommand_) EndRead();
   const bool chunk = command == kFirmwareChunk || command == kProgramChunk || command == kTimingChunk;
   const bool closing = command == kFirmwareDone || command == kProgramDone || command == kTimingDone;
   if (command == transfer_ || (closing && transfer_ != 0)) return;

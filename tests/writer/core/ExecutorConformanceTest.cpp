@@ -71,8 +71,8 @@ CProtocolExecutor* CreateMcu8V0(CCmdQueue* writer, IDeviceObj* device) {
 
 // Version 0 writes the sample VLX8A04 program: "program" is its write once the program was
 // loaded and downloaded (the data travels with the download, so the write has no transfer to
-// cut); the read back is a chip read, paced for a release to come while it runs. It has no
-// erase.
+// cut or stop); the read back is a chip read, paced for a release to come while it runs. It has
+// no erase.
 class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
  public:
   CMcu8V0Adapter() { previous_ = SetCurrentPrompt(&prompt_); }
@@ -95,10 +95,13 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
         return fault != Fault::kFailingStatus && fault != Fault::kReleaseMidTransfer;
       case Operation::kReadBack:
         return true;
+      case Operation::kDownload:
+        return fault == Fault::kStopMidTransfer;
       case Operation::kErase:
         return false;
       default:
-        return fault != Fault::kUnplugMidTransfer && fault != Fault::kReleaseMidTransfer;
+        return fault != Fault::kUnplugMidTransfer && fault != Fault::kReleaseMidTransfer &&
+               fault != Fault::kStopMidTransfer;
     }
   }
   bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
@@ -108,6 +111,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
     load["program_id"] = SamplePath();
     load["write_num"] = 0;
     if (writer.request(load).code != 1) return false;
+    if (operation == Operation::kDownload) return true;
     Json::Value download;
     download["cmd"] = "writer.download";
     if (writer.request(download).code != 1) return false;
@@ -119,6 +123,9 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
   Json::Value Request(Operation operation) const override {
     Json::Value request;
     switch (operation) {
+      case Operation::kDownload:
+        request["cmd"] = "writer.download";
+        break;
       case Operation::kBlankCheck:
         request["cmd"] = "chip.checkempty";
         break;
@@ -165,6 +172,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
         }
         return;
       case Fault::kNone:
+      case Fault::kStopMidTransfer:
         return;
     }
     sim.InjectFault(injected);

@@ -171,7 +171,7 @@ TEST_P(HandshakeTest, DeviceInformationIsKept) {
   EXPECT_EQ(protocol_->FirmwareProgramVersion(), settings.firmwareProgramVersion);
   EXPECT_EQ(protocol_->TimingProgramVersion(), settings.timingProgramVersion);
 
-  Writer().InjectFault({SimFault::kWrongCode, 0x80});
+  Writer().InjectFault({SimFault::kBadCheck});
   EXPECT_EQ(protocol_->ReadDeviceInfo(), velmora::WRITER_E_BAD_DATA);
   EXPECT_EQ(protocol_->WriterIdBytes()[0], 0) << "cleared before asking";
   EXPECT_EQ(protocol_->FirmwareProgramVersion(), 0u);
@@ -314,8 +314,6 @@ TEST_P(CommandTest, ChipOperationsReportTheWritersStatus) {
 
 TEST_P(CommandTest, ChipOperationRepliesOfAnotherShapeAreBadData) {
   int status = 0;
-  Writer().InjectFault({SimFault::kWrongCode, 0x82});
-  EXPECT_EQ(protocol_->CheckEmpty(&status), velmora::WRITER_E_BAD_DATA);
   Writer().InjectFault({SimFault::kExtraByte});
   EXPECT_EQ(protocol_->CheckEmpty(&status), velmora::WRITER_E_BAD_DATA);
   EXPECT_STREQ(protocol_->GetErrorText(), "数据格式错误");
@@ -336,14 +334,58 @@ TEST_P(CommandTest, FreeCommandTakesAnyReplyCodeAndAtMost255PayloadBytes) {
   EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, 1500), velmora::WRITER_E_BAD_DATA);
 }
 
-TEST_P(CommandTest, UnaskedFrameBeforeTheRequestIsDropped) {
+TEST_P(CommandTest, UnaskedFramesAreNoReply) {
   Writer().SendUnsolicited(CSimWriter::ReplyFrame(0x92, Bytes(13, 1)));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(protocol_->StartMonitor(), 1);
+  EXPECT_FALSE(protocol_->MonitorReportsSeen()) << "one waiting before the request is dropped unseen";
+  // Regression: a report that came after the request was taken as its reply.
   Writer().InjectFault({SimFault::kStrayFrame});
-  EXPECT_EQ(protocol_->StopMonitor(), velmora::WRITER_E_BAD_DATA)
-      << "one that comes after it is taken as the reply";
+  EXPECT_EQ(protocol_->StopMonitor(), 1) << "one that comes after it is passed over";
+  EXPECT_TRUE(protocol_->MonitorReportsSeen());
+  Writer().InjectFault({SimFault::kStrayFrame});
+  EXPECT_EQ(protocol_->ReadDeviceState(0), 1) << "also by a request that takes any code";
+  EXPECT_EQ(protocol_->FirmwareVersion(), 0x0414);
 }
+
+// A reply that comes after its request timed out, while the next request waits.
+class LateReplyTest : public CommandTest {
+ protected:
+  static constexpr uint32_t kReplyMs = 300;
+  static constexpr uint32_t kLateMs = 500;
+
+  void AnswerLate(uint8_t command, uint32_t settleMs) {
+    MCU8_TIMEOUTS quick = kTestTimeouts;
+    quick.replyMs = kReplyMs;
+    quick.settleMs = settleMs;
+    protocol_->SetTimeouts(quick);
+    SIM_FAULT late{SimFault::kLate};
+    late.command = command;
+    late.pauseMs = kLateMs;
+    Writer().InjectFault(late);
+  }
+};
+
+// Regression: the late reply of a blank check was taken as the device state's answer, whose
+// firmware version then read 00.00.
+TEST_P(LateReplyTest, ItPassesBeforeARequestThatTakesAnyCode) {
+  AnswerLate(MCU8_CHECK_EMPTY, 2 * kLateMs);
+  int status = 0;
+  EXPECT_EQ(protocol_->CheckEmpty(&status), velmora::WRITER_E_IO_TIMEOUT);
+  ASSERT_EQ(protocol_->ReadDeviceState(0), 1);
+  EXPECT_EQ(protocol_->FirmwareVersion(), 0x0414);
+  EXPECT_EQ(protocol_->CheckEmpty(&status), 1) << "and the next answers are the requests' own";
+}
+
+// With no time to settle, the code tells the late reply from the answer.
+TEST_P(LateReplyTest, OneOfAnotherCodeIsPassedOver) {
+  AnswerLate(MCU8_DEVICE_INFO, 0);
+  EXPECT_EQ(protocol_->ReadDeviceInfo(), velmora::WRITER_E_IO_TIMEOUT);
+  EXPECT_EQ(protocol_->ReadUserConfig(), 1);
+  EXPECT_EQ(protocol_->UserConfigFrame()[1], MCU8_REPLY_USER_CONFIG);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, LateReplyTest, TRANSPORTS);
 
 TEST_P(CommandTest, MonitorReportsComeWithTheWritersIdentity) {
   ASSERT_EQ(protocol_->ReadDeviceInfo(), 1);
@@ -408,7 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
                         FaultCase{"NoReply", {SimFault::kNoReply}, velmora::WRITER_E_IO_TIMEOUT},
                         FaultCase{"BadCheck", {SimFault::kBadCheck}, velmora::WRITER_E_BAD_DATA},
                         FaultCase{"BadSync", {SimFault::kSyncByte, 0x00}, velmora::WRITER_E_BAD_DATA},
-                        FaultCase{"WrongCode", {SimFault::kWrongCode, 0x80}, velmora::WRITER_E_BAD_DATA},
+                        // Regression: a reply of another code was taken as the answer (-34).
+                        FaultCase{"OtherCode", {SimFault::kWrongCode, 0x80}, velmora::WRITER_E_IO_TIMEOUT},
                         FaultCase{"WrongLength", {SimFault::kLengthField, 68}, velmora::WRITER_E_BAD_DATA},
                         // Regression: answered 0 with no error code or text.
                         FaultCase{"LengthZero", {SimFault::kLengthField, 0}, velmora::WRITER_E_BAD_DATA},

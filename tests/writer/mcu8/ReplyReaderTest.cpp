@@ -111,6 +111,27 @@ TEST_P(ReplyReaderTest, StopBetweenReadsAnswersWhatCame) {
   EXPECT_EQ(asked, 1);
 }
 
+TEST_P(ReplyReaderTest, FramesThatDoNotAnswerArePassedOverWithinTheTimeOut) {
+  const auto monitorStarted = [](uint8_t code) { return code == MCU8_REPLY_MONITOR_STARTED; };
+  // A serial writer's frames can come in one read: what follows the first starts the next.
+  station_.Writer(0).SendUnsolicited(CSimWriter::ReplyFrame(0x77, Bytes(3, 0x11)));
+  station_.Writer(0).SendUnsolicited(CSimWriter::ReplyFrame(0x92, Bytes(13, 0)));
+  Ask(MCU8_START_MONITOR);
+  EXPECT_EQ(ReadAnswerFrom(device_, {}, reply_, kReplyMs, monitorStarted), 6);
+  EXPECT_EQ(Frame(), (Bytes{0x5A, 0x90, 0x00, 0x06, 0x00, 0xCC}));
+
+  station_.Writer(0).SendUnsolicited(CSimWriter::ReplyFrame(0x77, Bytes(3, 0x11)));
+  EXPECT_EQ(ReadAnswerFrom(device_, {}, reply_, kSilenceMs, monitorStarted), velmora::WRITER_E_IO_TIMEOUT)
+      << "a frame that answers nothing is no answer";
+}
+
+TEST_P(ReplyReaderTest, ArrivalsAreDroppedForTheTimeGiven) {
+  station_.Writer(0).InjectFault({SimFault::kLate, 0, 0, 0, 100});
+  Ask(MCU8_START_MONITOR);
+  DiscardArrivals(device_, 2 * kSilenceMs);
+  EXPECT_EQ(Read(kSilenceMs), velmora::WRITER_E_IO_TIMEOUT);
+}
+
 struct ReadFaultCase {
   const char* name;
   uint8_t command;

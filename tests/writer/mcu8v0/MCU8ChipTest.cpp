@@ -214,6 +214,30 @@ TEST_F(ChipTest, ChipReadFailuresAndStatusesAreTheReadsFailure) {
   EXPECT_EQ(Run(request).code, WRITER_E_BAD_DATA);
 }
 
+// Regression: a chip read stopped in its middle left the writer there, so the next read went
+// on from it and came up short.
+TEST_F(ChipTest, ChipReadStoppedInItsMiddleLeavesTheNextReadWhole) {
+  ASSERT_EQ(Run("chip.write").code, 1);
+  Json::Value read = Command("buffer.read");
+  read["channel"] = "chip1";
+  read["retdata"] = 1;
+  bool stopped = false;
+  host_.onEvent = [&stopped](const WCOM_EVENT_RECORD& event) {
+    if (event.kind != WCOM_EVENT_PROGRESS || stopped || (event.value & 0xFFFF) == 0) return 1;
+    stopped = true;
+    return 0;
+  };
+  EXPECT_EQ(Run(read).code, WRITER_E_CANCELLED);
+  ASSERT_TRUE(stopped);
+  const HOST_REPLY again = Run(read);
+  ASSERT_EQ(again.code, 1) << again.text;
+  const std::string hex = again.json["data"].asString();
+  Bytes data;
+  ASSERT_GT(HexToBytes(hex.c_str(), static_cast<int>(hex.size()), data), 0);
+  const Bytes memory = Sim().Chip(1)->Memory();
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), memory.begin())) << "the chip read from its start";
+}
+
 struct ATTR_ROW {
   const char* name;
   const char* method;

@@ -242,8 +242,7 @@ TEST_F(DownloadTest, DownloadHookTakesTheDownloadOverAndTheOtherHooksFrameIt) {
 
 TEST_F(DownloadTest, FailedFrameEndsTheDownloadWithItsReason) {
   SIM_FAULT wrong;
-  wrong.kind = SimFault::kWrongCode;
-  wrong.value = 0x81;
+  wrong.kind = SimFault::kBadCheck;
   wrong.command = 0x10;
   Sim().InjectFault(wrong);
   const HOST_REPLY failed = Run("writer.download");

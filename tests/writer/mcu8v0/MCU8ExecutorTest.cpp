@@ -264,11 +264,11 @@ struct DEVINFO_ROW {
 TEST_F(Mcu8V0Test, DeviceInformationIsTheGoldenTable) {
   const DEVINFO_ROW rows[] = {
       {"Firmware0414", 0x0414, 0,
-       R"({"_canBreakRW":0,"_catalog":"MCU8","_dataAlign":2,"_maxChipNum":1,"_name":"MCU8Bit Kordane",)"
+       R"({"_canBreakRW":1,"_catalog":"MCU8","_dataAlign":2,"_maxChipNum":1,"_name":"MCU8Bit Kordane",)"
        R"("errorCode":0,"固件类型":"Kordane","固件版本":"04.14.00.00","时序程序版本":"02.00.01.05",)"
        R"("烧录器ID":"30313030","软件版本":"0.2.1"})"},
       {"Firmware0413", 0x0413, 2,
-       R"({"_canBreakRW":0,"_catalog":"MCU8","_dataAlign":2,"_maxChipNum":1,"_name":"MCU8Bit Pellarin",)"
+       R"({"_canBreakRW":1,"_catalog":"MCU8","_dataAlign":2,"_maxChipNum":1,"_name":"MCU8Bit Pellarin",)"
        R"("errorCode":0,"固件类型":"Pellarin","固件版本":"00.00.00.00","软件版本":"0.2.1"})"},
   };
   for (const DEVINFO_ROW& row : rows) {

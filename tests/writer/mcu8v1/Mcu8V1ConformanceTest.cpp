@@ -1,8 +1,8 @@
 // The version 1 executor's rows of the executor conformance suite. Its writers open with the
 // identify handshake; the chip operations run on the sample VLX8A04 program loaded and
-// downloaded, each one command message that the simulated writer carries out on its chip. The
-// read back is a chip read, paced for a release to come while it runs; the erase is
-// "write.watch".
+// downloaded, each one command message that the simulated writer carries out on its chip (one
+// chunk: no transfer to cut or stop in its middle). The read back is a chip read, paced for a
+// release to come while it runs; the erase is "write.watch".
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -49,11 +49,14 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
         return fault != Fault::kFailingStatus && fault != Fault::kReleaseMidTransfer;
       case Operation::kReadBack:
         return true;
+      case Operation::kDownload:
+        return fault == Fault::kStopMidTransfer;
       case Operation::kProgram:
         // The command message is one chunk: no transfer long enough to release the library in.
-        return fault != Fault::kReleaseMidTransfer;
+        return fault != Fault::kReleaseMidTransfer && fault != Fault::kStopMidTransfer;
       default:
-        return fault != Fault::kUnplugMidTransfer && fault != Fault::kReleaseMidTransfer;
+        return fault != Fault::kUnplugMidTransfer && fault != Fault::kReleaseMidTransfer &&
+               fault != Fault::kStopMidTransfer;
     }
   }
   bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
@@ -62,12 +65,15 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
     load["program_id"] = SamplePath();
     load["write_num"] = 0;
     if (writer.request(load).code != 1) return false;
+    if (operation == Operation::kDownload) return true;
     if (writer.request(Command("writer.download")).code != 1) return false;
     if (operation == Operation::kProgram) return true;
     return writer.request(Command("chip.write")).code == 1;
   }
   Json::Value Request(Operation operation) const override {
     switch (operation) {
+      case Operation::kDownload:
+        return Command("writer.download");
       case Operation::kBlankCheck:
         return Command("chip.checkempty");
       case Operation::kProgram:
@@ -114,6 +120,7 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
         writer.station.Hid(writer.index).SetPace(std::chrono::milliseconds(2));
         return;
       case Fault::kNone:
+      case Fault::kStopMidTransfer:
         return;
     }
     sim.InjectFault(injected);

@@ -112,7 +112,7 @@ TEST_F(Mcu8V1ExecutorTest, SilentWriterIsStillServedWithoutItsInformation) {
   ASSERT_EQ(Run(Command("query.devinfo")), 1);
   size_t reads = 0;
   for (const Bytes& request : Requests()) reads += request.at(1) == 0x29 ? 1 : 0;
-  EXPECT_EQ(reads, 1u) << "a failed read is not tried again";
+  EXPECT_EQ(reads, 2u) << "a failed read is tried again";
 }
 
 TEST_F(Mcu8V1ExecutorTest, InformationThatDoesNotParseIsToldAndServed) {
@@ -146,7 +146,7 @@ TEST_F(Mcu8V1ExecutorTest, DeviceInfoReplyAndIdentityShowTheWritersVersions) {
   expected["_name"] = "MCU8Bit 1.23.45";
   expected["_maxChipNum"] = 1;
   expected["_dataAlign"] = 2;
-  expected["_canBreakRW"] = 0;
+  expected["_canBreakRW"] = 1;
   EXPECT_EQ(result, expected);
   EXPECT_EQ(result.getMemberNames(), expected.getMemberNames());
 

@@ -80,6 +80,8 @@ class Mcu8V1ProgramLoadTest : public Mcu8V1ExecutorTest {
  protected:
   void SetUp() override {
     Mcu8V1ExecutorTest::SetUp();
+    // Read before the stop, which would end the read of the first command.
+    executor_->CheckDevice();
     // The views' pause before they refresh ends at once.
     manager_.stop.Set();
     previous_ = SetCurrentPrompt(&prompt_);

@@ -248,7 +248,9 @@ TEST_F(Mcu8V1ProtocolTest, ReadsThatCannotBeHadAnswerTheirWay) {
       {"SilentAtTheLength", SimFault::kNoReply, 0x29, 0, 0, WRITER_E_IO_TIMEOUT},
       {"BadCheckAtTheLength", SimFault::kBadCheck, 0x29, 0, 0, WRITER_E_BAD_DATA},
       {"FallsSilentMidway", SimFault::kNoReply, 0x2A, 0, 1, 0},
-      {"WrongPacketCode", SimFault::kWrongCode, 0x2A, 0x92, 1, WRITER_E_BAD_DATA},
+      // Regression: a frame of another code was taken for the packet (-34); it is none, and the
+      // writer has stopped sending.
+      {"OtherCodeIsNoPacket", SimFault::kWrongCode, 0x2A, 0x92, 1, 0},
       {"BadCheckOfAPacket", SimFault::kBadCheck, 0x2A, 0, 1, WRITER_E_BAD_DATA},
       // The short report comes padded with zeros, which the check byte does not cover.
       {"CutPacket", SimFault::kCut, 0x2A, 8, 1, WRITER_E_BAD_DATA},

@@ -83,6 +83,7 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
         injected.pauseMs = 10000;
         break;
       case Fault::kNone:
+      case Fault::kStopMidTransfer:
         return;
     }
     writer.station.WifiWriter(writer.index).InjectFault(injected);

@@ -401,6 +401,15 @@ int CProtocolExecutor::OnDataSent(const uint8_t*, uint32_t count, TRANSFER_CONTE
   return goOn == 0 && sendCancel_ != 0 ? -1 : 1;
 }
 
+int CProtocolExecutor::RunTransfer(const TRANSFER_CONTEXT& transfer, TRANSFER_DIRECTION direction,
+                                   const std::function<int()>& transferBody) {
+  const int cancels = direction == TRANSFER_DIRECTION::kToWriter ? sendCancel_ : receiveCancel_;
+  const int goOn = ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(transfer.total));
+  const int result = goOn == 0 && cancels != 0 ? WRITER_E_CANCELLED : transferBody();
+  ReportProgress(nullptr, 0, 0);
+  return result;
+}
+
 // ---- reporters
 
 int CProtocolExecutor::Report(int kind, const char* text, intptr_t value) {

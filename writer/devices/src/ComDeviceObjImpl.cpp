@@ -1,5 +1,7 @@
 #include "writer/ComDeviceObjImpl.h"
 
+#include <chrono>
+
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
 #include "writer/WriterIdentify.h"
@@ -8,13 +10,29 @@ namespace velmora {
 
 namespace {
 
-// The probe reads at most this much of an answer.
+// The probe reads at most this much at a time.
 constexpr size_t kProbeReplyLimit = 256;
+
+// Drops the whole monitor reports at the front of what came.
+void DropMonitorReports(std::vector<uint8_t>& received) {
+  while (received.size() >= 4 && received[0] == kReplySync && received[1] == kMonitorReportCode) {
+    const size_t length = static_cast<size_t>(received[2] << 8 | received[3]);
+    if (length == 0 || length > received.size()) return;
+    received.erase(received.begin(), received.begin() + static_cast<long>(length));
+  }
+}
 
 }  // namespace
 
 CComDeviceObjImpl::CComDeviceObjImpl(IDeviceChangeNotify* sink, uint32_t probeTimeoutMs)
-    : sink_(sink), probeTimeoutMs_(probeTimeoutMs) {}
+    : sink_(sink), probeTimeoutMs_(probeTimeoutMs) {
+  // Nothing tells of a serial writer unplugged but its link: without this its writer would
+  // stay listed as open, and a writer plugged into the port again would never be opened.
+  if (sink_ != nullptr) {
+    channel_.SetLostHandler(
+        [this] { sink_->OnDeviceChange(GetDeviceId(), channel_.GetName().c_str(), DEVICE_REMOVED); });
+  }
+}
 
 int CComDeviceObjImpl::OpenAndProbe(uint32_t port) {
   channel_.Close();
@@ -24,17 +42,33 @@ int CComDeviceObjImpl::OpenAndProbe(uint32_t port) {
     if (sent == 0) channel_.RecordError(ERROR_TIMEOUT);
     return 0;
   }
-  uint8_t reply[kProbeReplyLimit];
-  const int received = channel_.Read(reply, sizeof reply, probeTimeoutMs_, kIdentifyReplyMinimum);
-  if (received <= 0) {
-    if (received == 0) channel_.RecordError(ERROR_TIMEOUT);
-    return 0;
-  }
-  if (IdentifiedWriterType(reply, static_cast<size_t>(received)) < 0) {
+  const std::vector<uint8_t> reply = ReadProbeAnswer();
+  if (reply.size() < kIdentifyReplyMinimum) return 0;
+  if (IdentifiedWriterType(reply.data(), reply.size()) < 0) {
     channel_.RecordError(ERROR_INVALID_DATA);
     return 0;
   }
   return 1;
+}
+
+std::vector<uint8_t> CComDeviceObjImpl::ReadProbeAnswer() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(probeTimeoutMs_);
+  std::vector<uint8_t> received;
+  for (;;) {
+    DropMonitorReports(received);
+    const bool report = received.size() >= 2 && received[1] == kMonitorReportCode;
+    if (received.size() >= kIdentifyReplyMinimum && !report) return received;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    uint8_t piece[kProbeReplyLimit];
+    const int read =
+        left.count() <= 0 ? 0 : channel_.Read(piece, sizeof piece, static_cast<uint32_t>(left.count()), 1);
+    if (read <= 0) {
+      if (read == 0) channel_.RecordError(ERROR_TIMEOUT);
+      return {};
+    }
+    received.insert(received.end(), piece, piece + read);
+  }
 }
 
 const char* CComDeviceObjImpl::GetLastErrorText() {

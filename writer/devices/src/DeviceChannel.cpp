@@ -92,10 +92,13 @@ void CDeviceChannel::ReaderLoop(devices::IDeviceLink* link, const devices::CStop
   } catch (...) {
     error = ERROR_GEN_FAILURE;
   }
-  // Readers waiting now, and every read after, learn of the failure at once.
-  std::lock_guard lock(mutex_);
-  readerError_ = error != 0 ? error : ERROR_GEN_FAILURE;
-  arrived_.notify_all();
+  {
+    // Readers waiting now, and every read after, learn of the failure at once.
+    std::lock_guard lock(mutex_);
+    readerError_ = error != 0 ? error : ERROR_GEN_FAILURE;
+    arrived_.notify_all();
+  }
+  if (error == ERROR_DEVICE_NOT_CONNECTED && lostHandler_) lostHandler_();
 }
 
 bool CDeviceChannel::ReadUntilFailure(devices::IDeviceLink* link, const devices::CStopSignal& stop,

@@ -31,7 +31,11 @@ void SplitItem(const std::string& item, std::string& name, std::string& value) {
 
 CMCU8ExecutorBase::CMCU8ExecutorBase(CCmdQueue* writer, IDeviceObj* device, CWriterProtocol* protocol,
                                      MCU8_DOWNLOAD_CTX* context, MCU8_GENERATION generation)
-    : CProtocolExecutor(writer, device, protocol, context), context_(context), generation_(generation) {}
+    : CProtocolExecutor(writer, device, protocol, context), context_(context), generation_(generation) {
+  // The operator's stop, a progress report the host refuses, ends a transfer either way.
+  receiveCancel_ = 1;
+  sendCancel_ = 1;
+}
 
 void CMCU8ExecutorBase::ClearProgram() {
   {

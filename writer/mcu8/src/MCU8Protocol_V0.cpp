@@ -10,6 +10,7 @@
 #include "mcu8/WriterStatus.h"
 #include "platform/byteorder.h"
 #include "platform/errors.h"
+#include "platform/ticks.h"
 #include "writer/WriterGenerations.h"
 #include "writer/WriterIdentify.h"
 
@@ -30,8 +31,25 @@ const char* CMCU8Protocol_V0::GetFirmwareVersionText() {
 const char* CMCU8Protocol_V0::GetWriterModelName() { return WriterModelName(model_); }
 
 int CMCU8Protocol_V0::Fail(int code) {
+  if (code == WRITER_E_IO_TIMEOUT || code == WRITER_E_IO_FAILED) NoteUnanswered();
   SetErrorCode(code);
   return code;
+}
+
+void CMCU8Protocol_V0::NoteUnanswered() {
+  lateReplyPossible_ = true;
+  lateSinceTick_ = GetTickCount();
+}
+
+int CMCU8Protocol_V0::WriteRequest(const REQUEST_FRAME& request) {
+  IDeviceObj* device = GetDevice();
+  if (lateReplyPossible_) {
+    lateReplyPossible_ = false;
+    const uint32_t waited = GetTickCount() - lateSinceTick_;
+    DiscardArrivals(device, waited < timeouts_.settleMs ? timeouts_.settleMs - waited : 0);
+  }
+  const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
+  return written <= 0 ? Fail(written) : written;
 }
 
 int CMCU8Protocol_V0::PassGate() {
@@ -44,23 +62,34 @@ bool CMCU8Protocol_V0::Stopped() {
   return IsCancelled() != 0 || (GetOwner() != nullptr && GetOwner()->WaitStop(0) != 0);
 }
 
-int CMCU8Protocol_V0::ReadReply(ReplyBuffer& reply, uint32_t timeoutMs) {
-  return ReadReplyFrom(
-      GetDevice(), [this] { return Stopped(); }, reply, timeoutMs);
+int CMCU8Protocol_V0::ReadReply(ReplyBuffer& reply, uint32_t timeoutMs,
+                                std::initializer_list<uint8_t> codes) {
+  const auto answers = [this, codes](uint8_t code) {
+    const bool listed = std::find(codes.begin(), codes.end(), code) != codes.end();
+    // Only a wait for a report takes one; any other wait notes the writer's monitor mode.
+    if (code == MCU8_REPLY_MONITOR_REPORT && !listed) {
+      monitorReportsSeen_ = true;
+      return false;
+    }
+    return listed || codes.size() == 0;
+  };
+  return ReadAnswerFrom(
+      GetDevice(), [this] { return Stopped(); }, reply, timeoutMs, answers);
 }
 
-int CMCU8Protocol_V0::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs) {
-  IDeviceObj* device = GetDevice();
-  if (device == nullptr) return InvalidArgument(0);
+int CMCU8Protocol_V0::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs,
+                               std::initializer_list<uint8_t> codes) {
+  if (GetDevice() == nullptr) return InvalidArgument(0);
   ResetError();
-  const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
-  if (written <= 0) return Fail(written);
-  const int read = ReadReply(reply, replyMs);
+  const int written = WriteRequest(request);
+  if (written <= 0) return written;
+  const int read = ReadReply(reply, replyMs, codes);
   return read <= 0 ? Fail(read) : 1;
 }
 
 int CMCU8Protocol_V0::Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code, ReplyBuffer& reply) {
-  const int exchanged = Exchange(request, reply, timeouts_.replyMs);
+  const int exchanged = code != 0 ? Exchange(request, reply, timeouts_.replyMs, {code})
+                                  : Exchange(request, reply, timeouts_.replyMs);
   if (exchanged != 1) return exchanged;
   return CheckReplyXor(reply, n != 0 ? n : reply.length, code) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
 }
@@ -191,7 +220,7 @@ int CMCU8Protocol_V0::ChipOperation(uint8_t command, uint32_t replyMs, int* stat
   if (status != nullptr) *status = 0;
   if (GetDevice() == nullptr || status == nullptr) return InvalidArgument(0);
   ReplyBuffer reply;
-  const int exchanged = Exchange(BuildRequest(command), reply, replyMs);
+  const int exchanged = Exchange(BuildRequest(command), reply, replyMs, {MCU8_REPLY_DONE, MCU8_REPLY_STATUS});
   if (exchanged != 1) return exchanged;
   if (CheckReplyXor(reply, kChipOperationReplySize, 0) == 0) return Fail(WRITER_E_BAD_DATA);
   if (reply.command == MCU8_REPLY_DONE) return 1;
@@ -224,23 +253,31 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
   if (device == nullptr || sink == nullptr || status == nullptr) return InvalidArgument(0);
   const bool chipRead = command == MCU8_READ_CHIP;
   ResetError();
+  EndUnfinishedRead();
   ReplyBuffer reply;
   const REQUEST_FRAME request = BuildRequest(command);
   uint32_t received = 0;
   // Data that stop short of the size the read must bring were lost, however their end looked.
-  const auto dataEnd = [&] { return received < expectedBytes ? Fail(WRITER_E_BAD_DATA) : 1; };
+  const auto dataEnd = [&] {
+    readLeftOpen_ = false;
+    return received < expectedBytes ? Fail(WRITER_E_BAD_DATA) : 1;
+  };
   for (int packets = 0;; ++packets) {
-    const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
-    if (written <= 0) return Fail(written);
-    const int read = ReadReply(reply, timeouts_.replyMs);
+    const int written = WriteRequest(request);
+    if (written <= 0) return written;
+    const int read = ReadReply(reply, timeouts_.replyMs, {dataCode, endCode, MCU8_REPLY_READ_STATUS});
     // Silence (or, for a chip, something that is no frame) after the data ends the read; before
     // any data it is the failure it is.
     const bool ending = read == WRITER_E_IO_TIMEOUT || (chipRead && read == WRITER_E_BAD_DATA);
-    if (ending && packets > 0) return dataEnd();
+    if (ending && packets > 0) {
+      NoteUnanswered();
+      return dataEnd();
+    }
     if (read <= 0) return Fail(read);
     if (CheckReplyXor(reply, reply.length, 0) == 0) return Fail(WRITER_E_BAD_DATA);
     // A status frame must carry its status byte.
     const bool hasStatus = reply.payloadLength > 0;
+    if (reply.command == endCode || reply.command == MCU8_REPLY_READ_STATUS) readLeftOpen_ = false;
     if (reply.command == endCode && !chipRead) return 1;
     if (reply.command == endCode || reply.command == MCU8_REPLY_READ_STATUS) {
       if (!hasStatus) return Fail(WRITER_E_BAD_DATA);
@@ -250,6 +287,8 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
       return *status == 0 ? dataEnd() : 1;
     }
     if (reply.command != dataCode) return Fail(WRITER_E_BAD_DATA);
+    // From its first packet until it shows its end, the writer is in the middle of the read.
+    readLeftOpen_ = true;
     const int taken = sink->OnDataReceived(reply.payload, reply.payloadLength, context);
     if (taken < 0) return Fail(WRITER_E_CANCELLED);
     received += reply.payloadLength;
@@ -257,6 +296,14 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
     if (reply.payloadLength < kChunkSize) return dataEnd();
     if (Stopped()) return Fail(WRITER_E_CANCELLED);
   }
+}
+
+void CMCU8Protocol_V0::EndUnfinishedRead() {
+  if (!readLeftOpen_) return;
+  readLeftOpen_ = false;
+  // Any other request ends the writer's read; the identify request changes nothing else.
+  static_cast<void>(Ask(BuildRequest(MCU8_IDENTIFY, {kIdentifyRequest + 4, 2}), 0, 0));
+  ResetError();
 }
 
 int CMCU8Protocol_V0::ReadChip(IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context,
@@ -272,13 +319,12 @@ int CMCU8Protocol_V0::ReadWriterBuffer(IWDataSocket* sink, int* status, TRANSFER
 
 int CMCU8Protocol_V0::ChunkTransfer(uint8_t command, const uint8_t* data, int count, IWDataSocket* sink,
                                     TRANSFER_CONTEXT* context) {
-  IDeviceObj* device = GetDevice();
   ReplyBuffer reply;
   for (size_t sent = 0; sent < static_cast<size_t>(count);) {
     const size_t piece = std::min(kChunkSize, static_cast<size_t>(count) - sent);
     const REQUEST_FRAME chunk = ChunkRequest(command, data + sent, piece);
-    const int written = device->Write(chunk.data(), chunk.size, timeouts_.writeMs);
-    if (written <= 0) return Fail(written);
+    const int written = WriteRequest(chunk);
+    if (written <= 0) return written;
     // Any reply frame acknowledges the chunk.
     const int read = ReadReply(reply, timeouts_.replyMs);
     if (read <= 0) return Fail(read);
@@ -348,7 +394,12 @@ int CMCU8Protocol_V0::WaitMonitorReport(MONITOR_REPORT* report) {
   // The reports come unasked, so what waits must not be flushed.
   CErrorSupport::ResetError();
   ReplyBuffer reply;
-  const int read = ReadReply(reply, timeouts_.monitorReportMs);
+  const int read = ReadReply(reply, timeouts_.monitorReportMs, {MCU8_REPLY_MONITOR_REPORT});
+  if (read == WRITER_E_IO_TIMEOUT) {
+    // No report waiting is no reply owed: nothing can come late.
+    SetErrorCode(read);
+    return read;
+  }
   if (read <= 0) return Fail(read);
   if (CheckReplyXor(reply, kMonitorReportSize, MCU8_REPLY_MONITOR_REPORT) == 0)
     return Fail(WRITER_E_BAD_DATA);

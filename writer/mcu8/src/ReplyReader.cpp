@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
@@ -10,9 +11,6 @@
 namespace velmora::mcu8v0 {
 
 namespace {
-
-// Room for a first read that ends one frame short of its minimum and then takes a whole frame.
-constexpr size_t kFirstReadRoom = 2 * kMaxRequestFrame;
 
 // The time-out of a whole reply, however its bytes are spread over reads: a writer that sends a
 // byte now and then must not hold a read for as many time-outs as it sends pieces.
@@ -44,21 +42,95 @@ int ReadPacketsUntil(IDeviceObj* device, std::span<uint8_t> buffer, int minimum,
   return static_cast<int>(count);
 }
 
-// What the first read leaves of the reply: the bytes after a HID report's number, or a serial
-// writer's bytes; 0 or an error code when there is no usable start.
-int FirstBytes(IDeviceObj* device, bool hid, uint8_t (&room)[kFirstReadRoom], const uint8_t*& bytes,
-               const CDeadline& deadline) {
-  const int frameSize = device->GetFrameSize();
-  const int count =
-      ReadPacketsUntil(device, room, hid ? frameSize : static_cast<int>(kFrameHeader), deadline);
-  bytes = room;
-  if (count <= 0) return count;
-  if (hid) {
-    if (count != frameSize) return WRITER_E_IO_FAILED;
-    bytes = room + 1;
+// Takes the frames of one wait off a device, one after another, within one time-out. A HID
+// writer starts every frame in a report of its own, so what follows a frame in its last report
+// is padding; a serial writer's bytes behind a frame are the next frame's beginning.
+class CFrameReader {
+ public:
+  CFrameReader(IDeviceObj* device, const STOP_CHECK& stopped, uint32_t timeoutMs)
+      : device_(device),
+        stopped_(stopped),
+        deadline_(timeoutMs),
+        hid_(device->GetKind() == DEVICE_KIND_HID),
+        frameSize_(device->GetFrameSize()) {}
+
+  // The next frame into the reply: the bytes placed, or the failure (see ReadReplyFrom).
+  int Next(ReplyBuffer& reply) {
+    reply.payloadLength = 0;
+    const int started = hid_ ? StartFromReport() : StartFromBytes();
+    if (started <= 0) return started;
+    if (start_[0] != kReplySync && start_[0] != kReplySyncAlt) return WRITER_E_BAD_DATA;
+    reply.sync = start_[0];
+    reply.command = start_[1];
+    reply.length = static_cast<uint16_t>(start_[2] << 8 | start_[3]);
+    // Nothing to place is no reply, not a read that brought nothing.
+    if (reply.length == 0) return WRITER_E_BAD_DATA;
+    return hid_ ? RestFromReports(reply) : RestFromBytes(reply);
+  }
+
+ private:
+  // The first report of a frame, its number dropped.
+  int StartFromReport() {
+    const int count = ReadPacketsUntil(device_, report_, frameSize_, deadline_);
+    if (count <= 0) return count;
+    if (count != frameSize_) return WRITER_E_IO_FAILED;
+    start_ = {report_ + 1, static_cast<size_t>(count - 1)};
     return count - 1;
   }
-  return count < static_cast<int>(kFrameHeader) ? WRITER_E_IO_FAILED : count;
+
+  int RestFromReports(ReplyBuffer& reply) {
+    size_t placed = std::min<size_t>(reply.length, start_.size());
+    std::memcpy(reply.frame, start_.data(), placed);
+    while (placed < reply.length) {
+      if (stopped_ && stopped_()) break;
+      const int read = device_->Read(report_, deadline_.Remaining());
+      if (read != frameSize_) return WRITER_E_IO_FAILED;
+      const size_t size = std::min(static_cast<size_t>(read - 1), kReplyBufferSize - placed);
+      std::memcpy(reply.frame + placed, report_ + 1, size);
+      placed += size;
+    }
+    return static_cast<int>(placed);
+  }
+
+  // A frame's header from the bytes already here and what arrives.
+  int StartFromBytes() {
+    while (pending_.size() < kFrameHeader) {
+      const int read = ReadMore();
+      if (read <= 0) return read;
+    }
+    start_ = pending_;
+    return static_cast<int>(pending_.size());
+  }
+
+  int RestFromBytes(ReplyBuffer& reply) {
+    while (pending_.size() < reply.length) {
+      if (stopped_ && stopped_()) break;
+      if (ReadMore() <= 0) return WRITER_E_IO_FAILED;
+    }
+    const size_t placed = std::min<size_t>(reply.length, pending_.size());
+    std::memcpy(reply.frame, pending_.data(), placed);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(placed));
+    return static_cast<int>(placed);
+  }
+
+  int ReadMore() {
+    const int read = device_->Read(report_, deadline_.Remaining());
+    if (read > 0) pending_.insert(pending_.end(), report_, report_ + read);
+    return read;
+  }
+
+  IDeviceObj* const device_;
+  const STOP_CHECK& stopped_;
+  const CDeadline deadline_;
+  const bool hid_;
+  const int frameSize_;
+  uint8_t report_[kMaxRequestFrame] = {};
+  std::span<const uint8_t> start_;
+  std::vector<uint8_t> pending_;
+};
+
+bool CanRead(IDeviceObj* device) {
+  return device != nullptr && device->GetFrameSize() <= static_cast<int>(kMaxRequestFrame);
 }
 
 }  // namespace
@@ -68,38 +140,28 @@ int ReadPackets(IDeviceObj* device, std::span<uint8_t> buffer, int minimum, uint
 }
 
 int ReadReplyFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply, uint32_t timeoutMs) {
-  if (device == nullptr || device->GetFrameSize() > static_cast<int>(kMaxRequestFrame))
-    return InvalidArgument(0);
-  const CDeadline deadline(timeoutMs);
-  const bool hid = device->GetKind() == DEVICE_KIND_HID;
-  uint8_t room[kFirstReadRoom];
-  const uint8_t* bytes = nullptr;
-  const int count = FirstBytes(device, hid, room, bytes, deadline);
-  if (count <= 0) return count;
-  if (bytes[0] != kReplySync && bytes[0] != kReplySyncAlt) return WRITER_E_BAD_DATA;
-  reply.sync = bytes[0];
-  reply.command = bytes[1];
-  reply.length = static_cast<uint16_t>(bytes[2] << 8 | bytes[3]);
-  // Nothing to place is no reply, not a read that brought nothing.
-  if (reply.length == 0) return WRITER_E_BAD_DATA;
-  size_t placed = std::min<size_t>(reply.length, static_cast<size_t>(count));
-  std::memcpy(reply.frame, bytes, placed);
-  if (static_cast<size_t>(count) >= reply.length) return static_cast<int>(placed);
+  return ReadAnswerFrom(device, stopped, reply, timeoutMs, [](uint8_t) { return true; });
+}
 
-  // A serial writer's bytes come as they arrive, so each further read takes what came; a HID
-  // writer's come in whole reports.
-  const int frameSize = device->GetFrameSize();
-  uint8_t packet[kMaxRequestFrame];
-  while (placed < reply.length) {
-    if (stopped && stopped()) break;
-    const int read = device->Read(packet, deadline.Remaining());
-    if (hid ? read != frameSize : read <= 0) return WRITER_E_IO_FAILED;
-    const uint8_t* data = hid ? packet + 1 : packet;
-    const size_t size = std::min(static_cast<size_t>(hid ? read - 1 : read), kReplyBufferSize - placed);
-    std::memcpy(reply.frame + placed, data, size);
-    placed += size;
+int ReadAnswerFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply, uint32_t timeoutMs,
+                   const ANSWER_TEST& answers) {
+  if (!CanRead(device)) return InvalidArgument(0);
+  CFrameReader reader(device, stopped, timeoutMs);
+  for (;;) {
+    const int placed = reader.Next(reply);
+    // A frame cut short by a stop is handed on as it is; the reply check refuses it.
+    if (placed <= 0 || placed < reply.length || answers(reply.command)) return placed;
   }
-  return static_cast<int>(placed);
+}
+
+void DiscardArrivals(IDeviceObj* device, uint32_t milliseconds) {
+  if (!CanRead(device)) return;
+  const CDeadline deadline(milliseconds);
+  uint8_t packet[kMaxRequestFrame];
+  // A read that brings nothing has waited out the time, or the device has nothing more to bring.
+  while (deadline.Remaining() != 0 && device->Read(packet, deadline.Remaining()) > 0) {
+  }
+  device->FlushInput();
 }
 
 }  // namespace velmora::mcu8v0

@@ -72,6 +72,9 @@ CProtocolExecutor* CMCU8Executor::Create(CCmdQueue* writer, IDeviceObj* device,
   if (protocol.IdentifyWriter() <= 0) return nullptr;
   if (protocol.SendHostParameter(CWriterDataAccess::Instance().GetHostNumber()) <= 0) return nullptr;
   if (protocol.ReadDeviceState(0) <= 0) return nullptr;
+  // Reports among the answers: an earlier session left the writer watching its writes. Only
+  // then is it told to stop; one that will not has its reports passed over by every exchange.
+  if (protocol.MonitorReportsSeen()) static_cast<void>(protocol.StopMonitor());
   return executor.release();
 }
 
@@ -169,7 +172,8 @@ int CMCU8Executor::QueryDevInfo(int checkOnly, const Json::Value&, Json::Value& 
   result["_name"] = FormatText("MCU8Bit %s", protocol_.GetWriterModelName());
   result["_maxChipNum"] = 1;
   result["_dataAlign"] = 2;
-  result["_canBreakRW"] = 0;
+  // The operator's stop ends a running download or read.
+  result["_canBreakRW"] = 1;
   return 1;
 }
 
@@ -204,10 +208,10 @@ int CMCU8Executor::UpdateFirmware(const std::string& version, const Json::Value&
   Message("开始更新固件程序数据...");
   package.PadTo2K();
   TRANSFER_CONTEXT transfer(&request, "正在更新固件程序数据...", static_cast<uint32_t>(package.data.size()));
-  ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(transfer.total));
-  const int sent =
-      protocol_.DownloadFirmware(package.data.data(), static_cast<int>(package.data.size()), this, &transfer);
-  ReportProgress(nullptr, 0, 0);
+  const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
+    return protocol_.DownloadFirmware(package.data.data(), static_cast<int>(package.data.size()), this,
+                                      &transfer);
+  });
   if (sent < 1) return Failed(sent, "更新固件程序数据发生错误!");
   Message("更新固件程序完成，请对烧录器重新上电!");
   protocol_.SetFirmwareVersion(installing);

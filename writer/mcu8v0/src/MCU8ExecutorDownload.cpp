@@ -157,10 +157,10 @@ int CMCU8Executor::SendTiming(const Json::Value& request) {
   Message("开始写时序数据...");
   timing.PadTo2K();
   TRANSFER_CONTEXT transfer(&request, "正在写时序数据...", static_cast<uint32_t>(timing.data.size()));
-  ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(transfer.total));
-  const int sent =
-      protocol_.DownloadTiming(timing.data.data(), static_cast<int>(timing.data.size()), this, &transfer);
-  ReportProgress(nullptr, 0, 0);
+  const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
+    return protocol_.DownloadTiming(timing.data.data(), static_cast<int>(timing.data.size()), this,
+                                    &transfer);
+  });
   if (sent < 1) return Failed(sent, "写时序数据发生错误!");
   Message("写时序数据成功!");
   return 1;
@@ -209,9 +209,9 @@ int CMCU8Executor::SendProgram(const Json::Value& request) {
   }
   Message("开始下载程序...");
   TRANSFER_CONTEXT transfer(&request, "正在下载程序...", size);
-  ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(size));
-  done = protocol_.DownloadProgram(program->data.data(), static_cast<int>(size), this, &transfer);
-  ReportProgress(nullptr, 0, 0);
+  done = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
+    return protocol_.DownloadProgram(program->data.data(), static_cast<int>(size), this, &transfer);
+  });
   if (done < 1) return Failed(done, "下载程序发生错误!");
   Message("下载程序成功!");
   const uint32_t crc = CrcMsbFirst(program->data.data(), size, ctx_.hexData.checksum);

@@ -44,6 +44,8 @@ int CMCU8Executor_V1::RunChipCommand(const CHIP_COMMAND& command, const Json::Va
     Message(command.successNote);
     return 1;
   }
+  // Stopped before the command went out: nothing was done.
+  if (sent == WRITER_E_CANCELLED) return Failed(sent, command.errorText);
   // A chip that holds data was checked all the same. A failed exchange is no blank chip.
   if (command.operation == MCU8V1_OP_BLANK_CHECK && status == kNotBlank) {
     Message("芯片查空成功：芯片非空!");
@@ -103,6 +105,7 @@ int CMCU8Executor_V1::ReadWriterBuffer(const Json::Value& request, Json::Value& 
   int status = 0;
   const int read =
       ReadBlock(MCU8V1_DATA_WRITER_BUFFER, BUFFER_WRITER, "正在读取烧录器...", ReadSize(), &status, timeout);
+  if (read == WRITER_E_CANCELLED) return Failed(read, "读烧录器数据发生错误!");
   if (read <= 0) return StatusFailed(status, "读烧录器数据发生错误!");
   PutReadData(BUFFER_WRITER, request, result);
   // The view reads the writer's checksum and option blocks from the buffer just parsed.
@@ -134,6 +137,8 @@ int CMCU8Executor_V1::ReadChipData(const Json::Value& request, Json::Value& resu
     ReportText(WCOM_EVENT_ERROR, "通讯发生错误,请检查USB连接!");
     return WRITER_E_BAD_DATA;
   }
+  // A writer gone or a stop is what it is, as on the first generation; a refusal has its status.
+  if (read < 0) return Failed(read, "读芯片数据发生错误!");
   return StatusFailed(status, "读芯片数据发生错误!");
 }
 

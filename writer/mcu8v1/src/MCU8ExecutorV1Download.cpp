@@ -280,10 +280,10 @@ int CMCU8Executor_V1::SendBlock(const std::vector<uint8_t>& block, const char* s
                                 const Json::Value& request, int* status) {
   int writerStatus = 0;
   TRANSFER_CONTEXT transfer(&request, statusText, static_cast<uint32_t>(block.size()));
-  ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(transfer.total));
-  const int sent =
-      protocol_.WriteData(&writerStatus, this, block.data(), static_cast<uint32_t>(block.size()), &transfer);
-  ReportProgress(nullptr, 0, 0);
+  const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
+    return protocol_.WriteData(&writerStatus, this, block.data(), static_cast<uint32_t>(block.size()),
+                               &transfer);
+  });
   if (status != nullptr) *status = writerStatus;
   return sent;
 }

@@ -24,6 +24,7 @@ constexpr char kFirmwareStore[] = "MCU8/firmdata";
 constexpr char kFirmwareListFile[] = "firmware.xml";
 constexpr char kCannotUpdateText[] = "无法更新固件程序!";
 constexpr char kBadFirmwareText[] = "解析固件失败!";
+constexpr char kNotServedText[] = "当前固件程序不支持该型号,请升级固件!";
 
 std::string StorePath() { return JoinPath(ProgramFolder(), kFirmwareStore); }
 
@@ -145,8 +146,10 @@ FIRMWARE_CHECK CMCU8Executor_V1::CheckFirmwareVersion(PROGRAM_BUFFER& timing) {
       !body.empty() && std::any_of(info.chipNames.begin(), info.chipNames.end(),
                                    [&](const std::string& chip) { return UpperCaseAscii(chip) == body; });
   if (!served) {
-    return AskOkCancel("当前固件程序不支持该型号,请升级固件!") ? FIRMWARE_CHECK::kUpdate
-                                                               : FIRMWARE_CHECK::kStop;
+    if (AskOkCancel(kNotServedText)) return FIRMWARE_CHECK::kUpdate;
+    // The download ends here: its reply says why.
+    SetErrorText(0, kNotServedText);
+    return FIRMWARE_CHECK::kStop;
   }
   const TIMING_FILE loaded = LoadTimingFile(timing);
   if (loaded == TIMING_FILE::kNotFound) {
@@ -188,13 +191,13 @@ int CMCU8Executor_V1::UpdateFirmware(const std::string& version, const Json::Val
                      BcdVersionText(DeviceInfo().fwVersion).c_str(), version.c_str()));
   Message("开始更新固件程序数据...");
   TRANSFER_CONTEXT transfer(&request, "正在更新固件程序数据...", static_cast<uint32_t>(firmware.data.size()));
-  ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(transfer.total));
   int status = 0;
-  const int sent = firmware.data.empty()
-                       ? 0
-                       : protocol_.WriteData(&status, this, firmware.data.data(),
-                                             static_cast<uint32_t>(firmware.data.size()), &transfer);
-  ReportProgress(nullptr, 0, 0);
+  const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
+    return firmware.data.empty()
+               ? 0
+               : protocol_.WriteData(&status, this, firmware.data.data(),
+                                     static_cast<uint32_t>(firmware.data.size()), &transfer);
+  });
   if (sent < 1) return Failed(sent, "更新固件程序数据发生错误!");
   ReportText(WCOM_EVENT_MESSAGE, "更新固件程序完成!");
   firmwareUpdated_.store(1);

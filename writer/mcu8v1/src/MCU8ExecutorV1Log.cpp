@@ -87,6 +87,7 @@ int CMCU8Executor_V1::ReadLog() {
     ReportText(WCOM_EVENT_ERROR, "通讯发生错误,请检查USB连接!");
     return WRITER_E_BAD_DATA;
   }
+  if (read == WRITER_E_CANCELLED) return Failed(read, "读取日志文件发生错误!");
   return StatusFailed(status, "读取日志文件发生错误!");
 }
 

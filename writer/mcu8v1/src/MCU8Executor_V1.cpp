@@ -193,7 +193,10 @@ int CMCU8Executor_V1::Execute(int checkOnly, const Json::Value& command, Json::V
     return checked < 1 ? CheckRefused(checked, result) : checked;
   }
   ResetError();
-  if (found->run != &CMCU8Executor_V1::FirmUpdate) CheckDevice();
+  if (found->run != &CMCU8Executor_V1::FirmUpdate) {
+    const int checked = CheckDevice();
+    if (checked < 1) return checked;
+  }
   commandName_ = name;
   receivingBuffer_ = -1;
   const int code = (this->*found->run)(0, command, result);
@@ -221,11 +224,10 @@ int CMCU8Executor_V1::ReadBlock(uint8_t kind, int bufferId, const char* statusTe
     if (std::vector<uint8_t>* buffer = RawBuffer(bufferId)) buffer->clear();
   }
   TRANSFER_CONTEXT transfer(nullptr, statusText, total);
-  ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(total));
-  const int read = protocol_.ReadData(status, this, &kind, 1, &transfer,
-                                      timeoutMs != 0 ? timeoutMs : protocol_.Timeouts().replyMs);
-  ReportProgress(nullptr, 0, 0);
-  return read;
+  return RunTransfer(transfer, TRANSFER_DIRECTION::kFromWriter, [&] {
+    return protocol_.ReadData(status, this, &kind, 1, &transfer,
+                              timeoutMs != 0 ? timeoutMs : protocol_.Timeouts().replyMs);
+  });
 }
 
 int CMCU8Executor_V1::ReadWriterInfo() {
@@ -242,15 +244,20 @@ int CMCU8Executor_V1::ReadWriterInfo() {
     ReportText(WCOM_EVENT_ERROR, "通讯发生错误,请检查USB连接!");
     return WRITER_E_BAD_DATA;
   }
+  if (read == WRITER_E_CANCELLED) return Failed(read, "读取烧录器信息发生错误!");
   return StatusFailed(status, "读取烧录器信息发生错误!");
 }
 
 int CMCU8Executor_V1::CheckDevice() {
-  if (deviceChecked_ != 0) return 1;
+  if (deviceInfoRead_ != 0) return 1;
   Message("读取设备信息...");
-  if (ReadWriterInfo() <= 0) {
+  const int read = ReadWriterInfo();
+  deviceChecked_ = 1;
+  if (read == WRITER_E_CANCELLED) return read;
+  if (read <= 0) {
     Message("读取设备信息失败，请升级固件!");
   } else {
+    deviceInfoRead_ = 1;
     bool parsed = false;
     bool empty = false;
     {
@@ -269,7 +276,6 @@ int CMCU8Executor_V1::CheckDevice() {
                    version.c_str(), version.c_str());
     }
   }
-  deviceChecked_ = 1;
   return 1;
 }
 
@@ -290,7 +296,8 @@ int CMCU8Executor_V1::QueryDevInfo(int checkOnly, const Json::Value&, Json::Valu
   result["_name"] = FormatText("MCU8Bit %s", firmware.c_str());
   result["_maxChipNum"] = 1;
   result["_dataAlign"] = 2;
-  result["_canBreakRW"] = 0;
+  // The operator's stop ends a running download or read.
+  result["_canBreakRW"] = 1;
   return 1;
 }
 

@@ -43,17 +43,22 @@ CMCU8Protocol_V1::CMCU8Protocol_V1(IWriterManager* owner, IDeviceObj* device)
 
 int CMCU8Protocol_V1::IsDevicePath(const char* path) { return IsMcu8V1DevicePath(path); }
 
-int CMCU8Protocol_V1::Fail(int code) {
-  SetErrorCode(code);
-  return code;
+void CMCU8Protocol_V1::SetTimeouts(const MCU8V1_TIMEOUTS& timeouts) {
+  timeouts_ = timeouts;
+  // The frame layer underneath writes and settles as this writer's time-outs say.
+  mcu8v0::MCU8_TIMEOUTS frames;
+  frames.writeMs = timeouts.writeMs;
+  frames.replyMs = timeouts.replyMs;
+  frames.settleMs = timeouts.settleMs;
+  CMCU8Protocol_V0::SetTimeouts(frames);
 }
 
-int CMCU8Protocol_V1::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs) {
-  IDeviceObj* device = GetDevice();
-  if (device == nullptr) return InvalidArgument(0);
-  const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
-  if (written <= 0) return Fail(written);
-  const int read = ReadReply(reply, replyMs);
+int CMCU8Protocol_V1::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs,
+                               std::initializer_list<uint8_t> codes) {
+  if (GetDevice() == nullptr) return InvalidArgument(0);
+  const int written = WriteRequest(request);
+  if (written <= 0) return written;
+  const int read = ReadReply(reply, replyMs, codes);
   if (read <= 0) return Fail(read);
   return CheckReplyXor(reply, reply.length, 0) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
 }
@@ -125,9 +130,10 @@ int CMCU8Protocol_V1::SendDataChunks(int* status, IWDataSocket* sink, const uint
     }
     const int going =
         sink->OnDataSent(request.data() + mcu8v0::kFrameHeader + head.size(), kChunkData, context);
-    if (going < 0) return WRITER_E_CANCELLED;
-    if (going == 0) return 1;
     sent += piece;
+    // A chip command is carried out with its one chunk: saying it was cancelled would be false.
+    if (going < 0 && sent < length) return WRITER_E_CANCELLED;
+    if (going == 0) return 1;
     if (sent < length) {
       const int paused = Pause(timeouts_.pauseMs);
       if (paused != 0) return paused;
@@ -164,20 +170,21 @@ int CMCU8Protocol_V1::QueryDataLength(uint8_t kind, uint32_t* length, uint32_t t
 
 int CMCU8Protocol_V1::ReceiveData(IWDataSocket* sink, const uint8_t* request, uint32_t length,
                                   TRANSFER_CONTEXT* context) {
-  IDeviceObj* device = GetDevice();
-  if (device == nullptr || sink == nullptr || request == nullptr) return InvalidArgument(0);
+  if (GetDevice() == nullptr || sink == nullptr || request == nullptr) return InvalidArgument(0);
   const REQUEST_FRAME packetRequest = BuildRequest(MCU8V1_READ_PACKET, KindAndNumber(request[0], 0));
   ReplyBuffer reply;
   uint32_t received = 0;
   for (;;) {
-    const int written = device->Write(packetRequest.data(), packetRequest.size, timeouts_.writeMs);
-    if (written <= 0) return Fail(written);
-    const int read = ReadReply(reply, timeouts_.replyMs);
+    const int written = WriteRequest(packetRequest);
+    if (written <= 0) return written;
+    const int read = ReadReply(reply, timeouts_.replyMs, {MCU8V1_REPLY_READ_PACKET});
     // A writer that falls silent has stopped sending.
-    if (read == WRITER_E_IO_TIMEOUT) return 0;
+    if (read == WRITER_E_IO_TIMEOUT) {
+      NoteUnanswered();
+      return 0;
+    }
     if (read <= 0) return Fail(read);
-    if (CheckReplyXor(reply, reply.length, 0) == 0 || reply.command != MCU8V1_REPLY_READ_PACKET ||
-        reply.payloadLength < kStatusPayload) {
+    if (CheckReplyXor(reply, reply.length, 0) == 0 || reply.payloadLength < kStatusPayload) {
       return Fail(WRITER_E_BAD_DATA);
     }
     const uint32_t count = reply.payloadLength - kStatusPayload;

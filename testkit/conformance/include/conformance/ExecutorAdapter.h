@@ -23,7 +23,7 @@ namespace velmora {
 
 namespace conformance {
 
-enum class Operation { kOpen, kBlankCheck, kProgram, kVerify, kReadBack, kErase };
+enum class Operation { kOpen, kDownload, kBlankCheck, kProgram, kVerify, kReadBack, kErase };
 
 enum class Fault {
   kNone,
@@ -32,6 +32,8 @@ enum class Fault {
   kFailingStatus,       // it answers with a failing writer status
   kUnplugMidTransfer,   // it goes away during the operation's transfer
   kReleaseMidTransfer,  // the host releases the library during the transfer
+  kStopMidTransfer,     // the host refuses a progress report in the middle of the transfer, as
+                        // it does once the operator pressed "停止"
 };
 
 const char* OperationName(Operation operation);
@@ -62,12 +64,13 @@ class IExecutorAdapter {
   virtual size_t AddWriter(testkit::CSimStation& station, testkit::SimTransport transport) = 0;
 
   virtual bool Supports(Operation operation, Fault fault) const = 0;
-  // Brings the open writer to the state the operation starts from (a program loaded and
+  // Brings the open writer to the state the operation starts from (a program loaded, and
   // downloaded, the chip written ...): false when it could not.
   [[nodiscard]] virtual bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) = 0;
   // The request that runs the operation ("cmd" and its arguments).
   virtual Json::Value Request(Operation operation) const = 0;
-  // Makes the simulated writer fail the operation's exchange (or transfer) that comes next.
+  // Makes the simulated writer fail the operation's exchange (or transfer) that comes next; the
+  // host's own faults need nothing of it.
   virtual void InjectFault(Operation operation, Fault fault, CONFORMANCE_WRITER& writer) = 0;
 
   // What the simulated writer's chip holds now (a blank chip reads all 0xFF).

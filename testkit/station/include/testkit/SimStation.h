@@ -66,6 +66,9 @@ class CSimStation {
   // A version 0 writer of that type on either transport (HID tag "w<n>", serial port n + 1,
   // n its index); its index.
   size_t AddWriter(SimTransport transport, int writerType = 0);
+  // A serial writer unplugged and plugged into its port again: a new pseudo-terminal, mapped as
+  // the same COM<port>. False when it cannot be opened.
+  [[nodiscard]] bool ReplugSerial(size_t index);
 
   size_t Count() const { return writers_.size(); }
   writersim::ISimDevice& Device(size_t index) { return *writers_.at(index).device; }

@@ -87,6 +87,9 @@ class CSimMcu8Device : public ISimDevice {
                                                     std::optional<int> status) = 0;
   // The frame a kStrayFrame fault sends before the answer.
   virtual std::vector<uint8_t> StrayFrame() const = 0;
+  // With the lock held, once a request was answered: frames the writer sends unasked before
+  // that answer.
+  virtual std::vector<std::vector<uint8_t>> UnaskedBeforeAnswer() const { return {}; }
   // With the lock held.
   void PostUnsolicited(std::vector<uint8_t> frame);
 
@@ -94,6 +97,7 @@ class CSimMcu8Device : public ISimDevice {
 
  private:
   std::vector<REPLY_PIECE> Answer(const std::vector<uint8_t>& frame);
+  std::vector<REPLY_PIECE> Reply(const std::vector<uint8_t>& frame, const std::optional<SIM_FAULT>& fault);
   std::optional<SIM_FAULT> TakeFault(uint8_t command);
   std::vector<REPLY_PIECE> IdentifyReply() const;
 

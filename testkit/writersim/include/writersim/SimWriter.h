@@ -54,6 +54,9 @@ struct SIM_V0_SETTINGS {
   // A writer-buffer read brings the program, then its information block at the next 1024-byte
   // boundary moved on by this shift (256 and 2 are what some chips' readers add).
   uint32_t infoBlockShift = 0;
+  // In monitor mode an empty report comes before every answer, as from a writer that keeps
+  // reporting (one that a session which died while watching left in monitor mode).
+  bool reportsBeforeAnswers = false;
 };
 
 // The information block behind the program in a writer-buffer read: the last code-option word
@@ -103,12 +106,14 @@ class CSimWriter final : public CSimMcu8Device {
   void QueueMonitorReport(const SIM_MONITOR_REPORT& report);
 
  private:
-  // A transfer ends when another request than its chunks comes.
+  // A transfer ends when another request than its chunks comes, a read when another request
+  // than its packets comes (the identify request too).
   void OnRequest(uint8_t command) override;
   std::vector<std::vector<uint8_t>> Execute(const std::vector<uint8_t>& frame,
                                             std::optional<int> status) override;
   // An empty monitor report.
   std::vector<uint8_t> StrayFrame() const override;
+  std::vector<std::vector<uint8_t>> UnaskedBeforeAnswer() const override;
   std::vector<uint8_t> Ack() const;
   std::vector<uint8_t> Unread(size_t count) const;
   std::vector<uint8_t> DeviceState(const std::vector<uint8_t>& payload);

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -109,6 +110,14 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   // The program's data when a valid program is loaded, else null.
   const PROGRAM_BUFFER* LoadedProgram() const;
   IWComUser* Host() const;
+
+  // Which cancel switch a transfer answers to.
+  enum class TRANSFER_DIRECTION { kToWriter, kFromWriter };
+  // Runs a transfer between its progress at 0 and the progress hidden again, answering the
+  // transfer's result. A host that refuses the opening report has asked to stop before anything
+  // went out: with the direction's cancel switch on, the transfer does not run (-35).
+  [[nodiscard]] int RunTransfer(const TRANSFER_CONTEXT& transfer, TRANSFER_DIRECTION direction,
+                                const std::function<int()>& transferBody);
 
   int receiveCancel_ = 0;
   int sendCancel_ = 0;

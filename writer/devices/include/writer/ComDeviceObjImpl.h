@@ -2,6 +2,9 @@
 // a writer answers on a port.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "writer/ComChannel.h"
 #include "writer/Devices.h"
 
@@ -12,10 +15,12 @@ constexpr uint32_t kProbeTimeoutMs = 3000;
 
 class CComDeviceObjImpl final : public IDeviceObj {
  public:
-  // The sink (may be null) hears of the close.
+  // The sink (may be null) hears of the close, and of the device going away under the open
+  // port as of a removal.
   explicit CComDeviceObjImpl(IDeviceChangeNotify* sink, uint32_t probeTimeoutMs = kProbeTimeoutMs);
 
-  // Opens the port afresh and sends the identify request: 1 when a writer answered. On
+  // Opens the port afresh and sends the identify request: 1 when a writer answered. Monitor
+  // reports before the answer (a writer an earlier session left watching) are passed over. On
   // failure the port may stay open until the next probe or Close, and the last error says
   // why (ERROR_TIMEOUT: no whole answer; ERROR_INVALID_DATA: an answer of no writer).
   [[nodiscard]] int OpenAndProbe(uint32_t port);
@@ -39,6 +44,10 @@ class CComDeviceObjImpl final : public IDeviceObj {
 
  private:
   ~CComDeviceObjImpl() override = default;
+
+  // What answers the identify request within the probe's time, monitor reports dropped from
+  // its front: at least kIdentifyReplyMinimum bytes, else what came (the channel's error kept).
+  std::vector<uint8_t> ReadProbeAnswer();
 
   COM_CHANNEL channel_;
   IDeviceChangeNotify* const sink_;

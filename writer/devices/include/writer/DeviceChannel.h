@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,9 @@ class CDeviceChannel {
   // The Win32 error of the last failed step; 0 when none failed.
   DWORD LastError() const { return lastError_; }
   void RecordError(DWORD error) { lastError_ = error; }
+  // Called on the reader thread when the device went away under it (unplugged, hung up); set
+  // before the channel is opened.
+  void SetLostHandler(std::function<void()> handler) { lostHandler_ = std::move(handler); }
 
  protected:
   CDeviceChannel() = default;
@@ -53,6 +57,7 @@ class CDeviceChannel {
   void WaitQueued(std::unique_lock<std::mutex>& lock, size_t needed, uint32_t timeoutMs);
 
   std::unique_ptr<devices::IDeviceLink> link_;
+  std::function<void()> lostHandler_;
   devices::CDeviceThread reader_;
   DWORD lastError_ = 0;
 

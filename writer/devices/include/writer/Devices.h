@@ -36,7 +36,8 @@ class IDeviceRecognizant {
 
 class IDeviceChangeNotify {
  public:
-  // event: DEVICE_ARRIVED, DEVICE_REMOVED (device id 0), DEVICE_OPENED or DEVICE_CLOSED.
+  // event: DEVICE_ARRIVED, DEVICE_REMOVED (device id 0, or that of an open serial writer whose
+  // link reports the device gone), DEVICE_OPENED or DEVICE_CLOSED.
   virtual void OnDeviceChange(uint32_t deviceId, const char* path, int event) = 0;
 
  protected:

@@ -23,6 +23,8 @@ constexpr uint8_t kWriterTypeCodes[3][2] = {{0x22, 0x33}, {'D', 'U'}, {'f', 'w'}
 
 constexpr uint8_t kReplySync = 0x5A;
 constexpr uint8_t kReplyDone = 0x80;
+// What a writer in monitor mode sends unasked: never the answer to a request.
+constexpr uint8_t kMonitorReportCode = 0x92;
 // The bytes a reply needs before its type code can be read.
 constexpr size_t kIdentifyReplyMinimum = 6;
 

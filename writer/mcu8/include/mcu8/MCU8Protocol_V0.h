@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "mcu8/Mcu8Frame.h"
@@ -42,8 +43,10 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   // -34 from the exchange, -35 for a cancelled transfer, -53 (nothing sent) for a command
   // behind the firmware gate on firmware older than 04.14, or what the device's write said.
 
-  // The reply of one exchange (see ReadReplyFrom).
-  [[nodiscard]] int ReadReply(ReplyBuffer& reply, uint32_t timeoutMs);
+  // The reply of one exchange (see ReadAnswerFrom): the first frame with one of the codes, or
+  // with any code but a monitor report's when none is given. Frames before it are dropped.
+  [[nodiscard]] int ReadReply(ReplyBuffer& reply, uint32_t timeoutMs,
+                              std::initializer_list<uint8_t> codes = {});
   // One free exchange ("dev.sendcmd"): the low 8 bits of length give the payload bytes; the
   // reply's code is not compared.
   [[nodiscard]] int SendCommand(uint8_t command, const uint8_t* payload, int length, ReplyBuffer& reply,
@@ -91,6 +94,9 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   [[nodiscard]] int SendCodeOptionEx(const PROGRAM_CODE_OPTIONS& options);
   // One report the writer sent unasked in monitor mode; only the error code is cleared first.
   [[nodiscard]] int WaitMonitorReport(MONITOR_REPORT* report);
+  // True once a monitor report came while another reply was waited for: the writer is still in
+  // the monitor mode an earlier session left it in.
+  bool MonitorReportsSeen() const { return monitorReportsSeen_; }
 
   int32_t Model() const { return model_; }
   uint16_t HostNumber() const { return hostNumber_; }
@@ -103,13 +109,24 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   // The last reply to 0x0F, header and check byte included; all 0xFF before.
   const uint8_t* UserConfigFrame() const { return userConfigFrame_; }
 
+ protected:
+  // Keeps the failure as the error code. A reply that did not come (whole) in time may still
+  // come: the next request waits for it to pass first.
+  [[nodiscard]] int Fail(int code);
+  // A request went unanswered, also where silence is an answer: its reply may still come.
+  void NoteUnanswered();
+  // Writes a request, once a late reply the last failure may have left has passed: the count
+  // written, or the failure kept.
+  [[nodiscard]] int WriteRequest(const REQUEST_FRAME& request);
+
  private:
-  // Writes the request and reads one reply: 1, or the failure kept as the error code.
-  [[nodiscard]] int Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs);
+  // Writes the request and reads one reply with one of the codes (none: any): 1, or the
+  // failure kept as the error code.
+  [[nodiscard]] int Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs,
+                             std::initializer_list<uint8_t> codes = {});
   // An exchange whose reply must be n bytes long (0: its own length) and carry the code (0: any).
   [[nodiscard]] int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code, ReplyBuffer& reply);
   [[nodiscard]] int Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code);
-  [[nodiscard]] int Fail(int code);
   // 1 when the firmware knows the gated commands, else -53 kept with its text.
   [[nodiscard]] int PassGate();
   bool Stopped();
@@ -120,6 +137,9 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
                              IWDataSocket* sink, TRANSFER_CONTEXT* context);
   [[nodiscard]] int ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCode, uint32_t expectedBytes,
                              IWDataSocket* sink, int* status, TRANSFER_CONTEXT* context);
+  // A read stopped before the writer's end leaves the writer in its middle, where the next
+  // read's first request would only go on with it: another request ends it first.
+  void EndUnfinishedRead();
 
   int32_t model_ = 0;
   uint16_t hostNumber_ = 0;
@@ -130,6 +150,11 @@ class CMCU8Protocol_V0 : public CWriterProtocol {
   uint8_t userConfigFrame_[kUserConfigReplySize];
   std::string firmwareVersionText_;
   MCU8_TIMEOUTS timeouts_;
+  // Whether a reply may still come late, and since when.
+  bool lateReplyPossible_ = false;
+  uint32_t lateSinceTick_ = 0;
+  bool monitorReportsSeen_ = false;
+  bool readLeftOpen_ = false;
 };
 
 }  // namespace velmora::mcu8v0

@@ -1,6 +1,7 @@
 // Reading one reply from a writer's device object: a HID writer's whole reports with their
 // report number dropped, a serial writer's bytes as they arrive, until the length that the
-// reply's header gives is in place.
+// reply's header gives is in place; or the first reply that answers the request waited for,
+// passing over frames that do not (a late reply to an earlier one, a report sent unasked).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace velmora::mcu8v0 {
 // stops.
 using STOP_CHECK = std::function<bool()>;
 
+// True when a frame with that reply code answers the request waited for.
+using ANSWER_TEST = std::function<bool(uint8_t code)>;
+
 // Reads until at least `minimum` bytes are in the buffer (one read for a minimum of 0 or
 // less) or the time has passed since the first read, each read waiting only for what is left
 // of it: the count, or a read's answer of 0 or less. Stops early when the buffer has no room
@@ -29,5 +33,15 @@ using STOP_CHECK = std::function<bool()>;
 // the header's length is 0. A stop between two reads answers the bytes placed so far.
 [[nodiscard]] int ReadReplyFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply,
                                 uint32_t timeoutMs);
+
+// As ReadReplyFrom, for the first frame that answers: the frames before it are dropped and the
+// wait goes on, all of them within the one time-out. A serial writer's bytes behind a dropped
+// frame start the next one.
+[[nodiscard]] int ReadAnswerFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply,
+                                 uint32_t timeoutMs, const ANSWER_TEST& answers);
+
+// Drops whatever arrives for that long, then everything still queued: a reply that comes after
+// its request timed out must not be taken for the answer to the next one.
+void DiscardArrivals(IDeviceObj* device, uint32_t milliseconds);
 
 }  // namespace velmora::mcu8v0

@@ -60,11 +60,13 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // the largest of the writer buffer's program data and the chips' buffers.
   [[nodiscard]] int GetAddressRange(uint32_t* first, uint32_t* last) override;
 
-  // Before the first command but "firm.update": the writer's device information, read once.
-  // Always 1: a writer whose information cannot be read is served, the operator told to
-  // update its firmware.
+  // Before every command but "firm.update" until it was read: the writer's device
+  // information. 1, or -35 when the operator stopped the read. A writer whose information
+  // cannot be read is served, the operator told to update its firmware, and read again at the
+  // next command: one fault must not leave it without its chip list for good.
   int CheckDevice();
-  // The device-information block into buffer 18: 1, -34 for a broken exchange, -36 else.
+  // The device-information block into buffer 18: 1, -34 for a broken exchange, -35 when
+  // stopped, -36 else.
   [[nodiscard]] int ReadWriterInfo();
   // A block of the kind into the buffer (emptied first), the progress shown with the text,
   // waiting timeoutMs for the first answer (0: the exchanges' own): ReadData's answer, the
@@ -214,7 +216,9 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
 
   CMCU8Protocol_V1 protocol_;
   uint16_t toolNumber_ = 0;
+  // Set once the device information was checked (read or not), and once it was read.
   int deviceChecked_ = 0;
+  int deviceInfoRead_ = 0;
   // Read by the checks on the requesting thread too.
   std::atomic<int> firmwareUpdated_{0};
   std::atomic<int> writerRefresh_{0};

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "mcu8/MCU8Protocol_V0.h"
 #include "writer/DataSocket.h"
@@ -51,6 +52,9 @@ struct MCU8V1_TIMEOUTS {
   uint32_t readMs = 3000;
   uint32_t mtpReadMs = 8000;
   uint32_t chipReadMs = 50000;
+  // After a reply did not come in time, what arrives this long after is dropped before the next
+  // request.
+  uint32_t settleMs = 1000;
 };
 
 class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
@@ -62,7 +66,7 @@ class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
   // 1 for a version 1 writer's path: "VID_0484&PID_5753" anywhere, exact case.
   static int IsDevicePath(const char* path);
 
-  void SetTimeouts(const MCU8V1_TIMEOUTS& timeouts) { timeouts_ = timeouts; }
+  void SetTimeouts(const MCU8V1_TIMEOUTS& timeouts);
   const MCU8V1_TIMEOUTS& Timeouts() const { return timeouts_; }
 
   // The identify exchange: 1 when the writer answers 5A 80 with the type code 22 33; 0 for any
@@ -77,8 +81,9 @@ class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
   // Sends the block, whose first byte is its kind: 1 once every chunk was acknowledged, or at
   // once when the sink answers 0 (it has no context to go on with); 0 when the writer refused
   // it (the status out nonzero, or the kind not echoed, the status out then left as it was);
-  // -35 when the sink cancelled or the writer's removal or the manager's stop came between
-  // chunks or after the last.
+  // -35 when the sink cancelled with a chunk before the last, or the writer's removal or the
+  // manager's stop came between chunks or after the last. A cancel with the last chunk's report
+  // comes too late: the writer holds the whole block and has acted on it.
   [[nodiscard]] int WriteData(int* status, IWDataSocket* sink, const uint8_t* data, uint32_t length,
                               TRANSFER_CONTEXT* context);
   // The announcement: 1 when the writer takes the block.
@@ -100,10 +105,10 @@ class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
                                 TRANSFER_CONTEXT* context);
 
  private:
-  [[nodiscard]] int Fail(int code);
-  // Writes the request and reads one reply whose check byte is right: 1, or the failure kept.
+  // Writes the request and reads one reply whose check byte is right, of the code when one is
+  // given: 1, or the failure kept.
   [[nodiscard]] int Exchange(const mcu8v0::REQUEST_FRAME& request, mcu8v0::ReplyBuffer& reply,
-                             uint32_t replyMs);
+                             uint32_t replyMs, std::initializer_list<uint8_t> codes = {});
   // 0 to go on; -35 (kept) when the writer was removed or the manager stops, waiting up to
   // pauseMs for the stop.
   [[nodiscard]] int Pause(uint32_t pauseMs);
