@@ -134,7 +134,8 @@ inline void Initialize(int* argc, char** argv) {
   *argc = count;
 }
 
-enum class Clock { kWall, kCpu };
+// kNone for a goal on a figure that is no time (bytes, say).
+enum class Clock { kWall, kCpu, kNone };
 
 // A goal on a ratio or a figure: at most or at least the bound.
 struct GOAL {
@@ -143,6 +144,8 @@ struct GOAL {
   Clock judgedOn = Clock::kWall;
   // False for a figure printed beside an outside anchor for information, with no goal of its own.
   bool set = true;
+  // The bound's unit, for a goal on a figure.
+  const char* unit = "";
 
   bool Met(double value) const { return atMost ? value <= bound : value >= bound; }
   std::string Verdict(double value) const {
@@ -151,15 +154,21 @@ struct GOAL {
   }
   std::string Text() const {
     if (!set) return "none";
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %g (%s clock)", atMost ? "at most" : "at least", bound,
-                  judgedOn == Clock::kWall ? "wall" : "CPU");
+    char text[96];
+    if (judgedOn == Clock::kNone) {
+      std::snprintf(text, sizeof text, "%s %.4g%s", atMost ? "at most" : "at least", bound, unit);
+    } else {
+      std::snprintf(text, sizeof text, "%s %g%s (%s clock)", atMost ? "at most" : "at least", bound, unit,
+                    judgedOn == Clock::kWall ? "wall" : "CPU");
+    }
     return text;
   }
 };
 inline GOAL AtMost(double bound, Clock clock = Clock::kWall) { return {true, bound, clock}; }
 inline GOAL AtLeast(double bound, Clock clock = Clock::kWall) { return {false, bound, clock}; }
 inline GOAL NoGoal() { return {true, 0, Clock::kWall, false}; }
+// A goal on a figure in the unit (" MB", say), not judged on a clock.
+inline GOAL AtMostFigure(double bound, const char* unit) { return {true, bound, Clock::kNone, true, unit}; }
 
 inline std::string FigureText(const MEDIANS& m, const char* what) {
   char text[160];
