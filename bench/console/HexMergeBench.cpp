@@ -75,12 +75,16 @@ bool MakeFiles() {
   return MakeHex(files.folder, app, kAppStart, files.app) && MakeHex(files.folder, boot, kBootStart, files.boot);
 }
 
+std::vector<bench::SET_UP_FILE> SetUpFiles() {
+  const Files& files = TheFiles();
+  return {{files.app.string(), kImageSize, kAppStart, kBootStart - 1},
+          {files.boot.string(), kImageSize, kBootStart, kBootStart + kImageSize - 1}};
+}
+
 void SetUpOkPath(benchmark::State& state) {
   const Files& files = TheFiles();
   for (auto _ : state) {
-    if (!bench::SetUpMerge({{files.app.string(), kImageSize, kAppStart, kBootStart - 1},
-                            {files.boot.string(), kImageSize, kBootStart, kBootStart + kImageSize - 1}},
-                           files.merged.string())) {
+    if (!bench::SetUpMerge(SetUpFiles(), files.merged.string())) {
       state.SkipWithError("the set-up refused the files");
       break;
     }
@@ -147,8 +151,9 @@ BENCHMARK(ObjcopyMergeProcesses)->Iterations(1)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv) {
   bench::Initialize(&argc, argv);
-  if (!MakeFiles()) {
-    std::cerr << "cannot make the two 4 MiB HEX files with objcopy (binutils)\n";
+  // The merged file is there before the first load, whichever order the repetitions take.
+  if (!MakeFiles() || !bench::SetUpMerge(SetUpFiles(), TheFiles().merged.string())) {
+    std::cerr << "cannot make the two 4 MiB HEX files with objcopy (binutils) and merge them\n";
     return 1;
   }
   bench::CBenchReporter reporter;

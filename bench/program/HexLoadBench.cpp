@@ -131,15 +131,15 @@ void PrintVerdicts() {
   bench::PrintRatioVerdict("HEX load of an 8 MiB image, fresh processes", kOursProcess, "velmora_hexload",
                            kObjcopyProcess, "objcopy -I ihex -O binary", bench::Ratio::kTime,
                            bench::AtMost(kProcessRatio));
-  const double allowed = kTouchedShare * static_cast<double>(files.text.size() + kImageSize);
+  const double bound = static_cast<double>(files.text.size() + kImageSize) / 1e6;
   if (!files.touched.empty()) {
-    const double touched = bench::Quantile(files.touched, 1.0);
+    const double touched = bench::Quantile(files.touched, 1.0) / 1e6;
     std::ostringstream measure;
     std::ostringstream anchor;
-    measure << "most memory a load touched " << touched / 1e6 << " MB of " << files.touched.size() << " loads";
+    measure << "most memory a load touched " << touched << " MB of " << files.touched.size() << " loads";
     anchor << "text " << files.text.size() / 1e6 << " MB + image " << kImageSize / 1e6 << " MB";
-    bench::PrintFigureVerdict("HEX load memory", measure.str(), touched, anchor.str(),
-                              static_cast<double>(files.text.size() + kImageSize), bench::AtMost(allowed));
+    bench::PrintFigureVerdict("HEX load memory", measure.str(), touched, anchor.str(), bound,
+                              bench::AtMostFigure(kTouchedShare * bound, " MB"));
   }
   const bench::MEDIANS decode = bench::MediansOf(kDecode);
   if (decode.count >= static_cast<size_t>(bench::kLeastRepetitions)) {
