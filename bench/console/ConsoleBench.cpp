@@ -1,11 +1,15 @@
-// The main program's downloads and packages, each against its plain library: a 64 MiB file
-// fetched from the loopback test server through CHttpDownloader and through plain libcurl
-// (target: at least 0.8 of the plain rate), and a package of one 256 MiB entry unpacked by
-// UnpackPackage and by zlib's own inflate of the same stream (target: at least half that
-// rate, with the process's peak memory growing by less than 16 MiB while it unpacks).
+// The main program's downloads and packages, each against its plain library in the same run: a
+// 64 MiB file fetched from the loopback test server through CHttpDownloader and through plain
+// libcurl (goal: at least 0.8 of the plain speed), and a package of one 256 MiB entry unpacked
+// by UnpackPackage and by zlib's own inflate of the same entry, read from the same package file
+// and written to a file (goal: at least 0.8 of zlib's speed, with the process's peak memory
+// growing by less than 16 MiB while it unpacks). The unpack is given a size limit of the entry's
+// size: its own limit is far below the bytes a speed is worth measuring on.
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <benchmark/benchmark.h>
@@ -21,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "MedianReporter.h"
+#include "BenchReport.h"
 #include "console/HttpDownloader.h"
 #include "console/UnpackPackage.h"
 #include "testkit/PmServer.h"
@@ -37,6 +41,7 @@ constexpr size_t kFileSize = 64u << 20;
 constexpr size_t kEntrySize = 256u << 20;
 constexpr size_t kPiece = 256u << 10;
 constexpr double kMemoryLimitMiB = 16;
+constexpr double kLeastShare = 0.8;
 
 constexpr char kDownloader[] = "CHttpDownloader64MiB";
 constexpr char kPlainCurl[] = "PlainLibcurl64MiB";
@@ -46,8 +51,11 @@ constexpr char kInflate[] = "ZlibInflate256MiB";
 struct Setup {
   testkit::CPmServer server;
   fs::path folder;
-  fs::path package;      // the zip every unpacking starts from
-  std::string deflated;  // the entry's raw deflate stream
+  fs::path package;  // the zip every unpacking starts from
+  // Where the entry's deflated data lies in the package, and how long it is.
+  uint64_t dataOffset = 0;
+  uint64_t dataSize = 0;
+  uLong crc = 0;
   double peakGrowthMiB = 0;
 };
 
@@ -66,20 +74,23 @@ std::string MakeBytes(size_t size) {
   return bytes;
 }
 
-bool ReadRawEntry(const fs::path& package, std::string& deflated) {
+bool FindEntryData(const fs::path& package, Setup& setup) {
   unzFile zip = unzOpen64(package.c_str());
   if (zip == nullptr) return false;
+  unz_file_info64 info{};
   int method = 0;
   int level = 0;
-  bool read = unzGoToFirstFile(zip) == UNZ_OK && unzOpenCurrentFile2(zip, &method, &level, 1) == UNZ_OK;
-  std::vector<char> buffer(kPiece);
-  int got = 0;
-  while (read && (got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-    deflated.append(buffer.data(), static_cast<size_t>(got));
-  read = read && got == 0 && method == Z_DEFLATED;
-  unzCloseCurrentFile(zip);
+  const bool found = unzGoToFirstFile(zip) == UNZ_OK &&
+                     unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+                     unzOpenCurrentFile2(zip, &method, &level, 1) == UNZ_OK && method == Z_DEFLATED;
+  if (found) {
+    setup.dataOffset = unzGetCurrentFileZStreamPos64(zip);
+    setup.dataSize = info.compressed_size;
+    setup.crc = info.crc;
+    unzCloseCurrentFile(zip);
+  }
   unzClose(zip);
-  return read;
+  return found;
 }
 
 bool MakeSetup() {
@@ -91,7 +102,7 @@ bool MakeSetup() {
   setup.server.AddFile("files/big.bin", MakeBytes(kFileSize));
   setup.package = setup.folder / "source.zip";
   return testkit::CZipBuilder().Add("entry.bin", MakeBytes(kEntrySize)).Save(setup.package) &&
-         ReadRawEntry(setup.package, setup.deflated);
+         FindEntryData(setup.package, setup);
 }
 
 long StatusKiB(const char* field) {
@@ -164,30 +175,50 @@ void Unpack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntrySize));
 }
 
-void Inflate(benchmark::State& state) {
-  const std::string& deflated = TheSetup().deflated;
-  const fs::path file = TheSetup().folder / "inflated.bin";
-  std::vector<unsigned char> buffer(kPiece);
-  for (auto _ : state) {
-    z_stream stream{};
-    FILE* out = std::fopen(file.c_str(), "wb");
-    inflateInit2(&stream, -MAX_WBITS);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
-    stream.avail_in = static_cast<uInt>(deflated.size());
-    int result = Z_OK;
-    uLong crc = crc32(0, nullptr, 0);
-    while (result == Z_OK) {
-      stream.next_out = buffer.data();
-      stream.avail_out = static_cast<uInt>(buffer.size());
-      result = inflate(&stream, Z_NO_FLUSH);
-      const size_t produced = buffer.size() - stream.avail_out;
-      crc = crc32(crc, buffer.data(), static_cast<uInt>(produced));
-      std::fwrite(buffer.data(), 1, produced, out);
+// zlib's inflate of the entry as the package holds it: its deflated data read from the
+// package file in 1 MiB pieces, inflated, its CRC-32 taken, written to a new file.
+bool InflateEntry(const Setup& setup, const fs::path& file) {
+  const int package = open(setup.package.c_str(), O_RDONLY | O_CLOEXEC);
+  FILE* out = std::fopen(file.c_str(), "wb");
+  std::vector<unsigned char> input(1 << 20);
+  std::vector<unsigned char> output(kPiece);
+  z_stream stream{};
+  inflateInit2(&stream, -MAX_WBITS);
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t offset = setup.dataOffset;
+  uint64_t left = setup.dataSize;
+  int result = Z_OK;
+  while (result == Z_OK && package >= 0 && out != nullptr) {
+    if (stream.avail_in == 0 && left > 0) {
+      const auto count = static_cast<size_t>(std::min<uint64_t>(left, input.size()));
+      if (pread(package, input.data(), count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) break;
+      offset += count;
+      left -= count;
+      stream.next_in = input.data();
+      stream.avail_in = static_cast<uInt>(count);
     }
-    inflateEnd(&stream);
-    std::fclose(out);
-    benchmark::DoNotOptimize(crc);
-    if (result != Z_STREAM_END) {
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    result = inflate(&stream, Z_NO_FLUSH);
+    const size_t produced = output.size() - stream.avail_out;
+    crc = crc32(crc, output.data(), static_cast<uInt>(produced));
+    if (std::fwrite(output.data(), 1, produced, out) != produced) break;
+  }
+  inflateEnd(&stream);
+  if (out != nullptr) std::fclose(out);
+  if (package >= 0) close(package);
+  return result == Z_STREAM_END && crc == setup.crc;
+}
+
+void Inflate(benchmark::State& state) {
+  const Setup& setup = TheSetup();
+  const fs::path file = setup.folder / "inflated.bin";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    state.ResumeTiming();
+    if (!InflateEntry(setup, file)) {
       state.SkipWithError("inflate failed");
       break;
     }
@@ -197,47 +228,35 @@ void Inflate(benchmark::State& state) {
 
 BENCHMARK(Downloader)->Name(kDownloader)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainCurl)->Name(kPlainCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Unpack)->Name(kUnpack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Inflate)->Name(kInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Unpack)->Name(kUnpack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Inflate)->Name(kInflate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Compares the benchmarks' median real times per iteration after the run (the median
-// aggregate with repetitions; else the median of the runs).
-class RatioReporter : public CMedianReporter {
- public:
-  bool PrintRatios() const {
-    const auto ours = MedianMs(kDownloader), plain = MedianMs(kPlainCurl);
-    const auto unpack = MedianMs(kUnpack), inflate = MedianMs(kInflate);
-    if (!ours || !plain || !unpack || !inflate) return false;
-    const double fetchRatio = *plain / *ours;
-    const double unpackRatio = *inflate / *unpack;
-    const double growth = TheSetup().peakGrowthMiB;
-    std::printf(
-        "download: CHttpDownloader %.0f MiB/s, plain libcurl %.0f MiB/s, ratio %.2f (target at least 0.8): "
-        "%s\n",
-        64 / *ours * 1000, 64 / *plain * 1000, fetchRatio, fetchRatio >= 0.8 ? "met" : "MISSED");
-    std::printf(
-        "unpack: UnpackPackage %.0f MiB/s, zlib inflate %.0f MiB/s, ratio %.2f (target at least 0.5): %s\n",
-        256 / *unpack * 1000, 256 / *inflate * 1000, unpackRatio, unpackRatio >= 0.5 ? "met" : "MISSED");
-    std::printf("unpack: peak memory growth %.1f MiB (target below %.0f MiB): %s\n", growth, kMemoryLimitMiB,
-                growth < kMemoryLimitMiB ? "met" : "MISSED");
-    return true;
-  }
-};
+void PrintVerdicts() {
+  bench::PrintRatioVerdict("Download of 64 MiB from the loopback server", kDownloader, "CHttpDownloader",
+                           kPlainCurl, "plain libcurl", bench::Ratio::kSpeed, bench::AtLeast(kLeastShare));
+  bench::PrintRatioVerdict("Tool updater unpack, one 256 MiB entry", kUnpack, "UnpackPackage", kInflate,
+                           "zlib inflate of the entry from the package", bench::Ratio::kSpeed,
+                           bench::AtLeast(kLeastShare));
+  char growth[64];
+  std::snprintf(growth, sizeof growth, "peak memory growth %.1f MiB", TheSetup().peakGrowthMiB);
+  bench::PrintFigureVerdict("Tool updater unpack memory", growth, TheSetup().peakGrowthMiB, "16 MiB",
+                            kMemoryLimitMiB, bench::AtMostFigure(kMemoryLimitMiB, " MiB"));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  bench::Initialize(&argc, argv);
   if (!MakeSetup()) {
     std::cerr << "cannot start the test server or make the 256 MiB package\n";
     return 1;
   }
-  RatioReporter reporter;
+  bench::CBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool printed = reporter.PrintRatios();
+  PrintVerdicts();
   benchmark::Shutdown();
   TheSetup().server.Stop();
   std::error_code ignored;
   fs::remove_all(TheSetup().folder, ignored);
-  return printed ? 0 : 1;
+  return 0;
 }

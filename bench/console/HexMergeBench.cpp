@@ -1,23 +1,23 @@
 // The OK path of a local program set-up with an application and a boot image, two 4 MiB HEX
 // files made by objcopy: both range checks, the merge and the merged file written, as the
-// dialog runs them. Against it, the program load that follows: the writer library's HexFile
-// reading the merged file into its image. The target is at most twice the load's time.
-#include <stdlib.h>
-
+// dialog runs them.
+//   In this process, against the program load that follows: the writer library's load of the
+//   merged file (read, decoded with every checksum tested, made its image). Goal: at most 1.2
+//   times the load's time.
+//   As fresh processes, against objcopy doing the same merge (the boot file made binary, then
+//   added to the application's HEX as a section): an outside anchor, with no goal of its own.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "MedianReporter.h"
-#include "console/HexMerge.h"
-#include "console/ProgramLocalChecks.h"
+#include "BenchReport.h"
+#include "ChildProcess.h"
+#include "SetUpMerge.h"
 #include "program/HexFile.h"
 #include "testkit/Objcopy.h"
 
@@ -32,6 +32,9 @@ constexpr uint32_t kAppStart = 0x08000000;
 constexpr uint32_t kBootStart = kAppStart + kImageSize;
 constexpr char kSetUpName[] = "SetUpOkPathChecksMergeWrite";
 constexpr char kLoadName[] = "LibraryLoadOfTheMergedFile";
+constexpr char kSetUpProcess[] = "velmora_hexmerge process";
+constexpr char kObjcopyProcess[] = "objcopy merge processes";
+constexpr double kSetUpWithin = 1.2;
 
 struct Files {
   fs::path folder;
@@ -46,8 +49,9 @@ Files& TheFiles() {
   return files;
 }
 
-bool MakeHex(const fs::path& folder, const std::vector<uint8_t>& bytes, uint32_t address,
-             const fs::path& hex) {
+std::string In(const char* name) { return (TheFiles().folder / name).string(); }
+
+bool MakeHex(const fs::path& folder, const std::vector<uint8_t>& bytes, uint32_t address, const fs::path& hex) {
   const fs::path bin = folder / "part.bin";
   std::ofstream(bin, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -68,27 +72,19 @@ bool MakeFiles() {
   for (uint8_t& byte : files.image) byte = static_cast<uint8_t>(random());
   const std::vector<uint8_t> app(files.image.begin(), files.image.begin() + kImageSize);
   const std::vector<uint8_t> boot(files.image.begin() + kImageSize, files.image.end());
-  return MakeHex(files.folder, app, kAppStart, files.app) &&
-         MakeHex(files.folder, boot, kBootStart, files.boot);
+  return MakeHex(files.folder, app, kAppStart, files.app) && MakeHex(files.folder, boot, kBootStart, files.boot);
+}
+
+std::vector<bench::SET_UP_FILE> SetUpFiles() {
+  const Files& files = TheFiles();
+  return {{files.app.string(), kImageSize, kAppStart, kBootStart - 1},
+          {files.boot.string(), kImageSize, kBootStart, kBootStart + kImageSize - 1}};
 }
 
 void SetUpOkPath(benchmark::State& state) {
   const Files& files = TheFiles();
   for (auto _ : state) {
-    // As the dialog's OK runs them: each file read once for its check and the merge.
-    CHexFileCache read;
-    CHexMergeSet set;
-    bool done =
-        CheckAddressRanges(files.app.string(), kImageSize, kAppStart, kBootStart - 1, 0, 0, 0, &read) &&
-        CheckAddressRanges(files.boot.string(), kImageSize, kBootStart, kBootStart + kImageSize - 1, 0, 0, 0,
-                           &read);
-    for (const fs::path* file : {&files.app, &files.boot}) {
-      const CHexMergeSet* part = done ? read.Read(file->string()) : nullptr;
-      done = part != nullptr;
-      if (done) set.MergeFileSet(*part);
-    }
-    done = done && set.WriteMergedFile(files.merged.string()) == 1;
-    if (!done) {
+    if (!bench::SetUpMerge(SetUpFiles(), files.merged.string())) {
       state.SkipWithError("the set-up refused the files");
       break;
     }
@@ -99,33 +95,76 @@ void LibraryLoad(benchmark::State& state) {
   const Files& files = TheFiles();
   std::vector<uint8_t> image;
   for (auto _ : state) {
-    HexFile hex;
-    if (!hex.Load(files.merged.c_str())) {
+    if (LoadHexImage(files.merged.c_str(), image) != HexLoadResult::kLoaded) {
       state.SkipWithError("the library refused the merged file");
       break;
     }
-    hex.ToImage(image);
     benchmark::DoNotOptimize(image.data());
   }
   if (image != files.image) state.SkipWithError("the merged image differs from the two sources");
 }
 
+void SetUpProcess(benchmark::State& state) {
+  const Files& files = TheFiles();
+  for (auto _ : state) {
+    const bench::CHILD_RUN run =
+        bench::RunChild({VELMORA_HEXMERGE, In("tool-merge.hex"), files.app.string(), files.boot.string()});
+    if (run.exitCode != 0) {
+      state.SkipWithError("velmora_hexmerge failed");
+      break;
+    }
+    state.SetIterationTime(run.wallMs / 1000);
+    bench::Record(kSetUpProcess, run.wallMs, run.cpuMs);
+  }
+}
+
+// objcopy merges HEX files in two steps: the boot file made binary, then added to the
+// application's HEX as a section at its address.
+void ObjcopyMergeProcesses(benchmark::State& state) {
+  const Files& files = TheFiles();
+  const std::string address = std::to_string(kBootStart);
+  for (auto _ : state) {
+    const bench::CHILD_RUN binary =
+        bench::RunChild({"objcopy", "-I", "ihex", "-O", "binary", files.boot.string(), In("boot.bin")});
+    const bench::CHILD_RUN merge = bench::RunChild(
+        {"objcopy", "-I", "ihex", "-O", "ihex", "--add-section", ".boot=" + In("boot.bin"),
+         "--set-section-flags", ".boot=alloc,load,contents", "--change-section-address", ".boot=" + address,
+         files.app.string(), In("objcopy-merge.hex")});
+    if (binary.exitCode != 0 || merge.exitCode != 0) {
+      state.SkipWithError("objcopy failed");
+      break;
+    }
+    state.SetIterationTime((binary.wallMs + merge.wallMs) / 1000);
+    bench::Record(kObjcopyProcess, binary.wallMs + merge.wallMs, binary.cpuMs + merge.cpuMs);
+  }
+  std::vector<uint8_t> image;
+  if (LoadHexImage(In("objcopy-merge.hex").c_str(), image) != HexLoadResult::kLoaded || image != files.image)
+    state.SkipWithError("objcopy's merged file holds another image");
+}
+
 BENCHMARK(SetUpOkPath)->Name(kSetUpName)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibraryLoad)->Name(kLoadName)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SetUpProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ObjcopyMergeProcesses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!MakeFiles()) {
-    std::cerr << "cannot make the two 4 MiB HEX files with objcopy (binutils)\n";
+  bench::Initialize(&argc, argv);
+  // The merged file is there before the first load, whichever order the repetitions take.
+  if (!MakeFiles() || !bench::SetUpMerge(SetUpFiles(), TheFiles().merged.string())) {
+    std::cerr << "cannot make the two 4 MiB HEX files with objcopy (binutils) and merge them\n";
     return 1;
   }
-  CMedianReporter reporter;
+  bench::CBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool printed = reporter.PrintRatioAtMost(kSetUpName, "set-up", kLoadName, "library load", 2.0);
+  bench::PrintRatioVerdict("Program set-up OK path, two 4 MiB HEX files", kSetUpName, "set-up", kLoadName,
+                           "library load of the merged file", bench::Ratio::kTime, bench::AtMost(kSetUpWithin));
+  bench::PrintRatioVerdict("Program set-up merge, fresh processes", kSetUpProcess, "velmora_hexmerge",
+                           kObjcopyProcess, "objcopy (boot made binary, added as a section)", bench::Ratio::kTime,
+                           bench::NoGoal());
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(TheFiles().folder, ignored);
-  return printed ? 0 : 1;
+  return 0;
 }

@@ -1,17 +1,14 @@
 // "NextDifference" over two 8 MiB buffers that differ only in their last byte, sent through
 // ExecCommand of the writer library's core made in this process, beside memcmp of the same
-// buffers in the same run. The target: at most twice memcmp's time.
+// buffers in the same run. Goal: at most twice memcmp's time.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchReport.h"
 #include "WriterScene.h"
 #include "common/JsonHelpers.h"
 
@@ -83,57 +80,22 @@ void Memcmp(benchmark::State& state) {
 BENCHMARK(NextDifferenceExecCommand)->Name(kOursName)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcmp)->Name(kMemcmpName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The medians of both (the repetitions' median aggregate when there are repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& run : reports) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") m_median[name] = run.GetAdjustedRealTime();
-      } else if (run.iterations > 0) {
-        m_samples[name].push_back(run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(reports);
-  }
-
-  bool PrintRatio() const {
-    const std::optional<double> ours = Median(kOursName);
-    const std::optional<double> reference = Median(kMemcmpName);
-    if (!ours || !reference) return false;
-    const double ratio = *ours / *reference;
-    std::printf("NextDifference %.3f ms, memcmp %.3f ms, ratio %.2f (target at most 2): %s\n", *ours,
-                *reference, ratio, ratio <= 2.0 ? "met" : "MISSED");
-    return true;
-  }
-
- private:
-  std::optional<double> Median(const std::string& name) const {
-    if (const auto median = m_median.find(name); median != m_median.end()) return median->second;
-    const auto samples = m_samples.find(name);
-    if (samples == m_samples.end() || samples->second.empty()) return std::nullopt;
-    std::vector<double> sorted = samples->second;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
-
-  std::map<std::string, double> m_median;
-  std::map<std::string, std::vector<double>> m_samples;
-};
+void PrintVerdict() {
+  bench::PrintRatioVerdict("NextDifference over two 8 MiB buffers", kOursName, "ExecCommand \"NextDifference\"",
+                           kMemcmpName, "memcmp of the same buffers", bench::Ratio::kTime, bench::AtMost(2));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::ScratchHome home;
   if (!home.Made()) return 1;
-  benchmark::Initialize(&argc, argv);
+  bench::Initialize(&argc, argv);
   Scene& scene = TheScene();
   scene.ready = Prepare(scene);
-  RatioReporter reporter;
+  bench::CBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool printed = reporter.PrintRatio();
+  PrintVerdict();
   benchmark::Shutdown();
-  return printed ? 0 : 1;
+  return 0;
 }

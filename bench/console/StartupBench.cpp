@@ -1,7 +1,11 @@
-// The main program's start: from starting TavistoUx (a copy under another name, so an open
-// TavistoUx neither stops it nor is asked to show itself) until its window is up, seen as its
-// answer to a second start's request. Sample program folder, no writer, the update server on a
-// closed loopback port. Target: the median of the starts stays within 1 s.
+// The main program's start as the demonstration runs it: from starting TavistoUx (a copy under
+// another name, so an open TavistoUx neither stops it nor is asked to show itself) until its
+// window is up, seen as its answer to a second start's request (the window listens from its
+// first show on and its event loop answers, so the first paint is due by then). The sample program
+// folder, one simulated writer attached and the test server as the update server. On the X
+// server that DISPLAY names (Xvfb, say); without one, offscreen, which the verdict says.
+// Goal: the median of the starts within 0.5 s.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -9,15 +13,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "BenchReport.h"
 #include "console/SingleInstance.h"
 
 using namespace velmora;
@@ -28,19 +34,115 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kName[] = "TavistoUxBench";
-constexpr double kTargetMs = 1000;
+constexpr char kBenchName[] = "StartUntilWindowUp";
+// The starts with the program's own CPU time up to its window.
+constexpr char kProgramStart[] = "program start";
+constexpr double kGoalMs = 500;
 
 struct Setup {
   fs::path folder;
   fs::path program;
   std::vector<std::string> environment;
   std::string socket;
-  std::vector<double> startsMs;
+  pid_t writer = -1;
+  pid_t server = -1;
 };
 
 Setup& TheSetup() {
   static Setup setup;
   return setup;
+}
+
+// A helper of the station, started with the environment and its output in the file.
+pid_t StartHelper(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                  const fs::path& output) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void StopHelper(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+// The test server's address once it says it listens; empty when it does not within 10 s.
+std::string ServerUrl(const fs::path& log) {
+  constexpr std::string_view kListening = "pmserver: listening on ";
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(kListening, 0) == 0) return line.substr(kListening.size());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+// The demonstration's simulated writer and test server, as scripts/run.sh starts them.
+bool StartStation(Setup& setup, const fs::path& bin, std::string& url) {
+  const fs::path sim = setup.folder / "sim";
+  const fs::path files = setup.folder / "files";
+  std::error_code error;
+  fs::create_directories(sim, error);
+  if (!error) fs::copy(VELMORA_DEMO "/files", files, fs::copy_options::recursive, error);
+  if (error) return false;
+  setup.writer = StartHelper({(bin / "writersim").string(), "--hid", "0483:5751:demo1"},
+                             {"TAVISTO_SIM_DIR=" + sim.string()}, setup.folder / "writersim.log");
+  setup.server = StartHelper({VELMORA_PMSERVER, "--port", "0", "--catalogue", VELMORA_DEMO "/catalogue.json",
+                              "--files", files.string()},
+                             {}, setup.folder / "pmserver.log");
+  url = setup.server > 0 ? ServerUrl(setup.folder / "pmserver.log") : std::string();
+  return setup.writer > 0 && !url.empty();
+}
+
+// The program folder's configuration with the station's server and only its simulated writer.
+bool WriteConfig(const fs::path& home, const std::string& url) {
+  std::ifstream in(home / "config/config.txt");
+  std::string config;
+  for (std::string line; std::getline(in, line);)
+    config += (line.rfind("HomeURL=", 0) == 0 ? "HomeURL=" + url + "\nAllowHttpFirmware=1" : line) + "\n";
+  in.close();
+  if (config.empty()) return false;
+  std::ofstream out(home / "config/config.txt");
+  out << config << "[ComPorts]\nNote=mapped ports only\n";
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The CPU time the process used so far (all its threads), from /proc; -1 when unknown.
+double ProcessCpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  // The state and ten more fields come before user and system time, in clock ticks.
+  std::string skipped;
+  for (int i = 0; i < 11; ++i) fields >> skipped;
+  long user = 0;
+  long system = 0;
+  if (!(fields >> user >> system)) return -1;
+  return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool OnXServer() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
 }
 
 bool MakeSetup() {
@@ -62,24 +164,17 @@ bool MakeSetup() {
   }
   if (!fs::create_directories(runtime, error)) return false;
   fs::permissions(runtime, fs::perms::owner_all, error);
-  if (error) return false;
-  // Later keys of the file do not count: the closed server replaces the sample's line.
-  std::ifstream in(home / "config/config.txt");
-  std::string config;
-  for (std::string line; std::getline(in, line);)
-    config += (line.rfind("HomeURL=", 0) == 0 ? std::string("HomeURL=http://127.0.0.1:1/") : line) + "\n";
-  in.close();
-  if (config.empty()) return false;
-  std::ofstream out(home / "config/config.txt");
-  out << config << "[ComPorts]\nNote=mapped ports only\n";
-  out.close();
-  if (!out) return false;
-  for (const std::string& entry :
-       {"LD_LIBRARY_PATH=" + bin.string(), std::string("QT_QPA_PLATFORM=offscreen"),
-        "TAVISTO_HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-        "XDG_CONFIG_HOME=" + (setup.folder / "config").string(),
-        "XDG_STATE_HOME=" + (setup.folder / "state").string(), "HOME=" + setup.folder.string()})
-    setup.environment.push_back(entry);
+  std::string url;
+  if (error || !StartStation(setup, bin, url) || !WriteConfig(home, url)) return false;
+  setup.environment = {"LD_LIBRARY_PATH=" + bin.string(),
+                       "TAVISTO_HOME=" + home.string(),
+                       "TAVISTO_SIM_DIR=" + (setup.folder / "sim").string(),
+                       "XDG_RUNTIME_DIR=" + runtime.string(),
+                       "XDG_CONFIG_HOME=" + (setup.folder / "config").string(),
+                       "XDG_STATE_HOME=" + (setup.folder / "state").string(),
+                       "HOME=" + setup.folder.string()};
+  setup.environment.push_back(OnXServer() ? "DISPLAY=" + std::string(std::getenv("DISPLAY"))
+                                          : std::string("QT_QPA_PLATFORM=offscreen"));
   setup.socket = (runtime / "Velmora" / (std::string(kName) + ".sock")).string();
   return true;
 }
@@ -109,6 +204,7 @@ void Start(benchmark::State& state) {
       }
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    const double cpuMs = up ? ProcessCpuMs(pid) : -1;
     if (!ended) {
       kill(pid, SIGTERM);
       waitpid(pid, &status, 0);
@@ -118,34 +214,39 @@ void Start(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(ms / 1000);
-    setup.startsMs.push_back(ms);
+    bench::Record(kProgramStart, ms, cpuMs);
   }
 }
 
-BENCHMARK(Start)
-    ->Name("StartUntilWindowUp")
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Start)->Name(kBenchName)->Iterations(1)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PrintVerdict() {
+  const bench::MEDIANS starts = bench::MediansOf(kProgramStart);
+  if (starts.count == 0) return;
+  char measure[160];
+  std::snprintf(measure, sizeof measure,
+                "start until the window is up, median %.0f ms [the program's CPU %.0f ms] of %zu starts", starts.wallMs,
+                starts.cpuMs, starts.count);
+  bench::PrintFigureVerdict("Main window start-up", measure, starts.wallMs, "0.5 s", kGoalMs,
+                            bench::AtMost(kGoalMs), OnXServer() ? "on the X server" : "offscreen, no X server");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!MakeSetup()) {
-    std::fprintf(stderr, "the program folder for the starts cannot be made\n");
-    return 1;
+  bench::Initialize(&argc, argv);
+  const bool made = MakeSetup();
+  if (made) {
+    bench::CBenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintVerdict();
+  } else {
+    std::fprintf(stderr, "the program folder and the demonstration station for the starts cannot be made\n");
   }
-  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::vector<double> starts = TheSetup().startsMs;
+  StopHelper(TheSetup().writer);
+  StopHelper(TheSetup().server);
   std::error_code ignored;
   fs::remove_all(TheSetup().folder, ignored);
-  if (starts.empty()) return 1;
-  std::sort(starts.begin(), starts.end());
-  const double median = starts[starts.size() / 2];
-  std::printf("start until the window is up: median %.0f ms of %zu starts (target within %.0f ms): %s\n",
-              median, starts.size(), kTargetMs, median <= kTargetMs ? "met" : "MISSED");
-  return 0;
+  return made ? 0 : 1;
 }

@@ -1,56 +1,52 @@
-// Loading an 8 MiB program image from Intel HEX, every record checksum checked, against
-// objcopy's conversion of the same file. The target is at most half of objcopy's time.
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
+// Loading an 8 MiB program image from Intel HEX (objcopy's 16-byte records), every record
+// checksum tested, as the writer library loads a program's HEX file:
+//   as fresh processes, our loader (velmora_hexload) against `objcopy -I ihex -O binary` of the
+//   same file: goal at most 0.25 of objcopy's time, and the load touching at most the text plus
+//   the image plus 10 %;
+//   in this process, the decoding of the text in memory: goal at least 1 GB/s of HEX text.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "MedianReporter.h"
+#include "BenchReport.h"
+#include "ChildProcess.h"
 #include "program/HexFile.h"
+#include "testkit/Objcopy.h"
 
 using namespace velmora;
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr size_t kImageSize = 8 * 1024 * 1024;
-constexpr char kOursName[] = "HexFileValidateLoadToImage";
-constexpr char kObjcopyName[] = "ObjcopyHexToBinary";
+constexpr char kOursProcess[] = "velmora_hexload process";
+constexpr char kObjcopyProcess[] = "objcopy process";
+constexpr char kDecode[] = "DecodeInProcess";
+constexpr double kProcessRatio = 0.25;
+constexpr double kTouchedShare = 1.10;
+constexpr double kLeastGBps = 1.0;
 
 struct Files {
   fs::path folder;
-  fs::path image;
   fs::path hex;
   fs::path objcopyOut;
+  fs::path toolOut;
   std::vector<uint8_t> bytes;
+  std::vector<uint8_t> text;
+  std::vector<double> touched;
 };
 
 Files& TheFiles() {
   static Files files;
   return files;
-}
-
-bool Run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool MakeFiles() {
@@ -59,59 +55,117 @@ bool MakeFiles() {
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hexbench-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return false;
   files.folder = pattern;
-  files.image = files.folder / "image.bin";
+  const fs::path image = files.folder / "image.bin";
   files.hex = files.folder / "image.hex";
   files.objcopyOut = files.folder / "objcopy.bin";
+  files.toolOut = files.folder / "tool.txt";
   files.bytes.resize(kImageSize);
   std::mt19937 random(20240611);
   for (uint8_t& byte : files.bytes) byte = static_cast<uint8_t>(random());
-  std::ofstream(files.image, std::ios::binary)
-      .write(reinterpret_cast<const char*>(files.bytes.data()),
-             static_cast<std::streamsize>(files.bytes.size()));
-  return Run({"objcopy", "-I", "binary", "-O", "ihex", files.image.string(), files.hex.string()});
+  std::ofstream(image, std::ios::binary)
+      .write(reinterpret_cast<const char*>(files.bytes.data()), static_cast<std::streamsize>(files.bytes.size()));
+  if (!testkit::ObjcopyBinToHex(image, files.hex)) return false;
+  std::ifstream in(files.hex, std::ios::binary);
+  files.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !files.text.empty();
 }
 
-void ObjcopyHexToBinary(benchmark::State& state) {
+void OursProcess(benchmark::State& state) {
+  Files& files = TheFiles();
+  for (auto _ : state) {
+    const bench::CHILD_RUN run = bench::RunChild({VELMORA_HEXLOAD, files.hex.string()}, files.toolOut.string());
+    if (run.exitCode != 0) {
+      state.SkipWithError("velmora_hexload refused the file");
+      break;
+    }
+    state.SetIterationTime(run.wallMs / 1000);
+    bench::Record(kOursProcess, run.wallMs, run.cpuMs);
+    std::ifstream out(files.toolOut);
+    size_t size = 0;
+    double touched = 0;
+    if (!(out >> size >> touched) || size != kImageSize) {
+      state.SkipWithError("velmora_hexload made an image of another size");
+      break;
+    }
+    files.touched.push_back(touched);
+  }
+}
+
+void ObjcopyProcess(benchmark::State& state) {
   const Files& files = TheFiles();
   for (auto _ : state) {
-    if (!Run({"objcopy", "-I", "ihex", "-O", "binary", files.hex.string(), files.objcopyOut.string()})) {
+    const bench::CHILD_RUN run = bench::RunChild(
+        {"objcopy", "-I", "ihex", "-O", "binary", files.hex.string(), files.objcopyOut.string()});
+    if (run.exitCode != 0) {
       state.SkipWithError("objcopy failed");
       break;
     }
+    state.SetIterationTime(run.wallMs / 1000);
+    bench::Record(kObjcopyProcess, run.wallMs, run.cpuMs);
   }
+  if (fs::file_size(files.objcopyOut) != kImageSize) state.SkipWithError("objcopy made an image of another size");
 }
 
-void HexFileValidateLoadToImage(benchmark::State& state) {
+void DecodeInProcess(benchmark::State& state) {
   const Files& files = TheFiles();
   std::vector<uint8_t> image;
   for (auto _ : state) {
-    velmora::HexFile hex;
-    if (!velmora::ValidateHexFile(files.hex.c_str()) || !hex.Load(files.hex.c_str())) {
-      state.SkipWithError("the HEX file was refused");
+    HexFile hex;
+    if (hex.LoadAndCheck(files.text) != HexLoadResult::kLoaded) {
+      state.SkipWithError("the HEX text was refused");
       break;
     }
-    hex.ToImage(image);
+    hex.TakeImage(image);
     benchmark::DoNotOptimize(image.data());
   }
   if (image != files.bytes) state.SkipWithError("the image differs from the source");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.text.size()));
 }
 
-BENCHMARK(ObjcopyHexToBinary)->Name(kObjcopyName)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HexFileValidateLoadToImage)->Name(kOursName)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ObjcopyProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PrintVerdicts() {
+  const Files& files = TheFiles();
+  bench::PrintRatioVerdict("HEX load of an 8 MiB image, fresh processes", kOursProcess, "velmora_hexload",
+                           kObjcopyProcess, "objcopy -I ihex -O binary", bench::Ratio::kTime,
+                           bench::AtMost(kProcessRatio));
+  const double bound = static_cast<double>(files.text.size() + kImageSize) / 1e6;
+  if (!files.touched.empty()) {
+    const double touched = bench::Quantile(files.touched, 1.0) / 1e6;
+    std::ostringstream measure;
+    std::ostringstream anchor;
+    measure << "most memory a load touched " << touched << " MB of " << files.touched.size() << " loads";
+    anchor << "text " << files.text.size() / 1e6 << " MB + image " << kImageSize / 1e6 << " MB";
+    bench::PrintFigureVerdict("HEX load memory", measure.str(), touched, anchor.str(), bound,
+                              bench::AtMostFigure(kTouchedShare * bound, " MB"));
+  }
+  const bench::MEDIANS decode = bench::MediansOf(kDecode);
+  if (decode.count >= static_cast<size_t>(bench::kLeastRepetitions)) {
+    const double gbps = static_cast<double>(files.text.size()) / 1e6 / decode.wallMs;
+    const double cpuGbps = static_cast<double>(files.text.size()) / 1e6 / decode.cpuMs;
+    std::ostringstream measure;
+    measure << "decode " << gbps << " GB/s [CPU " << cpuGbps << " GB/s] of " << files.text.size() / 1e6
+            << " MB text (median of " << decode.count << ")";
+    bench::PrintFigureVerdict("HEX decode in process", measure.str(), gbps, "1 GB/s", kLeastGBps,
+                              bench::AtLeast(kLeastGBps));
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  bench::Initialize(&argc, argv);
   if (!MakeFiles()) {
     std::cerr << "cannot make the 8 MiB HEX file with objcopy (binutils)\n";
     return 1;
   }
-  CMedianReporter reporter;
+  bench::CBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool printed = reporter.PrintRatioAtMost(kOursName, "HexFile", kObjcopyName, "objcopy", 0.5);
+  PrintVerdicts();
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(TheFiles().folder, ignored);
-  return printed ? 0 : 1;
+  return 0;
 }

@@ -5,7 +5,9 @@
 //   hold, and finding every hit in turn, beside PCRE2's JIT on the same literal over the same
 //   bytes (target: at least 2 GB/s);
 //   replacing the 10,000 hits through the target, beside the text model's replace-all of the
-//   same hits found beforehand (target: within 3 times).
+//   same hits found beforehand (target: within 3 times), and beside PCRE2's JIT substitution
+//   of every hit over the same bytes into a buffer made beforehand (an outside anchor, with no
+//   goal of its own).
 // Offscreen, release build.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
@@ -255,6 +257,41 @@ void BM_ReplaceAll_TextModel(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAll_TextModel)->Unit(benchmark::kMillisecond)->Iterations(6);
 
+// PCRE2's global substitution of every hit into a buffer the size of the result, the
+// literal compiled with its JIT; each pass turns the hits into the other word and back.
+void BM_ReplaceAll_Pcre2Substitute(benchmark::State& state) {
+  std::string subject = TheScene().text;
+  std::string result(subject.size() + static_cast<size_t>(kLargeTextHits) * 8, '\0');
+  Pcre2Literal hit(kHit);
+  Pcre2Literal other(kOther);
+  if (!hit.Ready() || !other.Ready()) {
+    state.SkipWithError("PCRE2 cannot compile the literals with its JIT");
+    return;
+  }
+  bool forward = true;
+  for (auto _ : state) {
+    Pcre2Literal& from = forward ? hit : other;
+    const std::string& to = forward ? kOther : kHit;
+    PCRE2_SIZE length = result.size();
+    const int replaced = TimePass("replace all pcre2", [&] {
+      return pcre2_substitute(from.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                              PCRE2_SUBSTITUTE_GLOBAL, from.match, nullptr,
+                              reinterpret_cast<PCRE2_SPTR>(to.data()), to.size(),
+                              reinterpret_cast<PCRE2_UCHAR*>(result.data()), &length);
+    });
+    if (replaced != kLargeTextHits) {
+      state.SkipWithError("every hit must be replaced");
+      break;
+    }
+    state.PauseTiming();
+    subject.assign(result.data(), length);
+    state.ResumeTiming();
+    forward = !forward;
+  }
+  state.SetItemsProcessed(state.iterations() * kLargeTextHits);
+}
+BENCHMARK(BM_ReplaceAll_Pcre2Substitute)->Unit(benchmark::kMillisecond)->Iterations(6);
+
 double GBps(double bytes, double ms) { return ms > 0 ? bytes / 1e6 / ms : 0; }
 
 void PrintSearch(const char* what, const std::string& ours, const std::string& anchor) {
@@ -291,6 +328,14 @@ void PrintSummary() {
         ours.cpuMs / anchor.cpuMs, kReplaceWithin,
         ours.cpuMs / anchor.cpuMs <= kReplaceWithin ? "met" : "missed");
   }
+  const Medians pcre2 = MediansOf("replace all pcre2");
+  if (ours.valid && pcre2.valid) {
+    std::printf(
+        "Replace all through the target beside PCRE2 JIT's global substitution: ours %.1f ms (CPU %.1f), "
+        "PCRE2 %.1f ms (CPU %.1f), ratio %.2f (CPU %.2f); an outside anchor, no goal of its own; %s\n",
+        ours.wallMs, ours.cpuMs, pcre2.wallMs, pcre2.cpuMs, ours.wallMs / pcre2.wallMs, ours.cpuMs / pcre2.cpuMs,
+        bench::LoadText().c_str());
+  }
 }
 
 }  // namespace velmora
@@ -298,6 +343,7 @@ void PrintSummary() {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  velmora::bench::LoadAtStart();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   velmora::MakeScene();

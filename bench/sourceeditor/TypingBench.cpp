@@ -152,8 +152,11 @@ void PrintSummary() {
               Quantile(times.wallMs, 0.99), Quantile(times.cpuMs, 0.99), Quantile(times.wallMs, 1.0),
               Quantile(times.cpuMs, 1.0), Quantile(times.wallMs, 1.0) / kHalfFrameMs,
               Quantile(times.cpuMs, 1.0) / kHalfFrameMs);
-  std::printf("  over half a frame: %td [%td]; target every keystroke under it (CPU clock): %s\n",
-              over(times.wallMs), over(times.cpuMs), over(times.cpuMs) == 0 ? "met" : "missed");
+  // The goal holds on a machine whose load stays below its core count.
+  std::printf("  over half a frame: %td [%td]; target every keystroke under it (CPU clock): %s%s; %s\n",
+              over(times.wallMs), over(times.cpuMs), over(times.cpuMs) == 0 ? "met" : "missed",
+              bench::LoadBelowCores() ? "" : " (load above the core count: not judged as the goal asks)",
+              bench::LoadText().c_str());
 }
 
 }  // namespace velmora
@@ -161,6 +164,7 @@ void PrintSummary() {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  velmora::bench::LoadAtStart();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   velmora::MakeScene();

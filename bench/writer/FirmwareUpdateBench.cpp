@@ -6,6 +6,7 @@
 // on the link follows from what the simulator counted (reports, and the pauses between chunks);
 // the counters give the elapsed time against it, the payload rate, its share of 64,000 B/s and
 // its ratio to the bound.
+// The CPU column is the whole process's: the library's own threads and the simulator's count.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -109,11 +110,11 @@ void BM_FirmwareUpdate(benchmark::State& state, bool paced) {
 BENCHMARK_CAPTURE(BM_FirmwareUpdate, HidPaced, true)
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirmwareUpdate, HidUnpaced, false)
     ->Iterations(3)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // every frame sent; the writer's next frame (the continue's report and five) comes within that
 // wait, so only the first exchange's reports (request, reply, first frame) add to the waits.
 // The target is at most 10 % above that bound.
+// The CPU column is the whole process's: the library's own threads and the simulator's count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -150,8 +151,8 @@ void BM_WifiModuleRead(benchmark::State& state) {
           (kSize + kFramePayload - 1) / kFramePayload);
 }
 
-BENCHMARK(BM_WifiDownload)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_WifiModuleRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WifiDownload)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WifiModuleRead)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

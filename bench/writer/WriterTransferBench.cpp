@@ -7,6 +7,7 @@
 // transfer needs on its link follows from what the simulator counted (reports or bytes, and the
 // pauses between chunks); the counters give the elapsed time against it, the payload rate, its
 // share of 64,000 B/s and its ratio to the link's bound.
+// The CPU column is the whole process's: the library's own threads and the simulator's count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -189,35 +190,35 @@ void BM_ChipRead(benchmark::State& state, LINK link) {
 BENCHMARK_CAPTURE(BM_Download, HidPaced, LINK{false, true})
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Download, HidUnpaced, LINK{false, false})
     ->Iterations(3)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Download, SerialPaced, LINK{true, true})
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Download, SerialUnpaced, LINK{true, false})
     ->Iterations(3)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChipRead, HidPaced, LINK{false, true})
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChipRead, HidUnpaced, LINK{false, false})
     ->Iterations(3)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChipRead, SerialPaced, LINK{true, true})
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChipRead, SerialUnpaced, LINK{true, false})
     ->Iterations(3)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 // its link follows from the reports the simulator counted and the pauses between its chunks or
 // packets; the counters give the elapsed time against it, the payload rate, its share of
 // 64,000 B/s and its ratio to the bound.
+// The CPU column is the whole process's: the library's own threads and the simulator's count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -186,16 +187,16 @@ void BM_ChipRead(benchmark::State& state, bool paced) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_Download, HidPaced, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Download, HidPaced, true)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Download, HidUnpaced, false)
     ->Iterations(3)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChipRead, HidPaced, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChipRead, HidPaced, true)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChipRead, HidUnpaced, false)
     ->Iterations(3)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

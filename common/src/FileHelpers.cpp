@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "platform/memory.h"
 #include "platform/programconfig.h"
 #include "qzx/qzxfilearchive.h"
 #include "qzx/utilstr.h"
@@ -83,18 +85,46 @@ int64_t GetFileModifiedTime(const char* path) {
   return ReadDescriptor(path).Stat(&info) ? static_cast<int64_t>(info.st_mtime) : 0;
 }
 
+namespace {
+
+// The size of a regular file below 4 GiB opened for reading; false for any other.
+bool ReadableSize(const ReadDescriptor& file, uint64_t& size) {
+  struct stat info {};
+  if (!file.Stat(&info) || !S_ISREG(info.st_mode)) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return size <= kLargestFile;
+}
+
+}  // namespace
+
 int LoadFileBytes(const char* path, std::vector<uint8_t>& bytes, int32_t limit) {
   if (IsBadText(path)) return 0;
   const ReadDescriptor file(path);
-  struct stat info {};
-  if (!file.Stat(&info) || !S_ISREG(info.st_mode)) return 0;
-  const auto size = static_cast<uint64_t>(info.st_size);
-  if (size > kLargestFile) return 0;
+  uint64_t size = 0;
+  if (!ReadableSize(file, size)) return 0;
   const uint64_t wanted =
       limit >= 0 && static_cast<uint64_t>(limit) < size ? static_cast<uint64_t>(limit) : size;
-  std::vector<uint8_t> data(wanted);
+  std::vector<uint8_t> data;
+  data.reserve(wanted);
+  AdviseLargePages(data.data(), wanted);
+  data.resize(wanted);
   if (!file.ReadExactly(data.data(), data.size())) return 0;
   bytes = std::move(data);
+  return 1;
+}
+
+int ReadFilePieces(const char* path, size_t pieceSize, const FILE_PIECE_TAKER& take) {
+  if (IsBadText(path) || pieceSize == 0) return 0;
+  const ReadDescriptor file(path);
+  uint64_t size = 0;
+  if (!ReadableSize(file, size)) return 0;
+  std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(pieceSize, size)));
+  for (uint64_t left = size; left > 0;) {
+    const auto count = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+    if (!file.ReadExactly(piece.data(), count)) return 0;
+    left -= count;
+    if (!take(std::span<const uint8_t>(piece.data(), count), size)) break;
+  }
   return 1;
 }
 

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <filesystem>
@@ -22,6 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kReadPiece = 256 * 1024;
+// Compressed bytes are read from the package this much at a time: a piece per call of the
+// archive library's own reader (16 KiB, each with a seek) costs more than inflating it.
+constexpr size_t kCompressedPiece = 1024 * 1024;
+constexpr uLong kEncryptedFlag = 1;
 
 class Descriptor {
  public:
@@ -72,10 +78,90 @@ std::string TooLarge(uint64_t limit) {
   return FormatText("压缩包内容过大: 解压后超过%" PRIu64 "字节的上限", limit);
 }
 
+// An entry's data as its header places and describes it, read straight from the package:
+// stored bytes as they are, deflated ones inflated, never more than the entry's size.
+class CEntryData {
+ public:
+  CEntryData(int package, uint64_t offset, const unz_file_info64& info)
+      : package_(package),
+        offset_(offset),
+        compressedLeft_(info.compressed_size),
+        left_(info.uncompressed_size),
+        method_(static_cast<int>(info.compression_method)) {}
+  CEntryData(const CEntryData&) = delete;
+  CEntryData& operator=(const CEntryData&) = delete;
+  ~CEntryData() {
+    if (inflating_) inflateEnd(&stream_);
+  }
+
+  // Whether the entry is stored or deflated, unencrypted, and ready to be read.
+  bool Open(uLong flags) {
+    if ((flags & kEncryptedFlag) != 0) return false;
+    if (method_ == 0) return true;
+    if (method_ != Z_DEFLATED || inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return false;
+    inflating_ = true;
+    input_.resize(kCompressedPiece);
+    return true;
+  }
+
+  // The next piece of the data into buffer: its length; 0 at the end of the entry's size or
+  // where the data gives out.
+  size_t Next(std::vector<char>& buffer) {
+    const auto room = static_cast<size_t>(std::min<uint64_t>(buffer.size(), left_));
+    if (room == 0) return 0;
+    const size_t made = inflating_ ? Inflate(buffer.data(), room) : ReadStored(buffer.data(), room);
+    left_ -= made;
+    return made;
+  }
+
+ private:
+  size_t ReadStored(char* out, size_t room) {
+    const auto count = static_cast<size_t>(std::min<uint64_t>(room, compressedLeft_));
+    return ReadPackage(reinterpret_cast<uint8_t*>(out), count) ? count : 0;
+  }
+
+  size_t Inflate(char* out, size_t room) {
+    stream_.next_out = reinterpret_cast<Bytef*>(out);
+    stream_.avail_out = static_cast<uInt>(room);
+    while (stream_.avail_out == room) {
+      if (stream_.avail_in == 0) {
+        const auto count = static_cast<size_t>(std::min<uint64_t>(input_.size(), compressedLeft_));
+        if (count == 0 || !ReadPackage(input_.data(), count)) break;
+        stream_.next_in = input_.data();
+        stream_.avail_in = static_cast<uInt>(count);
+      }
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      if (result != Z_OK) break;
+    }
+    return room - stream_.avail_out;
+  }
+
+  bool ReadPackage(uint8_t* into, size_t count) {
+    for (size_t done = 0; done < count;) {
+      const ssize_t got = pread(package_, into + done, count - done, static_cast<off_t>(offset_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+      offset_ += static_cast<uint64_t>(got);
+    }
+    compressedLeft_ -= count;
+    return true;
+  }
+
+  int package_;
+  uint64_t offset_;
+  uint64_t compressedLeft_;
+  uint64_t left_;
+  int method_;
+  z_stream stream_{};
+  bool inflating_ = false;
+  std::vector<uint8_t> input_;
+};
+
 class Unpacker {
  public:
-  Unpacker(unzFile zip, int folder, std::vector<char>& buffer, uint64_t limit)
-      : zip_(zip), folder_(folder), buffer_(buffer), limit_(limit) {}
+  Unpacker(unzFile zip, int package, int folder, std::vector<char>& buffer, uint64_t limit)
+      : zip_(zip), package_(package), folder_(folder), buffer_(buffer), limit_(limit) {}
 
   // Every entry in archive order; false with the reason at the first that fails. Entries
   // whose sizes add up past the limit are refused before the first is written.
@@ -94,8 +180,8 @@ class Unpacker {
         return false;
       }
       if (flat.empty()) continue;
-      if (!Extract(flat, info.uncompressed_size)) {
-        reason = written_ > limit_ ? TooLarge(limit_) : FormatText("解压缩%s失败", name.c_str());
+      if (!Extract(flat, info)) {
+        reason = FormatText("解压缩%s失败", name.c_str());
         return false;
       }
     }
@@ -133,32 +219,40 @@ class Unpacker {
   }
 
   // A new file in the folder, never written through a link; a later entry of the same name
-  // replaces an earlier one.
-  bool Extract(const std::string& flat, uint64_t size) {
+  // replaces an earlier one. Whole only with the entry's size and CRC-32.
+  bool Extract(const std::string& flat, const unz_file_info64& info) {
     if (unlinkat(folder_, flat.c_str(), 0) != 0 && errno != ENOENT) return false;
     Descriptor file(
         openat(folder_, flat.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.Get() < 0 || unzOpenCurrentFile(zip_) != UNZ_OK) return false;
+    if (file.Get() < 0) return false;
+    // Opened raw, the archive library checks the entry's local header and tells where its data
+    // lies; the data is read from there in large pieces.
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK) return false;
+    const ZPOS64_T offset = unzGetCurrentFileZStreamPos64(zip_);
+    static_cast<void>(unzCloseCurrentFile(zip_));
+    CEntryData data(package_, offset, info);
+    if (!data.Open(info.flag)) return false;
+    const uint64_t size = info.uncompressed_size;
     uint64_t total = 0;
-    int got;
-    while ((got = unzReadCurrentFile(zip_, buffer_.data(), static_cast<unsigned>(buffer_.size()))) > 0) {
-      total += static_cast<uint64_t>(got);
-      written_ += static_cast<uint64_t>(got);
-      if (total > size || written_ > limit_ ||
-          !WriteAll(file.Get(), buffer_.data(), static_cast<size_t>(got)))
-        break;
+    uLong crc = crc32(0, nullptr, 0);
+    size_t got;
+    while ((got = data.Next(buffer_)) > 0) {
+      total += got;
+      if (!WriteAll(file.Get(), buffer_.data(), got)) break;
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), static_cast<uInt>(got));
     }
-    // Reports the CRC-32 mismatch of an entry read to its end.
-    const int closed = unzCloseCurrentFile(zip_);
-    return got == 0 && closed == UNZ_OK && total == size && file.Close();
+    return got == 0 && total == size && crc == info.crc && file.Close();
   }
 
   unzFile zip_;
+  int package_;
   int folder_;
   std::vector<char>& buffer_;
-  // What the entries may write together, and what they wrote so far.
+  // What the entries may write together: each writes at most its own size, so the sum of
+  // their sizes, checked before the first is written, bounds the whole.
   uint64_t limit_;
-  uint64_t written_ = 0;
 };
 
 bool ExtractInto(const fs::path& package, const fs::path& folder, uint64_t limit, std::string& reason) {
@@ -168,12 +262,23 @@ bool ExtractInto(const fs::path& package, const fs::path& folder, uint64_t limit
     return false;
   }
   Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const Descriptor data(open(package.c_str(), O_RDONLY | O_CLOEXEC));
   std::vector<char> buffer(kReadPiece);
-  Unpacker unpacker(zip, dir.Get(), buffer, limit);
+  Unpacker unpacker(zip, data.Get(), dir.Get(), buffer, limit);
   bool extracted = dir.Get() >= 0 && unpacker.ExtractAll(reason);
   if (dir.Get() < 0) reason = FormatText("无法打开文件夹%s", folder.c_str());
   unzClose(zip);
   return extracted;
+}
+
+// Puts the package into the fresh folder: moved, as it goes in any case, or copied where it
+// cannot be (another file system, or no plain file, which the copy then refuses).
+void TakePackage(const fs::path& package, const fs::path& copy, std::error_code& error) {
+  if (fs::is_regular_file(fs::symlink_status(package))) {
+    fs::rename(package, copy, error);
+    if (error.value() != EXDEV) return;
+  }
+  fs::copy_file(package, copy, error);
 }
 
 // Puts fresh in place of folder, through backup; folder stays as it was on failure.
@@ -213,7 +318,7 @@ bool UnpackPackage(const std::string& packagePath, std::string* reason, uint64_t
     // Whatever lies there, a link included, goes; nothing of it is followed.
     fs::remove_all(fresh, error);
     if (!error) fs::create_directory(fresh, error);
-    if (!error) fs::copy_file(package, copy, error);
+    if (!error) TakePackage(package, copy, error);
     if (error) {
       why = FormatText("无法准备解压缩文件夹%s: %s", fresh.c_str(), error.message().c_str());
     } else {

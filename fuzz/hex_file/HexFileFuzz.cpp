@@ -1,4 +1,5 @@
 // The HEX reader and the record-checksum check on any text: a text the check passes loads,
+// the one-pass checked load answers what the two answer apart and gives the same blocks,
 // blocks come out sorted and whole,
 // the flat image starts with the first block and keeps to its size limit, and the binary
 // image holds exactly the image size, of which the program's conversion keeps the start.
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "program/HexDecoder.h"
 #include "program/HexFile.h"
 
 namespace velmora {
@@ -38,6 +40,41 @@ void CheckBinary(const velmora::HexFile& hex, std::span<const uint8_t> text, int
   FUZZ_CHECK(std::equal(program.begin(), program.end(), whole.begin()));
 }
 
+// The decoder fed the text in pieces that cut lines anywhere answers what it answers for the
+// whole text.
+void CheckPieces(std::span<const uint8_t> text) {
+  std::vector<velmora::HexBlock> whole;
+  const velmora::hexrecord::DECODE_RESULT expected = velmora::hexrecord::DecodeHexText(text, whole);
+  std::vector<velmora::HexBlock> pieces;
+  velmora::hexrecord::CHexDecoder decoder(pieces, text.size());
+  const size_t piece = text.empty() ? 1 : text[0] % 61 + 1;
+  for (size_t at = 0; at < text.size(); at += piece) decoder.Feed(text.subspan(at, std::min(piece, text.size() - at)));
+  const velmora::hexrecord::DECODE_RESULT result = decoder.Finish();
+  FUZZ_CHECK(result.readable == expected.readable && result.checksumsHold == expected.checksumsHold);
+  if (!expected.readable) return;
+  FUZZ_CHECK(pieces.size() == whole.size());
+  for (size_t i = 0; i < whole.size(); ++i)
+    FUZZ_CHECK(pieces[i].address == whole[i].address && pieces[i].bytes == whole[i].bytes);
+}
+
+void CheckOnePassLoad(const velmora::HexFile& hex, bool loaded, bool valid, std::span<const uint8_t> text) {
+  CheckPieces(text);
+  velmora::HexFile checked;
+  const velmora::HexLoadResult result = checked.LoadAndCheck(text);
+  FUZZ_CHECK(result == (!loaded  ? velmora::HexLoadResult::kUnreadable
+                        : !valid ? velmora::HexLoadResult::kChecksumFailed
+                                 : velmora::HexLoadResult::kLoaded));
+  FUZZ_CHECK(checked.blocks().size() == hex.blocks().size());
+  for (size_t i = 0; i < hex.blocks().size(); ++i) {
+    FUZZ_CHECK(checked.blocks()[i].address == hex.blocks()[i].address);
+    FUZZ_CHECK(checked.blocks()[i].bytes == hex.blocks()[i].bytes);
+  }
+  if (hex.blocks().empty()) return;
+  std::vector<uint8_t> copied;
+  std::vector<uint8_t> taken;
+  FUZZ_CHECK(hex.ToImage(copied) == checked.TakeImage(taken) && copied == taken);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool valid = velmora::ValidateHexFile(text);
   const auto placement = static_cast<int32_t>(size % 2 == 0 ? 0x100000 : velmora::kNoPlacement);
   velmora::HexFile hex(placement);
-  if (!hex.Load(text)) {
+  const bool loaded = hex.Load(text);
+  CheckOnePassLoad(hex, loaded, valid, text);
+  if (!loaded) {
     // Record lines whose checksums hold are whole, hexadecimal and of a bearable length.
     FUZZ_CHECK(!valid);
     FUZZ_CHECK(hex.blocks().empty());

@@ -146,6 +146,36 @@ TEST_F(FileHelpersTest, LoadFileBytesFailsOnAReadThatComesUpShort) {
   EXPECT_EQ(bytes, Bytes{7});
 }
 
+TEST_F(FileHelpersTest, ReadFilePiecesHandsTheFileInOrderUntilItsEndOrUntilStopped) {
+  const fs::path file = folder / "pieces.bin";
+  WriteTextFile(file, "0123456789");
+  std::vector<std::string> pieces;
+  const auto collect = [&pieces](std::span<const uint8_t> piece, uint64_t size) {
+    EXPECT_EQ(size, 10u);
+    pieces.emplace_back(piece.begin(), piece.end());
+    return pieces.size() < 2 || pieces.back() != "6789";
+  };
+  ASSERT_EQ(ReadFilePieces(file.c_str(), 4, collect), 1);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"0123", "4567", "89"}));
+  pieces.clear();
+  ASSERT_EQ(ReadFilePieces(file.c_str(), 2, [&pieces](std::span<const uint8_t> piece, uint64_t) {
+              pieces.emplace_back(piece.begin(), piece.end());
+              return pieces.size() < 2;
+            }),
+            1);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"01", "23"})) << "stopped after the second piece";
+
+  WriteTextFile(file, "");
+  const auto never = [](std::span<const uint8_t>, uint64_t) {
+    ADD_FAILURE() << "a piece of nothing";
+    return true;
+  };
+  EXPECT_EQ(ReadFilePieces(file.c_str(), 4, never), 1);
+  EXPECT_EQ(ReadFilePieces((folder / "missing").c_str(), 4, never), 0);
+  EXPECT_EQ(ReadFilePieces(folder.c_str(), 4, never), 0);
+  EXPECT_EQ(ReadFilePieces(nullptr, 4, never), 0);
+}
+
 TEST_F(FileHelpersTest, WriteFileBytesReplacesTheWholeContentsRaw) {
   const fs::path file = folder / "out.bin";
   WriteTextFile(file, "a much longer previous content");

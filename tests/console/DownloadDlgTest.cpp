@@ -291,5 +291,40 @@ INSTANTIATE_TEST_SUITE_P(
             {"old.bin"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Text-like bytes that deflate to about half: an entry of several megabytes spans several of
+// the pieces its data is read and written in.
+std::string LargeEntry() {
+  std::string bytes(3u << 20, '\0');
+  uint32_t state = 20240611;
+  for (char& byte : bytes) {
+    state = state * 1664525 + 1013904223;
+    byte = static_cast<char>('a' + (state >> 28));
+  }
+  return bytes;
+}
+
+TEST(UnpackPackageTest, ALargeDeflatedEntryComesOutWholeAndADamagedOneLeavesTheFolder) {
+  const fs::path scratch = testkit::MakeTestFolder();
+  const fs::path folder = scratch / "firmdata/V1";
+  fs::create_directories(folder);
+  const std::string large = LargeEntry();
+  const CZipBuilder zip = CZipBuilder().Add("small.bin", "small").Add("large.bin", large);
+  ASSERT_TRUE(zip.Save(folder / "pack.zip"));
+  std::string reason;
+  ASSERT_TRUE(UnpackPackage((folder / "pack.zip").string(), &reason)) << reason;
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"small.bin", "large.bin"}));
+  EXPECT_EQ(ReadTextFile(folder / "large.bin"), large);
+
+  // Bytes changed in the middle of the large entry's deflated data.
+  ASSERT_TRUE(zip.Save(folder / "pack.zip"));
+  std::string damaged = ReadTextFile(folder / "pack.zip");
+  for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+  WriteTextFile(folder / "pack.zip", damaged);
+  EXPECT_FALSE(UnpackPackage((folder / "pack.zip").string(), &reason));
+  EXPECT_EQ(reason, "解压缩large.bin失败");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"small.bin", "large.bin"}));
+  EXPECT_EQ(ReadTextFile(folder / "large.bin"), large);
+}
+
 }  // namespace
 }  // namespace velmora

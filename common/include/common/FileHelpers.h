@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ int64_t GetFileModifiedTime(const char* path);
 // bytes unchanged when the path is null or empty, the file cannot be opened, is 4 GiB or
 // larger, or gives fewer bytes than asked for (a cut image is never handed on as good).
 [[nodiscard]] int LoadFileBytes(const char* path, std::vector<uint8_t>& bytes, int32_t limit = -1);
+
+// Takes a piece of a file and the whole file's size; false to stop reading.
+using FILE_PIECE_TAKER = std::function<bool(std::span<const uint8_t> piece, uint64_t fileSize)>;
+
+// Reads the whole file in pieces of at most pieceSize bytes, each in the same buffer, handed to
+// take in order: 1 when the file was read to its end or take stopped it; 0 where LoadFileBytes
+// fails (some pieces may have been taken by then).
+[[nodiscard]] int ReadFilePieces(const char* path, size_t pieceSize, const FILE_PIECE_TAKER& take);
 
 // Replaces the file's contents with the bytes (created when missing): 1, or 0 when the path
 // is null or empty, the file cannot be opened, or writing fails. At most 4 GiB - 1 bytes.

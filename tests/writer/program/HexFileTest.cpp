@@ -219,6 +219,10 @@ TEST_F(HexFileTest, ImageStopsAtRamOverlapOrTheSizeLimitAndFillsGaps) {
     Bytes image{0xEE};
     EXPECT_EQ(hex.ToImage(image), row.image.size()) << row.name;
     EXPECT_EQ(image, row.image) << row.name;
+    Bytes taken{0xEE};
+    EXPECT_EQ(hex.TakeImage(taken), row.image.size()) << row.name;
+    EXPECT_EQ(taken, row.image) << row.name;
+    EXPECT_TRUE(hex.blocks().empty()) << row.name;
   }
 }
 
@@ -259,6 +263,100 @@ TEST_F(HexFileTest, ValidationChecksEveryRecordLine) {
     EXPECT_EQ(ValidateHexFile(BytesOf(row.text)), row.valid) << row.name;
   }
   EXPECT_FALSE(ValidateHexFile((folder / "missing.hex").c_str()));
+}
+
+// The one-pass load refuses what Load refuses and fails the check where ValidateHexFile
+// fails, on texts made to part the two: damage before and behind the end record, NULs inside
+// lines (which end a line for the readers), record lines whose end is not right behind their
+// checksum, and texts that end inside a record.
+TEST_F(HexFileTest, CheckedLoadRefusesWhatLoadRefusesAndFailsWhatValidationFails) {
+  const std::string good = DataLine(0, Counting(16));
+  std::string bad = DataLine(0x10, Counting(16));
+  bad[10] = bad[10] == 'F' ? 'E' : 'F';
+  std::string nulInData = good;
+  nulInData[12] = '\0';
+  std::string nulInBase = HexRecordLine(0x04, 0, {0x08, 0x00, 0x01});
+  nulInBase[14] = '\0';
+  std::string nulInSum = good;
+  nulInSum[good.size() - 1] = '\0';
+  constexpr HexLoadResult kLoaded = HexLoadResult::kLoaded;
+  constexpr HexLoadResult kUnreadable = HexLoadResult::kUnreadable;
+  constexpr HexLoadResult kChecksumFailed = HexLoadResult::kChecksumFailed;
+  struct Row {
+    const char* name;
+    std::string text;
+    HexLoadResult result;
+    size_t blocks;
+  };
+  const Row rows[] = {
+      {"clean file", HexText({LinearBaseLine(0x0800), good, DataLine(0x10, Counting(4)), kEndLine}), kLoaded, 1},
+      {"CR LF lines", good + "\r\n" + kEndLine + "\r\n", kLoaded, 1},
+      {"no final line feed", good + "\n" + kEndLine, kLoaded, 1},
+      {"text ends inside a record", good + "\n" + good.substr(0, 20), kUnreadable, 0},
+      {"bad checksum before the end record", HexText({good, bad, kEndLine}), kChecksumFailed, 1},
+      {"bad checksum behind the end record", HexText({good, kEndLine, bad}), kChecksumFailed, 1},
+      {"broken header behind the end record", HexText({good, kEndLine, ":0X00"}), kChecksumFailed, 1},
+      {"overlong line behind the end record",
+       HexText({good, kEndLine, std::string(kHexMaxLineLength + 1, ':')}), kChecksumFailed, 1},
+      {"overlong line before it", HexText({good, ":" + std::string(kHexMaxLineLength, '0'), kEndLine}),
+       kUnreadable, 0},
+      {"record followed by more text", HexText({good + "  ; note", kEndLine}), kLoaded, 1},
+      {"record followed by an overlong tail", HexText({good + std::string(kHexMaxLineLength, ' '), kEndLine}),
+       kUnreadable, 0},
+      {"checksum digit that is a line feed", good.substr(0, good.size() - 1) + "\n" + kEndLine + "\n",
+       kChecksumFailed, 1},
+      {"data digit that is not hexadecimal", HexText({good.substr(0, 11) + "G" + good.substr(12), kEndLine}),
+       kUnreadable, 0},
+      {"NUL among the data digits", HexText({nulInData, kEndLine}), kUnreadable, 0},
+      {"NUL in a base record's data", HexText({nulInBase, good, kEndLine}), kUnreadable, 0},
+      {"NUL in the checksum", HexText({nulInSum, kEndLine}), kChecksumFailed, 1},
+      {"end record with a count", HexText({good, ":02000001FD"}), kLoaded, 1},
+      {"base record without data", HexText({HexRecordLine(0x04, 0, {}), good, kEndLine}), kLoaded, 1},
+      {"lines that are no records", HexText({"; tool", "", good, "x" + good, kEndLine}), kLoaded, 1},
+      {"line of the longest length", HexText({good, std::string(kHexMaxLineLength, 'x'), kEndLine}), kLoaded, 1},
+      {"empty text", "", kLoaded, 0},
+  };
+  for (const Row& row : rows) {
+    const Bytes text = BytesOf(row.text);
+    HexFile plain;
+    EXPECT_EQ(plain.Load(text), row.result != kUnreadable) << row.name;
+    EXPECT_EQ(ValidateHexFile(text), row.result == kLoaded) << row.name;
+    HexFile checked;
+    EXPECT_EQ(checked.LoadAndCheck(text), row.result) << row.name;
+    ASSERT_EQ(checked.blocks().size(), row.blocks) << row.name;
+    for (size_t i = 0; i < row.blocks; ++i) {
+      EXPECT_EQ(checked.blocks()[i].address, plain.blocks()[i].address) << row.name;
+      EXPECT_EQ(checked.blocks()[i].bytes, plain.blocks()[i].bytes) << row.name;
+    }
+    // Read from the file in pieces that cut lines anywhere, the same.
+    const std::string path = Write(row.text);
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{7}, size_t{64}, kHexMaxLineLength + 1}) {
+      HexFile pieces;
+      EXPECT_EQ(pieces.LoadAndCheck(path.c_str(), piece), row.result) << row.name << ", pieces of " << piece;
+      ASSERT_EQ(pieces.blocks().size(), row.blocks) << row.name << ", pieces of " << piece;
+      for (size_t i = 0; i < row.blocks; ++i)
+        EXPECT_EQ(pieces.blocks()[i].bytes, plain.blocks()[i].bytes) << row.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST_F(HexFileTest, ProgramImageIsLoadedOnceWithItsChecksumsTested) {
+  const std::string good = DataLine(0, Counting(16));
+  std::string bad = DataLine(0x10, Counting(16, 0x10));
+  bad.back() = bad.back() == 'F' ? 'E' : 'F';
+  Bytes image{0xEE};
+  EXPECT_EQ(LoadHexImage(Write(HexText({good, DataLine(0x20, {7}), kEndLine})).c_str(), image),
+            HexLoadResult::kLoaded);
+  Bytes expected = Counting(16);
+  expected.resize(0x20, 0xFF);
+  expected.push_back(7);
+  EXPECT_EQ(image, expected);
+  // A failed checksum still gives the image; a text the reader refuses gives none.
+  EXPECT_EQ(LoadHexImage(Write(HexText({good, bad, kEndLine})).c_str(), image), HexLoadResult::kChecksumFailed);
+  EXPECT_EQ(image, Counting(32));
+  EXPECT_EQ(LoadHexImage(Write(HexText({good, ":0400"})).c_str(), image), HexLoadResult::kUnreadable);
+  EXPECT_TRUE(image.empty());
+  EXPECT_EQ(LoadHexImage((folder / "missing.hex").c_str(), image), HexLoadResult::kUnreadable);
 }
 
 TEST(ReadBufferLineTest, CopiesEachLineWithoutItsFeedAndEndsAtTheEndOrAnOverlongLine) {

@@ -1,10 +1,12 @@
 #include "program/HexFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <new>
 #include <string_view>
 
+#include "program/HexDecoder.h"
 #include "HexRecord.h"
 #include "common/FileHelpers.h"
 
@@ -30,28 +32,6 @@ bool ReadWhole(const char* path, std::vector<uint8_t>& bytes) {
   }
 }
 
-// The base address a 02 or 04 record sets: its first four data digits times the factor, 0
-// when it has fewer; -1 when they are cut short or not hexadecimal.
-int64_t BaseOf(std::string_view line, const HexRecord& record, uint32_t factor) {
-  if (record.count < 2) return 0;
-  if (!hexrecord::HasData(line, record)) return -1;
-  const int32_t value = hexrecord::WordAt(line.data() + hexrecord::kDataStart);
-  return value < 0 ? -1 : int64_t{value} * factor;
-}
-
-// Appends the record's data bytes; false for a digit that is not hexadecimal.
-bool AppendData(std::string_view line, const HexRecord& record, std::vector<uint8_t>& bytes) {
-  const size_t start = bytes.size();
-  bytes.resize(start + record.count);
-  const char* digits = line.data() + hexrecord::kDataStart;
-  for (uint32_t i = 0; i < record.count; ++i) {
-    const int value = hexrecord::PairAt(digits + 2 * i);
-    if (value < 0) return false;
-    bytes[start + i] = static_cast<uint8_t>(value);
-  }
-  return true;
-}
-
 }  // namespace
 
 void HexFile::Clear() {
@@ -61,58 +41,53 @@ void HexFile::Clear() {
 
 bool HexFile::Load(std::span<const uint8_t> text) {
   Clear();
-  bool parsed;
-  try {
-    parsed = ParseLines(text);
-  } catch (const std::bad_alloc&) {
-    parsed = false;
-  }
-  if (!parsed) {
-    blocks_.clear();
-    return false;
-  }
-  std::stable_sort(blocks_.begin(), blocks_.end(),
-                   [](const HexBlock& a, const HexBlock& b) { return a.address < b.address; });
-  return true;
+  return Decode(text) != HexLoadResult::kUnreadable;
 }
 
-bool HexFile::Load(const char* path) {
+bool HexFile::Load(const char* path) { return LoadAndCheck(path) != HexLoadResult::kUnreadable; }
+
+HexLoadResult HexFile::LoadAndCheck(std::span<const uint8_t> text) {
   Clear();
-  if (path == nullptr) return false;
-  std::vector<uint8_t> text;
-  const bool loaded = ReadWhole(path, text) && Load(text);
-  path_ = path;
-  return loaded;
+  return Decode(text);
 }
 
-bool HexFile::ParseLines(std::span<const uint8_t> text) {
-  LineCursor lines(text);
-  std::string_view line;
-  uint32_t base = 0;
-  HexBlock block;
-  while (lines.Next(line)) {
-    if (line.empty() || line[0] != ':') continue;
-    HexRecord record;
-    if (!hexrecord::ParseHeader(line, record)) return false;
-    if (record.type == kHexRecordEndOfFile) break;
-    if (record.type == kHexRecordData) {
-      if (!hexrecord::HasData(line, record)) return false;
-      const uint32_t address = base + record.offset;
-      if (!block.bytes.empty() && address != block.address + block.bytes.size()) {
-        blocks_.push_back(std::move(block));
-        block = HexBlock{};
-      }
-      if (block.bytes.empty()) block.address = address;
-      if (!AppendData(line, record, block.bytes)) return false;
-    } else if (record.type == kHexRecordSegmentBase || record.type == kHexRecordLinearBase) {
-      const int64_t value = BaseOf(line, record, record.type == kHexRecordSegmentBase ? 16 : 65536);
-      if (value < 0) return false;
-      base = static_cast<uint32_t>(value);
-    }
+HexLoadResult HexFile::LoadAndCheck(const char* path, size_t pieceSize) {
+  Clear();
+  if (path == nullptr) return HexLoadResult::kUnreadable;
+  path_ = path;
+  // The text passes through one small buffer: a program file is never held whole.
+  return Decode([path, pieceSize](std::vector<HexBlock>& blocks) {
+    std::unique_ptr<hexrecord::CHexDecoder> decoder;
+    const bool read = ReadFilePieces(path, pieceSize, [&](std::span<const uint8_t> piece, uint64_t size) {
+      if (!decoder) decoder = std::make_unique<hexrecord::CHexDecoder>(blocks, size);
+      decoder->Feed(piece);
+      return !decoder->Done();
+    }) != 0;
+    if (!read) return hexrecord::DECODE_RESULT{false, false};
+    return decoder ? decoder->Finish() : hexrecord::DECODE_RESULT{};
+  });
+}
+
+HexLoadResult HexFile::Decode(std::span<const uint8_t> text) {
+  return Decode([text](std::vector<HexBlock>& blocks) { return hexrecord::DecodeHexText(text, blocks); });
+}
+
+template <typename Decoding>
+HexLoadResult HexFile::Decode(Decoding&& decoding) {
+  hexrecord::DECODE_RESULT result;
+  try {
+    result = decoding(blocks_);
+  } catch (const std::bad_alloc&) {
+    result.readable = false;
   }
-  if (lines.Overlong()) return false;
-  if (!block.bytes.empty()) blocks_.push_back(std::move(block));
-  return true;
+  if (!result.readable) {
+    blocks_.clear();
+    return HexLoadResult::kUnreadable;
+  }
+  const auto byAddress = [](const HexBlock& a, const HexBlock& b) { return a.address < b.address; };
+  if (!std::is_sorted(blocks_.begin(), blocks_.end(), byAddress))
+    std::stable_sort(blocks_.begin(), blocks_.end(), byAddress);
+  return result.checksumsHold ? HexLoadResult::kLoaded : HexLoadResult::kChecksumFailed;
 }
 
 uint64_t HexFile::GetImageSize() const {
@@ -157,9 +132,28 @@ bool HexFile::BuildBinary(std::vector<uint8_t>& image, uint64_t limit) const {
 
 size_t HexFile::ToImage(std::vector<uint8_t>& image) const {
   image.clear();
+  return AppendToImage(image, 0);
+}
+
+size_t HexFile::TakeImage(std::vector<uint8_t>& image) {
+  image.clear();
+  size_t size = 0;
+  if (!blocks_.empty() && blocks_.front().address - kRamRegionStart >= kRamRegionSize &&
+      blocks_.front().bytes.size() <= kMaxProgramImageSize) {
+    image = std::move(blocks_.front().bytes);
+    size = AppendToImage(image, 1);
+  } else {
+    size = AppendToImage(image, 0);
+  }
+  blocks_.clear();
+  return size;
+}
+
+size_t HexFile::AppendToImage(std::vector<uint8_t>& image, size_t from) const {
   if (blocks_.empty()) return 0;
   const uint64_t first = blocks_.front().address;
-  for (const HexBlock& block : blocks_) {
+  for (size_t i = from; i < blocks_.size(); ++i) {
+    const HexBlock& block = blocks_[i];
     if (block.address - kRamRegionStart < kRamRegionSize) break;
     const uint64_t offset = block.address - first;
     if (!image.empty()) {
@@ -217,6 +211,14 @@ bool ValidateHexFile(std::span<const uint8_t> text) {
 bool ValidateHexFile(const char* path) {
   std::vector<uint8_t> text;
   return ReadWhole(path, text) && ValidateHexFile(text);
+}
+
+HexLoadResult LoadHexImage(const char* path, std::vector<uint8_t>& image) {
+  image.clear();
+  HexFile hex;
+  const HexLoadResult result = hex.LoadAndCheck(path);
+  if (result != HexLoadResult::kUnreadable) hex.TakeImage(image);
+  return result;
 }
 
 bool ConvertHexToBin(std::span<const uint8_t> text, int32_t placementAddress, std::vector<uint8_t>& image) {

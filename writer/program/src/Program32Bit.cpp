@@ -285,8 +285,10 @@ int CProgramFileLoader::Load32BitProgram(const char* path, const std::vector<uin
       area.last != 0)
     ReadOptionWords(path, area, program.optionWords);
   std::vector<uint8_t> image;
-  if (!ReadHexForBody(path, image, body)) return 0;
-  if (body.source == BODY_XML::kFromChipIdList && !ValidateHexFile(path)) {
+  bool checksumsHold = true;
+  const bool checked = body.source == BODY_XML::kFromChipIdList;
+  if (!ReadHexForBody(path, image, body, checked ? &checksumsHold : nullptr)) return 0;
+  if (!checksumsHold) {
     errorText = "不支持的Hex文件!";
     return 0;
   }

@@ -147,17 +147,19 @@ bool CProgramFileLoader::ReadProgramFile(const char* path, std::vector<uint8_t>&
   return true;
 }
 
-bool CProgramFileLoader::ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body) {
+bool CProgramFileLoader::ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body,
+                                        bool* checksumsHold) {
   if (path == nullptr || *path == '\0') return false;
   ReadBaseNames(body);
   if (GetFileExtension(path) == ".hex") {
-    HexFile hex;
-    if (!hex.Load(path)) return Fail(kOpenFailedText);
-    hex.ToImage(bytes);
+    const HexLoadResult loaded = LoadHexImage(path, bytes);
+    if (loaded == HexLoadResult::kUnreadable) return Fail(kOpenFailedText);
+    if (checksumsHold != nullptr) *checksumsHold = loaded == HexLoadResult::kLoaded;
     return true;
   }
   if (LoadFileBytes(path, bytes, static_cast<int32_t>(kMaxProgramImageSize)) == 0)
     return Fail(kOpenFailedText);
+  if (checksumsHold != nullptr) *checksumsHold = ValidateHexFile(path);
   return true;
 }
 

@@ -24,8 +24,17 @@ constexpr uint32_t kHexRecordStartLinear = 0x05;
 constexpr size_t kHexMaxLineLength = 4096;
 // The largest flat image a program may have (10 MiB).
 constexpr uint32_t kMaxProgramImageSize = 0xA00000;
+// What a checked load reads of a file at a time.
+constexpr size_t kHexFilePiece = 256 * 1024;
 // SaveBinary places none of the blocks specially.
 constexpr int32_t kNoPlacement = -1;
+
+// What a load that also tests the record checksums made of a text.
+enum class HexLoadResult {
+  kLoaded,
+  kUnreadable,      // HexFile::Load refuses it (or the file cannot be read)
+  kChecksumFailed,  // loaded, but ValidateHexFile refuses it
+};
 
 // One contiguous run of bytes.
 struct HexBlock {
@@ -48,6 +57,11 @@ class HexFile {
   [[nodiscard]] bool Load(std::span<const uint8_t> text);
   // The same for the file, whose path path() then gives; also false when it cannot be read.
   [[nodiscard]] bool Load(const char* path);
+  // Load and, in the same pass, ValidateHexFile's test of every record line: kUnreadable (no
+  // blocks) where Load fails, else kChecksumFailed where the test fails (the blocks kept).
+  [[nodiscard]] HexLoadResult LoadAndCheck(std::span<const uint8_t> text);
+  // The same for the file, whose path path() then gives, read in pieces of pieceSize bytes.
+  [[nodiscard]] HexLoadResult LoadAndCheck(const char* path, size_t pieceSize = kHexFilePiece);
   // From the first block's address to the end of the last block in sorted order; 0 without
   // blocks or when that end lies below the first address.
   uint64_t GetImageSize() const;
@@ -62,17 +76,28 @@ class HexFile {
   // in 0x20000000-0x2FFFFFFF, overlaps the image so far or would make it longer than
   // kMaxProgramImageSize; returns its length.
   size_t ToImage(std::vector<uint8_t>& image) const;
+  // The same, taking over the first block's bytes rather than copying them; no blocks are left.
+  size_t TakeImage(std::vector<uint8_t>& image);
 
   const std::string& path() const { return path_; }
   const std::vector<HexBlock>& blocks() const { return blocks_; }
 
  private:
-  [[nodiscard]] bool ParseLines(std::span<const uint8_t> text);
+  [[nodiscard]] HexLoadResult Decode(std::span<const uint8_t> text);
+  // Runs the decoding into the blocks and sorts them, or drops them when the text is refused.
+  template <typename Decoding>
+  [[nodiscard]] HexLoadResult Decode(Decoding&& decoding);
+  // Appends the blocks from the index on to an image that holds the ones before.
+  size_t AppendToImage(std::vector<uint8_t>& image, size_t from) const;
 
   int32_t placementAddress_;
   std::string path_;
   std::vector<HexBlock> blocks_;
 };
+
+// A program's HEX file as the writer library loads it: read once, decoded with every record
+// checksum tested, made its flat image (ToImage's).
+[[nodiscard]] HexLoadResult LoadHexImage(const char* path, std::vector<uint8_t>& image);
 
 // Copies the line at offset (without its line feed) into line, terminated, and returns the
 // offset behind it; 0 at the end of the buffer and for a line longer than kHexMaxLineLength.

@@ -54,8 +54,11 @@ class CProgramFileLoader {
   // entry) the BIN image of the HEX file, converted in memory, else the file as it is (at
   // most 10 MiB either way).
   [[nodiscard]] bool ReadProgramFile(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
-  // The flat image of a ".hex" file, or any other file as it is (at most 10 MiB).
-  [[nodiscard]] bool ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
+  // The flat image of a ".hex" file, or any other file as it is (at most 10 MiB). Where
+  // checksumsHold is given it tells whether the file passes ValidateHexFile, which a ".hex"
+  // file's one reading finds out.
+  [[nodiscard]] bool ReadHexForBody(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body,
+                                    bool* checksumsHold = nullptr);
   // 1 when the data carries a program header (in its last 1024-byte block, or 256 bytes into
   // it), whose keys then fill header; 0 for data shorter than 16 bytes or HEX text. Empties
   // "bodyname", "binver", "checksum", "codeoption" and sets "filesize" first.
