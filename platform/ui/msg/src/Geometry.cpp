@@ -1,11 +1,14 @@
 // Painting, geometry, showing, focus, capture, timers, scroll bars and system values.
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
+#include <memory>
+#include <set>
 
 #include "MsgWindow.h"
 #include "platform/errors.h"
@@ -15,6 +18,7 @@ namespace velmora {
 namespace {
 
 HWND g_capture = nullptr;
+std::set<HDC> g_drawingContexts;
 
 QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
@@ -84,6 +88,33 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 }
 
 BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+
+HDC CreateDrawingContext(QPaintDevice* device) {
+  if (!OnUiThread() || device == nullptr) return nullptr;
+  auto painter = std::make_unique<QPainter>();
+  if (!painter->begin(device)) return nullptr;
+  return NoteDrawingContext(painter.release(), true);
+}
+
+BOOL IsDrawingContext(HDC context) {
+  return OnUiThread() && g_drawingContexts.count(context) != 0 ? TRUE : FALSE;
+}
+
+HDC NoteDrawingContext(HDC context, bool live) {
+  if (live) {
+    g_drawingContexts.insert(context);
+  } else {
+    g_drawingContexts.erase(context);
+  }
+  return context;
+}
+
+BOOL DeleteDC(HDC context) {
+  if (context == nullptr || IsDrawingContext(context) == FALSE) return FALSE;
+  NoteDrawingContext(context, false);
+  delete context;
+  return TRUE;
+}
 
 // ---- Geometry
 
