@@ -189,8 +189,8 @@ class CEditorProcess {
     static int argc = 1;
     static char name[] = "editor_messages_fuzzer";
     static char* argv[] = {name, nullptr};
-    // The application lives as long as the process (QCoreApplication::instance()): Qt's
-    // exit handlers must not find it gone.
+    // The application lives as long as the process: Qt makes statics of its own while the
+    // runs go (input devices among them), which exit tears down before any object of ours.
     new QApplication(argc, argv);
     StartUiPlatform();
     CSEEditorApp::InitInstance();
@@ -769,6 +769,9 @@ CEditorProcess& Process() {
 }  // namespace
 
 }  // namespace velmora
+
+// Fontconfig frees its caches only when the application goes, which this one never does.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::CEditorProcess& process = velmora::Process();

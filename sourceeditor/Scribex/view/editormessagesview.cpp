@@ -287,7 +287,8 @@ constexpr MessageEntry kView[] = {
     {EDM_SET_LAYOUT_KEEP_LEVEL,
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.layoutStore.ChangeLevel(IntOf(w)), 0; }},
     {EDM_GET_LAYOUT_KEEP_LEVEL, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.layoutStore.Level(); }},
-    {EDM_SET_SCROLLABLE_WIDTH, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetScrollableWidth(IntOf(w)), 0; }},
+    {EDM_SET_SCROLLABLE_WIDTH,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetScrollableWidth(HostPixels(IntOf(w))), 0; }},
     {EDM_GET_SCROLLABLE_WIDTH, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.scrollableWidth; }},
     {EDM_SET_SCROLLABLE_WIDTH_GROWS,
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.scrollableWidthGrows = Flag(w != 0), 0; }},
@@ -328,7 +329,7 @@ constexpr MessageEntry kView[] = {
     {EDM_SET_REVEAL_SCROLL_RULE,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        e.revealRule = IntOf(w);
-       e.revealZone = IntOf(l);
+       e.revealZone = HostPixels(IntOf(l));
        return 0;
      }},
     {EDM_SET_HORIZONTAL_SHIFT,
@@ -337,19 +338,19 @@ constexpr MessageEntry kView[] = {
     {EDM_SET_CARET_SCROLL_RULE_X,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        e.caretRuleX = IntOf(w);
-       e.caretZoneX = IntOf(l);
+       e.caretZoneX = HostPixels(IntOf(l));
        return 0;
      }},
     {EDM_SET_CARET_SCROLL_RULE_Y,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        e.caretRuleY = IntOf(w);
-       e.caretZoneY = IntOf(l);
+       e.caretZoneY = HostPixels(IntOf(l));
        return 0;
      }},
     {EDM_SET_CARET_SCROLL_RULES,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        e.caretRuleX = e.caretRuleY = IntOf(w);
-       e.caretZoneX = e.caretZoneY = IntOf(l);
+       e.caretZoneX = e.caretZoneY = HostPixels(IntOf(l));
        return 0;
      }},
     {EDM_SET_CARET_SHAPE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetCaretShape(IntOf(w)), 0; }},
@@ -448,8 +449,9 @@ constexpr MessageEntry kView[] = {
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return IsMargin(w) ? e.viewSettings.margins[w].type : 0; }},
     {EDM_SET_MARGIN_PIXELS,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
-       if (!IsMargin(w) || e.viewSettings.margins[w].width == IntOf(l)) return 0;
-       e.viewSettings.margins[w].width = IntOf(l);
+       const int width = HostPixels(IntOf(l));
+       if (!IsMargin(w) || e.viewSettings.margins[w].width == width) return 0;
+       e.viewSettings.margins[w].width = width;
        Restyle(e);
        return 0;
      }},
@@ -475,14 +477,14 @@ constexpr MessageEntry kView[] = {
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return IsMargin(w) ? e.viewSettings.margins[w].sensitive : 0; }},
     {EDM_SET_TEXT_INSET_LEFT,
      [](E& e, WPARAM, LPARAM l) -> LRESULT {
-       e.viewSettings.leftBlank = IntOf(l);
+       e.viewSettings.leftBlank = HostPixels(IntOf(l));
        Restyle(e);
        return 0;
      }},
     {EDM_GET_TEXT_INSET_LEFT, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.leftBlank; }},
     {EDM_SET_TEXT_INSET_RIGHT,
      [](E& e, WPARAM, LPARAM l) -> LRESULT {
-       e.viewSettings.rightBlank = IntOf(l);
+       e.viewSettings.rightBlank = HostPixels(IntOf(l));
        Restyle(e);
        return 0;
      }},
@@ -639,9 +641,10 @@ constexpr MessageEntry kView[] = {
     {EDM_SET_WRAP_SIGN_PLACES, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetWrapSignPlaces(IntOf(w)), 0; }},
     {EDM_GET_WRAP_SIGN_PLACES, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.wrapSignPlaces; }},
     {EDM_SET_CONTINUATION_INDENT,
-     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetContinuationIndent(IntOf(w)), 0; }},
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetContinuationIndent(HostColumns(IntOf(w))), 0; }},
     {EDM_GET_CONTINUATION_INDENT, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.continuationIndent; }},
-    {EDM_SET_LONG_LINE_COLUMN, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetLongLineColumn(IntOf(w)), 0; }},
+    {EDM_SET_LONG_LINE_COLUMN,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetLongLineColumn(HostColumns(IntOf(w))), 0; }},
     {EDM_GET_LONG_LINE_COLUMN, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.longLineColumn; }},
     {EDM_SET_LONG_LINE_MARKING, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetLongLineMode(IntOf(w)), 0; }},
     {EDM_GET_LONG_LINE_MARKING, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.edgeMode; }},

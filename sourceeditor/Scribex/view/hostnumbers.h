@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-// Coordinates, shifts, widths and zones, in pixels.
+// Coordinates, shifts, widths, and the caret and reveal zones (pixels or lines).
 constexpr int kHostPixelLimit = 1 << 20;
 // Tab widths, indents, guide and edge columns, in characters.
 constexpr int kHostColumnLimit = 1 << 12;

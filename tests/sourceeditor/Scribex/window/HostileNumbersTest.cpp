@@ -53,6 +53,9 @@ TEST_P(ExtremeNumbersTest, LeaveAWorkingEditor) {
   for (const auto& [w, l] : kExtremes) {
     Send(GetParam().message, static_cast<WPARAM>(static_cast<intptr_t>(w)), static_cast<LPARAM>(l));
     static_cast<void>(Widget()->grab());
+    // What the setting steers: the caret and a line brought into view.
+    Send(EDM_CARET_TO_DOC_END);
+    Send(EDM_REVEAL_LINE_BY_RULE, 0);
   }
   ExpectWorking();
 }
@@ -76,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtremeCase{"SetZoom", EDM_SET_ZOOM},
                     ExtremeCase{"SetStylePointSize", EDM_SET_STYLE_POINT_SIZE},
                     ExtremeCase{"SetHorizontalShift", EDM_SET_HORIZONTAL_SHIFT},
+                    ExtremeCase{"SetScrollableWidth", EDM_SET_SCROLLABLE_WIDTH},
+                    ExtremeCase{"SetContinuationIndent", EDM_SET_CONTINUATION_INDENT},
+                    ExtremeCase{"SetLongLineColumn", EDM_SET_LONG_LINE_COLUMN},
+                    ExtremeCase{"SetCaretScrollRuleX", EDM_SET_CARET_SCROLL_RULE_X},
+                    ExtremeCase{"SetCaretScrollRuleY", EDM_SET_CARET_SCROLL_RULE_Y},
+                    ExtremeCase{"SetCaretScrollRules", EDM_SET_CARET_SCROLL_RULES},
+                    ExtremeCase{"SetRevealScrollRule", EDM_SET_REVEAL_SCROLL_RULE},
                     ExtremeCase{"PrevCharPosition", EDM_PREV_CHAR_POSITION},
                     ExtremeCase{"NextCharPosition", EDM_NEXT_CHAR_POSITION},
                     ExtremeCase{"RequestStyling", EDM_REQUEST_STYLING},
@@ -137,6 +147,15 @@ TEST_F(HostileNumbersTest, LineIndentsAndTabsStayWithinTheColumnLimit) {
   Send(EDM_SET_INDENT_WITH_TABS, 0);
   Send(EDM_SET_LINE_INDENT_WIDTH, 1, static_cast<LPARAM>(INT_MAX));
   EXPECT_LE(Send(EDM_GET_LINE_INDENT_WIDTH, 1), 4096);
+  ExpectWorking();
+}
+
+// Margins wider than memory: the window draws what it shows of them.
+TEST_F(HostileNumbersTest, MarginsWiderThanAnyWindowPaintWhatTheWindowShows) {
+  for (WPARAM margin = 0; margin < 5; ++margin) Send(EDM_SET_MARGIN_PIXELS, margin, static_cast<LPARAM>(INT_MAX));
+  Send(EDM_SET_TEXT_INSET_LEFT, 0, static_cast<LPARAM>(INT_MAX));
+  Send(EDM_SET_TEXT_INSET_RIGHT, 0, static_cast<LPARAM>(INT_MAX));
+  EXPECT_EQ(Send(EDM_GET_MARGIN_PIXELS, 0), 1 << 20);
   ExpectWorking();
 }
 
