@@ -42,7 +42,7 @@ constexpr int kMaxSteps = 300;
 // Texts that double with every duplication would only measure the machine.
 constexpr int kMaxDocument = 1 << 18;
 // The largest buffer a message is given; larger stated sizes get no buffer.
-constexpr int64_t kMaxBuffer = 1 << 20;
+constexpr int64_t kMaxBuffer = 1 << 16;
 constexpr int kPaintEvery = 4;
 constexpr const char* kHostClass = "FuzzEditorHost";
 
@@ -138,32 +138,21 @@ constexpr MessageShape kShapes[] = {
 };
 
 // The window messages an editor window handles or passes on.
+// clang-format off
 constexpr UINT kWindowMessages[] = {
-    WM_CREATE,         WM_SIZE,           WM_SETFOCUS,
-    WM_KILLFOCUS,      WM_PAINT,          WM_PRINTCLIENT,
-    WM_ERASEBKGND,     WM_SYSCOLORCHANGE, WM_SETTINGCHANGE,
-    WM_SETCURSOR,      WM_CONTEXTMENU,    WM_COMMAND,
-    WM_GETDLGCODE,     WM_KEYDOWN,        WM_SYSKEYDOWN,
-    WM_KEYUP,          WM_CHAR,           WM_UNICHAR,
-    WM_IME_CHAR,       WM_IME_COMPOSITION, WM_IME_STARTCOMPOSITION,
-    WM_IME_ENDCOMPOSITION, WM_IME_SETCONTEXT, WM_IME_NOTIFY,
-    WM_LBUTTONDOWN,    WM_LBUTTONDBLCLK,  WM_MOUSEMOVE,
-    WM_LBUTTONUP,      WM_RBUTTONDOWN,    WM_MOUSEWHEEL,
-    WM_HSCROLL,        WM_VSCROLL,        WM_TIMER,
-    WM_CAPTURECHANGED, WM_PALETTECHANGED, WM_QUERYNEWPALETTE,
-    WM_MOVE,           WM_MOUSEACTIVATE,  WM_NCHITTEST,
-    WM_SETTEXT,        WM_GETTEXT,        WM_GETTEXTLENGTH,
-    WM_CUT,            WM_COPY,           WM_PASTE,
-    WM_CLEAR,          WM_UNDO,           EM_GETSEL,
-    EM_SETSEL,         EM_LINESCROLL,     EM_SCROLLCARET,
-    EM_GETLINECOUNT,   EM_LINEINDEX,      EM_REPLACESEL,
-    EM_CANUNDO,        EM_LINEFROMCHAR,   EM_EMPTYUNDOBUFFER,
-    EM_GETFIRSTVISIBLELINE, EM_SETREADONLY, EM_CANPASTE,
-    EM_EXGETSEL,       EM_EXLINEFROMCHAR, EM_EXSETSEL,
-    EM_FORMATRANGE,    EM_GETSELTEXT,     EM_HIDESELECTION,
-    EM_GETTEXTRANGE,   EM_FINDTEXTEX,     EDM_IDLE,
-    WM_NULL,
+    WM_CREATE, WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS, WM_PAINT, WM_PRINTCLIENT, WM_ERASEBKGND,
+    WM_SYSCOLORCHANGE, WM_SETTINGCHANGE, WM_SETCURSOR, WM_CONTEXTMENU, WM_COMMAND, WM_GETDLGCODE,
+    WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP, WM_CHAR, WM_UNICHAR, WM_IME_CHAR, WM_IME_COMPOSITION,
+    WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION, WM_IME_SETCONTEXT, WM_IME_NOTIFY, WM_LBUTTONDOWN,
+    WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_MOUSEWHEEL, WM_HSCROLL, WM_VSCROLL,
+    WM_TIMER, WM_CAPTURECHANGED, WM_PALETTECHANGED, WM_QUERYNEWPALETTE, WM_MOVE, WM_MOUSEACTIVATE,
+    WM_NCHITTEST, WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, WM_UNDO,
+    EM_GETSEL, EM_SETSEL, EM_LINESCROLL, EM_SCROLLCARET, EM_GETLINECOUNT, EM_LINEINDEX, EM_REPLACESEL,
+    EM_CANUNDO, EM_LINEFROMCHAR, EM_EMPTYUNDOBUFFER, EM_GETFIRSTVISIBLELINE, EM_SETREADONLY, EM_CANPASTE,
+    EM_EXGETSEL, EM_EXLINEFROMCHAR, EM_EXSETSEL, EM_FORMATRANGE, EM_GETSELTEXT, EM_HIDESELECTION,
+    EM_GETTEXTRANGE, EM_FINDTEXTEX, EDM_IDLE, WM_NULL,
 };
+// clang-format on
 
 // The message set's numbers: 2001 to 2543 and 3550 to 3847; the gaps take the default.
 constexpr UINT kFirstLow = 2001;
@@ -227,8 +216,8 @@ class CDropRunner : public IDragRunner {
 class CSession {
  public:
   CSession(CFuzzInput& input, HICON icon) : in_(input), icon_(icon) {
-    host_ = CreateWindowEx(0, kHostClass, "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                           nullptr, nullptr);
+    host_ = CreateWindowEx(0, kHostClass, "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                           nullptr, nullptr, nullptr);
     FUZZ_CHECK(host_ != nullptr);
     for (int i = 0; i < 2; ++i) editors_[i] = MakeEditor(i);
     previousRunner_ = SetDragRunner(&runner_);
@@ -269,14 +258,15 @@ class CSession {
     if (reacting_ || reaction_ == 0 || record.code != reactionCode_) return;
     reacting_ = true;
     if (record.code == EDN_RANGE_STYLING_REQUEST) record.wParam = 1;
-    SendMessage(record.hwndFrom, reaction_, reactionW_, reactionL_);
+    Deliver(record.hwndFrom, reaction_, reactionW_, reactionL_);
     reacting_ = false;
   }
 
   DWORD Drop(const CDataSet& data) {
     QMimeData mime;
     std::string bytes;
-    if (data.GetData(CF_TEXT, &bytes)) mime.setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (data.GetData(CF_TEXT, &bytes))
+      mime.setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
     for (UINT format : data.Formats()) {
       const std::string name = ClipboardFormatName(format);
       if (!name.empty()) mime.setData(QString::fromStdString("application/x-velmora-" + name), {});
@@ -298,10 +288,9 @@ class CSession {
 
  private:
   HWND MakeEditor(int index) {
-    const HWND window =
-        CreateWindowEx(0, SOURCE_EDITOR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, index * 320, 0,
-                       300, 200, host_, reinterpret_cast<HMENU>(static_cast<uintptr_t>(100 + index)), nullptr,
-                       nullptr);
+    const HWND window = CreateWindowEx(
+        0, SOURCE_EDITOR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, index * 320, 0, 300, 200,
+        host_, reinterpret_cast<HMENU>(static_cast<uintptr_t>(100 + index)), nullptr, nullptr);
     FUZZ_CHECK(window != nullptr);
     return window;
   }
@@ -375,10 +364,10 @@ class CSession {
 
   intptr_t Boundary() {
     static constexpr intptr_t kValues[] = {
-        0,          1,         -1,        2,          INT_MAX,     INT_MIN,        INT_MAX - 1,
-        INT_MIN + 1, 0x7FFF,   0x8000,    0xFFFF,     0x10000,     -0x10000,       1000000000,
-        -1000000000, 0xFFFFFFFF, 0x80000000, INTPTR_MAX, INTPTR_MIN, 255,            256,
-        31,          32,        4,         5,          1 << 24,     -(1 << 24),     INT_MAX / 2,
+        0,           1,          -1,         2,          INT_MAX,    INT_MIN,    INT_MAX - 1,
+        INT_MIN + 1, 0x7FFF,     0x8000,     0xFFFF,     0x10000,    -0x10000,   1000000000,
+        -1000000000, 0xFFFFFFFF, 0x80000000, INTPTR_MAX, INTPTR_MIN, 255,        256,
+        31,          32,         4,          5,          1 << 24,    -(1 << 24), INT_MAX / 2,
     };
     return kValues[in_.Pick(std::size(kValues))];
   }
@@ -478,9 +467,10 @@ class CSession {
         const intptr_t size = Number();
         w = static_cast<WPARAM>(size);
         // Size 0 asks for no limit: the buffer takes what a null buffer says it needs.
-        const int64_t needed = static_cast<int32_t>(size) == 0 && message != EDM_GET_TEXT && message != WM_GETTEXT
-                                   ? SendMessage(current_, message, 0, 0)
-                                   : static_cast<int32_t>(size);
+        const int64_t needed =
+            static_cast<int32_t>(size) == 0 && message != EDM_GET_TEXT && message != WM_GETTEXT
+                ? SendMessage(current_, message, 0, 0)
+                : static_cast<int32_t>(size);
         l = Null() ? 0 : reinterpret_cast<LPARAM>(Sized(needed));
         break;
       }
@@ -547,12 +537,17 @@ class CSession {
     Deliver(message, w, l);
   }
 
-  void Deliver(UINT message, WPARAM w, LPARAM l) {
+  void Deliver(UINT message, WPARAM w, LPARAM l) { Deliver(current_, message, w, l); }
+  void Deliver(HWND window, UINT message, WPARAM w, LPARAM l) {
     // The built-in menu waits for a choice: the host dismisses it.
-    if (message == WM_CONTEXTMENU) QTimer::singleShot(0, [] {
+    if (message == WM_CONTEXTMENU)
+      QTimer::singleShot(0, [] {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
       });
-    SendMessage(current_, message, w, l);
+    // A key bound to making documents would make one the host never gets to give back.
+    if (message == EDM_BIND_KEY && l == static_cast<LPARAM>(EDM_MAKE_DOCUMENT)) l = EDM_NULL;
+    const LRESULT result = SendMessage(window, message, w, l);
+    if (message == EDM_MAKE_DOCUMENT && result != 0) held_.push_back(reinterpret_cast<CSEDocument*>(result));
   }
 
   // A length and as many bytes; a negative length comes with a NUL-terminated text.
@@ -583,7 +578,8 @@ class CSession {
 
   SourceEditorFindRecord* FindRecord() {
     auto* record = reinterpret_cast<SourceEditorFindRecord*>(Sized(sizeof(SourceEditorFindRecord)));
-    *record = SourceEditorFindRecord{static_cast<int32_t>(Number()), static_cast<int32_t>(Number()), Text(), 0, 0};
+    *record =
+        SourceEditorFindRecord{static_cast<int32_t>(Number()), static_cast<int32_t>(Number()), Text(), 0, 0};
     return record;
   }
 
@@ -607,8 +603,8 @@ class CSession {
     SourceEditorFormatRange record{};
     record.drawContext = in_.Flag() ? nullptr : &painter;
     record.measureContext = in_.Flag() ? nullptr : &painter;
-    record.printArea = {static_cast<int32_t>(Number()), static_cast<int32_t>(Number()), static_cast<int32_t>(Number()),
-                        static_cast<int32_t>(Number())};
+    record.printArea = {static_cast<int32_t>(Number()), static_cast<int32_t>(Number()),
+                        static_cast<int32_t>(Number()), static_cast<int32_t>(Number())};
     record.page = record.printArea;
     record.firstPosition = static_cast<int32_t>(Number());
     record.lastPosition = static_cast<int32_t>(Number());
@@ -641,8 +637,8 @@ class CSession {
     QImage image(300, 200, QImage::Format_RGB32);
     QPainter painter(&image);
     PAINTSTRUCT paint{&painter, TRUE,
-                      RECT{static_cast<LONG>(Number()), static_cast<LONG>(Number()), static_cast<LONG>(Number()),
-                           static_cast<LONG>(Number())}};
+                      RECT{static_cast<LONG>(Number()), static_cast<LONG>(Number()),
+                           static_cast<LONG>(Number()), static_cast<LONG>(Number())}};
     SendMessage(current_, WM_PAINT, Null() ? 0 : reinterpret_cast<WPARAM>(&paint), 0);
   }
 
@@ -657,7 +653,8 @@ class CSession {
         document = reinterpret_cast<CSEDocument*>(SendMessage(current_, EDM_GET_BOUND_DOCUMENT, 0, 0));
         break;
       case 2:
-        document = reinterpret_cast<CSEDocument*>(SendMessage(editors_[in_.Pick(2)], EDM_GET_BOUND_DOCUMENT, 0, 0));
+        document =
+            reinterpret_cast<CSEDocument*>(SendMessage(editors_[in_.Pick(2)], EDM_GET_BOUND_DOCUMENT, 0, 0));
         break;
       default:
         if (in_.Flag() || held_.empty()) {
@@ -680,15 +677,16 @@ class CSession {
   void Type() {
     QWidget* widget = WidgetOfWindow(current_);
     if (widget == nullptr) return;
-    static constexpr int kKeys[] = {Qt::Key_A,     Qt::Key_Return, Qt::Key_Tab,      Qt::Key_Backspace,
-                                    Qt::Key_Delete, Qt::Key_Left,  Qt::Key_Right,    Qt::Key_Up,
-                                    Qt::Key_Down,  Qt::Key_Home,   Qt::Key_End,      Qt::Key_PageUp,
+    static constexpr int kKeys[] = {Qt::Key_A,        Qt::Key_Return, Qt::Key_Tab,    Qt::Key_Backspace,
+                                    Qt::Key_Delete,   Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,
+                                    Qt::Key_Down,     Qt::Key_Home,   Qt::Key_End,    Qt::Key_PageUp,
                                     Qt::Key_PageDown, Qt::Key_Escape, Qt::Key_Insert, Qt::Key_Z,
-                                    Qt::Key_Y,     Qt::Key_C,      Qt::Key_V,        Qt::Key_X};
+                                    Qt::Key_Y,        Qt::Key_C,      Qt::Key_V,      Qt::Key_X};
     const int key = kKeys[in_.Pick(std::size(kKeys))];
     const auto modifiers = Qt::KeyboardModifiers::fromInt(static_cast<int>(in_.Byte() & 0x0E) << 24);
     const std::string text = in_.Text();
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    QKeyEvent press(QEvent::KeyPress, key, modifiers,
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(widget, &release);
@@ -698,7 +696,8 @@ class CSession {
     QWidget* widget = WidgetOfWindow(current_);
     if (widget == nullptr) return;
     const std::string preedit = in_.Text();
-    QInputMethodEvent composing(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), {});
+    QInputMethodEvent composing(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())),
+                                {});
     QApplication::sendEvent(widget, &composing);
     const std::string commit = in_.Text();
     QInputMethodEvent committed;

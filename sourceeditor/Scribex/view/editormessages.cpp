@@ -10,7 +10,6 @@
 #include <new>
 
 #include "model/seassert.h"
-#include "view/hostnumbers.h"
 
 namespace velmora {
 
@@ -158,10 +157,6 @@ static_assert(std::size(kKeyCommands) == 86);
 LRESULT KeyCommand(E&, WPARAM, LPARAM) { return 0; }
 
 int TextLength(const char* text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
-
-// A position of the text, or one step outside it (see JustOutside).
-int Position(const E& e, uintptr_t value) { return JustOutside(IntOf(value), 0, e.Document().Length()); }
-int Position(const E& e, intptr_t value) { return JustOutside(IntOf(value), 0, e.Document().Length()); }
 
 // The target, which the host sets without checks, within the text before it is used.
 void ClampTarget(E& e) {
@@ -481,12 +476,12 @@ constexpr MessageEntry kText[] = {
     {EDM_PREV_CHAR_POSITION,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
        const CSEDocument& doc = e.Document();
-       return doc.SnapOutOfChar(doc.ClampToDocument(Position(e, w) - 1), -1, true, true);
+       return doc.SnapOutOfChar(doc.ClampToDocument(PositionOf(e, IntOf(w)) - 1), -1, true, true);
      }},
     {EDM_NEXT_CHAR_POSITION,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
        const CSEDocument& doc = e.Document();
-       return doc.SnapOutOfChar(doc.ClampToDocument(Position(e, w) + 1), 1, true, true);
+       return doc.SnapOutOfChar(doc.ClampToDocument(PositionOf(e, IntOf(w)) + 1), 1, true, true);
      }},
     {EDM_SET_SELECTION_SHAPE,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
@@ -596,8 +591,8 @@ constexpr MessageEntry kText[] = {
        return 0;
      }},
     {EDM_SHOW_BRACE_PAIR,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.ShowBracePair(Position(e, w), Position(e, l), 2), 0; }},
-    {EDM_SHOW_UNPAIRED_BRACE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.ShowBracePair(Position(e, w), -1, 3), 0; }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.ShowBracePair(PositionOf(e, IntOf(w)), PositionOf(e, IntOf(l)), 2), 0; }},
+    {EDM_SHOW_UNPAIRED_BRACE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.ShowBracePair(PositionOf(e, IntOf(w)), -1, 3), 0; }},
     {EDM_SET_FIND_ANCHOR, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.AnchorFindAtSelection(), 0; }},
     {EDM_FIND_NEXT_FROM_ANCHOR,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {

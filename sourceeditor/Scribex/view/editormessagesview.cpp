@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "view/editormessages.h"
-#include "view/hostnumbers.h"
 
 namespace velmora {
 
@@ -19,11 +18,6 @@ void Margins(E& e) {
   e.ResetStyleMetrics();
   e.RepaintMargins(-1);
 }
-
-// A line of the document, or one step outside it (see JustOutside).
-int Line(E& e, WPARAM w) { return JustOutside(IntOf(w), 0, e.Document().NumberOfLines() - 1); }
-int Position(E& e, uintptr_t value) { return JustOutside(IntOf(value), 0, e.Document().Length()); }
-int Position(E& e, intptr_t value) { return JustOutside(IntOf(value), 0, e.Document().Length()); }
 
 bool IsMarker(WPARAM w) { return w < SE_MARKER_COUNT; }
 bool IsIndicator(uintptr_t value) { return value < SE_INDICATOR_COUNT; }
@@ -106,7 +100,7 @@ constexpr MessageEntry kView[] = {
     {EDM_SET_LINE_BREAK_KIND, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().SetLineEndMode(IntOf(w)), 0; }},
     {EDM_GET_LINE_BREAK_KIND, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.Document().LineEndMode(); }},
     {EDM_BEGIN_STYLING_AT,
-     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().BeginStylingAt(Position(e, w)), 0; }},
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().BeginStylingAt(PositionOf(e, IntOf(w))), 0; }},
     {EDM_APPLY_STYLE_RUN,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        CSEDocument& doc = e.Document();
@@ -283,7 +277,7 @@ constexpr MessageEntry kView[] = {
     {EDM_GET_OVERWRITE_MODE, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.overtype; }},
     {EDM_SET_CARET_THICKNESS, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetCaretThickness(IntOf(w)), 0; }},
     {EDM_GET_CARET_THICKNESS, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.caretWidth; }},
-    {EDM_REVEAL_LINE_BY_RULE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.RevealLine(Line(e, w), true), 0; }},
+    {EDM_REVEAL_LINE_BY_RULE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.RevealLine(LineOf(e, IntOf(w)), true), 0; }},
     {EDM_SET_LAYOUT_KEEP_LEVEL,
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.layoutStore.ChangeLevel(IntOf(w)), 0; }},
     {EDM_GET_LAYOUT_KEEP_LEVEL, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.layoutStore.Level(); }},
@@ -572,12 +566,12 @@ constexpr MessageEntry kView[] = {
     {EDM_PAINT_INDICATOR_SPAN,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        CSEDocument& doc = e.Document();
-       doc.FillIndicatorRange(Position(e, w), doc.Decorations().ActiveValue(), Position(e, l));
+       doc.FillIndicatorRange(PositionOf(e, IntOf(w)), doc.Decorations().ActiveValue(), PositionOf(e, IntOf(l)));
        return 0;
      }},
     {EDM_ERASE_INDICATOR_SPAN,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
-       return e.Document().FillIndicatorRange(Position(e, w), 0, Position(e, l)), 0;
+       return e.Document().FillIndicatorRange(PositionOf(e, IntOf(w)), 0, PositionOf(e, IntOf(l))), 0;
      }},
     {EDM_INDICATORS_AT_POSITION,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
@@ -612,17 +606,17 @@ constexpr MessageEntry kView[] = {
      [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.StoreFoldLevel(IntOf(w), IntOf(l)); }},
     {EDM_READ_FOLD_LEVEL, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().GetLevel(IntOf(w)); }},
     {EDM_FOLD_LAST_LINE,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().FoldBlockEnd(Line(e, w), IntOf(l)); }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().FoldBlockEnd(LineOf(e, IntOf(w)), IntOf(l)); }},
     {EDM_ENCLOSING_FOLD_HEADER,
-     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().FoldHeaderOf(Line(e, w)); }},
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().FoldHeaderOf(LineOf(e, IntOf(w))); }},
     {EDM_UNHIDE_LINE_RANGE,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.UnhideLineRange(IntOf(w), IntOf(l)), 0; }},
     {EDM_HIDE_LINE_RANGE, [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.HideLineRange(IntOf(w), IntOf(l)), 0; }},
     {EDM_SET_FOLD_OPEN, [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.SetFoldOpen(IntOf(w), l != 0), 0; }},
     {EDM_GET_FOLD_OPEN, [](E& e, WPARAM w, LPARAM) -> LRESULT { return Flag(e.rowMap.IsExpanded(IntOf(w))); }},
-    {EDM_FLIP_FOLD, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.FlipFold(Line(e, w)), 0; }},
+    {EDM_FLIP_FOLD, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.FlipFold(LineOf(e, IntOf(w))), 0; }},
     {EDM_IS_LINE_SHOWN, [](E& e, WPARAM w, LPARAM) -> LRESULT { return Flag(e.rowMap.IsShown(IntOf(w))); }},
-    {EDM_REVEAL_LINE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.RevealLine(Line(e, w), false), 0; }},
+    {EDM_REVEAL_LINE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.RevealLine(LineOf(e, IntOf(w)), false), 0; }},
     {EDM_ROW_OF_DOC_LINE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.rowMap.RowOfDocLine(IntOf(w)); }},
     {EDM_DOC_LINE_OF_ROW, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.rowMap.DocLineOfRow(IntOf(w)); }},
 

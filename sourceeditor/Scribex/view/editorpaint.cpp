@@ -97,7 +97,8 @@ void CSEEditor::PreparePatternSurfaces(CSEDC& windowSurface) {
     const int width = client.right - client.left;
     lineSurface.CreateOffscreen(width, vs.lineHeight, windowSurface);
     // Margins wider than the window draw only what the window shows.
-    marginSurface.CreateOffscreen(std::min(vs.fixedColumnWidth, width), client.bottom - client.top, windowSurface);
+    marginSurface.CreateOffscreen(std::min(vs.fixedColumnWidth, width), client.bottom - client.top,
+                                  windowSurface);
   }
 }
 

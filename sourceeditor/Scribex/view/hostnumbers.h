@@ -18,7 +18,7 @@ constexpr int kHostPointLimit = 1 << 10;
 // What a number may make the editor allocate: text storage reserved ahead of the text, the
 // width cache's slots, per-line values set ahead of the lines (hosts may set them before the
 // text arrives).
-constexpr int kHostReserveAhead = 1 << 24;
+constexpr int kHostReserveAhead = 1 << 20;
 constexpr int kHostWidthCacheSlots = 1 << 16;
 constexpr int kHostLineValuesAhead = 1 << 16;
 

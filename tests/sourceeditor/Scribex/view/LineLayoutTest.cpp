@@ -403,7 +403,9 @@ TEST_F(LineLayoutTest, AnInvalidByteIsASegmentOfItsOwn) {
 // More breaks than the finder first makes room for: each invalid byte still stands alone.
 TEST_F(LineLayoutTest, ManyInvalidBytesAreEachASegmentOfTheirOwn) {
   Doc().SetCodePage(SE_CP_UTF8);
-  SetText("a\xFF" "b\xFF" "c\xFF" "d\xFF" "e\xFF" "f\xFF" "g\xFF" "h\xFF" "i\xFF" "j");
+  std::string text;
+  for (char letter = 'a'; letter < 'j'; ++letter) text += std::string{letter, '\xFF'};
+  SetText(text + "j");
   const auto segments = Segments(*Layout(0), 0, true);
   ASSERT_EQ(segments.size(), 19u);
   for (size_t i = 0; i < segments.size(); ++i) {

@@ -49,7 +49,8 @@ class ExtremeNumbersTest : public HostileNumbersTest, public testing::WithParamI
 TEST_P(ExtremeNumbersTest, LeaveAWorkingEditor) {
   Send(EDM_STORE_FOLD_LEVEL, 0, static_cast<LPARAM>(kFoldBase | SE_FOLD_HEADER_FLAG));
   Send(EDM_STORE_FOLD_LEVEL, 1, static_cast<LPARAM>(kFoldBase + 1));
-  const std::pair<int, int> kExtremes[] = {{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}};
+  const std::pair<int, int> kExtremes[] = {
+      {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}};
   for (const auto& [w, l] : kExtremes) {
     Send(GetParam().message, static_cast<WPARAM>(static_cast<intptr_t>(w)), static_cast<LPARAM>(l));
     static_cast<void>(Widget()->grab());
@@ -60,44 +61,43 @@ TEST_P(ExtremeNumbersTest, LeaveAWorkingEditor) {
   ExpectWorking();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, ExtremeNumbersTest,
-    testing::Values(ExtremeCase{"PositionAtPoint", EDM_POSITION_AT_POINT},
-                    ExtremeCase{"PositionAtPointStrict", EDM_POSITION_AT_POINT_STRICT},
-                    ExtremeCase{"ApplyStyleRun", EDM_APPLY_STYLE_RUN},
-                    ExtremeCase{"BeginStylingAt", EDM_BEGIN_STYLING_AT},
-                    ExtremeCase{"SetPerLineValue", EDM_SET_PER_LINE_VALUE},
-                    ExtremeCase{"SetIndentStep", EDM_SET_INDENT_STEP},
-                    ExtremeCase{"SetLineIndentWidth", EDM_SET_LINE_INDENT_WIDTH},
-                    ExtremeCase{"SetLitGuideColumn", EDM_SET_LIT_GUIDE_COLUMN},
-                    ExtremeCase{"LineScroll", EDM_LINE_SCROLL},
-                    ExtremeCase{"RevealLineByRule", EDM_REVEAL_LINE_BY_RULE},
-                    ExtremeCase{"RevealLine", EDM_REVEAL_LINE},
-                    ExtremeCase{"SetTabColumns", EDM_SET_TAB_COLUMNS},
-                    ExtremeCase{"ShowBracePair", EDM_SHOW_BRACE_PAIR},
-                    ExtremeCase{"ShowUnpairedBrace", EDM_SHOW_UNPAIRED_BRACE},
-                    ExtremeCase{"SetZoom", EDM_SET_ZOOM},
-                    ExtremeCase{"SetStylePointSize", EDM_SET_STYLE_POINT_SIZE},
-                    ExtremeCase{"SetHorizontalShift", EDM_SET_HORIZONTAL_SHIFT},
-                    ExtremeCase{"SetScrollableWidth", EDM_SET_SCROLLABLE_WIDTH},
-                    ExtremeCase{"SetContinuationIndent", EDM_SET_CONTINUATION_INDENT},
-                    ExtremeCase{"SetLongLineColumn", EDM_SET_LONG_LINE_COLUMN},
-                    ExtremeCase{"SetCaretScrollRuleX", EDM_SET_CARET_SCROLL_RULE_X},
-                    ExtremeCase{"SetCaretScrollRuleY", EDM_SET_CARET_SCROLL_RULE_Y},
-                    ExtremeCase{"SetCaretScrollRules", EDM_SET_CARET_SCROLL_RULES},
-                    ExtremeCase{"SetRevealScrollRule", EDM_SET_REVEAL_SCROLL_RULE},
-                    ExtremeCase{"PrevCharPosition", EDM_PREV_CHAR_POSITION},
-                    ExtremeCase{"NextCharPosition", EDM_NEXT_CHAR_POSITION},
-                    ExtremeCase{"RequestStyling", EDM_REQUEST_STYLING},
-                    ExtremeCase{"PaintIndicatorSpan", EDM_PAINT_INDICATOR_SPAN},
-                    ExtremeCase{"EraseIndicatorSpan", EDM_ERASE_INDICATOR_SPAN},
-                    ExtremeCase{"EnclosingFoldHeader", EDM_ENCLOSING_FOLD_HEADER},
-                    ExtremeCase{"FoldLastLine", EDM_FOLD_LAST_LINE},
-                    ExtremeCase{"FlipFold", EDM_FLIP_FOLD},
-                    ExtremeCase{"ReserveBuffer", EDM_RESERVE_BUFFER},
-                    ExtremeCase{"SetWidthCacheSlots", EDM_SET_WIDTH_CACHE_SLOTS},
-                    ExtremeCase{"JoinTargetLines", EDM_JOIN_TARGET_LINES}),
-    [](const testing::TestParamInfo<ExtremeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Messages, ExtremeNumbersTest,
+                         testing::Values(ExtremeCase{"PositionAtPoint", EDM_POSITION_AT_POINT},
+                                         ExtremeCase{"PositionAtPointStrict", EDM_POSITION_AT_POINT_STRICT},
+                                         ExtremeCase{"ApplyStyleRun", EDM_APPLY_STYLE_RUN},
+                                         ExtremeCase{"BeginStylingAt", EDM_BEGIN_STYLING_AT},
+                                         ExtremeCase{"SetPerLineValue", EDM_SET_PER_LINE_VALUE},
+                                         ExtremeCase{"SetIndentStep", EDM_SET_INDENT_STEP},
+                                         ExtremeCase{"SetLineIndentWidth", EDM_SET_LINE_INDENT_WIDTH},
+                                         ExtremeCase{"SetLitGuideColumn", EDM_SET_LIT_GUIDE_COLUMN},
+                                         ExtremeCase{"LineScroll", EDM_LINE_SCROLL},
+                                         ExtremeCase{"RevealLineByRule", EDM_REVEAL_LINE_BY_RULE},
+                                         ExtremeCase{"RevealLine", EDM_REVEAL_LINE},
+                                         ExtremeCase{"SetTabColumns", EDM_SET_TAB_COLUMNS},
+                                         ExtremeCase{"ShowBracePair", EDM_SHOW_BRACE_PAIR},
+                                         ExtremeCase{"ShowUnpairedBrace", EDM_SHOW_UNPAIRED_BRACE},
+                                         ExtremeCase{"SetZoom", EDM_SET_ZOOM},
+                                         ExtremeCase{"SetStylePointSize", EDM_SET_STYLE_POINT_SIZE},
+                                         ExtremeCase{"SetHorizontalShift", EDM_SET_HORIZONTAL_SHIFT},
+                                         ExtremeCase{"SetScrollableWidth", EDM_SET_SCROLLABLE_WIDTH},
+                                         ExtremeCase{"SetContinuationIndent", EDM_SET_CONTINUATION_INDENT},
+                                         ExtremeCase{"SetLongLineColumn", EDM_SET_LONG_LINE_COLUMN},
+                                         ExtremeCase{"SetCaretScrollRuleX", EDM_SET_CARET_SCROLL_RULE_X},
+                                         ExtremeCase{"SetCaretScrollRuleY", EDM_SET_CARET_SCROLL_RULE_Y},
+                                         ExtremeCase{"SetCaretScrollRules", EDM_SET_CARET_SCROLL_RULES},
+                                         ExtremeCase{"SetRevealScrollRule", EDM_SET_REVEAL_SCROLL_RULE},
+                                         ExtremeCase{"PrevCharPosition", EDM_PREV_CHAR_POSITION},
+                                         ExtremeCase{"NextCharPosition", EDM_NEXT_CHAR_POSITION},
+                                         ExtremeCase{"RequestStyling", EDM_REQUEST_STYLING},
+                                         ExtremeCase{"PaintIndicatorSpan", EDM_PAINT_INDICATOR_SPAN},
+                                         ExtremeCase{"EraseIndicatorSpan", EDM_ERASE_INDICATOR_SPAN},
+                                         ExtremeCase{"EnclosingFoldHeader", EDM_ENCLOSING_FOLD_HEADER},
+                                         ExtremeCase{"FoldLastLine", EDM_FOLD_LAST_LINE},
+                                         ExtremeCase{"FlipFold", EDM_FLIP_FOLD},
+                                         ExtremeCase{"ReserveBuffer", EDM_RESERVE_BUFFER},
+                                         ExtremeCase{"SetWidthCacheSlots", EDM_SET_WIDTH_CACHE_SLOTS},
+                                         ExtremeCase{"JoinTargetLines", EDM_JOIN_TARGET_LINES}),
+                         [](const testing::TestParamInfo<ExtremeCase>& info) { return info.param.name; });
 
 TEST_F(HostileNumbersTest, CharacterStepsClampToTheText) {
   EXPECT_EQ(Send(EDM_PREV_CHAR_POSITION, static_cast<WPARAM>(static_cast<intptr_t>(INT_MIN))), 0);
@@ -129,15 +129,19 @@ TEST_F(HostileNumbersTest, PerLineValuesAreStoredAtMostALimitAheadOfTheLines) {
   }
 }
 
-TEST_F(HostileNumbersTest, TheWidthCacheAndTheReservationStayWithinWhatTheTextCanUse) {
+TEST_F(HostileNumbersTest, TheWidthCacheHasAtMostALimitOfSlots) {
   Send(EDM_SET_WIDTH_CACHE_SLOTS, 4096);
   EXPECT_EQ(Send(EDM_GET_WIDTH_CACHE_SLOTS), 4096);
   Send(EDM_SET_WIDTH_CACHE_SLOTS, static_cast<WPARAM>(INT_MAX));
   EXPECT_EQ(Send(EDM_GET_WIDTH_CACHE_SLOTS), 65536);
+  ExpectWorking();
+}
+
+TEST_F(HostileNumbersTest, AReservationStaysWithinWhatTheTextCanUse) {
   Send(EDM_RESERVE_BUFFER, 100000);
   EXPECT_GE(Editor().Document().Buffer().Capacity(), 100000);
   Send(EDM_RESERVE_BUFFER, static_cast<WPARAM>(INT_MAX));
-  EXPECT_LE(Editor().Document().Buffer().Capacity(), Send(EDM_GET_LENGTH) + (1 << 24));
+  EXPECT_LE(Editor().Document().Buffer().Capacity(), Send(EDM_GET_LENGTH) + (1 << 20));
   ExpectWorking();
 }
 
@@ -152,7 +156,8 @@ TEST_F(HostileNumbersTest, LineIndentsAndTabsStayWithinTheColumnLimit) {
 
 // Margins wider than memory: the window draws what it shows of them.
 TEST_F(HostileNumbersTest, MarginsWiderThanAnyWindowPaintWhatTheWindowShows) {
-  for (WPARAM margin = 0; margin < 5; ++margin) Send(EDM_SET_MARGIN_PIXELS, margin, static_cast<LPARAM>(INT_MAX));
+  for (WPARAM margin = 0; margin < 5; ++margin)
+    Send(EDM_SET_MARGIN_PIXELS, margin, static_cast<LPARAM>(INT_MAX));
   Send(EDM_SET_TEXT_INSET_LEFT, 0, static_cast<LPARAM>(INT_MAX));
   Send(EDM_SET_TEXT_INSET_RIGHT, 0, static_cast<LPARAM>(INT_MAX));
   EXPECT_EQ(Send(EDM_GET_MARGIN_PIXELS, 0), 1 << 20);
@@ -179,7 +184,8 @@ TEST_F(HostileNumbersTest, JoiningATargetPastTheTextJoinsToTheEnd) {
   Send(EDM_SET_TARGET_LIMIT, static_cast<WPARAM>(INT_MAX));
   Send(EDM_JOIN_TARGET_LINES);
   EXPECT_EQ(Text(), "ab cd \xE4\xB8\xAD x last");
-  EXPECT_EQ(Send(EDM_GET_TARGET_LIMIT), static_cast<LRESULT>(std::string("ab cd \xE4\xB8\xAD x last").size()));
+  EXPECT_EQ(Send(EDM_GET_TARGET_LIMIT),
+            static_cast<LRESULT>(std::string("ab cd \xE4\xB8\xAD x last").size()));
 }
 
 }  // namespace

@@ -72,10 +72,18 @@ class RandomEditingTest : public DragFixture, public testing::WithParamInterface
   }
 
   void Step() {
-    static const UINT kCommands[] = {EDM_BACKSPACE,        EDM_CLEAR,           EDM_NEW_LINE,
-                                     EDM_TAB_FORWARD,      EDM_TAB_BACKWARD,    EDM_DUPLICATE_CARET_LINE,
-                                     EDM_SWAP_WITH_LINE_ABOVE, EDM_SELECTION_TO_UPPER, EDM_ERASE_TO_NEXT_WORD,
-                                     EDM_CUT_WHOLE_LINES,  EDM_DUPLICATE_SELECTED, EDM_ERASE_WHOLE_LINE};
+    static const UINT kCommands[] = {EDM_BACKSPACE,
+                                     EDM_CLEAR,
+                                     EDM_NEW_LINE,
+                                     EDM_TAB_FORWARD,
+                                     EDM_TAB_BACKWARD,
+                                     EDM_DUPLICATE_CARET_LINE,
+                                     EDM_SWAP_WITH_LINE_ABOVE,
+                                     EDM_SELECTION_TO_UPPER,
+                                     EDM_ERASE_TO_NEXT_WORD,
+                                     EDM_CUT_WHOLE_LINES,
+                                     EDM_DUPLICATE_SELECTED,
+                                     EDM_ERASE_WHOLE_LINE};
     const std::vector<std::function<void()>> kinds = {
         [&] { Send(WM_CHAR, static_cast<WPARAM>("az ({"[Pick(5)])); },
         [&] { CommitComposition(); },
@@ -108,8 +116,10 @@ TEST_P(RandomEditingTest, UndoingEverythingGivesTheFirstTextAndRedoingTheLast) {
     for (int step = 0; step < kSteps; ++step) {
       Step();
       const int length = static_cast<int>(Text().size());
-      ASSERT_TRUE(Editor().caretPos >= 0 && Editor().caretPos <= length) << "session " << session << " step " << step;
-      ASSERT_TRUE(Editor().anchor >= 0 && Editor().anchor <= length) << "session " << session << " step " << step;
+      ASSERT_TRUE(Editor().caretPos >= 0 && Editor().caretPos <= length)
+          << "session " << session << " step " << step;
+      ASSERT_TRUE(Editor().anchor >= 0 && Editor().anchor <= length)
+          << "session " << session << " step " << step;
     }
     const std::string last = Text();
     int undone = 0;
