@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -18,7 +19,10 @@ namespace velmora {
 namespace {
 
 HWND g_capture = nullptr;
-std::set<HDC> g_drawingContexts;
+// Contexts handed out: those made for a caller's device, and the painters of paints being
+// handled, which belong to the paint.
+std::map<HDC, std::unique_ptr<QPainter>> g_madeContexts;
+std::set<HDC> g_paintContexts;
 
 QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
@@ -93,27 +97,25 @@ HDC CreateDrawingContext(QPaintDevice* device) {
   if (!OnUiThread() || device == nullptr) return nullptr;
   auto painter = std::make_unique<QPainter>();
   if (!painter->begin(device)) return nullptr;
-  return NoteDrawingContext(painter.release(), true);
-}
-
-BOOL IsDrawingContext(HDC context) {
-  return OnUiThread() && g_drawingContexts.count(context) != 0 ? TRUE : FALSE;
-}
-
-HDC NoteDrawingContext(HDC context, bool live) {
-  if (live) {
-    g_drawingContexts.insert(context);
-  } else {
-    g_drawingContexts.erase(context);
-  }
+  const HDC context = painter.get();
+  g_madeContexts.emplace(context, std::move(painter));
   return context;
 }
 
-BOOL DeleteDC(HDC context) {
-  if (context == nullptr || IsDrawingContext(context) == FALSE) return FALSE;
-  NoteDrawingContext(context, false);
-  delete context;
-  return TRUE;
+// A paint's own context is the paint's to end, not the caller's.
+BOOL DeleteDC(HDC context) { return OnUiThread() && g_madeContexts.erase(context) != 0 ? TRUE : FALSE; }
+
+BOOL IsDrawingContext(HDC context) {
+  if (!OnUiThread()) return FALSE;
+  return g_madeContexts.count(context) != 0 || g_paintContexts.count(context) != 0 ? TRUE : FALSE;
+}
+
+void NotePaintContext(HDC context, bool painting) {
+  if (painting) {
+    g_paintContexts.insert(context);
+  } else {
+    g_paintContexts.erase(context);
+  }
 }
 
 // ---- Geometry

@@ -96,8 +96,8 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // widgets stay for the caller (the widget's own destructor calls this).
 void DestroyWindowRecords(HWND window);
 
-// The contexts IsDrawingContext knows: live adds the context, else it goes. Returns it.
-HDC NoteDrawingContext(HDC context, bool live);
+// The painter of a paint being handled is a context IsDrawingContext knows while it paints.
+void NotePaintContext(HDC context, bool painting);
 
 // ---- Translation of Qt events (UI thread)
 

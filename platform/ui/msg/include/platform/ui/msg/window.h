@@ -141,6 +141,7 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 // A drawing context on a device the caller owns (an image, a pixmap), as WM_PRINTCLIENT
 // takes one; it lives until DeleteDC. Null when the device cannot be painted on.
 HDC CreateDrawingContext(QPaintDevice* device);
+// Only a context CreateDrawingContext made; a paint's context ends with its paint.
 BOOL DeleteDC(HDC context);
 // Whether the layer handed the context out and it still lives: CreateDrawingContext's, and
 // the painter of a paint being handled. A window sent a context checks it before drawing, so
