@@ -144,8 +144,13 @@ bool PrintGoal(const CMedianReporter& reporter, const Goal& goal) {
   const double share = *anchor / *ours;
   const double gbps = kTextBytes / (*ours * 1e6);
   const bool met = share >= goal.leastShare && gbps >= goal.leastGBps;
-  std::printf("%s: %.2f ms (%.2f GB/s); anchor %s: %.2f ms; ratio %.3f; goal at least %.2fx", goal.measure,
-              *ours, gbps, goal.anchor, *anchor, share, goal.leastShare);
+  std::printf("%s: %.2f ms (%.2f GB/s); anchor %s: %.2f ms; ratio %.3f", goal.measure, *ours, gbps, goal.anchor,
+              *anchor, share);
+  if (goal.leastShare <= 0) {
+    std::printf("; no goal\n");
+    return true;
+  }
+  std::printf("; goal at least %.2fx", goal.leastShare);
   if (goal.leastGBps > 0) std::printf(" and %.1f GB/s", goal.leastGBps);
   std::printf(": %s\n", met ? "met" : "MISSED");
   return true;
