@@ -150,7 +150,8 @@ __attribute__((target("avx2"))) int FindPairWide(const char* data, int from, int
       if (hits != 0) return end - 1 - __builtin_clzll(hits);
     }
   }
-  return FindPairByBytes(data, from, end, probe, forward);
+  // The narrow blocks take the rest, so they are run wherever the wide ones are.
+  return FindPairByBlocks(data, from, end, probe, forward);
 }
 
 bool HasWideVectors() {
