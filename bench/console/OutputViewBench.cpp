@@ -1,15 +1,18 @@
 // The output pane taking a station's output during writes: 100,000 appends of progress lines
 // with backspace escapes, success and failure lines and lines a match rule colours, one call per
-// line, with the sample outputview.xml, the pane shown offscreen at 1280 x 400 and the event loop
-// given a turn (painting included) after every 100 lines. The target: at least 20,000 lines per
-// second with the editor component's window. Without libScribex.so (or while it registers no
-// editor class) the recording window of the test kit stands in, which shows the pane's own
-// share. Printed: the rate, the memory growth per 100,000 lines, and beside it PCRE2's bare
-// matching rate for the same rules and lines, measured in the same run.
+// line, with the sample outputview.xml, on the editor component's own window (libScribex.so),
+// the pane shown offscreen at 1280 x 400 and the event loop given a turn (painting included)
+// after every 100 lines. The anchor, measured in each repetition right after the pane: PCRE2
+// colouring the same lines by the same rules, bare. The goal: at least 100,000 lines per
+// second. Printed from the medians of 5 repetitions: the rate, the anchor's, their ratio, the
+// goal and whether it is met, the load average, and the memory growth per 100,000 lines.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <chrono>
 #include <cstdio>
@@ -23,7 +26,6 @@
 #include "platform/folders.h"
 #include "qzx/qzxrefptr.h"
 #include "qzx/qzxxml.h"
-#include "testkit/RecordingEditor.h"
 #include "views/EditorHost.h"
 #include "views/OutputView.h"
 #include "views/StyleDefine.h"
@@ -34,7 +36,8 @@ namespace {
 
 constexpr int kLines = 100000;
 constexpr int kLinesPerTurn = 100;
-constexpr double kTargetRate = 20000.0;
+constexpr double kTargetRate = 100000.0;
+constexpr int kRepetitions = 5;
 
 // One writer's output for one chip: progress that overwrites itself, the results, a retry.
 std::vector<std::string> StationLines() {
@@ -82,12 +85,10 @@ std::vector<STYLEDEFINE> SampleRules(const std::string& path) {
 }
 
 struct Run {
-  const char* window = "";
-  double seconds = 0;
-  long growthKiB = 0;
-  double bareSeconds = 0;
+  std::vector<double> seconds;
+  std::vector<double> bareSeconds;
+  std::vector<long> growthKiB;
   size_t rules = 0;
-  bool done = false;
 };
 
 Run& TheRun() {
@@ -95,23 +96,40 @@ Run& TheRun() {
   return run;
 }
 
+template <typename T>
+T Median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// PCRE2 alone: every rule once over each line, as the pane colours them.
+double ColourBare(const std::vector<std::string>& lines, std::vector<STYLEDEFINE>& rules) {
+  const auto begin = std::chrono::steady_clock::now();
+  size_t hits = 0;
+  for (const std::string& line : lines) {
+    for (STYLEDEFINE& rule : rules) {
+      int first = 0;
+      int last = 0;
+      if (rule.regex.Search(line.data(), line.size(), &first, &last) == 1) ++hits;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
 void AppendStationOutput(benchmark::State& state) {
   Run& run = TheRun();
   const std::vector<std::string> lines = StationLines();
-  const bool real = LoadEditorLibrary() != 0;
-  bool recording = false;
-  if (!real) recording = CRecordingEditor::RegisterWindowClass();
+  std::vector<STYLEDEFINE> rules = SampleRules(JoinPath(ProgramFolder(), "config/outputview.xml"));
+  if (LoadEditorLibrary() == 0) {
+    state.SkipWithError("libScribex.so did not load: the goal is measured on its window");
+    return;
+  }
   for (auto _ : state) {
     auto pane = std::make_unique<COutputView>();
     if (pane->Editor().GetSafeHwnd() == nullptr) {
       state.SkipWithError("no editor window");
       break;
-    }
-    if (CRecordingEditor* recorder = CRecordingEditor::FromWindow(pane->Editor().GetSafeHwnd())) {
-      recorder->KeepRecords(false);
-      run.window = "the recording window (libScribex.so registers no editor class yet)";
-    } else {
-      run.window = "the editor component's window";
     }
     run.rules = pane->Rules().size();
     pane->resize(1280, 400);
@@ -123,43 +141,39 @@ void AppendStationOutput(benchmark::State& state) {
       pane->AppendText(lines[static_cast<size_t>(i)].c_str());
       if ((i + 1) % kLinesPerTurn == 0) QApplication::processEvents();
     }
+    QApplication::processEvents();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-    run.seconds = elapsed.count();
-    run.growthKiB = ResidentKiB() - before;
-    state.SetIterationTime(run.seconds);
+    run.seconds.push_back(elapsed.count());
+    run.growthKiB.push_back(ResidentKiB() - before);
+    state.SetIterationTime(elapsed.count());
     pane.reset();
+    run.bareSeconds.push_back(ColourBare(lines, rules));
   }
-  if (recording) static_cast<void>(CRecordingEditor::UnregisterWindowClass());
   ReleaseEditorLibrary();
-
-  // PCRE2 alone: every rule once over each line, as the pane colours them.
-  std::vector<STYLEDEFINE> rules = SampleRules(JoinPath(ProgramFolder(), "config/outputview.xml"));
-  const auto begin = std::chrono::steady_clock::now();
-  size_t hits = 0;
-  for (const std::string& line : lines) {
-    for (STYLEDEFINE& rule : rules) {
-      int first = 0;
-      int last = 0;
-      if (rule.regex.Search(line.data(), line.size(), &first, &last) == 1) ++hits;
-    }
-  }
-  benchmark::DoNotOptimize(hits);
-  const std::chrono::duration<double> bare = std::chrono::steady_clock::now() - begin;
-  run.bareSeconds = bare.count();
-  run.done = run.seconds > 0;
 }
 
-BENCHMARK(AppendStationOutput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AppendStationOutput)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 bool Print(const Run& run) {
-  if (!run.done) return false;
-  const double rate = kLines / run.seconds;
-  std::printf("window: %s\n", run.window);
-  std::printf("AppendText: %d lines in %.2f s, %.0f lines/s (target at least %.0f): %s\n", kLines,
-              run.seconds, rate, kTargetRate, rate >= kTargetRate ? "met" : "MISSED");
-  std::printf("memory growth: %ld KiB per %d lines\n", run.growthKiB, kLines);
-  std::printf("PCRE2 alone, %zu rules on the same lines: %.0f lines/s\n", run.rules,
-              run.bareSeconds > 0 ? kLines / run.bareSeconds : 0.0);
+  if (run.seconds.size() < static_cast<size_t>(kRepetitions) || run.bareSeconds.size() != run.seconds.size()) {
+    std::printf("fewer than %d repetitions: no ratio\n", kRepetitions);
+    return false;
+  }
+  const double rate = kLines / Median(run.seconds);
+  const double anchor = kLines / Median(run.bareSeconds);
+  std::printf("measure: AppendText on the editor component's window, %.0f lines/s (median of %zu)\n", rate,
+              run.seconds.size());
+  std::printf("anchor: PCRE2 colouring the same lines by the %zu rules, %.0f lines/s (median)\n", run.rules,
+              anchor);
+  std::printf("ratio %.4f; goal at least %.0f lines/s: %s\n", rate / anchor, kTargetRate,
+              rate >= kTargetRate ? "met" : "MISSED");
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::printf("memory growth: %ld KiB per %d lines (median)\n", Median(run.growthKiB), kLines);
   return true;
 }
 

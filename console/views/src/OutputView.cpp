@@ -119,6 +119,33 @@ int PositionAfterErasing(int position, const std::vector<ERASE_RANGE>& ranges) {
   return moved;
 }
 
+// The bytes the escapes between first and last erase, in order and apart.
+std::vector<ERASE_RANGE> EraseRanges(const char* text, int first, int last, char backspace, char backHome) {
+  std::vector<ERASE_RANGE> ranges;
+  for (int p = first; p <= last; ++p) {
+    if (backspace != '\0' && text[p] == backspace) {
+      int start = std::max(p - 1, 0);
+      // Each further backspace takes one more byte; a line end goes with the byte before it.
+      while (p < last && text[p + 1] == backspace) {
+        ++p;
+        start = std::max(start - 1, 0);
+        if (text[start] == '\n') {
+          start = std::max(start - 1, 0);
+          if (text[start] == '\r') start = std::max(start - 1, 0);
+        } else if (text[start] == '\r') {
+          start = std::max(start - 1, 0);
+        }
+      }
+      AddRange(ranges, {start, p});
+    } else if (backHome != '\0' && text[p] == backHome) {
+      int start = p;
+      while (start > 0 && text[start - 1] != '\r' && text[start - 1] != '\n') --start;
+      AddRange(ranges, {start, p});
+    }
+  }
+  return ranges;
+}
+
 }  // namespace
 
 COutputView::COutputView(QWidget* parent) : QWidget(parent), m_host(this, &HostProcedure, kPaneId) {
@@ -191,21 +218,46 @@ void COutputView::AppendOnUiThread(const char* text) {
   m_editor.SetReadOnly(0);
   m_editor.AppendText(text);
   m_editor.SetReadOnly(1);
-  if (!IsLoneLineEnd(text)) ApplyStyleRules(oldLength - 1);
+  if (!IsLoneLineEnd(text)) ApplyStyleRules(oldLength - 1, follow);
   if (follow) {
-    const LRESULT end = m_editor.GetLength();
-    m_editor.SetSel(end, end);
+    FollowEnd();
+  } else {
+    m_editor.ScrollCaret();
   }
-  m_editor.ScrollCaret();
 }
 
 // With wrapped lines a document line takes several rows, so the last line's row, not the line
-// count, says whether the end is in view.
+// count, says whether the end is in view. While the pane's own reveal is still to come, the
+// end counts as in view as long as the operator has neither scrolled nor moved the caret.
 bool COutputView::FollowsEnd() const {
   if (m_editor.GetSelectionMin() != m_editor.GetSelectionMax()) return false;
+  if (m_revealPending && m_editor.GetSelectionMin() == m_revealCaret &&
+      m_editor.GetFirstVisibleLine() == m_revealTop) {
+    return true;
+  }
   const LRESULT lastRow = m_editor.RowOfDocLine(m_editor.GetLineCount() - 1);
   const LRESULT firstRow = m_editor.GetFirstVisibleLine();
   return lastRow >= firstRow && lastRow < firstRow + m_editor.RowsInView(1);
+}
+
+// Moving the caret does not scroll; bringing it into view measures the layout, so it waits
+// for the event loop's next turn (before the pane is painted again) and then serves every
+// line appended meanwhile at once.
+void COutputView::FollowEnd() {
+  const LRESULT end = m_editor.GetLength();
+  m_editor.SetAnchorPosition(end);
+  m_editor.SetCaretPosition(end);
+  m_revealCaret = end;
+  m_revealTop = m_editor.GetFirstVisibleLine();
+  if (m_revealPending) return;
+  m_revealPending = true;
+  QMetaObject::invokeMethod(this, [this] { RevealCaret(); }, Qt::QueuedConnection);
+}
+
+void COutputView::RevealCaret() {
+  m_revealPending = false;
+  if (m_closing || m_editor.GetSafeHwnd() == nullptr) return;
+  m_editor.ScrollCaret();
 }
 
 void COutputView::LoadViewConfig() {
@@ -236,7 +288,7 @@ void COutputView::ResetStyles() {
   m_backHome = '\0';
 }
 
-void COutputView::ApplyStyleRules(int position) {
+void COutputView::ApplyStyleRules(int position, bool follow) {
   const int length = static_cast<int>(m_editor.GetLength());
   if (length <= 0) return;
   const auto* text = reinterpret_cast<const char*>(m_editor.GetFlatTextPointer());
@@ -255,48 +307,46 @@ void COutputView::ApplyStyleRules(int position) {
     SetCellStyles(cells + start, lineLength, lineStyle);
     ApplyMatchRules(m_rules, bytes, lineLength, cells + start);
   }
-  ApplyEscapes(from, length - 1);
+  ApplyEscapes(from, length - 1, follow);
 }
 
-void COutputView::ApplyEscapes(int first, int last) {
+// The escapes are applied in one edit: the text from the first erased byte on is replaced by
+// what survives of it, which keeps its colours. With the caret following the end, the caller
+// moves it there; otherwise the operator's selection is placed as the erasure leaves it.
+void COutputView::ApplyEscapes(int first, int last, bool follow) {
   if ((m_backspace == '\0' && m_backHome == '\0') || last < first) return;
   const auto* text = reinterpret_cast<const char*>(m_editor.GetFlatTextPointer());
   if (text == nullptr) return;
-  std::vector<ERASE_RANGE> ranges;
-  for (int p = first; p <= last; ++p) {
-    if (m_backspace != '\0' && text[p] == m_backspace) {
-      int start = std::max(p - 1, 0);
-      // Each further backspace takes one more byte; a line end goes with the byte before it.
-      while (p < last && text[p + 1] == m_backspace) {
-        ++p;
-        start = std::max(start - 1, 0);
-        if (text[start] == '\n') {
-          start = std::max(start - 1, 0);
-          if (text[start] == '\r') start = std::max(start - 1, 0);
-        } else if (text[start] == '\r') {
-          start = std::max(start - 1, 0);
-        }
-      }
-      AddRange(ranges, {start, p});
-    } else if (m_backHome != '\0' && text[p] == m_backHome) {
-      int start = p;
-      while (start > 0 && text[start - 1] != '\r' && text[start - 1] != '\n') --start;
-      AddRange(ranges, {start, p});
-    }
-  }
+  const std::vector<ERASE_RANGE> ranges = EraseRanges(text, first, last, m_backspace, m_backHome);
   if (ranges.empty()) return;
+  const auto* cells = reinterpret_cast<const uint32_t*>(m_editor.GetFlatStylePointer());
+  const int from = ranges.front().first;
+  const int end = last + 1;
+  std::string kept;
+  std::vector<uint32_t> keptCells;
+  int at = from;
+  auto keep = [&](int until) {
+    kept.append(text + at, static_cast<size_t>(until - at));
+    if (cells != nullptr) keptCells.insert(keptCells.end(), cells + at, cells + until);
+  };
+  for (const ERASE_RANGE& range : ranges) {
+    keep(range.first);
+    at = range.last + 1;
+  }
+  keep(end);
   m_editor.EmptyUndoBuffer();
   m_editor.SetKeepUndo(0);
   m_editor.SetReadOnly(0);
   const int selectionStart = PositionAfterErasing(static_cast<int>(m_editor.GetSelectionMin()), ranges);
   const int selectionEnd = PositionAfterErasing(static_cast<int>(m_editor.GetSelectionMax()), ranges);
-  int erased = 0;
-  for (const ERASE_RANGE& range : ranges) {
-    m_editor.SetSel(range.first - erased, range.last + 1 - erased);
-    m_editor.Clear();
-    erased += range.Length();
+  m_editor.SetTargetBegin(from);
+  m_editor.SetTargetLimit(end);
+  m_editor.OverwriteTarget(static_cast<intptr_t>(kept.size()), kept.data());
+  if (auto* written = reinterpret_cast<uint32_t*>(m_editor.GetFlatStylePointer());
+      written != nullptr && !keptCells.empty()) {
+    std::copy(keptCells.begin(), keptCells.end(), written + from);
   }
-  m_editor.SetSel(selectionStart, selectionEnd);
+  if (!follow) m_editor.SetSel(selectionStart, selectionEnd);
   m_editor.SetReadOnly(1);
   m_editor.SetKeepUndo(1);
   m_editor.DeclareSaved();

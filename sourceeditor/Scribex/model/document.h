@@ -240,10 +240,17 @@ class CSEDocument {
   int ReplayStep(bool undo);
   int SearchPlain(int rangeFrom, int rangeTo, const char* text, int patternLength, bool caseSensitive,
                   bool wholeWord, bool wordStart) const;
-  int SearchExact(int from, int to, bool forward, const char* text, int patternLength, bool wholeWord,
-                  bool wordStart) const;
+  // A plain pattern as the block scan takes it; caseBlind folds ASCII letters only.
+  struct ExactPattern {
+    const char* text;
+    int length;
+    bool caseBlind;
+    bool wholeWord;
+    bool wordStart;
+  };
+  int SearchExact(int from, int to, bool forward, const ExactPattern& pattern) const;
   bool AcceptsMatch(int position, int patternLength, bool wholeWord, bool wordStart) const;
-  bool MatchesBytes(int position, const char* bytes, int length) const;
+  bool MatchesBytes(int position, const ExactPattern& pattern) const;
   bool StartsCharacter(int position) const;
   int Utf8CharEdge(int position, int direction) const;
   int DoubleByteCharEdge(int position, int direction, bool fromLineStart) const;

@@ -163,6 +163,8 @@ class CTextBuffer {
 
   char CharAt(int position) const { return text_.ValueAt(position); }
   int Length() const { return text_.Length(); }
+  // Bytes the text can take before its storage grows.
+  int Capacity() const { return text_.Capacity(); }
   int CopyByteRange(int position, char* buffer, int length) const;
   int StyleAt(int position) const { return styles_.ValueAt(position); }
   // Valid until the next change; a 0 byte (style) follows the last one.

@@ -58,7 +58,6 @@ void CBreakFinder::AddBreak(int at) {
   if (at < nextBreak_) return;
   const auto place = std::lower_bound(forced_.begin(), forced_.end(), at);
   if (place != forced_.end() && *place == at) return;
-  if (forced_.size() == forced_.capacity()) forced_.reserve(forced_.capacity() * 2);
   forced_.insert(place, at);
 }
 

@@ -170,10 +170,12 @@ CSEEditor::~CSEEditor() {
 }
 
 void CSEEditor::BindDocument(CSEDocument* document) {
+  // The new reference first: binding the document already shown must not free it.
+  CSEDocument* next = document != nullptr ? document : new CSEDocument();
+  next->AddRef();
   boundDoc->RemoveWatcher(this, 0);
   boundDoc->Release();
-  boundDoc = document != nullptr ? document : new CSEDocument();
-  boundDoc->AddRef();
+  boundDoc = next;
   selectionShape = SE_SEL_STREAM;
   caretPos = 0;
   anchor = 0;

@@ -453,17 +453,19 @@ void CSEEditor::DropText(int position, const char* text, bool moving, bool recta
   }
   doc.BeginUndoGroup();
   if (ownDrag && moving) {
+    int before = 0;
     if (rectangular || selectionShape == SE_SEL_LINES) {
-      int removed = 0;
       CSelectionLines pieces(*this);
       while (pieces.Iterate()) {
-        if (pieces.start < position) removed += std::min(pieces.end, position) - pieces.start;
+        if (pieces.start < position) before += std::min(pieces.end, position) - pieces.start;
       }
-      position -= removed;
     } else if (SelectionMin() < position) {
-      position -= SelectionMax() - SelectionMin();
+      before = SelectionMax() - SelectionMin();
     }
+    // Protected or read-only text stays: the position moves only by what went.
+    const int length = doc.Length();
     ClearSelection();
+    position -= std::clamp(length - doc.Length(), 0, before);
   }
   position = SnapPosition(position, Direction(position, caretPos));
   const int length = static_cast<int>(std::strlen(text));

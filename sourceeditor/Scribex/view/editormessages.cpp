@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -157,6 +158,20 @@ LRESULT KeyCommand(E&, WPARAM, LPARAM) { return 0; }
 
 int TextLength(const char* text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
 
+// The target, which the host sets without checks, within the text before it is used.
+void ClampTarget(E& e) {
+  const CSEDocument& doc = e.Document();
+  e.targetBegin = doc.ClampToDocument(e.targetBegin);
+  e.targetLimit = doc.ClampToDocument(e.targetLimit);
+}
+
+// A length below -1 (the NUL-terminated text) is refused: nothing is replaced.
+LRESULT OverwriteTarget(E& e, bool substitute, int length, const char* text) {
+  if (!SE_ASSERT(text != nullptr) || length < -1) return 0;
+  ClampTarget(e);
+  return e.OverwriteTarget(substitute, text, length);
+}
+
 // ---- Text access and insertion
 
 LRESULT GetTextRange(E& e, WPARAM, LPARAM l) {
@@ -213,11 +228,13 @@ LRESULT GetSelText(E& e, WPARAM w, LPARAM l) {
   char* buffer = PointerOf<char>(l);
   if (buffer == nullptr) return needed;
   const int size = IntOf(w);
+  // Size 0 means no limit; a negative size leaves no room at all.
+  if (size < 0) return 0;
   if (record.length == 0) {
     buffer[0] = '\0';
     return size > 0 ? 0 : 1;
   }
-  if (size <= 0) {
+  if (size == 0) {
     std::memcpy(buffer, record.text.get(), static_cast<size_t>(record.length));
     return record.length;
   }
@@ -351,7 +368,9 @@ constexpr MessageEntry kText[] = {
      }},
     {EDM_RESERVE_BUFFER,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
-       if (IntOf(w) > 0) e.Document().Buffer().Allocate(IntOf(w));
+       // Room for the text and a bounded stretch ahead of it; the text grows past it anyway.
+       const int64_t most = int64_t{e.Document().Length()} + kHostReserveAhead;
+       if (IntOf(w) > 0) e.Document().Buffer().Allocate(static_cast<int>(std::min<int64_t>(IntOf(w), most)));
        return 0;
      }},
 
@@ -400,9 +419,13 @@ constexpr MessageEntry kText[] = {
     // ---- Caret, selection and positions
     {EDM_SELECT_ALL, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.SelectAll(), 0; }},
     {EDM_POSITION_AT_POINT,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.PositionAtPoint({IntOf(w), IntOf(l)}); }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
+       return e.PositionAtPoint({HostPixels(IntOf(w)), HostPixels(IntOf(l))});
+     }},
     {EDM_POSITION_AT_POINT_STRICT,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.PositionAtPointStrict({IntOf(w), IntOf(l)}); }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
+       return e.PositionAtPointStrict({HostPixels(IntOf(w)), HostPixels(IntOf(l))});
+     }},
     {EDM_GOTO_LINE, [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.GoToLine(IntOf(w), l != 0), 0; }},
     {EDM_JUMP_TO_POSITION,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
@@ -453,12 +476,12 @@ constexpr MessageEntry kText[] = {
     {EDM_PREV_CHAR_POSITION,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
        const CSEDocument& doc = e.Document();
-       return doc.SnapOutOfChar(doc.ClampToDocument(IntOf(w) - 1), -1, true, true);
+       return doc.SnapOutOfChar(doc.ClampToDocument(PositionOf(e, IntOf(w)) - 1), -1, true, true);
      }},
     {EDM_NEXT_CHAR_POSITION,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
        const CSEDocument& doc = e.Document();
-       return doc.SnapOutOfChar(doc.ClampToDocument(IntOf(w) + 1), 1, true, true);
+       return doc.SnapOutOfChar(doc.ClampToDocument(PositionOf(e, IntOf(w)) + 1), 1, true, true);
      }},
     {EDM_SET_SELECTION_SHAPE,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
@@ -539,19 +562,15 @@ constexpr MessageEntry kText[] = {
        return record == nullptr ? -1 : e.SearchSpan(IntOf(w), *record);
      }},
     {EDM_OVERWRITE_TARGET,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
-       const char* text = PointerOf<const char>(l);
-       return SE_ASSERT(text != nullptr) ? e.OverwriteTarget(false, text, IntOf(w)) : 0;
-     }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return OverwriteTarget(e, false, IntOf(w), PointerOf<const char>(l)); }},
     {EDM_OVERWRITE_TARGET_GROUPS,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
-       const char* text = PointerOf<const char>(l);
-       return SE_ASSERT(text != nullptr) ? e.OverwriteTarget(true, text, IntOf(w)) : 0;
-     }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return OverwriteTarget(e, true, IntOf(w), PointerOf<const char>(l)); }},
     {EDM_FIND_WITHIN_TARGET,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        const char* text = PointerOf<const char>(l);
-       return SE_ASSERT(text != nullptr) ? e.FindWithinTarget(text, IntOf(w)) : -1;
+       if (!SE_ASSERT(text != nullptr) || IntOf(w) < 0) return -1;
+       ClampTarget(e);
+       return e.FindWithinTarget(text, IntOf(w));
      }},
     {EDM_COPY_SELECTION_TO_TARGET,
      [](E& e, WPARAM, LPARAM) -> LRESULT {
@@ -559,11 +578,21 @@ constexpr MessageEntry kText[] = {
        e.targetLimit = e.SelectionMax();
        return 0;
      }},
-    {EDM_JOIN_TARGET_LINES, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.JoinTargetLines(), 0; }},
-    {EDM_SPLIT_TARGET_LINES, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SplitTargetLines(IntOf(w)), 0; }},
+    {EDM_JOIN_TARGET_LINES,
+     [](E& e, WPARAM, LPARAM) -> LRESULT {
+       ClampTarget(e);
+       e.JoinTargetLines();
+       return 0;
+     }},
+    {EDM_SPLIT_TARGET_LINES,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT {
+       ClampTarget(e);
+       e.SplitTargetLines(HostPixels(IntOf(w)));
+       return 0;
+     }},
     {EDM_SHOW_BRACE_PAIR,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.ShowBracePair(IntOf(w), IntOf(l), 2), 0; }},
-    {EDM_SHOW_UNPAIRED_BRACE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.ShowBracePair(IntOf(w), -1, 3), 0; }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.ShowBracePair(PositionOf(e, IntOf(w)), PositionOf(e, IntOf(l)), 2), 0; }},
+    {EDM_SHOW_UNPAIRED_BRACE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.ShowBracePair(PositionOf(e, IntOf(w)), -1, 3), 0; }},
     {EDM_SET_FIND_ANCHOR, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.AnchorFindAtSelection(), 0; }},
     {EDM_FIND_NEXT_FROM_ANCHOR,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "view/editor.h"
+#include "view/hostnumbers.h"
 
 namespace velmora {
 
@@ -31,5 +32,11 @@ T* PointerOf(intptr_t value) {
   return reinterpret_cast<T*>(value);
 }
 inline LRESULT Flag(bool value) { return value ? 1 : 0; }
+
+// A position or line of the text, or one step outside it (see JustOutside).
+inline int PositionOf(const CSEEditor& e, int value) { return JustOutside(value, 0, e.Document().Length()); }
+inline int LineOf(const CSEEditor& e, int value) {
+  return JustOutside(value, 0, e.Document().NumberOfLines() - 1);
+}
 
 }  // namespace velmora

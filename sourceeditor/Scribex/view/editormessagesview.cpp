@@ -1,6 +1,7 @@
 // The message set's handlers of document settings, view settings and scrolling, markers,
 // margins, styles, indicators, folding, hover, wrapping, the long-line edge and hot spots.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "view/editormessages.h"
@@ -98,9 +99,14 @@ constexpr MessageEntry kView[] = {
      }},
     {EDM_SET_LINE_BREAK_KIND, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().SetLineEndMode(IntOf(w)), 0; }},
     {EDM_GET_LINE_BREAK_KIND, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.Document().LineEndMode(); }},
-    {EDM_BEGIN_STYLING_AT, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().BeginStylingAt(IntOf(w)), 0; }},
+    {EDM_BEGIN_STYLING_AT,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().BeginStylingAt(PositionOf(e, IntOf(w))), 0; }},
     {EDM_APPLY_STYLE_RUN,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().StyleNextRun(IntOf(w), IntOf(l)), 0; }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
+       CSEDocument& doc = e.Document();
+       const int rest = std::max(doc.Length() - doc.StyledEnd(), 0);
+       return doc.StyleNextRun(JustOutside(IntOf(w), 0, rest), IntOf(l)), 0;
+     }},
     {EDM_SET_DOCUMENT_ENCODING,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
        if (!e.AcceptsCodePage(IntOf(w))) return 0;
@@ -127,13 +133,18 @@ constexpr MessageEntry kView[] = {
      }},
     {EDM_RESTORE_CHAR_CLASSES, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.Document().ResetCharClasses(true), 0; }},
     {EDM_SET_PER_LINE_VALUE,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().SetLineState(IntOf(w), IntOf(l)); }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
+       CSEDocument& doc = e.Document();
+       if (int64_t{IntOf(w)} >= int64_t{doc.NumberOfLines()} + kHostLineValuesAhead) return 0;
+       return doc.SetLineState(IntOf(w), IntOf(l));
+     }},
     {EDM_GET_PER_LINE_VALUE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().GetLineState(IntOf(w)); }},
     {EDM_SET_INDENT_STEP,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
        CSEDocument& doc = e.Document();
-       doc.SetIndentSetting(IntOf(w));
-       doc.SetEffectiveIndent(IntOf(w) != 0 ? IntOf(w) : doc.TabColumns());
+       const int indent = HostColumns(IntOf(w));
+       doc.SetIndentSetting(indent);
+       doc.SetEffectiveIndent(indent != 0 ? indent : doc.TabColumns());
        Restyle(e);
        return 0;
      }},
@@ -146,15 +157,18 @@ constexpr MessageEntry kView[] = {
      }},
     {EDM_GET_INDENT_WITH_TABS, [](E& e, WPARAM, LPARAM) -> LRESULT { return Flag(e.Document().UseTabs()); }},
     {EDM_SET_LINE_INDENT_WIDTH,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().SetLineIndentWidth(IntOf(w), IntOf(l)), 0; }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
+       return e.Document().SetLineIndentWidth(IntOf(w), HostColumns(IntOf(l))), 0;
+     }},
     {EDM_GET_LINE_INDENT_WIDTH, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().LineIndentWidth(IntOf(w)); }},
     {EDM_GET_INDENT_END_POSITION, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().IndentEndOf(IntOf(w)); }},
     {EDM_SET_TAB_COLUMNS,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
        CSEDocument& doc = e.Document();
-       if (IntOf(w) >= 1) {
-         doc.SetTabColumns(IntOf(w));
-         if (doc.IndentSetting() == 0) doc.SetEffectiveIndent(IntOf(w));
+       const int width = HostColumns(IntOf(w));
+       if (width >= 1) {
+         doc.SetTabColumns(width);
+         if (doc.IndentSetting() == 0) doc.SetEffectiveIndent(width);
        }
        Restyle(e);
        return 0;
@@ -234,13 +248,14 @@ constexpr MessageEntry kView[] = {
     {EDM_GET_INDENT_GUIDE_MODE, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.viewIndentGuides; }},
     {EDM_SET_LIT_GUIDE_COLUMN,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
-       if (IntOf(w) == e.litGuideColumn && IntOf(w) <= 0) return 0;
-       e.litGuideColumn = IntOf(w);
+       const int column = HostColumns(IntOf(w));
+       if (column == e.litGuideColumn && column <= 0) return 0;
+       e.litGuideColumn = column;
        e.Redraw();
        return 0;
      }},
     {EDM_GET_LIT_GUIDE_COLUMN, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.litGuideColumn; }},
-    {EDM_SET_PRINT_ZOOM, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.printZoom = IntOf(w), 0; }},
+    {EDM_SET_PRINT_ZOOM, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.printZoom = HostPoints(IntOf(w)), 0; }},
     {EDM_GET_PRINT_ZOOM, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.printZoom; }},
     {EDM_SET_PRINT_WRAPPING, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.printWrapping = IntOf(w), 0; }},
     {EDM_GET_PRINT_WRAPPING, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.printWrapping; }},
@@ -252,17 +267,22 @@ constexpr MessageEntry kView[] = {
        return e.RenderPrintRange(w != 0, PointerOf<const SourceEditorFormatRange>(l));
      }},
     {EDM_GET_FIRST_VISIBLE_LINE, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.firstRowShown; }},
-    {EDM_LINE_SCROLL, [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.LineScroll(IntOf(w), IntOf(l)), 1; }},
+    {EDM_LINE_SCROLL,
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
+       const int rows = e.rowMap.DisplayLineCount();
+       return e.LineScroll(HostColumns(IntOf(w)), std::clamp(IntOf(l), -rows, rows)), 1;
+     }},
     {EDM_SCROLL_CARET, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.BringCaretIntoView(true, true, true), 0; }},
     {EDM_SET_OVERWRITE_MODE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.overtype = Flag(w != 0), 0; }},
     {EDM_GET_OVERWRITE_MODE, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.overtype; }},
     {EDM_SET_CARET_THICKNESS, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetCaretThickness(IntOf(w)), 0; }},
     {EDM_GET_CARET_THICKNESS, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.caretWidth; }},
-    {EDM_REVEAL_LINE_BY_RULE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.RevealLine(IntOf(w), true), 0; }},
+    {EDM_REVEAL_LINE_BY_RULE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.RevealLine(LineOf(e, IntOf(w)), true), 0; }},
     {EDM_SET_LAYOUT_KEEP_LEVEL,
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.layoutStore.ChangeLevel(IntOf(w)), 0; }},
     {EDM_GET_LAYOUT_KEEP_LEVEL, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.layoutStore.Level(); }},
-    {EDM_SET_SCROLLABLE_WIDTH, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetScrollableWidth(IntOf(w)), 0; }},
+    {EDM_SET_SCROLLABLE_WIDTH,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetScrollableWidth(HostPixels(IntOf(w))), 0; }},
     {EDM_GET_SCROLLABLE_WIDTH, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.scrollableWidth; }},
     {EDM_SET_SCROLLABLE_WIDTH_GROWS,
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.scrollableWidthGrows = Flag(w != 0), 0; }},
@@ -282,7 +302,7 @@ constexpr MessageEntry kView[] = {
     {EDM_SET_VERTICAL_BAR_SHOWN, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetVerticalBarShown(w != 0), 0; }},
     {EDM_GET_VERTICAL_BAR_SHOWN, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.verticalBarShown; }},
     {EDM_ROWS_IN_VIEW, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.CountWholeRows(w != 0); }},
-    {EDM_SET_ZOOM, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetZoom(IntOf(w)), 0; }},
+    {EDM_SET_ZOOM, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetZoom(HostPoints(IntOf(w))), 0; }},
     {EDM_GET_ZOOM, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.zoom; }},
     {EDM_SET_FOCUS_FLAG, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetFocusFlag(w != 0), 0; }},
     {EDM_GET_FOCUS_FLAG, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.hasFocus; }},
@@ -303,32 +323,36 @@ constexpr MessageEntry kView[] = {
     {EDM_SET_REVEAL_SCROLL_RULE,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        e.revealRule = IntOf(w);
-       e.revealZone = IntOf(l);
+       e.revealZone = HostPixels(IntOf(l));
        return 0;
      }},
-    {EDM_SET_HORIZONTAL_SHIFT, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetHorizontalShift(IntOf(w)), 0; }},
+    {EDM_SET_HORIZONTAL_SHIFT,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetHorizontalShift(HostPixels(IntOf(w))), 0; }},
     {EDM_GET_HORIZONTAL_SHIFT, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.horizontalShift; }},
     {EDM_SET_CARET_SCROLL_RULE_X,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        e.caretRuleX = IntOf(w);
-       e.caretZoneX = IntOf(l);
+       e.caretZoneX = HostPixels(IntOf(l));
        return 0;
      }},
     {EDM_SET_CARET_SCROLL_RULE_Y,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        e.caretRuleY = IntOf(w);
-       e.caretZoneY = IntOf(l);
+       e.caretZoneY = HostPixels(IntOf(l));
        return 0;
      }},
     {EDM_SET_CARET_SCROLL_RULES,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        e.caretRuleX = e.caretRuleY = IntOf(w);
-       e.caretZoneX = e.caretZoneY = IntOf(l);
+       e.caretZoneX = e.caretZoneY = HostPixels(IntOf(l));
        return 0;
      }},
     {EDM_SET_CARET_SHAPE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetCaretShape(IntOf(w)), 0; }},
     {EDM_GET_CARET_SHAPE, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.caretShape; }},
-    {EDM_SET_WIDTH_CACHE_SLOTS, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.positionCache.Resize(IntOf(w)), 0; }},
+    {EDM_SET_WIDTH_CACHE_SLOTS,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT {
+       return e.positionCache.Resize(std::min(IntOf(w), kHostWidthCacheSlots)), 0;
+     }},
     {EDM_GET_WIDTH_CACHE_SLOTS, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.positionCache.SlotCount(); }},
     {EDM_IS_PAINTING, [](E& e, WPARAM, LPARAM) -> LRESULT { return Flag(e.paintPhase == SE_PAINT_RUNNING); }},
     {EDM_GET_OFFSCREEN_DRAWING, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.offscreenDrawing; }},
@@ -419,8 +443,9 @@ constexpr MessageEntry kView[] = {
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return IsMargin(w) ? e.viewSettings.margins[w].type : 0; }},
     {EDM_SET_MARGIN_PIXELS,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
-       if (!IsMargin(w) || e.viewSettings.margins[w].width == IntOf(l)) return 0;
-       e.viewSettings.margins[w].width = IntOf(l);
+       const int width = HostPixels(IntOf(l));
+       if (!IsMargin(w) || e.viewSettings.margins[w].width == width) return 0;
+       e.viewSettings.margins[w].width = width;
        Restyle(e);
        return 0;
      }},
@@ -446,14 +471,14 @@ constexpr MessageEntry kView[] = {
      [](E& e, WPARAM w, LPARAM) -> LRESULT { return IsMargin(w) ? e.viewSettings.margins[w].sensitive : 0; }},
     {EDM_SET_TEXT_INSET_LEFT,
      [](E& e, WPARAM, LPARAM l) -> LRESULT {
-       e.viewSettings.leftBlank = IntOf(l);
+       e.viewSettings.leftBlank = HostPixels(IntOf(l));
        Restyle(e);
        return 0;
      }},
     {EDM_GET_TEXT_INSET_LEFT, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.leftBlank; }},
     {EDM_SET_TEXT_INSET_RIGHT,
      [](E& e, WPARAM, LPARAM l) -> LRESULT {
-       e.viewSettings.rightBlank = IntOf(l);
+       e.viewSettings.rightBlank = HostPixels(IntOf(l));
        Restyle(e);
        return 0;
      }},
@@ -470,7 +495,8 @@ constexpr MessageEntry kView[] = {
     {EDM_GET_STYLE_IS_BOLD, GetStyleField<&CTextStyle::bold>},
     {EDM_SET_STYLE_IS_ITALIC, SetStyleField<&CTextStyle::italic, true>},
     {EDM_GET_STYLE_IS_ITALIC, GetStyleField<&CTextStyle::italic>},
-    {EDM_SET_STYLE_POINT_SIZE, SetStyleField<&CTextStyle::size>},
+    {EDM_SET_STYLE_POINT_SIZE,
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return SetStyleField<&CTextStyle::size>(e, w, HostPoints(IntOf(l))); }},
     {EDM_GET_STYLE_POINT_SIZE, GetStyleField<&CTextStyle::size>},
     {EDM_SET_STYLE_FACE_NAME,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
@@ -540,11 +566,13 @@ constexpr MessageEntry kView[] = {
     {EDM_PAINT_INDICATOR_SPAN,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
        CSEDocument& doc = e.Document();
-       doc.FillIndicatorRange(IntOf(w), doc.Decorations().ActiveValue(), IntOf(l));
+       doc.FillIndicatorRange(PositionOf(e, IntOf(w)), doc.Decorations().ActiveValue(), PositionOf(e, IntOf(l)));
        return 0;
      }},
     {EDM_ERASE_INDICATOR_SPAN,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().FillIndicatorRange(IntOf(w), 0, IntOf(l)), 0; }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT {
+       return e.Document().FillIndicatorRange(PositionOf(e, IntOf(w)), 0, PositionOf(e, IntOf(l))), 0;
+     }},
     {EDM_INDICATORS_AT_POSITION,
      [](E& e, WPARAM w, LPARAM) -> LRESULT {
        return static_cast<LRESULT>(e.Document().Decorations().IndicatorMaskAt(IntOf(w)));
@@ -578,16 +606,17 @@ constexpr MessageEntry kView[] = {
      [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.StoreFoldLevel(IntOf(w), IntOf(l)); }},
     {EDM_READ_FOLD_LEVEL, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().GetLevel(IntOf(w)); }},
     {EDM_FOLD_LAST_LINE,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().FoldBlockEnd(IntOf(w), IntOf(l)); }},
-    {EDM_ENCLOSING_FOLD_HEADER, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().FoldHeaderOf(IntOf(w)); }},
+     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().FoldBlockEnd(LineOf(e, IntOf(w)), IntOf(l)); }},
+    {EDM_ENCLOSING_FOLD_HEADER,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.Document().FoldHeaderOf(LineOf(e, IntOf(w))); }},
     {EDM_UNHIDE_LINE_RANGE,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.UnhideLineRange(IntOf(w), IntOf(l)), 0; }},
     {EDM_HIDE_LINE_RANGE, [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.HideLineRange(IntOf(w), IntOf(l)), 0; }},
     {EDM_SET_FOLD_OPEN, [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.SetFoldOpen(IntOf(w), l != 0), 0; }},
     {EDM_GET_FOLD_OPEN, [](E& e, WPARAM w, LPARAM) -> LRESULT { return Flag(e.rowMap.IsExpanded(IntOf(w))); }},
-    {EDM_FLIP_FOLD, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.FlipFold(IntOf(w)), 0; }},
+    {EDM_FLIP_FOLD, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.FlipFold(LineOf(e, IntOf(w))), 0; }},
     {EDM_IS_LINE_SHOWN, [](E& e, WPARAM w, LPARAM) -> LRESULT { return Flag(e.rowMap.IsShown(IntOf(w))); }},
-    {EDM_REVEAL_LINE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.RevealLine(IntOf(w), false), 0; }},
+    {EDM_REVEAL_LINE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.RevealLine(LineOf(e, IntOf(w)), false), 0; }},
     {EDM_ROW_OF_DOC_LINE, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.rowMap.RowOfDocLine(IntOf(w)); }},
     {EDM_DOC_LINE_OF_ROW, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.rowMap.DocLineOfRow(IntOf(w)); }},
 
@@ -606,9 +635,10 @@ constexpr MessageEntry kView[] = {
     {EDM_SET_WRAP_SIGN_PLACES, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetWrapSignPlaces(IntOf(w)), 0; }},
     {EDM_GET_WRAP_SIGN_PLACES, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.wrapSignPlaces; }},
     {EDM_SET_CONTINUATION_INDENT,
-     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetContinuationIndent(IntOf(w)), 0; }},
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetContinuationIndent(HostColumns(IntOf(w))), 0; }},
     {EDM_GET_CONTINUATION_INDENT, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.continuationIndent; }},
-    {EDM_SET_LONG_LINE_COLUMN, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetLongLineColumn(IntOf(w)), 0; }},
+    {EDM_SET_LONG_LINE_COLUMN,
+     [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetLongLineColumn(HostColumns(IntOf(w))), 0; }},
     {EDM_GET_LONG_LINE_COLUMN, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.longLineColumn; }},
     {EDM_SET_LONG_LINE_MARKING, [](E& e, WPARAM w, LPARAM) -> LRESULT { return e.SetLongLineMode(IntOf(w)), 0; }},
     {EDM_GET_LONG_LINE_MARKING, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.viewSettings.edgeMode; }},

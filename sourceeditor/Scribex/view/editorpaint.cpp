@@ -94,8 +94,11 @@ void CSEEditor::PreparePatternSurfaces(CSEDC& windowSurface) {
   }
   if (offscreenDrawing != 0 && !lineSurface.IsReady()) {
     const RECT client = ClientRectangle();
-    lineSurface.CreateOffscreen(client.right - client.left, vs.lineHeight, windowSurface);
-    marginSurface.CreateOffscreen(vs.fixedColumnWidth, client.bottom - client.top, windowSurface);
+    const int width = client.right - client.left;
+    lineSurface.CreateOffscreen(width, vs.lineHeight, windowSurface);
+    // Margins wider than the window draw only what the window shows.
+    marginSurface.CreateOffscreen(std::min(vs.fixedColumnWidth, width), client.bottom - client.top,
+                                  windowSurface);
   }
 }
 

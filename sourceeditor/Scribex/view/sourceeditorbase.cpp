@@ -9,6 +9,7 @@
 #include "platform/ui/msg/menu.h"
 #include "platform/ui/msg/window.h"
 #include "view/hostcontract.h"
+#include "view/hostnumbers.h"
 
 namespace velmora {
 
@@ -156,10 +157,13 @@ LRESULT CSourceEditorBase::PropertyMessage(UINT message, WPARAM wParam, LPARAM l
     case EDM_ENABLE_CONTEXT_MENU:
       contextMenuEnabled_ = wParam != 0 ? 1 : 0;
       return 0;
-    case EDM_REQUEST_STYLING:
-      RequestRangeStyling(static_cast<int>(wParam), static_cast<int>(lParam));
+    case EDM_REQUEST_STYLING: {
+      const int length = Document().Length();
+      RequestRangeStyling(JustOutside(static_cast<int>(wParam), 0, length),
+                          JustOutside(static_cast<int>(lParam), 0, length));
       Redraw();
       return 0;
+    }
     case EDM_SET_PROPERTY:
       if (key == nullptr || key[0] == 0) return 0;
       if (lParam == 0) {

@@ -10,6 +10,7 @@
 #include "model/utilclass.h"
 #include "platform/ui/msg/cursor.h"
 #include "platform/ui/msg/window.h"
+#include "view/hostnumbers.h"
 #include "view/viewstyle.h"
 
 namespace velmora {
@@ -338,7 +339,7 @@ void CSEToolTip::ReadCode(char control, char letter, int& position, SegmentForma
           break;
         case 'h': {
           ReadParameter(shownText_, position, parameter);
-          const int n = ParseIntProperty(parameter);
+          const int n = HostPixels(ParseIntProperty(parameter));
           if (n == 0) {
             format.height = tipFontHeight_;
           } else if (n > 0) {
@@ -413,7 +414,7 @@ void CSEToolTip::ReadCode(char control, char letter, int& position, SegmentForma
           break;
         case 'm':
           ReadParameter(shownText_, position, parameter);
-          format.margin = ParseIntProperty(parameter);
+          format.margin = HostPixels(ParseIntProperty(parameter));
           break;
         case 'M':
           format.margin = 0;

@@ -670,9 +670,10 @@ void CSourceEditorWnd::PaintAll(HDC context) {
   paintPhase = SE_PAINT_IDLE;
 }
 
+// Only a context the layer handed out: a host's number that is none is never drawn on.
 bool CSourceEditorWnd::MatchesWindowDC(HDC context) const {
   const QWidget* widget = WidgetOfWindow(Handle());
-  if (context == nullptr || widget == nullptr || context->device() == nullptr) return false;
+  if (IsDrawingContext(context) == FALSE || widget == nullptr || context->device() == nullptr) return false;
   const QPaintDevice& device = *context->device();
   return device.depth() == widget->depth() && device.logicalDpiX() == widget->logicalDpiX() &&
          device.logicalDpiY() == widget->logicalDpiY();

@@ -32,14 +32,20 @@ std::string BytesOf(const std::u16string& units) {
 // Bytes up to the first NUL.
 std::string UpToNul(const std::string& bytes) { return bytes.substr(0, std::strlen(bytes.c_str())); }
 
-}  // namespace
-
-std::string CSourceEditorWnd::FromWide(const std::u16string& units) {
+// UTF-16 text up to its first NUL, as UTF-8.
+std::string Utf8Of(const std::u16string& units) {
   const int count = static_cast<int>(std::char_traits<char16_t>::length(units.c_str()));
   const int length = Utf8BytesForWideText(units.c_str(), count);
   std::string utf8(static_cast<size_t>(length) + 1, '\0');
   WideTextAsUtf8Bytes(units.c_str(), count, utf8.data(), length);
   utf8.resize(static_cast<size_t>(length));
+  return utf8;
+}
+
+}  // namespace
+
+std::string CSourceEditorWnd::FromWide(const std::u16string& units) {
+  std::string utf8 = Utf8Of(units);
   if (IsUtf8Document()) return utf8;
   const int codePage = TextCodePage();
   if (codePage == 0 || codePage == SE_CP_UTF8) return utf8;
@@ -150,15 +156,17 @@ bool CSourceEditorWnd::BeyondDragDistance(POINT from, POINT to) {
 }
 
 // The drag carries what the data object would render: Unicode text and text for a UTF-8
-// document, text otherwise, and the column marker during a column drag.
+// document, text otherwise, and the column marker during a column drag. The layer's text is
+// UTF-8, so a document in another code page converts as a copy does.
 void CSourceEditorWnd::StartTextDrag() {
   dragPhase = 2;
   dragLeftWindow = 1;
   CDataSet data;
   const int length = drag.length > 0 ? drag.length - 1 : 0;
   const char* text = drag.text != nullptr ? drag.text.get() : "";
-  if (IsUtf8Document()) data.Set(CF_UNICODETEXT, BytesOf(ToWide(text, length)));
-  data.Set(CF_TEXT, std::string(text, static_cast<size_t>(length)));
+  const std::u16string units = ToWide(text, length);
+  if (IsUtf8Document()) data.Set(CF_UNICODETEXT, BytesOf(units));
+  data.Set(CF_TEXT, IsUtf8Document() ? std::string(text, static_cast<size_t>(length)) : Utf8Of(units));
   if (drag.rectangular != 0) data.SetMarker(columnSelectFormat_);
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT result = DoDragDrop(Handle(), data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);

@@ -333,6 +333,22 @@ LRESULT CRecordingEditor::HandleText(UINT message, WPARAM wParam, LPARAM lParam,
     case EDM_CLEAR_ALL:
       if (Delete(0, Length())) SetSelection(0, 0);
       return 0;
+    case EDM_SET_TARGET_BEGIN:
+      m_targetBegin = Clamp(ToInt(wParam));
+      return 0;
+    case EDM_SET_TARGET_LIMIT:
+      m_targetLimit = Clamp(ToInt(wParam));
+      return 0;
+    case EDM_OVERWRITE_TARGET: {
+      if (lParam == 0) return 0;
+      const int length = ToInt(wParam) == -1 ? static_cast<int>(std::strlen(TextOf(lParam))) : ToInt(wParam);
+      const int begin = std::min(m_targetBegin, m_targetLimit);
+      if (Delete(begin, std::abs(m_targetLimit - m_targetBegin)) && Insert(begin, TextOf(lParam), length)) {
+        m_targetBegin = begin;
+        m_targetLimit = begin + length;
+      }
+      return length;
+    }
     default:
       *handled = false;
       return 0;
@@ -358,6 +374,12 @@ LRESULT CRecordingEditor::HandleView(UINT message, WPARAM wParam, LPARAM lParam,
       return std::min(m_caret, m_anchor);
     case EDM_GET_SELECTION_MAX:
       return std::max(m_caret, m_anchor);
+    case EDM_SET_ANCHOR_POSITION:
+      SetSelection(ToInt(wParam), m_caret);
+      return 0;
+    case EDM_SET_CARET_POSITION:
+      SetSelection(m_anchor, ToInt(wParam));
+      return 0;
     case EDM_SET_SEL: {
       const int caret = ToInt(lParam) < 0 ? Length() : ToInt(lParam);
       const int anchor = ToInt(wParam) < 0 ? caret : ToInt(wParam);

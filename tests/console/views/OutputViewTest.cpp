@@ -209,6 +209,18 @@ TEST_P(OutputViewTest, FollowsTheEndUntilTheOperatorScrollsAway) {
   EXPECT_EQ(Caret(), 0) << "scrolled up: the caret stays";
 }
 
+TEST_P(OutputViewTest, TheLastLineIsShownOnceTheEventLoopHasRun) {
+  MakeView(kEscapesOnly).show();
+  for (int i = 0; i < 300; ++i) m_view->AppendText(("line " + std::to_string(i) + "\r\n50%\b\b\b").c_str());
+  QApplication::processEvents();
+  const LRESULT lastRow = Editor().RowOfDocLine(Editor().GetLineCount() - 1);
+  const LRESULT firstRow = Editor().GetFirstVisibleLine();
+  EXPECT_GT(firstRow, 0);
+  EXPECT_GE(lastRow, firstRow);
+  EXPECT_LT(lastRow, firstRow + Editor().RowsInView(1));
+  EXPECT_EQ(Caret(), static_cast<int>(Editor().GetLength()));
+}
+
 TEST_P(OutputViewTest, WrappedLinesDoNotMakeTheEndLookVisible) {
   MakeView();
   CRecordingEditor* recorder = Recorder();
@@ -264,6 +276,18 @@ TEST_P(OutputViewTest, TheSampleViewFileColoursAStationsLines) {
   first.insert(first.end(), 14, 20);
   EXPECT_EQ(LineStyles(0), first);
   EXPECT_EQ(LineStyles(1), Repeat(21, 12));
+}
+
+TEST_P(OutputViewTest, TextBetweenErasedRangesKeepsItsColours) {
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_SAMPLE_DATA) / "config" / "outputview.xml",
+                             m_home->Path() / "config" / "outputview.xml");
+  MakeView();
+  m_view->AppendText("通道3 写入 ");
+  m_view->AppendText("1\bX2\b成功\r\n");
+  EXPECT_EQ(Editor().GetLineString(0), "通道3 写入 X成功");
+  std::vector<int> expected = Repeat(22, 7);
+  expected.insert(expected.end(), 15, 20);
+  EXPECT_EQ(LineStyles(0), expected);
 }
 
 TEST_P(OutputViewTest, OnlyTheCatalogNamedExactlyOutputIsRead) {

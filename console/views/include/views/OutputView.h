@@ -52,10 +52,12 @@ class COutputView : public QWidget {
   LRESULT OnNotify(WPARAM wParam, LPARAM lParam);
   void AppendOnUiThread(const char* text);
   bool FollowsEnd() const;
+  void FollowEnd();
+  void RevealCaret();
   void LoadViewConfig();
   void ResetStyles();
-  void ApplyStyleRules(int position);
-  void ApplyEscapes(int first, int last);
+  void ApplyStyleRules(int position, bool follow);
+  void ApplyEscapes(int first, int last, bool follow);
 
   CHostWindow m_host;
   CSourceEditorProxy m_editor;
@@ -64,6 +66,10 @@ class COutputView : public QWidget {
   std::vector<STYLEDEFINE> m_rules;
   char m_backspace = '\0';
   char m_backHome = '\0';
+  // A reveal waits for the event loop; the caret and first line it was asked for.
+  bool m_revealPending = false;
+  LRESULT m_revealCaret = 0;
+  LRESULT m_revealTop = 0;
 };
 
 }  // namespace velmora

@@ -47,6 +47,8 @@ namespace velmora {
   W(RowOfDocLine, EDM_ROW_OF_DOC_LINE)                                        \
   W(LineOfPosition, EDM_LINE_OF_POSITION)                                     \
   W(PositionOfLine, EDM_POSITION_OF_LINE)                                     \
+  W(SetAnchorPosition, EDM_SET_ANCHOR_POSITION)                               \
+  W(SetCaretPosition, EDM_SET_CARET_POSITION)                                 \
   W(SetCaretColour, EDM_SET_CARET_COLOUR)                                     \
   W(SetCurrentLineColour, EDM_SET_CURRENT_LINE_COLOUR)                        \
   W(SetCurrentLineTranslucency, EDM_SET_CURRENT_LINE_TRANSLUCENCY)            \
@@ -58,6 +60,8 @@ namespace velmora {
   W(SetLongLineColumn, EDM_SET_LONG_LINE_COLUMN)                              \
   W(SetLongLineMarking, EDM_SET_LONG_LINE_MARKING)                            \
   W(SetIndentStep, EDM_SET_INDENT_STEP)                                       \
+  W(SetTargetBegin, EDM_SET_TARGET_BEGIN)                                     \
+  W(SetTargetLimit, EDM_SET_TARGET_LIMIT)                                     \
   W(SetIndentGuideMode, EDM_SET_INDENT_GUIDE_MODE)                            \
   W(SetScrollableWidth, EDM_SET_SCROLLABLE_WIDTH)                             \
   W(SetSelectionTranslucency, EDM_SET_SELECTION_TRANSLUCENCY)                 \
@@ -96,6 +100,7 @@ namespace velmora {
   WL(SetMarkerInk, EDM_SET_MARKER_INK)                                        \
   WL(SetProperty, EDM_SET_PROPERTY)                                           \
   WL(SetSel, EDM_SET_SEL)                                                     \
+  WL(OverwriteTarget, EDM_OVERWRITE_TARGET)                                   \
   WL(SetStyleFillColour, EDM_SET_STYLE_FILL_COLOUR)                           \
   WL(SetStyleCharset, EDM_SET_STYLE_CHARSET)                                  \
   WL(SetStyleFaceName, EDM_SET_STYLE_FACE_NAME)                               \

@@ -2,7 +2,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QThread>
 
 #include <memory>
 
@@ -24,11 +23,6 @@ struct ClipboardState {
 ClipboardState& TheClipboard() {
   static ClipboardState state;
   return state;
-}
-
-bool OnUiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app != nullptr && QThread::currentThread() == app->thread();
 }
 
 bool CheckOpen() {

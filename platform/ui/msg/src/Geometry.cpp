@@ -1,11 +1,15 @@
 // Painting, geometry, showing, focus, capture, timers, scroll bars and system values.
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "MsgWindow.h"
 #include "platform/errors.h"
@@ -15,6 +19,10 @@ namespace velmora {
 namespace {
 
 HWND g_capture = nullptr;
+// Contexts handed out: those made for a caller's device, and the painters of paints being
+// handled, which belong to the paint.
+std::map<HDC, std::unique_ptr<QPainter>> g_madeContexts;
+std::set<HDC> g_paintContexts;
 
 QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
@@ -84,6 +92,31 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 }
 
 BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+
+HDC CreateDrawingContext(QPaintDevice* device) {
+  if (!OnUiThread() || device == nullptr) return nullptr;
+  auto painter = std::make_unique<QPainter>();
+  if (!painter->begin(device)) return nullptr;
+  const HDC context = painter.get();
+  g_madeContexts.emplace(context, std::move(painter));
+  return context;
+}
+
+// A paint's own context is the paint's to end, not the caller's.
+BOOL DeleteDC(HDC context) { return OnUiThread() && g_madeContexts.erase(context) != 0 ? TRUE : FALSE; }
+
+BOOL IsDrawingContext(HDC context) {
+  if (!OnUiThread()) return FALSE;
+  return g_madeContexts.count(context) != 0 || g_paintContexts.count(context) != 0 ? TRUE : FALSE;
+}
+
+void NotePaintContext(HDC context, bool painting) {
+  if (painting) {
+    g_paintContexts.insert(context);
+  } else {
+    g_paintContexts.erase(context);
+  }
+}
 
 // ---- Geometry
 

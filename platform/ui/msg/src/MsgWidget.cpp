@@ -284,8 +284,10 @@ void CMsgWidget::paintEvent(QPaintEvent* event) {
   BusyScope busy(*this);
   const HWND window = m_handle;
   m_paint = &paint;
+  NotePaintContext(&painter, true);
   Dispatch(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0);
   Dispatch(window, WM_PAINT, reinterpret_cast<WPARAM>(&paint), 0);
+  NotePaintContext(&painter, false);
   m_paint = nullptr;
   if (m_handle != nullptr && !m_preedit.isEmpty()) PaintPreedit(painter);
 }

@@ -78,6 +78,9 @@ struct MsgWindow {
   std::optional<QFont> imeFont;
 };
 
+// True on the application's thread, the only one that touches the layer's records.
+bool OnUiThread();
+
 // ---- The handle table
 
 // The record of a live window (UI thread); null, with ERROR_INVALID_WINDOW_HANDLE, when the
@@ -92,6 +95,9 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends the destruction messages of a window and its descendants and forgets them; the
 // widgets stay for the caller (the widget's own destructor calls this).
 void DestroyWindowRecords(HWND window);
+
+// The painter of a paint being handled is a context IsDrawingContext knows while it paints.
+void NotePaintContext(HDC context, bool painting);
 
 // ---- Translation of Qt events (UI thread)
 

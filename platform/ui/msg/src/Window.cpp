@@ -77,11 +77,6 @@ PostQueue& ThePostQueue() {
   return queue;
 }
 
-bool OnUiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app != nullptr && QThread::currentThread() == app->thread();
-}
-
 HWND NewHandle(Table& table) {
   table.nextHandle += 0x10;
   return reinterpret_cast<HWND>(table.nextHandle);
@@ -123,6 +118,11 @@ int g_eventDepth = 0;
 }  // namespace
 
 // ---- Internal helpers
+
+bool OnUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
 
 MsgWindow* FindWindowRecord(HWND window) {
   Table& table = TheTable();
@@ -672,7 +672,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       const auto background =
           reinterpret_cast<uintptr_t>(record->windowClass ? record->windowClass->background : nullptr);
       auto* painter = reinterpret_cast<QPainter*>(wParam);
-      if (background == 0 || painter == nullptr || record->layerWidget == nullptr) return 0;
+      if (background == 0 || IsDrawingContext(painter) == FALSE || record->layerWidget == nullptr) return 0;
       const QRect client(QPoint(0, 0), record->layerWidget->ClientRect().size());
       painter->fillRect(client, ColorRefToQt(GetSysColor(static_cast<int>(background) - 1)));
       return 1;

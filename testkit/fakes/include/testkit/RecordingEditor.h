@@ -108,6 +108,8 @@ class CRecordingEditor {
   std::vector<int> m_lineStarts{0};
   int m_caret = 0;
   int m_anchor = 0;
+  int m_targetBegin = 0;
+  int m_targetLimit = 0;
   bool m_readOnly = false;
   bool m_keepUndo = true;
   int m_undoSteps = 0;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "RecordingWatcher.h"
 #include "model/document.h"
+#include "model/utilclass.h"
+#include "platform/codepage.h"
 
 namespace velmora {
 
@@ -277,6 +281,74 @@ TEST(SearchCodePageTest, MatchesStartOnCharacters) {
   length = 1;
   EXPECT_EQ(gbk.document->SearchSpan(0, 5, "A", true, false, false, false, 0, length), 4);
   EXPECT_EQ(gbk.document->SearchSpan(5, 0, "A", true, false, false, false, 0, length), 4);
+}
+
+// The plain search as a byte loop: every start in turn, case folded byte by byte, UTF-8 trail
+// bytes stepped over, double-byte matches only on a character's first byte.
+int SearchByBytes(const CSEDocument& doc, int rangeFrom, int rangeTo, const std::string& text, bool caseSensitive,
+                  bool wholeWord, bool wordStart) {
+  const int step = rangeFrom <= rangeTo ? 1 : -1;
+  const int startPos = doc.SnapOutOfChar(rangeFrom, step, false, true);
+  const int endPos = doc.SnapOutOfChar(rangeTo, step, false, true);
+  const int length = static_cast<int>(text.size());
+  const int limit = startPos <= endPos ? endPos - length + 1 : endPos;
+  const int rangeEnd = std::max(startPos, endPos);
+  auto fold = [caseSensitive](char c) { return caseSensitive ? c : ToUpperAscii(c); };
+  auto accepts = [&](int pos) {
+    const bool words = (!wholeWord && !wordStart) || (wholeWord && doc.IsWholeWord(pos, pos + length)) ||
+                       (wordStart && doc.StartsWord(pos));
+    const bool doubleByte = doc.CodePage() != 0 && doc.CodePage() != SE_CP_UTF8;
+    return words && (!doubleByte || doc.SnapOutOfChar(pos, -1, false, true) == pos);
+  };
+  for (int pos = step > 0 ? startPos : startPos - 1; step > 0 ? pos < limit : pos >= limit;) {
+    bool found = pos + length <= rangeEnd;
+    for (int i = 0; i < length && found; ++i) found = fold(doc.CharAt(pos + i)) == fold(text[i]);
+    if (found && accepts(pos)) return pos;
+    pos += step;
+    if (doc.CodePage() != 0 && pos >= 0) pos = doc.SnapOutOfChar(pos, step, false, false);
+  }
+  return -1;
+}
+
+// Texts long enough for the wide scan and its tails, of letters in both cases, the bytes 0x20
+// away from letters that are not letters themselves ('@' '`' '[' '{'), word breaks, line ends
+// and multibyte characters (UTF-8 中 and GBK 癆 with an 'A' trail byte), with the gap anywhere.
+TEST(SearchCodePageTest, PlainSearchFindsWhatTheByteLoopFinds) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "B", "z", "Z", "_", " ", "@", "`", "[", "{",
+                                           "\r\n", "ab", "AB", "\xE4\xB8\xAD", "\xB0\x41", "\xB0"};
+  std::mt19937 rng(45);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (const int codePage : {0, SE_CP_UTF8, 936}) {
+    for (int round = 0; round < 12; ++round) {
+      std::string text;
+      while (text.size() < 150 + 20 * static_cast<size_t>(round)) text += pieces[pick(static_cast<int>(pieces.size()))];
+      WatchedDocument watched(codePage);
+      watched.Insert(0, text);
+      CSEDocument& doc = *watched.document;
+      const int size = doc.Length();
+      MoveGap(doc, pick(size + 1));
+      for (int probe = 0; probe < 40; ++probe) {
+        const int start = pick(size);
+        std::string pattern = text.substr(start, 1 + pick(std::min(6, size - start)));
+        if (probe % 3 == 0) {
+          for (char& c : pattern) c = c == ToUpperAscii(c) ? ToLowerAscii(c) : ToUpperAscii(c);
+        }
+        const int from = pick(size + 1);
+        const int to = pick(size + 1);
+        for (int flags = 0; flags < 8; ++flags) {
+          const bool caseSensitive = (flags & 1) != 0;
+          const bool wholeWord = (flags & 2) != 0;
+          const bool wordStart = (flags & 4) != 0;
+          SCOPED_TRACE("code page " + std::to_string(codePage) + ", text " + testing::PrintToString(text) +
+                       ", pattern " + testing::PrintToString(pattern) + ", " + std::to_string(from) + " to " +
+                       std::to_string(to) + ", flags " + std::to_string(flags));
+          int length = static_cast<int>(pattern.size());
+          EXPECT_EQ(doc.SearchSpan(from, to, pattern.c_str(), caseSensitive, wholeWord, wordStart, false, 0, length),
+                    SearchByBytes(doc, from, to, pattern, caseSensitive, wholeWord, wordStart));
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SearchTest, ExpressionMatchAndReplacement) {

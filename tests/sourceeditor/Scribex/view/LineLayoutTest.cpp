@@ -400,6 +400,19 @@ TEST_F(LineLayoutTest, AnInvalidByteIsASegmentOfItsOwn) {
   EXPECT_EQ(Segments(*Layout(0), 0, true), (Pairs{{0, 2}, {2, 3}, {3, 5}}));
 }
 
+// More breaks than the finder first makes room for: each invalid byte still stands alone.
+TEST_F(LineLayoutTest, ManyInvalidBytesAreEachASegmentOfTheirOwn) {
+  Doc().SetCodePage(SE_CP_UTF8);
+  std::string text;
+  for (char letter = 'a'; letter < 'j'; ++letter) text += std::string{letter, '\xFF'};
+  SetText(text + "j");
+  const auto segments = Segments(*Layout(0), 0, true);
+  ASSERT_EQ(segments.size(), 19u);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_EQ(segments[i], (std::pair<int, int>(static_cast<int>(i), static_cast<int>(i) + 1)));
+  }
+}
+
 TEST_F(LineLayoutTest, ASubLineBreaksAtItsOwnInvalidBytesOnly) {
   Doc().SetCodePage(SE_CP_UTF8);
   SetText(

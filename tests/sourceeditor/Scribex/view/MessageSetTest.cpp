@@ -2,10 +2,12 @@
 // default procedure for numbers without a handler, and recording.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../model/RecordingWatcher.h"
 #include "EditorFixture.h"
 
 namespace velmora {
@@ -183,6 +185,20 @@ TEST_F(MessageSetTest, SelectedTextSizesCountTheLineEnds) {
   EXPECT_EQ(Send(EDM_GET_SEL_TEXT), 13);
 }
 
+TEST_F(MessageSetTest, SelectedTextIntoANegativeSizeWritesNothing) {
+  SetText("abcdef");
+  Editor().SetSelection(4, 1);
+  for (const WPARAM size : {static_cast<WPARAM>(-1), static_cast<WPARAM>(INT_MIN)}) {
+    char buffer[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(Send(EDM_GET_SEL_TEXT, size, buffer), 0);
+    EXPECT_EQ(std::string(buffer, 8), "xxxxxxxx");
+  }
+  Editor().SetSelection(1, 1);
+  char buffer[2] = {'x', 'x'};
+  EXPECT_EQ(Send(EDM_GET_SEL_TEXT, static_cast<WPARAM>(-1), buffer), 0) << "an empty selection too";
+  EXPECT_EQ(std::string(buffer, 2), "xx");
+}
+
 TEST_F(MessageSetTest, ATextRangeEndingBeforeItsStartIsEmpty) {
   SetText("abcdef");
   char buffer[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
@@ -253,6 +269,23 @@ TEST_F(MessageSetTest, DocumentsAreMadeAndBound) {
   EXPECT_EQ(reinterpret_cast<CSEDocument*>(Send(EDM_GET_BOUND_DOCUMENT)), made);
   Send(EDM_RELINQUISH_DOCUMENT, 0, made);
   EXPECT_EQ(Text(), "other");
+}
+
+// The host binds the document the editor already shows, which only the editor holds: it
+// stays.
+TEST_F(MessageSetTest, BindingTheShownDocumentAgainKeepsIt) {
+  auto* made = reinterpret_cast<CSEDocument*>(Send(EDM_MAKE_DOCUMENT));
+  ASSERT_NE(made, nullptr);
+  made->InsertString(0, "kept", 4);
+  Send(EDM_BIND_DOCUMENT, 0, made);
+  Send(EDM_RELINQUISH_DOCUMENT, 0, made);
+  RecordingWatcher watcher;
+  ASSERT_TRUE(made->AddWatcher(&watcher, 0));
+  Send(EDM_BIND_DOCUMENT, 0, made);
+  ASSERT_TRUE(watcher.events.empty()) << "the document was deleted";
+  EXPECT_TRUE(made->RemoveWatcher(&watcher, 0));
+  EXPECT_EQ(reinterpret_cast<CSEDocument*>(Send(EDM_GET_BOUND_DOCUMENT)), made);
+  EXPECT_EQ(Text(), "kept");
 }
 
 TEST_F(MessageSetTest, MarkersFindTheirLines) {

@@ -2,80 +2,25 @@
 // drag events.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDropEvent>
 #include <QMimeData>
 
 #include <string>
+#include <vector>
 
-#include "WindowFixture.h"
-#include "platform/ui/msg/clipboard.h"
+#include "DragFixture.h"
 
 namespace velmora {
 namespace {
 
-// Drops what a drag carries on a window at a client point, as Qt's drag loop would, and
-// records the formats it was offered.
-class CDropOnWindow : public IDragRunner {
- public:
-  HWND target = nullptr;
-  POINT point{0, 0};
-  Qt::KeyboardModifiers modifiers;
-  std::vector<UINT> offered;
-
-  DWORD RunDrag(HWND, const CDataSet& data, DWORD) override {
-    offered = data.Formats();
-    QMimeData mime;
-    std::string bytes;
-    if (data.GetData(CF_TEXT, &bytes))
-      mime.setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    for (UINT format : offered) {
-      const std::string name = ClipboardFormatName(format);
-      if (!name.empty()) mime.setData(QString::fromStdString("application/x-velmora-" + name), {});
-    }
-    return DropMime(mime);
-  }
-
-  DWORD DropMime(const QMimeData& mime) {
-    QWidget* widget = WidgetOfWindow(target);
-    const QPoint at(point.x, point.y);
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(widget, &enter);
-    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(widget, &move);
-    if (!move.isAccepted()) return DROPEFFECT_NONE;
-    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(widget, &drop);
-    if (!drop.isAccepted()) return DROPEFFECT_NONE;
-    return drop.dropAction() == Qt::MoveAction ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
-  }
-};
-
-class ClipboardDragTest : public WindowFixture {
+class ClipboardDragTest : public DragFixture {
  protected:
   void SetUp() override {
-    WindowFixture::SetUp();
+    DragFixture::SetUp();
     m_other = MakeEditor();
     ASSERT_NE(m_other, nullptr);
-    m_previousRunner = SetDragRunner(&m_runner);
-  }
-  void TearDown() override {
-    SetDragRunner(m_previousRunner);
-    WindowFixture::TearDown();
-  }
-  // Presses on the selection and drags beyond the drag distance: the drag runs to its end.
-  void DragSelection(HWND window) {
-    CSourceEditorWnd& editor = Object(window);
-    const POINT from = editor.ClientPointOf(editor.SelectionMin() + 1);
-    SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, Point(from));
-    SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, Point({from.x + 30, from.y + 30}));
-    SendMessage(window, WM_LBUTTONUP, 0, Point({from.x + 30, from.y + 30}));
   }
 
   HWND m_other = nullptr;
-  CDropOnWindow m_runner;
-  IDragRunner* m_previousRunner = nullptr;
 };
 
 TEST_F(ClipboardDragTest, ColumnCopyPastesAsAColumnInAnotherWindow) {
@@ -147,6 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnDropCase{"NothingAtTheSelectionsEdge", 7, Qt::NoModifier, "abc def ghi"}),
     [](const testing::TestParamInfo<OwnDropCase>& info) { return info.param.name; });
 
+// The deletion of protected text is refused: the moved text lands where it was dropped.
+TEST_F(ClipboardDragTest, MovingProtectedTextDropsItWhereThePointerIs) {
+  SetText("abc def ghi");
+  Send(EDM_SET_STYLE_IS_EDITABLE, 5, static_cast<LPARAM>(0));
+  Send(EDM_BEGIN_STYLING_AT, 4);
+  Send(EDM_APPLY_STYLE_RUN, 3, 5);
+  Send(EM_SETSEL, 4, 7);
+  m_runner.target = m_window;
+  m_runner.point = Editor().ClientPointOf(11);
+  DragSelection(m_window);
+  EXPECT_EQ(Text(), "abc def ghidef");
+}
+
 TEST_F(ClipboardDragTest, MoveToAnotherWindowDeletesTheSource) {
   SetText("abc def");
   Send(EM_SETSEL, 0, 3);
@@ -169,17 +127,31 @@ TEST_F(ClipboardDragTest, DroppedTextEndsAtItsNul) {
   EXPECT_EQ(Text(), "xaby");
 }
 
-TEST_F(ClipboardDragTest, DragFromANonUtf8DocumentOffersTextOnly) {
+// "ab 中文 cd" in code page 936: the drag offers text only, and that text is the layer's,
+// UTF-8, as a copy would put it on the clipboard.
+TEST_F(ClipboardDragTest, DragFromANonUtf8DocumentOffersItsTextOnly) {
   Send(EDM_SET_DOCUMENT_ENCODING, 936);
-  SetText("abc def");
-  Send(EM_SETSEL, 0, 3);
+  SetText("ab \xD6\xD0\xCE\xC4 cd");
+  Send(EM_SETSEL, 3, 7);
   m_runner.target = m_other;
   DragSelection(m_window);
   EXPECT_EQ(m_runner.offered, std::vector<UINT>{CF_TEXT});
+  EXPECT_EQ(m_runner.text, "\xE4\xB8\xAD\xE6\x96\x87");
+  EXPECT_EQ(Text(m_other), "\xE4\xB8\xAD\xE6\x96\x87") << "a UTF-8 window receives the characters";
   Send(EDM_SET_DOCUMENT_ENCODING, SE_CP_UTF8);
   Send(EM_SETSEL, 0, 3);
   DragSelection(m_window);
   EXPECT_EQ(m_runner.offered, (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT}));
+}
+
+TEST_F(ClipboardDragTest, MovingTextInANonUtf8DocumentKeepsItsCharacters) {
+  Send(EDM_SET_DOCUMENT_ENCODING, 936);
+  SetText("ab \xD6\xD0\xCE\xC4 cd");
+  Send(EM_SETSEL, 3, 7);
+  m_runner.target = m_window;
+  m_runner.point = Editor().ClientPointOf(10);
+  DragSelection(m_window);
+  EXPECT_EQ(Text(), "ab  cd\xD6\xD0\xCE\xC4");
 }
 
 TEST_F(ClipboardDragTest, ReadOnlyWindowRefusesTheDrop) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "WindowFixture.h"
 #include "platform/ui/bridge.h"
@@ -174,17 +175,36 @@ TEST_F(SourceEditorWndTest, PrintClientPaintsOnlyADeviceLikeTheWindow) {
   QImage like(400, 200, QImage::Format_RGB32);
   like.fill(Qt::magenta);
   ASSERT_EQ(like.depth(), Widget()->depth());
-  {
-    QPainter painter(&like);
-    EXPECT_EQ(Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(&painter)), 0);
-  }
+  HDC context = CreateDrawingContext(&like);
+  EXPECT_EQ(Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(context)), 0);
+  EXPECT_EQ(DeleteDC(context), TRUE);
   EXPECT_NE(like.pixelColor(300, 150), QColor(Qt::magenta)) << "painted";
   QImage other(400, 200, QImage::Format_Mono);
   other.fill(0);
-  QPainter painter(&other);
-  Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(&painter));
-  painter.end();
+  context = CreateDrawingContext(&other);
+  Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(context));
+  EXPECT_EQ(DeleteDC(context), TRUE);
   EXPECT_EQ(other.pixelIndex(300, 150), 0) << "left to the default procedure";
+}
+
+// A host's number is drawn on only when the layer handed it out: not a painter of the host's
+// own, not bytes that are no painter at all, not a context already deleted.
+TEST_F(SourceEditorWndTest, PrintClientRefusesAContextTheLayerDidNotHandOut) {
+  SetText("printed");
+  QImage image(400, 200, QImage::Format_RGB32);
+  image.fill(Qt::magenta);
+  {
+    QPainter own(&image);
+    Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(&own));
+  }
+  EXPECT_EQ(image.pixelColor(300, 150), QColor(Qt::magenta)) << "a painter of the host's own";
+  std::vector<unsigned char> notAPainter(sizeof(QPainter) + 64, 0x5A);
+  Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(notAPainter.data()));
+  const HDC context = CreateDrawingContext(&image);
+  ASSERT_EQ(DeleteDC(context), TRUE);
+  Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(context));
+  EXPECT_EQ(DeleteDC(context), FALSE) << "deleted once";
+  EXPECT_EQ(image.pixelColor(300, 150), QColor(Qt::magenta));
 }
 
 // ---- Keys and characters

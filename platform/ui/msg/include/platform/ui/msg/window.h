@@ -24,6 +24,7 @@
 #include "platform/ui/msg/winmsg.h"
 #include "platform/wintypes.h"
 
+class QPaintDevice;
 class QWidget;
 
 namespace velmora {
@@ -137,6 +138,15 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT* cli
 // Inside WM_PAINT of the window: the paint's record and painter; else null.
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+// A drawing context on a device the caller owns (an image, a pixmap), as WM_PRINTCLIENT
+// takes one; it lives until DeleteDC. Null when the device cannot be painted on.
+HDC CreateDrawingContext(QPaintDevice* device);
+// Only a context CreateDrawingContext made; a paint's context ends with its paint.
+BOOL DeleteDC(HDC context);
+// Whether the layer handed the context out and it still lives: CreateDrawingContext's, and
+// the painter of a paint being handled. A window sent a context checks it before drawing, so
+// a number that is no context is never drawn on. UI thread.
+BOOL IsDrawingContext(HDC context);
 
 [[nodiscard]] BOOL GetClientRect(HWND window, RECT* rect);
 // Screen coordinates of the whole window, border band included.
