@@ -323,6 +323,7 @@ constexpr char kHexSample[] = "VLX32M128_demo.hex";
 constexpr char kHexChip[] = "VLX32M128";
 constexpr char kBootFile[] = "MCU8/Bootloader.hex";
 constexpr size_t kBootAddress = 0x100000;
+constexpr size_t kOptionAddress = 0x300000;
 
 class ProgramSourceTest : public ProgramPathTest, public testing::WithParamInterface<Generation> {
  protected:
@@ -455,12 +456,15 @@ TEST_P(ProgramSourceTest, BootMergeGoesAsTheMergedFileAndABootFileAsItIsStored) 
   prompt_.Answer(IDOK, merged);
   ASSERT_EQ(Run(Command("writer.download")).code, 0) << "the merge takes the download's place";
   ASSERT_EQ(LoadLocal(merged).code, 1);
-  // The merge keeps no option bytes of a program when the boot loader has none above 0x100000.
-  prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadApplication":1,"downloadBoot":1})");
+  // The merged file keeps the program's option bytes, though the boot loader has none.
   ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
   EXPECT_EQ(SentProgram(), AsSent(FileBytes(merged)));
   EXPECT_TRUE(SentBoot().empty());
-  EXPECT_TRUE(ChipHolds(ObjcopyImage(merged)));
+  const Bytes image = ObjcopyImage(merged);
+  EXPECT_TRUE(ChipHolds(image));
+  const Bytes program = ObjcopyImage(SamplePath(kHexSample));
+  ASSERT_EQ(image.size(), program.size()) << "the merged file ends with the program's option bytes";
+  EXPECT_TRUE(std::equal(program.begin() + kOptionAddress, program.end(), image.begin() + kOptionAddress));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ProgramSourceTest, testing::Values(Generation::kV0, Generation::kV1),
