@@ -54,6 +54,8 @@ constexpr size_t kSmallestLog = 22;
 constexpr size_t kLargestPacket = 246;
 // The package item of program data.
 constexpr uint8_t kProgramDataItem = 0x04;
+// The trailer of program data that is the chip's first data-size bytes as they stand.
+constexpr uint8_t kSizedImageTrailer = 2;
 
 // The items of a package in order; optional ones may be missing.
 struct PACKAGE_SLOT {
@@ -314,6 +316,7 @@ int CSimWriterV1::TakePackage(const std::vector<uint8_t>& block) {
   if (!ParseDownloadPackage(block, items, reason)) return settings_.badBlockStatus;
   package_ = std::move(items);
   program_.clear();
+  programIsImage_ = false;
   boot_.clear();
   // The program, then the boot loader: each four zero bytes, the data, a trailer byte and a
   // 32-bit checksum.
@@ -321,7 +324,10 @@ int CSimWriterV1::TakePackage(const std::vector<uint8_t>& block) {
   size_t taken = 0;
   for (const SIM_PACKAGE_ITEM& item : package_) {
     if (item.tag != kProgramDataItem || taken == parts.size()) continue;
-    if (item.data.size() >= 9) parts[taken]->assign(item.data.begin() + 4, item.data.end() - 5);
+    if (item.data.size() >= 9) {
+      parts[taken]->assign(item.data.begin() + 4, item.data.end() - 5);
+      if (taken == 0) programIsImage_ = *(item.data.end() - 5) == kSizedImageTrailer;
+    }
     ++taken;
   }
   return 0;
@@ -371,7 +377,11 @@ int CSimWriterV1::RunOperation(uint8_t code) {
 
 int CSimWriterV1::Image(std::vector<uint8_t>& image) const {
   if (program_.empty()) return settings_.badBlockStatus;
-  if (!ProgramImage(program_, image)) return settings_.badProgramStatus;
+  if (programIsImage_) {
+    image = program_;
+  } else if (!ProgramImage(program_, image)) {
+    return settings_.badProgramStatus;
+  }
   if (!boot_.empty()) {
     std::vector<uint8_t> boot;
     if (!IsHexText(boot_) || !DecodeHexText(boot_, boot)) return settings_.badProgramStatus;

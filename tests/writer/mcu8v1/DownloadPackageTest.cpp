@@ -145,6 +145,24 @@ TEST_F(DownloadPackageTest, ProgramDataFollowsItsBodysRule) {
   }
 }
 
+// A writer takes an 8-bit body's program data as the image itself: HEX text went cut short.
+TEST_F(DownloadPackageTest, HexTextOfAnEightBitBodyGoesAsItsImageAndToA32BitBodyAsItIs) {
+  const std::string text = ":0400000001020304F2\r\n:00000001FF\r\n";
+  ProgramOf(ctx_).data.assign(text.begin(), text.end());
+  ctx_.programImage = Numbered(40);
+  Bytes expected(4, 0);
+  expected.insert(expected.end(), ctx_.programImage.begin(), ctx_.programImage.end());
+  expected.resize(4 + 64, 0xFF);
+  expected.push_back(2);
+  Append32(expected, 0xABCD);
+  EXPECT_EQ(DataOf(Build(), 0x04), std::vector<Bytes>{expected});
+
+  ctx_.bodyInfo.ShowARM32CodeDesc = 2;
+  const std::vector<Bytes> whole = DataOf(Build(), 0x04);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(Bytes(whole[0].begin() + 4, whole[0].end() - 5), ProgramOf(ctx_).data);
+}
+
 TEST_F(DownloadPackageTest, BootFollowsTheProgramWithItsOwnCrc) {
   ProgramOf(ctx_).data = Numbered(64);
   ProgramOf(ctx_).bootBytes = Numbered(1000, 9);

@@ -230,10 +230,14 @@ struct SAMPLE {
   // The bytes of the chip's program space (twice its read words), which are compared.
   size_t chipSpace;
   bool serialNumberFile = false;
+  // "本地程序" with a BIN file for this chip: the set-up turns the file into HEX text from
+  // address 0 and loads that text for the chip.
+  const char* setUpBinChip = nullptr;
 };
 
 std::string RowName(const SAMPLE& sample, Generation generation) {
-  std::string name = std::string(sample.file) + "_" + GenerationName(generation);
+  std::string name = std::string(sample.setUpBinChip != nullptr ? "SetUp_" : "") + sample.file + "_" +
+                     GenerationName(generation);
   std::replace_if(
       name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
@@ -250,8 +254,14 @@ TEST_P(SampleWriteTest, ChipReadsBackTheProgramTheMemoryViewerShows) {
     prompt_.AnswerDialog("SelectChip", IDOK,
                          std::string(R"({"body":")") + sample.chosenChip + R"(","start":"0"})");
   ASSERT_NE(OpenWriter(generation), 0u);
-  const HOST_REPLY load =
-      LoadLocal(SamplePath(sample.file), sample.setUpChip != nullptr ? sample.setUpChip : "");
+  std::string file = SamplePath(sample.file);
+  std::string bodyName = sample.setUpChip != nullptr ? sample.setUpChip : "";
+  if (sample.setUpBinChip != nullptr) {
+    file = Home("config/Temp.hex");
+    ASSERT_EQ(WriteHexFile(SamplePath(sample.file), file, 0), kHexOk);
+    bodyName = sample.setUpBinChip;
+  }
+  const HOST_REPLY load = LoadLocal(file, bodyName);
   ASSERT_EQ(load.code, 1) << load.text;
   ASSERT_NO_FATAL_FAILURE(
       WriteAndReadBack({"writer.download", "chip.checkempty", "chip.write", "chip.verify"}));
@@ -283,6 +293,9 @@ constexpr SAMPLE kSamples[] = {
     // Made from the BIN of the same name by the program's serial-number file tool
     // ("GenerateVLNFile", serial number 1000, write limit 500).
     {"VLX8B16_demo.vln", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, true},
+    {"VLX8A04_demo.bin", "VLX8A04_demo.bin", "SOP8", nullptr, nullptr, 0x2000, false, "VLX8A04"},
+    {"VLX8B16_demo.bin", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, false, "VLX8B16"},
+    {"VLX8A04_noheader.bin", "VLX8A04_noheader.bin", "SOP8", nullptr, nullptr, 0x2000, false, "VLX8A04"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleWriteTest,
@@ -310,6 +323,7 @@ constexpr char kHexSample[] = "VLX32M128_demo.hex";
 constexpr char kHexChip[] = "VLX32M128";
 constexpr char kBootFile[] = "MCU8/Bootloader.hex";
 constexpr size_t kBootAddress = 0x100000;
+constexpr size_t kOptionAddress = 0x300000;
 
 class ProgramSourceTest : public ProgramPathTest, public testing::WithParamInterface<Generation> {
  protected:
@@ -358,26 +372,18 @@ TEST_P(ProgramSourceTest, SetUpMergeGoesAsTheMergedText) {
   EXPECT_TRUE(ChipHolds(ObjcopyImage(merged))) << "the boot loader at 0x100000 among it";
 }
 
-TEST_P(ProgramSourceTest, SetUpBinOfAn8BitChipGoesAsHexText) {
+TEST_P(ProgramSourceTest, SetUpBinOfAn8BitChipGoesAsHexTextToVersion0AndAsItsImageToVersion1) {
   const std::string hex = Home("config/Temp.hex");
   ASSERT_EQ(WriteHexFile(SamplePath("VLX8B16_demo.bin"), hex, 0), kHexOk);
   prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP16"})");
   ASSERT_EQ(LoadLocal(hex, "VLX8B16").code, 1);
-  const Bytes text = FileBytes(hex);
-  if (GetParam() == Generation::kV0) {
-    ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
-    EXPECT_EQ(SentProgram(), AsSent(text));
-    EXPECT_TRUE(ChipHolds(FileBytes(SamplePath("VLX8B16_demo.bin"))));
-    return;
-  }
-  // Version 1 sends an 8-bit chip's first data-size bytes of the program (twice the chip's
-  // 0x2000 words): here a cut text, which the writer cannot decode, so the write fails
-  // instead of passing on text.
-  ASSERT_EQ(Run(Command("writer.download")).code, 1);
-  EXPECT_EQ(SentProgram(), Head(text, 0x4000));
-  EXPECT_LT(Run(Command("chip.write")).code, 1);
-  EXPECT_EQ(host_.EventTexts(WCOM_EVENT_ERROR).back(), "烧录程序发生错误! 原因:烧录文件错误。");
-  EXPECT_LT(Run(Command("chip.verify")).code, 1);
+  ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
+  const Bytes image = FileBytes(SamplePath("VLX8B16_demo.bin"));
+  // Version 1 takes an 8-bit chip's first data-size bytes (twice its 0x2000 words) as the
+  // image itself: the text's image goes in their place, not the text cut short.
+  const Bytes space = Head(image, 0x4000);
+  EXPECT_EQ(SentProgram(), GetParam() == Generation::kV0 ? AsSent(FileBytes(hex)) : space);
+  EXPECT_TRUE(ChipHolds(space));
 }
 
 TEST_P(ProgramSourceTest, ServerHexProgramGoesAsTheTextTheServerDelivered) {
@@ -450,12 +456,15 @@ TEST_P(ProgramSourceTest, BootMergeGoesAsTheMergedFileAndABootFileAsItIsStored) 
   prompt_.Answer(IDOK, merged);
   ASSERT_EQ(Run(Command("writer.download")).code, 0) << "the merge takes the download's place";
   ASSERT_EQ(LoadLocal(merged).code, 1);
-  // The merge keeps no option bytes of a program when the boot loader has none above 0x100000.
-  prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadApplication":1,"downloadBoot":1})");
+  // The merged file keeps the program's option bytes, though the boot loader has none.
   ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
   EXPECT_EQ(SentProgram(), AsSent(FileBytes(merged)));
   EXPECT_TRUE(SentBoot().empty());
-  EXPECT_TRUE(ChipHolds(ObjcopyImage(merged)));
+  const Bytes image = ObjcopyImage(merged);
+  EXPECT_TRUE(ChipHolds(image));
+  const Bytes program = ObjcopyImage(SamplePath(kHexSample));
+  ASSERT_EQ(image.size(), program.size()) << "the merged file ends with the program's option bytes";
+  EXPECT_TRUE(std::equal(program.begin() + kOptionAddress, program.end(), image.begin() + kOptionAddress));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ProgramSourceTest, testing::Values(Generation::kV0, Generation::kV1),

@@ -80,8 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Text({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kEndLine}), kBoot,
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030),
                         LinearBaseLine(0x0030), kBootHigh, kEndLine})},
-        MergeRow{"ConfigurationDroppedWithoutBootHighPartAndTheEndKept",
+        // The program's option bytes were dropped when the boot had none of its own.
+        MergeRow{"ProgramConfigurationKeptWhenTheBootHasNone",
                  Text({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kConfig, kEndLine}),
+                 Text({LinearBaseLine(0x0010), kBootLow, kStartLinear, kEndLine}),
+                 Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030),
+                        kConfig, kEndLine})},
+        MergeRow{"AProgramWithoutAnEndRecordGetsOne", Text({LinearBaseLine(0), kAppLow}),
                  Text({LinearBaseLine(0x0010), kBootLow, kStartLinear, kEndLine}),
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, kEndLine})},
         MergeRow{"CrLfAndCharactersBehindTheChecksumAreNotCopied",
@@ -117,11 +122,15 @@ TEST_F(LoaderTest, SampleBootMergedIntoASampleProgramReadsBackWithBothParts) {
   ASSERT_TRUE(merged.Load(output.c_str()));
   ASSERT_TRUE(program.Load((home / "samples/VLX32M128_demo.hex").c_str()));
   ASSERT_TRUE(loaderFile.Load(boot.c_str()));
-  ASSERT_EQ(merged.blocks().size(), 2u);
+  // The application, the boot loader at 0x100000 and the program's option bytes.
+  ASSERT_EQ(program.blocks().size(), 2u);
+  ASSERT_EQ(merged.blocks().size(), 3u);
   EXPECT_EQ(merged.blocks()[0].address, program.blocks()[0].address);
   EXPECT_EQ(merged.blocks()[0].bytes, program.blocks()[0].bytes);
   EXPECT_EQ(merged.blocks()[1].address, 0x100000u);
   EXPECT_EQ(merged.blocks()[1].bytes, loaderFile.blocks()[0].bytes);
+  EXPECT_EQ(merged.blocks()[2].address, program.blocks()[1].address);
+  EXPECT_EQ(merged.blocks()[2].bytes, program.blocks()[1].bytes);
   EXPECT_TRUE(ValidateHexFile(output.c_str()));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/prompt.h"
 #include "program/BodyFiles.h"
 #include "program/BootMerge.h"
+#include "program/HexImage.h"
 #include "program/ProgramFileLoader.h"
 
 namespace velmora::mcu8v0 {
@@ -16,8 +17,6 @@ namespace {
 
 constexpr char kMergedText[] = "合成文件成功，请重新导入合成后的文件!";
 constexpr char kMergeFailedText[] = "合成文件失败!";
-
-bool IsHexText(const std::vector<uint8_t>& bytes) { return !bytes.empty() && bytes.front() == ':'; }
 
 }  // namespace
 
@@ -31,8 +30,10 @@ int CMCU8ExecutorBase::TakeProgram(const EXECUTOR_INFO& writer, int32_t writeCou
                                    const BODY_XML& body) {
   MCU8_DOWNLOAD_CTX& context = *context_;
   if (writeCount < 0 || context.pendingFinishToken) return InvalidArgument(0);
+  std::vector<uint8_t> image = HexProgramImage(program);
   {
     auto lock = BufferLock();
+    context.programImage = std::move(image);
     context.isLocalProgram = ticket ? 0 : 1;
     context.pendingFinishToken = std::move(ticket);
     context.body = body;

@@ -1,6 +1,10 @@
 #include "mcu8/Mcu8DownloadContext.h"
 
+#include <algorithm>
+#include <span>
+
 #include "common/JsonHelpers.h"
+#include "program/HexImage.h"
 
 namespace velmora::mcu8v0 {
 
@@ -25,6 +29,27 @@ void ReadPartSums(const Json::Value& hex, HEX_DATA_INFO& hexData) {
   hexData.codeoption = Number(hex, "option_value");
   hexData.option_checksum = Number(hex, "option_checksum");
   hexData.option_checksum_v1 = Number(hex, "option_checksum_v1");
+}
+
+std::vector<uint8_t> HexProgramImage(const PROGRAM_INFO& program) {
+  std::vector<uint8_t> image;
+  const PROGRAM_BUFFER* text = program.FindBuffer("program");
+  if (text == nullptr) return image;
+  const std::span<const uint8_t> data(text->data.data(), std::min<size_t>(text->size, text->data.size()));
+  static_cast<void>(HexTextImage(data, image));
+  return image;
+}
+
+const std::vector<uint8_t>* MCU8_DOWNLOAD_CTX::ShownProgram(bool wide, uint32_t& size) const {
+  size = 0;
+  if (!wide && !programImage.empty()) {
+    size = static_cast<uint32_t>(programImage.size());
+    return &programImage;
+  }
+  const PROGRAM_BUFFER* shown = program.FindBuffer(wide ? "32bit_program" : "program");
+  if (shown == nullptr) return nullptr;
+  size = shown->size;
+  return &shown->data;
 }
 
 }  // namespace velmora::mcu8v0

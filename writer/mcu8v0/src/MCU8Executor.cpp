@@ -94,10 +94,7 @@ const std::vector<uint8_t>* CMCU8Executor::GetBuffer(int bufferId, uint32_t& siz
   if (!ctx_.IsValid()) return nullptr;
   const bool wide =
       ctx_.bodyInfo.ChipType == 32 || InChipGroup(ChipGroup::SERIES_32BIT_DISPLAY, ctx_.bodyInfo);
-  const PROGRAM_BUFFER* program = ctx_.program.FindBuffer(wide ? "32bit_program" : "program");
-  if (program == nullptr) return nullptr;
-  size = program->size;
-  return &program->data;
+  return ctx_.ShownProgram(wide, size);
 }
 
 int CMCU8Executor::IsSupported(const char* command) {

@@ -49,6 +49,10 @@ BYTES ImageData(std::span<const uint8_t> bytes, uint8_t trailer, uint32_t checks
   return data;
 }
 
+bool WholeWithApplicationSum(const BODY_INFO& body) {
+  return body.ShowARM32CodeDesc == 1 || InChipGroup(ChipGroup::SERIES_V1_PACKAGE_CRC_A, body);
+}
+
 // The sources of the section builders: the context, and what the host's view tells.
 struct SOURCES {
   const MCU8_DOWNLOAD_CTX& context;
@@ -173,13 +177,20 @@ void ProgramAndBoot(const SOURCES& s, BYTES& out) {
   const BODY_INFO& body = context.bodyInfo;
   const std::span<const uint8_t> all(program->data);
   if (!all.empty()) {
-    if (body.ShowARM32CodeDesc == 1 || InChipGroup(ChipGroup::SERIES_V1_PACKAGE_CRC_A, body)) {
+    if (WholeWithApplicationSum(body)) {
       const uint32_t set = context.hexData.aprom_checksum;
       const bool unset = set == kUnsetChecksumA || set == kUnsetChecksumB;
       Item(out, PACKAGE_PROGRAM_DATA,
            ImageData(all, kWholeImage, unset ? Crc32(all.data(), all.size()) : set));
-    } else if (body.ShowARM32CodeDesc == 2 || InChipGroup(ChipGroup::SERIES_V1_PACKAGE_CRC_B, body)) {
+    } else if (CarriesWholeProgram(body)) {
       Item(out, PACKAGE_PROGRAM_DATA, ImageData(all, kWholeImage, Crc32(all.data(), all.size())));
+    } else if (!context.programImage.empty()) {
+      // The writer takes these bytes as the image itself, so HEX text goes as its image; the
+      // chip's space behind the program stays blank.
+      BYTES image(context.dataSize, 0xFF);
+      std::copy_n(context.programImage.begin(), std::min<size_t>(context.programImage.size(), image.size()),
+                  image.begin());
+      Item(out, PACKAGE_PROGRAM_DATA, ImageData(image, kSizedImage, context.hexData.checksum));
     } else if (all.size() < context.dataSize) {
       // A program shorter than its chip's data gives no image at all, not even its boot.
       return;
@@ -215,6 +226,11 @@ void StartAddress(const SOURCES& s, BYTES& out) {
 }
 
 }  // namespace
+
+bool CarriesWholeProgram(const BODY_INFO& body) {
+  return WholeWithApplicationSum(body) || body.ShowARM32CodeDesc == 2 ||
+         InChipGroup(ChipGroup::SERIES_V1_PACKAGE_CRC_B, body);
+}
 
 int BuildDownloadPackage(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEXT& rollCodeText, BYTES& out) {
   const SOURCES sources{context, rollCodeText};

@@ -12,6 +12,7 @@
 #include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "mcu8/ProgramChecksum.h"
+#include "mcu8v1/DownloadPackage.h"
 #include "mcu8v1/MCU8Executor_V1.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -210,8 +211,10 @@ int CMCU8Executor_V1::ParseProgramContainer(const PROGRAM_INFO& program, mcu8v0:
 
   const BODY_INFO& body = ctx_.bodyInfo;
   const PROGRAM_BUFFER* image = program.FindBuffer("program");
-  const std::span<const uint8_t> data =
+  std::span<const uint8_t> data =
       image != nullptr ? std::span<const uint8_t>(image->data) : std::span<const uint8_t>();
+  // The checksum goes with the bytes the package carries.
+  if (!ctx_.programImage.empty() && !CarriesWholeProgram(body)) data = ctx_.programImage;
   if (image != nullptr) {
     if (body.ChipType == 32 ||
         InChipGroup(ChipGroup::FRAGMENTS_V1_CRC32, hexData.bodyname, body.BaseBodyName)) {

@@ -130,10 +130,7 @@ const std::vector<uint8_t>* CMCU8Executor_V1::GetBuffer(int bufferId, uint32_t& 
   if (bufferId == BUFFER_PROGRAM) {
     if (!ctx_.IsValid()) return nullptr;
     const bool wide = ctx_.bodyInfo.ChipType == 32 || InChipGroup(ChipGroup::SERIES_V1_32BIT, ctx_.bodyInfo);
-    const PROGRAM_BUFFER* program = ctx_.program.FindBuffer(wide ? "32bit_program" : "program");
-    if (program == nullptr) return nullptr;
-    size = program->size;
-    return &program->data;
+    return ctx_.ShownProgram(wide, size);
   }
   if (bufferId == BUFFER_WRITER) {
     if (writerRefresh_.load() != 0) ParseWriterBuffer();

@@ -131,17 +131,15 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
         return 0;
     }
     if (extended > limit) insert();
-    if (InConfigRegion(extended)) {
-      if (highPart_.empty()) continue;
-      // The program's own configuration data replaces the boot's.
-      if (configBytes != 0) highEmitted = true;
-    }
+    // The program's own configuration data replaces the boot's, and is kept when the boot has
+    // none: a merge never loses the program's option bytes.
+    if (InConfigRegion(extended) && configBytes != 0) highEmitted = true;
     if (!CopyRecord(line, record.count, mergedText_)) return 0;
     endCopied = endCopied || record.type == kHexRecordEndOfFile;
   }
   insert();
   emitHigh();
-  // An end record dropped with the configuration region still ends the merged text.
+  // A program text without an end record still gets one.
   if (!endCopied) mergedText_ += kEndOfFileRecord;
   return WriteMergedFile(outputPath) ? 1 : 0;
 }

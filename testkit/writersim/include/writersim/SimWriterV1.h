@@ -129,6 +129,8 @@ class CSimWriterV1 final : public CSimMcu8Device {
   std::optional<std::array<uint32_t, 4>> flashedVersions_;
   std::vector<SIM_PACKAGE_ITEM> package_;
   std::vector<uint8_t> program_;
+  // The program item's trailer says the first data-size bytes of the image itself.
+  bool programIsImage_ = false;
   std::vector<uint8_t> boot_;
   std::vector<uint8_t> operations_;
   uint32_t writeCount_ = 0;

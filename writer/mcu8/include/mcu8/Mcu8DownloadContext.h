@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -47,12 +48,20 @@ struct HEX_DATA_INFO {
 // generations record them; members that are missing read as 0.
 void ReadPartSums(const Json::Value& hex, HEX_DATA_INFO& hexData);
 
+// The image of a program whose "program" data is Intel HEX text (HexTextImage); empty for any
+// other program. The text stays what goes to a writer.
+std::vector<uint8_t> HexProgramImage(const PROGRAM_INFO& program);
+
 // Rows the version 1 user-configuration import can hold, and bytes of its packed stream.
 constexpr size_t kUserConfigRows = 1024;
 
 class MCU8_DOWNLOAD_CTX : public BASE_DOWNLOAD_CTX {
  public:
   MCU8_DOWNLOAD_CTX() = default;
+
+  // What the memory access shows as the program: the 32-bit image for a wide chip, else the
+  // HEX text's image when there is one, else the "program" data; null when it is missing.
+  const std::vector<uint8_t>* ShownProgram(bool wide, uint32_t& size) const;
 
   BODY_INFO bodyInfo;
   PRO_OPTION proOption;
@@ -73,6 +82,8 @@ class MCU8_DOWNLOAD_CTX : public BASE_DOWNLOAD_CTX {
   int32_t downloadChoiceA = 0;
   int32_t downloadChoiceB = 0;
   std::array<uint8_t, 3> packageFlags{};
+  // HexProgramImage of the program.
+  std::vector<uint8_t> programImage;
 };
 
 }  // namespace velmora::mcu8v0

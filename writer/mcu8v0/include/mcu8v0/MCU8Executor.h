@@ -36,8 +36,8 @@ class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
   // Writer number and device number, then the tool version, "firmware,model", "mcu8.V0", the
   // writer id in hexadecimal and the data catalog "MCU8".
   void GetInfo(EXECUTOR_INFO& info) override;
-  // Buffer 0 is the loaded program's data ("32bit_program" for 32-bit chips); the others are
-  // the base's.
+  // Buffer 0 is the loaded program as a chip holds it (MCU8_DOWNLOAD_CTX::ShownProgram); the
+  // others are the base's.
   const std::vector<uint8_t>* GetBuffer(int bufferId, uint32_t& size) override;
   int IsSupported(const char* command) override;
   [[nodiscard]] int Execute(int checkOnly, const Json::Value& command, Json::Value& result) override;

@@ -31,6 +31,11 @@ enum PACKAGE_TAG : uint8_t {
   PACKAGE_START_ADDRESS = 0x13,
 };
 
+// Whether the package carries all of the program's data for the chip (with the trailer 1):
+// the 32-bit chips. Every other chip takes the first data-size bytes of the program as the
+// chip holds it, which for HEX text is its image (MCU8_DOWNLOAD_CTX::programImage).
+[[nodiscard]] bool CarriesWholeProgram(const BODY_INFO& body);
+
 // Appends the package to out: 1. The serial-number item carries the local clock's date; a
 // local program's rolling code comes from the host's view (rollCodeText). 0 with out
 // untouched when the imported user configuration does not fit the block (kUserConfigFileBad).

@@ -50,7 +50,7 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // Writer number and device number, then the tool version with thousands separators, the
   // firmware version as a number, "mcu8.V0", the writer id in hexadecimal and "MCU8".
   void GetInfo(EXECUTOR_INFO& info) override;
-  // 0: the loaded program ("32bit_program" for 32-bit chips); 1: the program data of the
+  // 0: the loaded program as a chip holds it (MCU8_DOWNLOAD_CTX::ShownProgram); 1: the program data of the
   // writer buffer (parsed again from the raw buffer while a read refreshes it), with the raw
   // buffer's size; the others the base's. Takes the buffer lock itself.
   const std::vector<uint8_t>* GetBuffer(int bufferId, uint32_t& size) override;
