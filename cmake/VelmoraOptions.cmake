@@ -4,6 +4,14 @@ set_property(CACHE VELMORA_SANITIZE PROPERTY STRINGS "" address thread)
 option(VELMORA_FUZZ "Build libFuzzer targets (clang only)" OFF)
 option(VELMORA_BENCH "Build the benchmarks" ON)
 
+# Some sixty large executables and libraries with debug information are linked per build:
+# lld links them in about a third of the default linker's CPU time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VELMORA_HAVE_LLD)
+if(VELMORA_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -5,7 +5,7 @@ set -euo pipefail
 
 # fonts-dejavu-core: the pinned Latin faces the editor's drawing tests measure with.
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev binutils
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev binutils lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libpcre2-dev zlib1g-dev libminizip-dev libtinyxml2-dev libsqlite3-dev
   qt6-base-dev libqt6svg6 libudev-dev libcurl4-openssl-dev liblua5.4-dev

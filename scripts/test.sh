@@ -6,4 +6,8 @@ cd "$(dirname "$0")/.."
 variant=${1:-debug}
 shift || true
 bash scripts/build.sh "$variant"
-ctest --preset "$variant" -j "$(nproc)" --timeout 600 --progress "$@"
+# Most tests spend their time waiting (for a simulated writer, the server on loopback, the
+# window system), not computing: two per core, and at least eight, keep a small machine busy.
+cores=$(nproc)
+jobs=${CTEST_PARALLEL_LEVEL:-$((cores * 2 > 8 ? cores * 2 : 8))}
+ctest --preset "$variant" -j "$jobs" --timeout 600 --progress "$@"

@@ -67,6 +67,13 @@ CLibraryHost& Library() {
   return library;
 }
 
+// Whether the request went to the command queue: accepted asynchronously and not a question
+// whether a command is supported (which runs nothing).
+bool Posted(const std::string& request, int code) {
+  Json::Value command;
+  return code >= 1 && ParseJsonText(request, command) && JsonToInt64(command["issupport"]) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Json::Value json;
     FUZZ_CHECK(ParseJsonText(reply.text, json) && (json.isObject() || json.isNull()));
   }
-  // An asynchronous command finishes before the next request, so runs stay apart.
+  // An asynchronous command finishes before the next request, so runs stay apart and none is
+  // left running when the process ends. The queue counts as idle while a posted command still
+  // waits in it, so its result is awaited first.
+  if (async && Posted(request, reply.code)) FUZZ_CHECK(host.WaitForResults(1));
   if (async) FUZZ_CHECK(testkit::WaitUntil([&host] { return host.Commander()->IsIdle(0) != 0; }));
   // What the host heard stays out of the next run, and out of its memory.
   host.Clear();

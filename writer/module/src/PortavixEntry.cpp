@@ -7,6 +7,7 @@
 #include "velmora/WriterCommander.h"
 #include "wifi/WifiExecutor.h"
 #include "writer/ExecutorFactory.h"
+#include "writer/HttpLibraryHold.h"
 #include "writer/WriterDialogs.h"
 #include "writer/WriterManager.h"
 
@@ -23,6 +24,9 @@ constexpr EXECUTOR_CREATORS kExecutorCreators{
     .mcu8v1 = &mcu8v1::CMCU8Executor_V1::Create,
     .wifi = &wifi::CWifiExecutor::Create,
 };
+
+// From load to unload: ends what the library started in libcurl when it is unloaded.
+const CHttpLibraryHold kHttpLibrary;
 
 }  // namespace
 
