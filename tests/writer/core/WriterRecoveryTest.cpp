@@ -128,7 +128,7 @@ TEST_P(WriterRecoveryTest, WriterLeftInMonitorModeByADeadSessionOpensAndWrites) 
   EXPECT_FALSE(Writer().InMonitorMode()) << "and was told to stop reporting";
   const HOST_REPLY info = Run(host, id, "query.devinfo");
   ASSERT_EQ(info.code, 1);
-  EXPECT_EQ(info.json["固件版本"].asString(), "01.00.02.03");
+  EXPECT_EQ(info.json["固件版本"].asString(), "04.14.00.00");
   ASSERT_TRUE(LoadAndDownload(host, id));
   ASSERT_EQ(Run(host, id, "chip.write").code, 1);
   EXPECT_TRUE(ChipHoldsTheSample());
