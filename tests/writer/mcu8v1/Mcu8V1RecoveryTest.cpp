@@ -177,7 +177,7 @@ TEST_F(Mcu8V1StopTest, ChipReadStoppedInItsMiddleLeavesTheNextReadWhole) {
   uint32_t size = 0;
   const std::vector<uint8_t>* chip = executor_->GetBuffer(BUFFER_FIRST_CHIP, size);
   ASSERT_NE(chip, nullptr);
-  const std::vector<uint8_t>& memory = Sim().Chip()->Memory();
+  const std::vector<uint8_t> memory = Sim().Chip()->Memory();
   const size_t whole = std::min(memory.size(), writersim::CSimChip::kLargestRead);
   EXPECT_EQ(*chip, std::vector<uint8_t>(memory.begin(), memory.begin() + static_cast<long>(whole)));
 }
