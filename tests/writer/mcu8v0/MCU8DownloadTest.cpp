@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/prompt.h"
 #include "testhost/InProcessCommander.h"
+#include "testkit/Objcopy.h"
 #include "testkit/ProcessThreads.h"
 
 namespace velmora {
@@ -424,6 +425,35 @@ TEST_F(Mcu8V0Test, SeparateBootModelOffersItsBootImage) {
 
   prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadBoot":0})");
   EXPECT_EQ(Run("writer.download").code, 1) << "without the boot the download goes on";
+}
+
+TEST_F(Mcu8V0Test, SeparateBootModelJudgesAndMergesAHexProgramByItsImage) {
+  ASSERT_TRUE(OpenWriter());
+  // An application behind an empty boot area, as Intel HEX text.
+  Bytes image(0x4800, 0xFF);
+  for (size_t i = 2048; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7);
+  Bytes text;
+  ASSERT_TRUE(testkit::ObjcopyHexText(image, text));
+  ASSERT_EQ(WriteFileBytes(SamplePath("app_15q74.hex").c_str(), text), 1);
+  ASSERT_EQ(LoadSample("app_15q74.hex", "SOP16", "VLX8B16").code, 1);
+  mcu8v0::MCU8_DOWNLOAD_CTX& context = Executor().DownloadContext();
+  context.body.bodyName = "VLX15Q74";
+  context.dataSize = 0x800;
+  const Bytes boot(2048, 0x5B);
+  ASSERT_EQ(WriteFileBytes((station_.Home() / "MCU8/Bootloader_15q74.hex").c_str(), boot), 1);
+  prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadBoot":1})");
+  const std::filesystem::path merged = station_.Home() / "boot.hex";
+  prompt_.Answer(IDYES);
+  prompt_.Answer(IDOK, merged.string());
+  EXPECT_EQ(Run("writer.download").code, 0) << "the missing boot loader is offered";
+  EXPECT_EQ(prompt_.Asked().back().text, "合成文件成功，请重新导入合成后的文件!");
+  Bytes written;
+  ASSERT_EQ(LoadFileBytes(merged.c_str(), written), 1);
+  ASSERT_EQ(written.size(), image.size());
+  EXPECT_EQ(Bytes(written.begin(), written.begin() + 2046), Bytes(boot.begin(), boot.begin() + 2046));
+  EXPECT_EQ(Bytes(written.begin() + 2048, written.begin() + 16384),
+            Bytes(image.begin() + 2048, image.begin() + 16384))
+      << "the application's image behind the boot loader, not its text";
 }
 
 TEST_F(ServerProgramTest, UsedTicketIsFetchedAgainAndEveryDownloadIsReported) {

@@ -15,6 +15,7 @@
 #include "platform/programconfig.h"
 #include "platform/prompt.h"
 #include "program/BodyFiles.h"
+#include "testkit/Objcopy.h"
 #include "testkit/PmServer.h"
 #include "testkit/ScriptedPrompt.h"
 #include "writer/WriterDataAccess.h"
@@ -278,14 +279,23 @@ TEST_F(Mcu8V1ProgramLoadTest, BootDataIsFoundBeyondTheProgramData) {
     const char* name;
     size_t size;
     size_t marked;  // a byte other than 0xFF here, or none past the size
+    bool hexText;   // the program is the image as Intel HEX text
     int expected;
   };
-  for (const Row& row : {Row{"longer with data early", 2 * kRomSpace + 16, 2047, 1},
-                         Row{"longer but blank in its first 2048", 2 * kRomSpace + 16, 2048, 0},
-                         Row{"no longer than the data", 2 * kRomSpace, 0, 0}}) {
+  for (const Row& row : {Row{"longer with data early", 2 * kRomSpace + 16, 2047, false, 1},
+                         Row{"longer but blank in its first 2048", 2 * kRomSpace + 16, 2048, false, 0},
+                         Row{"no longer than the data", 2 * kRomSpace, 0, false, 0},
+                         // Text is always longer than the data and never blank: its image counts.
+                         Row{"HEX text whose image is blank in its first 2048", 4 * kRomSpace, 2048, true, 0},
+                         Row{"HEX text whose image is no longer than the data", 2 * kRomSpace, 0, true, 0},
+                         Row{"HEX text whose image has data early", 4 * kRomSpace, 100, true, 1}}) {
     SCOPED_TRACE(row.name);
     Bytes data(row.size, 0xFF);
     if (row.marked < data.size()) data[row.marked] = 0;
+    if (row.hexText) {
+      const Bytes image = data;
+      ASSERT_TRUE(testkit::ObjcopyHexText(image, data));
+    }
     Json::Value reply;
     ASSERT_EQ(Analyse(Program("VLX8Z00", data, 1), Body("VLX8Z00"), 0, reply), 1);
     EXPECT_EQ(executor_->HasBootData(), row.expected);

@@ -77,7 +77,10 @@ void CMCU8ExecutorBase::OfferBootMerge(const BOOT_MERGE_OFFER& offer) {
   }
   int merged = 0;
   if (offer.bootImage) {
-    merged = BuildBootImage(program->data, offer.bootPath.c_str(), output.c_str());
+    // A boot image goes over what the chip would hold: for HEX text that is its image.
+    uint32_t size = 0;
+    const std::vector<uint8_t>* image = context_->ShownProgram(false, size);
+    merged = BuildBootImage(*image, offer.bootPath.c_str(), output.c_str());
   } else {
     CProgramFileLoader loader(offer.loaderValue);
     if (IsHexText(program->data)) {

@@ -52,4 +52,12 @@ const std::vector<uint8_t>* MCU8_DOWNLOAD_CTX::ShownProgram(bool wide, uint32_t&
   return &shown->data;
 }
 
+bool MCU8_DOWNLOAD_CTX::HasBootInProgram() const {
+  uint32_t size = 0;
+  const std::vector<uint8_t>* image = ShownProgram(false, size);
+  if (image == nullptr || image->size() <= dataSize) return false;
+  const auto end = image->begin() + static_cast<std::ptrdiff_t>(std::min(image->size(), kBootProbeBytes));
+  return std::any_of(image->begin(), end, [](uint8_t byte) { return byte != 0xFF; });
+}
+
 }  // namespace velmora::mcu8v0

@@ -32,8 +32,6 @@ constexpr char kBootFile[] = "Bootloader.hex";
 constexpr char kSeparateBootFile[] = "Bootloader_15q74.hex";
 constexpr char kMergedFileName[] = "MergedFile.hex";
 constexpr char kSeparateBootFileName[] = "mergehex_15q74.hex";
-constexpr size_t kBootArea = 2048;
-
 constexpr char kNoTimingText[] = "无法在‘%s'目录中找到时序文件";
 
 std::string BootPath(const char* file) { return JoinPath(JoinPath(ProgramFolder(), kMcu8Folder), file); }
@@ -44,13 +42,6 @@ const Json::Value& Member(const Json::Value& object, const char* name) {
 }
 
 }  // namespace
-
-bool CMCU8Executor::HasBootInProgram() const {
-  const PROGRAM_BUFFER* program = ctx_.program.FindBuffer("program");
-  if (program == nullptr || program->data.size() <= ctx_.dataSize) return false;
-  const auto end = program->data.begin() + static_cast<long>(std::min(kBootArea, program->data.size()));
-  return std::any_of(program->data.begin(), end, [](uint8_t byte) { return byte != 0xFF; });
-}
 
 int CMCU8Executor::WriterDownload(int checkOnly, const Json::Value& request, Json::Value& result) {
   if (checkOnly != 0) {
@@ -111,7 +102,7 @@ int CMCU8Executor::CheckDownloadChoices() {
 
 int CMCU8Executor::CheckSeparateBoot() {
   if (!InChipGroup(ChipGroup::MODELS_SEPARATE_BOOT, ctx_.body.bodyName, ctx_.bodyInfo.BaseBodyName) ||
-      HasBootInProgram()) {
+      ctx_.HasBootInProgram()) {
     return 1;
   }
   DOWNLOAD_CONFIG choices;

@@ -33,8 +33,6 @@ namespace {
 constexpr int64_t kCountedCustomer = 2;
 // The mode byte of every server program.
 constexpr uint8_t kServerMode = 12;
-// How much of an image beyond the program data a boot loader shows itself in.
-constexpr size_t kBootProbeBytes = 2048;
 
 const Json::Value& Member(const Json::Value& object, const char* name) {
   static const Json::Value kNone;
@@ -283,13 +281,7 @@ int CMCU8Executor_V1::SelectIrcTrimAddress() {
 
 int CMCU8Executor_V1::HasBootData() {
   auto lock = BufferLock();
-  const PROGRAM_BUFFER* image = ctx_.program.FindBuffer("program");
-  if (image == nullptr || image->data.size() <= ctx_.dataSize) return 0;
-  const size_t probe = std::min(image->data.size(), kBootProbeBytes);
-  return std::any_of(image->data.begin(), image->data.begin() + static_cast<std::ptrdiff_t>(probe),
-                     [](uint8_t byte) { return byte != 0xFF; })
-             ? 1
-             : 0;
+  return ctx_.HasBootInProgram() ? 1 : 0;
 }
 
 }  // namespace velmora::mcu8v1

@@ -52,6 +52,9 @@ void ReadPartSums(const Json::Value& hex, HEX_DATA_INFO& hexData);
 // other program. The text stays what goes to a writer.
 std::vector<uint8_t> HexProgramImage(const PROGRAM_INFO& program);
 
+// How much of an image a boot loader shows itself in.
+constexpr size_t kBootProbeBytes = 2048;
+
 // Rows the version 1 user-configuration import can hold, and bytes of its packed stream.
 constexpr size_t kUserConfigRows = 1024;
 
@@ -62,6 +65,9 @@ class MCU8_DOWNLOAD_CTX : public BASE_DOWNLOAD_CTX {
   // What the memory access shows as the program: the 32-bit image for a wide chip, else the
   // HEX text's image when there is one, else the "program" data; null when it is missing.
   const std::vector<uint8_t>* ShownProgram(bool wide, uint32_t& size) const;
+  // Whether the program brings a boot loader: its image reaches past the program data and
+  // is not blank in its first kBootProbeBytes. HEX text is judged by its image, not its text.
+  bool HasBootInProgram() const;
 
   BODY_INFO bodyInfo;
   PRO_OPTION proOption;

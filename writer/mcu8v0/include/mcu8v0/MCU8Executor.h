@@ -75,9 +75,6 @@ class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
   // The timing data of the program's chip and package for the writer's firmware; false with
   // the reason as the error text.
   [[nodiscard]] bool LoadTimingFile(PROGRAM_BUFFER& timing);
-  // The "program" buffer is longer than the program's data size and its first 2048 bytes
-  // hold something.
-  bool HasBootInProgram() const;
 
   CMCU8Protocol_V0& Protocol() { return protocol_; }
   MCU8_DOWNLOAD_CTX& DownloadContext() { return ctx_; }

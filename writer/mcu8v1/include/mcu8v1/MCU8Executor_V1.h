@@ -120,8 +120,7 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
                                           mcu8v0::HEX_DATA_INFO& hexData) override;
   // The two IRC families' trim address from the program's code options; always 1.
   int SelectIrcTrimAddress() override;
-  // 1 when the "program" buffer is longer than the data size and its first 2048 bytes hold
-  // something; else 0.
+  // 1 when the program brings a boot loader (MCU8_DOWNLOAD_CTX::HasBootInProgram); else 0.
   [[nodiscard]] int HasBootData();
 
   // A new grant for a server program whose last one was used: LoadProgramData's answer; a grant
