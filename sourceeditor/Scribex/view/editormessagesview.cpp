@@ -264,7 +264,12 @@ constexpr MessageEntry kView[] = {
     {EDM_GET_PRINT_COLOUR_HANDLING, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.printColourHandling; }},
     {EDM_FORMAT_RANGE,
      [](E& e, WPARAM w, LPARAM l) -> LRESULT {
-       return e.RenderPrintRange(w != 0, PointerOf<const SourceEditorFormatRange>(l));
+       const auto* record = PointerOf<const SourceEditorFormatRange>(l);
+       if (record == nullptr) return 0;
+       SourceEditorFormatRange within = *record;
+       SourceEditorRect& area = within.printArea;
+       for (int32_t* side : {&area.left, &area.top, &area.right, &area.bottom}) *side = HostPixels(*side);
+       return e.RenderPrintRange(w != 0, &within);
      }},
     {EDM_GET_FIRST_VISIBLE_LINE, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.firstRowShown; }},
     {EDM_LINE_SCROLL,

@@ -640,7 +640,10 @@ LRESULT CSourceEditorWnd::OnPaint(WPARAM wParam) {
   }
   paintPhase = SE_PAINT_RUNNING;
   const RECT client = ClientRectangle();
-  paintRect = paint->rcPaint;
+  // A host's paint area reaches no further than the window: rows beyond it cannot be drawn.
+  const RECT& asked = paint->rcPaint;
+  paintRect = RECT{std::max(asked.left, client.left), std::max(asked.top, client.top),
+                   std::min(asked.right, client.right), std::min(asked.bottom, client.bottom)};
   paintCoversText = paintRect.left <= client.left && paintRect.top <= client.top &&
                             paintRect.right >= client.right && paintRect.bottom >= client.bottom
                         ? 1

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+
 #include "WindowFixture.h"
 
 namespace velmora {
@@ -186,6 +189,28 @@ TEST_F(HostileNumbersTest, JoiningATargetPastTheTextJoinsToTheEnd) {
   EXPECT_EQ(Text(), "ab cd \xE4\xB8\xAD x last");
   EXPECT_EQ(Send(EDM_GET_TARGET_LIMIT),
             static_cast<LRESULT>(std::string("ab cd \xE4\xB8\xAD x last").size()));
+}
+
+// A paint or print area of the widest coordinates is the window or page it can reach: the
+// editor draws what it shows instead of walking rows from the far end of the number range.
+TEST_F(HostileNumbersTest, APaintAreaBeyondTheWindowPaintsTheWindow) {
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    PAINTSTRUCT paint{&painter, TRUE, RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}};
+    Send(WM_PAINT, reinterpret_cast<WPARAM>(&paint));
+  }
+  EXPECT_NE(image.pixel(150, 100), qRgb(0, 0, 0)) << "the window's background was painted";
+  ExpectWorking();
+}
+
+TEST_F(HostileNumbersTest, APrintAreaOfExtremeCoordinatesPrintsTheText) {
+  QImage image(300, 200, QImage::Format_RGB32);
+  QPainter painter(&image);
+  SourceEditorFormatRange range{&painter, &painter, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {}, 0, INT_MAX};
+  EXPECT_EQ(Send(EDM_FORMAT_RANGE, 1, &range), Send(EDM_GET_LENGTH)) << "the whole text fits the area";
+  ExpectWorking();
 }
 
 }  // namespace
