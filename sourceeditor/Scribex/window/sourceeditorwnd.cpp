@@ -642,8 +642,10 @@ LRESULT CSourceEditorWnd::OnPaint(WPARAM wParam) {
   const RECT client = ClientRectangle();
   // A host's paint area reaches no further than the window: rows beyond it cannot be drawn.
   const RECT& asked = paint->rcPaint;
-  paintRect = RECT{std::max(asked.left, client.left), std::max(asked.top, client.top),
-                   std::min(asked.right, client.right), std::min(asked.bottom, client.bottom)};
+  const LONG left = std::clamp(asked.left, client.left, client.right);
+  const LONG top = std::clamp(asked.top, client.top, client.bottom);
+  paintRect = RECT{left, top, std::clamp(asked.right, left, client.right),
+                   std::clamp(asked.bottom, top, client.bottom)};
   paintCoversText = paintRect.left <= client.left && paintRect.top <= client.top &&
                             paintRect.right >= client.right && paintRect.bottom >= client.bottom
                         ? 1

@@ -200,6 +200,9 @@ TEST_F(HostileNumbersTest, APaintAreaBeyondTheWindowPaintsTheWindow) {
     QPainter painter(&image);
     PAINTSTRUCT paint{&painter, TRUE, RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}};
     Send(WM_PAINT, reinterpret_cast<WPARAM>(&paint));
+    // An area turned inside out is an empty one.
+    PAINTSTRUCT inverted{&painter, TRUE, RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN}};
+    Send(WM_PAINT, reinterpret_cast<WPARAM>(&inverted));
   }
   EXPECT_NE(image.pixel(150, 100), qRgb(0, 0, 0)) << "the window's background was painted";
   ExpectWorking();
