@@ -3,6 +3,7 @@
 // goes through the document, whose change notices move the selection; each operation then
 // places the caret.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -320,10 +321,13 @@ void CSEEditor::CopySpanToClipboard(int start, int end) {
 }
 
 void CSEEditor::CopyGivenText(int length, const char* text) {
-  if (text == nullptr || length < 0) return;
+  if (text == nullptr || length < 0 || length == INT_MAX) return;
+  // The record ends with a NUL of its own: of the host's buffer only the length bytes are read.
+  const std::string given(text, static_cast<size_t>(length));
   const CTextStyle* base = viewSettings.StyleAt(0);
   CCopyText record;
-  record.Set(text, length + 1, boundDoc->CodePage(), base != nullptr ? base->characterSet : 0, false, false);
+  record.Set(given.c_str(), length + 1, boundDoc->CodePage(), base != nullptr ? base->characterSet : 0, false,
+             false);
   PutTextOnClipboard(record);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +215,17 @@ TEST_F(HostileNumbersTest, APrintAreaOfExtremeCoordinatesPrintsTheText) {
   SourceEditorFormatRange range{&painter, &painter, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {}, 0, INT_MAX};
   EXPECT_EQ(Send(EDM_FORMAT_RANGE, 1, &range), Send(EDM_GET_LENGTH)) << "the whole text fits the area";
   ExpectWorking();
+}
+
+// Copied bytes are the length the host names: a buffer of exactly that many bytes, with no
+// NUL behind it, is read no further (the sanitizer build stops on a read past it).
+TEST_F(HostileNumbersTest, GivenBytesAreCopiedToTheirLengthOnly) {
+  const std::unique_ptr<char[]> bytes(new char[2]{'o', 'k'});
+  Send(EDM_COPY_BYTES_TO_CLIPBOARD, 2, bytes.get());
+  Send(EDM_COPY_BYTES_TO_CLIPBOARD, static_cast<WPARAM>(INT_MAX), bytes.get());
+  SetText("");
+  Send(EDM_PASTE);
+  EXPECT_EQ(Text(), "ok");
 }
 
 }  // namespace
