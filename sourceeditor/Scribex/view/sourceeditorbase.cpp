@@ -582,6 +582,8 @@ void CSourceEditorBase::OnToolTipClick(CSEToolTip* tip, void* data) {
 
 void CSourceEditorBase::PlaceCallHint(int position, RECT* rect) {
   if (rect == nullptr) return;
+  // The host's rectangle is held to the pixel limit, so its width and height stay in range.
+  for (LONG* side : {&rect->left, &rect->top, &rect->right, &rect->bottom}) *side = HostPixels(*side);
   callHint_.SetCodePage(Document().CodePage());
   callHint_.SetViewStyle(&viewSettings);
   const POINT p = ClientPointOf(position);

@@ -228,5 +228,13 @@ TEST_F(HostileNumbersTest, GivenBytesAreCopiedToTheirLengthOnly) {
   EXPECT_EQ(Text(), "ok");
 }
 
+TEST_F(HostileNumbersTest, ACallHintRectangleOfTheWidestCoordinatesIsPlacedTheRightWayRound) {
+  RECT rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+  Send(EDM_PLACE_CALL_HINT, 0, &rect);
+  EXPECT_LE(rect.left, rect.right);
+  EXPECT_LE(rect.top, rect.bottom);
+  ExpectWorking();
+}
+
 }  // namespace
 }  // namespace velmora
