@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/numbers.h"
+
 namespace velmora {
 
 namespace writersim {
@@ -20,13 +22,6 @@ enum : uint8_t {
 
 // The data byte count each record type must carry; data records any.
 constexpr std::optional<size_t> kTypeCounts[] = {std::nullopt, 0, 2, 4, 2, 4};
-
-std::optional<uint8_t> Digit(uint8_t c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  return std::nullopt;
-}
 
 // The record's bytes (count, offset, type, data, checksum) from its digits after the ':'.
 class CRecordReader {
@@ -53,10 +48,10 @@ class CRecordReader {
  private:
   [[nodiscard]] bool ReadByte(size_t& at, std::vector<uint8_t>& bytes) const {
     if (at + 2 > text_.size()) return false;
-    const std::optional<uint8_t> high = Digit(text_[at]);
-    const std::optional<uint8_t> low = Digit(text_[at + 1]);
-    if (!high || !low) return false;
-    bytes.push_back(static_cast<uint8_t>(*high << 4 | *low));
+    const int high = HexDigit(static_cast<char>(text_[at]));
+    const int low = HexDigit(static_cast<char>(text_[at + 1]));
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
     at += 2;
     return true;
   }
