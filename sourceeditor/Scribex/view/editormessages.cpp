@@ -159,6 +159,12 @@ LRESULT KeyCommand(E&, WPARAM, LPARAM) { return 0; }
 int TextLength(const char* text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
 
 // The target, which the host sets without checks, within the text before it is used.
+// A word walk from a position past the text would step through every position in between.
+int WordEdgeAt(const E& e, WPARAM w, int direction, bool wordBytesOnly) {
+  const CSEDocument& doc = e.Document();
+  return doc.WordRunEdge(doc.ClampToDocument(IntOf(w)), direction, wordBytesOnly);
+}
+
 void ClampTarget(E& e) {
   const CSEDocument& doc = e.Document();
   e.targetBegin = doc.ClampToDocument(e.targetBegin);
@@ -465,10 +471,8 @@ constexpr MessageEntry kText[] = {
        return line == doc.NumberOfLines() ? doc.Length() : doc.LineStart(line);
      }},
     {EDM_GET_LINE_COUNT, [](E& e, WPARAM, LPARAM) -> LRESULT { return std::max(e.Document().NumberOfLines(), 1); }},
-    {EDM_START_OF_WORD_AT,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().WordRunEdge(IntOf(w), -1, l != 0); }},
-    {EDM_END_OF_WORD_AT,
-     [](E& e, WPARAM w, LPARAM l) -> LRESULT { return e.Document().WordRunEdge(IntOf(w), 1, l != 0); }},
+    {EDM_START_OF_WORD_AT, [](E& e, WPARAM w, LPARAM l) -> LRESULT { return WordEdgeAt(e, w, -1, l != 0); }},
+    {EDM_END_OF_WORD_AT, [](E& e, WPARAM w, LPARAM l) -> LRESULT { return WordEdgeAt(e, w, 1, l != 0); }},
     {EDM_PULL_CARET_INTO_VIEW, [](E& e, WPARAM, LPARAM) -> LRESULT { return e.KeepCaretInView(true), 0; }},
     {EDM_IS_BLOCK_SELECTION,
      [](E& e, WPARAM, LPARAM) -> LRESULT { return Flag(e.selectionShape == SE_SEL_RECTANGLE); }},

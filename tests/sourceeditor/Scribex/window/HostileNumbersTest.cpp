@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, ExtremeNumbersTest,
                                          ExtremeCase{"SetRevealScrollRule", EDM_SET_REVEAL_SCROLL_RULE},
                                          ExtremeCase{"PrevCharPosition", EDM_PREV_CHAR_POSITION},
                                          ExtremeCase{"NextCharPosition", EDM_NEXT_CHAR_POSITION},
+                                         ExtremeCase{"StartOfWordAt", EDM_START_OF_WORD_AT},
+                                         ExtremeCase{"EndOfWordAt", EDM_END_OF_WORD_AT},
                                          ExtremeCase{"RequestStyling", EDM_REQUEST_STYLING},
                                          ExtremeCase{"PaintIndicatorSpan", EDM_PAINT_INDICATOR_SPAN},
                                          ExtremeCase{"EraseIndicatorSpan", EDM_ERASE_INDICATOR_SPAN},
@@ -108,6 +110,18 @@ TEST_F(HostileNumbersTest, CharacterStepsClampToTheText) {
   EXPECT_EQ(Send(EDM_NEXT_CHAR_POSITION, static_cast<WPARAM>(INT_MAX)), Send(EDM_GET_LENGTH));
   EXPECT_EQ(Send(EDM_PREV_CHAR_POSITION, static_cast<WPARAM>(INT_MAX)), Send(EDM_GET_LENGTH));
   EXPECT_EQ(Send(EDM_NEXT_CHAR_POSITION, static_cast<WPARAM>(static_cast<intptr_t>(INT_MIN))), 0);
+}
+
+TEST_F(HostileNumbersTest, WordEdgesOfPositionsOutsideTheTextAreThoseOfItsEnds) {
+  const LRESULT length = Send(EDM_GET_LENGTH);
+  const LRESULT lastWord = length - 4;
+  for (const LPARAM wordBytesOnly : {0, 1}) {
+    EXPECT_EQ(Send(EDM_START_OF_WORD_AT, static_cast<WPARAM>(INT_MAX), wordBytesOnly), lastWord);
+    EXPECT_EQ(Send(EDM_START_OF_WORD_AT, 392232960, wordBytesOnly), lastWord);
+    EXPECT_EQ(Send(EDM_END_OF_WORD_AT, static_cast<WPARAM>(INT_MAX), wordBytesOnly), length);
+    EXPECT_EQ(Send(EDM_START_OF_WORD_AT, static_cast<WPARAM>(static_cast<intptr_t>(INT_MIN)), wordBytesOnly), 0);
+    EXPECT_EQ(Send(EDM_END_OF_WORD_AT, static_cast<WPARAM>(static_cast<intptr_t>(INT_MIN)), wordBytesOnly), 2);
+  }
 }
 
 TEST_F(HostileNumbersTest, FoldQueriesOfLinesOutsideTheTextFindNoHeader) {
