@@ -138,7 +138,7 @@ TEST_P(ModelSizeTest, HoldsTheFileToTheSizesOfTheName) {
   }
 }
 
-const std::string kBeyond = " 加载失败, 超出文件限制，请核对文件";
+const std::string kBeyondTheLimit = " 加载失败, 超出文件限制，请核对文件";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ModelSizeTest,
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"FlashWithinTheFirstSize", false, "DWQ4721T 192K 64K", HexAt(0x08000000, 192 * 1024), true,
                   nullptr},
         ModelCase{"FlashBeyondTheFirstSize", false, "DWQ4721T 192K 64K", HexAt(0x08000000, 192 * 1024 + 1),
-                  false, kBeyond.c_str()},
+                  false, kBeyondTheLimit.c_str()},
         ModelCase{"SpanWithinTheSecondSize", false, "DWQ4721T 224K 32K",
                   HexAt(0x00000000, 32 * 1024) + HexAt(0x1FFFF800, 16), true, nullptr},
         ModelCase{"SpanBeyondTheSecondSize", false, "DWQ4721T 240K 16K",
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"WordsFlashWithinTheFirstSize", true, "DWQ2721T 48K 16K", HexAt(0x08000000, 48 * 1024),
                   true, nullptr},
         ModelCase{"WordsFlashBeyondTheFirstSize", true, "DWQ2721T 48k 16k", HexAt(0x08000000, 48 * 1024 + 1),
-                  false, kBeyond.c_str()},
+                  false, kBeyondTheLimit.c_str()},
         ModelCase{"WordsSpanBeyondTheSecondSize", true, "DWQ2721T 48K 16K",
                   HexAt(0x00000000, 16 * 1024 + 2) + HexAt(0x1FFFF800, 16), false, "加载失败，请核对文件"},
         ModelCase{"AMissingWordPassesItsRule", true, "DWQ2721T", HexAt(0x08000000, 0x10000), true, nullptr}),

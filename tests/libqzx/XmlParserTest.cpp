@@ -44,13 +44,13 @@ std::unique_ptr<CXmlElementData> Record(const std::string& name, int32_t kind,
   return record;
 }
 
-struct ParseCase {
+struct XmlParseCase {
   const char* name;
   std::string text;
   std::string tree;
 };
 
-class XmlParseTest : public testing::TestWithParam<ParseCase> {};
+class XmlParseTest : public testing::TestWithParam<XmlParseCase> {};
 
 TEST_P(XmlParseTest, ReadsTheDialect) {
   DWORD error = 0;
@@ -80,31 +80,31 @@ std::string NestedDump(int levels) {
 INSTANTIATE_TEST_SUITE_P(
     Table, XmlParseTest,
     testing::Values(
-        ParseCase{"ApostrophesQuoteLikeDoubleQuotes", "<r>a='x\"y' b=\"1\"</r>", "r{a=\"x\"y\" b=\"1\"}"},
-        ParseCase{"SeparatorsAfterAValue", "<r>a=\"1\", b=\"2\";\tc=\"3\"</r>", "r{a=\"1\" b=\"2\" c=\"3\"}"},
-        ParseCase{"BackSlashAtLineEndJoinsStrings", "<r>\n\ta=\"one \" \\ \r\n\t  'two'\n</r>",
+        XmlParseCase{"ApostrophesQuoteLikeDoubleQuotes", "<r>a='x\"y' b=\"1\"</r>", "r{a=\"x\"y\" b=\"1\"}"},
+        XmlParseCase{"SeparatorsAfterAValue", "<r>a=\"1\", b=\"2\";\tc=\"3\"</r>", "r{a=\"1\" b=\"2\" c=\"3\"}"},
+        XmlParseCase{"BackSlashAtLineEndJoinsStrings", "<r>\n\ta=\"one \" \\ \r\n\t  'two'\n</r>",
                   "r{a=\"one two\"}"},
-        ParseCase{"ElementHoldingOnlyTextIsAValueItem", "<r><a> 5 </a></r>", "r{a=\"5 \"}"},
-        ParseCase{"TextBeforeAChildIsDropped", "<r>lost<a>1</a></r>", "r{a=\"1\"}"},
-        ParseCase{"BlanksInATagBelongToTheName", "<r x>a=\"1\"</r x>", "r x{a=\"1\"}"},
-        ParseCase{"BlanksInAValueNameBecomeSpaces", "<r>a\tb  =\"1\"</r>", "r{a b=\"1\"}"},
-        ParseCase{"CommentsAndInstructionsLeaveNoTrace",
+        XmlParseCase{"ElementHoldingOnlyTextIsAValueItem", "<r><a> 5 </a></r>", "r{a=\"5 \"}"},
+        XmlParseCase{"TextBeforeAChildIsDropped", "<r>lost<a>1</a></r>", "r{a=\"1\"}"},
+        XmlParseCase{"BlanksInATagBelongToTheName", "<r x>a=\"1\"</r x>", "r x{a=\"1\"}"},
+        XmlParseCase{"BlanksInAValueNameBecomeSpaces", "<r>a\tb  =\"1\"</r>", "r{a b=\"1\"}"},
+        XmlParseCase{"CommentsAndInstructionsLeaveNoTrace",
                   "<?xml version=\"1.0\"?><!DOCTYPE r><r><!-- a -- b --><?pi x?y ?>a=\"1\"</r>",
                   "r{a=\"1\"}"},
-        ParseCase{"FirstTopLevelElementIsTheRoot", "x=\"0\"<r></r><s></s>", "r{}"},
-        ParseCase{"UnknownEscapeKeepsItsBackSlash", "<r>a=\"\\q\\'\\0\"</r>",
+        XmlParseCase{"FirstTopLevelElementIsTheRoot", "x=\"0\"<r></r><s></s>", "r{}"},
+        XmlParseCase{"UnknownEscapeKeepsItsBackSlash", "<r>a=\"\\q\\'\\0\"</r>",
                   std::string("r{a=\"\\q'") + '\0' + "\"}"},
-        ParseCase{"DeepestNestingAllowed", Nested(kMaxXmlDepth), NestedDump(kMaxXmlDepth)},
-        ParseCase{"SlashInATag", "<r/>", "error"}, ParseCase{"MismatchedEndTag", "<r x></r>", "error"},
-        ParseCase{"UnclosedElement", "<r><a>", "error"}, ParseCase{"EndTagAtTheTopLevel", "</r>", "error"},
-        ParseCase{"NoElementAtAll", "a=\"1\"", "error"},
-        ParseCase{"RawTabInQuotes", "<r>a=\"\t\"</r>", "error"},
-        ParseCase{"ThreeDashesInAComment", "<r><!-- a --- --></r>", "error"},
-        ParseCase{"UnquotedValue", "<r>a=1</r>", "error"},
-        ParseCase{"BlankAfterTheOpeningBracket", "<r>< a></a></r>", "error"},
-        ParseCase{"ControlCharacterInText", "<r>\x01</r>", "error"},
-        ParseCase{"NestedTooDeep", Nested(kMaxXmlDepth + 1), "error"}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+        XmlParseCase{"DeepestNestingAllowed", Nested(kMaxXmlDepth), NestedDump(kMaxXmlDepth)},
+        XmlParseCase{"SlashInATag", "<r/>", "error"}, XmlParseCase{"MismatchedEndTag", "<r x></r>", "error"},
+        XmlParseCase{"UnclosedElement", "<r><a>", "error"}, XmlParseCase{"EndTagAtTheTopLevel", "</r>", "error"},
+        XmlParseCase{"NoElementAtAll", "a=\"1\"", "error"},
+        XmlParseCase{"RawTabInQuotes", "<r>a=\"\t\"</r>", "error"},
+        XmlParseCase{"ThreeDashesInAComment", "<r><!-- a --- --></r>", "error"},
+        XmlParseCase{"UnquotedValue", "<r>a=1</r>", "error"},
+        XmlParseCase{"BlankAfterTheOpeningBracket", "<r>< a></a></r>", "error"},
+        XmlParseCase{"ControlCharacterInText", "<r>\x01</r>", "error"},
+        XmlParseCase{"NestedTooDeep", Nested(kMaxXmlDepth + 1), "error"}),
+    [](const testing::TestParamInfo<XmlParseCase>& info) { return info.param.name; });
 
 TEST(XmlWriterTest, WritesTheLayoutAndReadsItBack) {
   CXmlElementData root("Body", kXmlElement);

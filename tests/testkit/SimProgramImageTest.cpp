@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "SimFrames.h"
 #include "writer/WriterIdentify.h"
 #include "writersim/SimWriter.h"
 
@@ -14,6 +15,7 @@ namespace {
 using writersim::CSimChip;
 using writersim::CSimWriter;
 using Bytes = std::vector<uint8_t>;
+using simtest::Ask;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -102,21 +104,6 @@ TEST(SimProgramImageTest, OnlyTextBeginningWithAColonIsDecoded) {
 }
 
 // ---- a version 0 writer with HEX text in its buffer
-
-Bytes Request(uint8_t command, const Bytes& payload = {}) {
-  Bytes frame = {0xA5, command, 0, static_cast<uint8_t>(payload.size() + 5)};
-  frame.insert(frame.end(), payload.begin(), payload.end());
-  frame.push_back(FrameCheckByte(frame.data(), frame.size()));
-  return frame;
-}
-
-Bytes Ask(CSimWriter& writer, uint8_t command) {
-  const Bytes frame = Request(command);
-  Bytes answer;
-  for (const writersim::REPLY_PIECE& piece : writer.Receive(frame.data(), frame.size()))
-    answer.insert(answer.end(), piece.bytes.begin(), piece.bytes.end());
-  return answer;
-}
 
 // The status byte of a chip operation's reply.
 uint8_t Status(CSimWriter& writer, uint8_t command) { return Ask(writer, command).at(4); }

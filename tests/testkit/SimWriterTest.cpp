@@ -5,6 +5,7 @@
 
 #include <numeric>
 
+#include "SimFrames.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -17,29 +18,9 @@ using writersim::REPLY_PIECE;
 using writersim::SIM_FAULT;
 using writersim::SimFault;
 using Bytes = std::vector<uint8_t>;
-
-Bytes Request(uint8_t command, const Bytes& payload = {}) {
-  Bytes frame = {0xA5, command, 0, static_cast<uint8_t>(payload.size() + 5)};
-  if (payload.size() + 5 > 0xFF) {
-    frame[2] = static_cast<uint8_t>((payload.size() + 5) >> 8);
-    frame[3] = static_cast<uint8_t>(payload.size() + 5);
-  }
-  frame.insert(frame.end(), payload.begin(), payload.end());
-  frame.push_back(velmora::FrameCheckByte(frame.data(), frame.size()));
-  return frame;
-}
-
-std::vector<REPLY_PIECE> Send(CSimWriter& writer, const Bytes& frame) {
-  return writer.Receive(frame.data(), frame.size());
-}
-
-// Every byte the writer sends back, pieces joined.
-Bytes Ask(CSimWriter& writer, uint8_t command, const Bytes& payload = {}) {
-  Bytes answer;
-  for (const REPLY_PIECE& piece : Send(writer, Request(command, payload)))
-    answer.insert(answer.end(), piece.bytes.begin(), piece.bytes.end());
-  return answer;
-}
+using simtest::Ask;
+using simtest::Request;
+using simtest::Send;
 
 bool CheckOk(const Bytes& frame) {
   return frame.size() >= 5 && velmora::FrameCheckByte(frame.data(), frame.size() - 1) == frame.back();

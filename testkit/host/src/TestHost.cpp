@@ -59,6 +59,14 @@ void CTestHost::Release() {
   commander_ = nullptr;
 }
 
+Json::Value ConsoleCommand(const char* name, const Json::Value& target) {
+  Json::Value command;
+  command["cmd"] = name;
+  command["caller"] = "CTavistoUxDlg";
+  if (!target.isNull()) command["target"] = target;
+  return command;
+}
+
 }  // namespace testhost
 
 }  // namespace velmora

@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint32_t kWriter = 3;
 
-std::vector<uint8_t> Bytes(size_t size, uint8_t seed = 0) {
+std::vector<uint8_t> SteppedBytes(size_t size, uint8_t seed = 0) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 5 + seed);
   return bytes;
@@ -36,9 +36,9 @@ class MemoryFrameDlgTest : public testing::Test {
   void SetUp() override {
     previousPrompt_ = SetCurrentPrompt(&prompt_);
     SetMessageSink([this](const std::string& text) { messages_.push_back(text); });
-    access_.SetBuffer(0, Bytes(0x4000));
-    access_.SetBuffer(1, Bytes(0x4000, 1));
-    access_.SetBuffer(2, Bytes(0x4000, 2));
+    access_.SetBuffer(0, SteppedBytes(0x4000));
+    access_.SetBuffer(1, SteppedBytes(0x4000, 1));
+    access_.SetBuffer(2, SteppedBytes(0x4000, 2));
     commander_.SetMemoryAccess(kWriter, &access_);
     frame_.resize(900, 400);
     frame_.show();

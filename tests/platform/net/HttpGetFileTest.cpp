@@ -14,10 +14,10 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-using Call = std::pair<uint64_t, uint64_t>;
+using BlockReport = std::pair<uint64_t, uint64_t>;
 
 int Record(uint64_t total, uint64_t done, void* calls) {
-  static_cast<std::vector<Call>*>(calls)->emplace_back(total, done);
+  static_cast<std::vector<BlockReport>*>(calls)->emplace_back(total, done);
   return 1;
 }
 
@@ -35,14 +35,14 @@ class HttpGetFileTest : public testing::Test {
   testkit::CPmServer server_;
   CHttpGetFile get_;
   fs::path file_ = testkit::MakeTestFolder() / "file.bin";
-  std::vector<Call> calls_;
+  std::vector<BlockReport> calls_;
 };
 
 TEST_F(HttpGetFileTest, ReportsBlocksOfTheChosenSizeAndTheShorterLastOne) {
   HTTP_GET_OPTIONS options;
   options.blockSize = 1000;
   ASSERT_EQ(Get(options), HTTP_RESULT_OK);
-  EXPECT_EQ(calls_, (std::vector<Call>{{2500, 0}, {2500, 1000}, {2500, 2000}, {2500, 2500}}));
+  EXPECT_EQ(calls_, (std::vector<BlockReport>{{2500, 0}, {2500, 1000}, {2500, 2000}, {2500, 2500}}));
   EXPECT_EQ(fs::file_size(file_), 2500u);
 }
 

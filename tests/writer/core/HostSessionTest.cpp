@@ -17,6 +17,7 @@ namespace velmora {
 
 namespace {
 
+using testhost::ConsoleCommand;
 using testhost::HOST_REPLY;
 
 constexpr EXECUTOR_CREATORS kTestCreators{
@@ -25,16 +26,8 @@ constexpr EXECUTOR_CREATORS kTestCreators{
     .wifi = &CTestExecutor::Create,
 };
 
-Json::Value Command(const char* name, const Json::Value& target = Json::Value()) {
-  Json::Value command;
-  command["cmd"] = name;
-  command["caller"] = "CTavistoUxDlg";
-  if (!target.isNull()) command["target"] = target;
-  return command;
-}
-
 Json::Value Search() {
-  Json::Value search = Command("dev.search");
+  Json::Value search = ConsoleCommand("dev.search");
   search["type"] = 1;
   return search;
 }
@@ -55,7 +48,7 @@ class HostSessionTest : public testing::Test {
     ASSERT_EQ(host_.Request(Search()).code, 1);
     Json::Value ids(Json::arrayValue);
     for (size_t id = 1; id <= tags.size(); ++id) ids.append(static_cast<int>(id));
-    ASSERT_EQ(host_.Request(Command("dev.open", ids)).json["dev_num"].asUInt(), tags.size());
+    ASSERT_EQ(host_.Request(ConsoleCommand("dev.open", ids)).json["dev_num"].asUInt(), tags.size());
   }
 
   testkit::CSimStation station_;
@@ -65,7 +58,7 @@ class HostSessionTest : public testing::Test {
 
 TEST_F(HostSessionTest, WritersAreFoundOpenedRoutedClosedAndDeleted) {
   SearchAndOpen({"a", "b"});
-  Json::Value difference = Command("NextDifference", "all");
+  Json::Value difference = ConsoleCommand("NextDifference", "all");
   difference["bufferid"] = "1,2";
   HOST_REPLY reply = host_.Request(difference);
   EXPECT_EQ(reply.code, 1);
@@ -75,9 +68,9 @@ TEST_F(HostSessionTest, WritersAreFoundOpenedRoutedClosedAndDeleted) {
   Json::Value both(Json::arrayValue);
   both.append(1);
   both.append("2");
-  reply = host_.Request(Command("dev.close", both));
+  reply = host_.Request(ConsoleCommand("dev.close", both));
   EXPECT_EQ(reply.json["devs"], both);
-  EXPECT_EQ(host_.Request(Command("dev.list")).json["dev_num"].asInt(), 0);
+  EXPECT_EQ(host_.Request(ConsoleCommand("dev.list")).json["dev_num"].asInt(), 0);
   difference["target"] = 2;
   EXPECT_EQ(host_.Request(difference).code, WRITER_E_NO_TARGET);
 
@@ -97,8 +90,8 @@ TEST(HostSessionLifetime, ReleaseDuringARunningCommandWaitsForItAndLeavesNoThrea
   testhost::CTestHost host;
   ASSERT_TRUE(host.Start(testhost::InProcessCommander(kTestCreators)));
   host.Request(Search());
-  host.Request(Command("dev.open", 1));
-  Json::Value read = Command("dev.dread", 1);
+  host.Request(ConsoleCommand("dev.open", 1));
+  Json::Value read = ConsoleCommand("dev.dread", 1);
   read["timeout"] = 600;
   EXPECT_EQ(host.Request(read, true).code, 1);
   ASSERT_TRUE(testkit::WaitUntil([&] { return host.Commander()->IsNotBusy(1) == 0; }));

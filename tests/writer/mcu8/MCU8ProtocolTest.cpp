@@ -16,6 +16,7 @@
 #include "testkit/SimStation.h"
 #include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
+#include "FrameBytes.h"
 
 namespace velmora {
 
@@ -29,6 +30,7 @@ using writersim::CSimWriter;
 using writersim::SIM_FAULT;
 using writersim::SimFault;
 using Bytes = std::vector<uint8_t>;
+using mcu8test::Sent;
 
 constexpr MCU8_TIMEOUTS kTestTimeouts = {1500, 1500, 1500, 20, 10};
 
@@ -59,10 +61,6 @@ class CRecordingSocket final : public velmora::IWDataSocket {
     return call < answers.size() ? answers[call] : 1;
   }
 };
-
-Bytes Sent(const REQUEST_FRAME& frame) {
-  return Bytes(frame.bytes.begin(), frame.bytes.begin() + frame.size);
-}
 
 class ProtocolTest : public testing::TestWithParam<SimTransport> {
  protected:

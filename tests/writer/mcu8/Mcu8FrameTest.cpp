@@ -7,6 +7,7 @@
 
 #include "mcu8/Mcu8Records.h"
 #include "mcu8/WriterStatus.h"
+#include "FrameBytes.h"
 
 namespace velmora {
 
@@ -14,10 +15,7 @@ namespace {
 
 using namespace velmora::mcu8v0;
 using Bytes = std::vector<uint8_t>;
-
-Bytes Sent(const REQUEST_FRAME& frame) {
-  return Bytes(frame.bytes.begin(), frame.bytes.begin() + frame.size);
-}
+using mcu8test::Sent;
 
 TEST(Mcu8FrameTest, RequestCarriesItsLengthAndEndsWithTheXorOfTheBytesBefore) {
   EXPECT_EQ(Sent(BuildRequest(0x02, Bytes{0x22, 0x33})), (Bytes{0xA5, 0x02, 0x00, 0x07, 0x22, 0x33, 0xB1}));

@@ -9,6 +9,7 @@
 #include "program/ChipGroups.h"
 #include "testkit/ProgramFolderTest.h"
 #include "writer/WriterIdentify.h"
+#include "FrameBytes.h"
 
 namespace velmora {
 
@@ -21,10 +22,7 @@ using velmora::ChipGroupNames;
 using velmora::PRO_OPTION;
 using velmora::PROGRAM_CODE_OPTIONS;
 using Bytes = std::vector<uint8_t>;
-
-Bytes Sent(const REQUEST_FRAME& frame) {
-  return Bytes(frame.bytes.begin(), frame.bytes.begin() + frame.size);
-}
+using mcu8test::Sent;
 
 // The frame for the payload, with its header and check byte.
 Bytes Framed(uint8_t command, const Bytes& payload) {

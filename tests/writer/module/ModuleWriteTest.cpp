@@ -27,19 +27,11 @@ namespace velmora {
 
 namespace {
 
+using testhost::ConsoleCommand;
 using testhost::HOST_REPLY;
+using testhost::kFirstChipBuffer;
 
 // The buffer of a writer's first chip, as the host's memory viewer numbers it.
-constexpr int kFirstChipBuffer = 2;
-
-Json::Value Command(const char* name, uint32_t target = 0) {
-  Json::Value command;
-  command["cmd"] = name;
-  command["caller"] = "CTavistoUxDlg";
-  if (target != 0) command["target"] = target;
-  return command;
-}
-
 class ModuleWriteTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,12 +46,12 @@ class ModuleWriteTest : public testing::Test {
 
   // Searches and opens the only writer: its id, 0 when it did not open.
   uint32_t SearchAndOpen() {
-    Json::Value search = Command("dev.search");
+    Json::Value search = ConsoleCommand("dev.search");
     search["type"] = 1;
     const Json::Value found = host_.Request(search).json;
     if (found["dev_num"].asInt() != 1) return 0;
     const uint32_t id = found["devs"][0]["id"].asUInt();
-    return host_.Request(Command("dev.open", id)).json["dev_num"].asInt() == 1 ? id : 0;
+    return host_.Request(ConsoleCommand("dev.open", id)).json["dev_num"].asInt() == 1 ? id : 0;
   }
 
   HOST_REPLY Run(uint32_t id, Json::Value request) {
@@ -73,16 +65,16 @@ class ModuleWriteTest : public testing::Test {
   // Loads the program file without a write limit, runs the steps in order and reads chip 1
   // back into its buffer.
   void WriteAndReadBack(uint32_t id, const std::string& program, std::initializer_list<const char*> steps) {
-    Json::Value load = Command("program.load");
+    Json::Value load = ConsoleCommand("program.load");
     load["source"] = "local";
     load["program_id"] = program;
     load["write_num"] = 0;
     ASSERT_EQ(Run(id, load).code, 1);
     for (const char* step : steps) {
-      const HOST_REPLY reply = Run(id, Command(step));
+      const HOST_REPLY reply = Run(id, ConsoleCommand(step));
       ASSERT_EQ(reply.code, 1) << step << " " << reply.text;
     }
-    Json::Value read = Command("buffer.read");
+    Json::Value read = ConsoleCommand("buffer.read");
     read["channel"] = "chip1";
     read["retdata"] = "0";
     const HOST_REPLY reply = Run(id, read);
@@ -144,7 +136,7 @@ TEST_F(ModuleWriteTest, LoadedLibraryFillsTheHostsViews) {
   station_.AddWriter(testkit::SimTransport::kHid);
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
-  Json::Value load = Command("program.load");
+  Json::Value load = ConsoleCommand("program.load");
   load["source"] = "local";
   load["program_id"] = Sample();
   load["write_num"] = 7;
@@ -170,7 +162,7 @@ TEST_F(ModuleWriteTest, LoadedLibraryFillsTheHostsViews) {
   EXPECT_EQ(host_.ViewTexts("program").size(), 1u);
   EXPECT_EQ(host_.ViewTexts("").size(), 1u) << "the views were cleared before the load";
 
-  Json::Value asked = Command("EditRollCode");
+  Json::Value asked = ConsoleCommand("EditRollCode");
   asked["issupport"] = 1;
   EXPECT_EQ(Run(id, asked).code, 1);
 }
@@ -233,9 +225,9 @@ TEST_F(ModuleWriteTest, CommandLineSimulatorServesAWholeWriteWithItsChipAndFault
   ASSERT_EQ(simulator.Line(), testkit::CSimStation::HidPath("demo"));
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
-  ASSERT_EQ(Run(id, Command("chip.checkempty")).code, 1);
+  ASSERT_EQ(Run(id, ConsoleCommand("chip.checkempty")).code, 1);
   EXPECT_EQ(host_.EventTexts(WCOM_EVENT_MESSAGE).back(), "芯片查空成功：芯片非空!");
-  Json::Value read = Command("buffer.read");
+  Json::Value read = ConsoleCommand("buffer.read");
   read["channel"] = "chip1";
   // Without a program the whole 64 KiB chip comes: 256 packets.
   const HOST_REPLY whole = Run(id, read);
@@ -250,7 +242,7 @@ TEST_F(ModuleWriteTest, CommandLineSimulatorServesAVersion1WriterWithItsFirmware
             testkit::CSimStation::HidPath("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product));
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
-  const HOST_REPLY info = Run(id, Command("query.devinfo"));
+  const HOST_REPLY info = Run(id, ConsoleCommand("query.devinfo"));
   ASSERT_EQ(info.code, 1) << info.text;
   EXPECT_EQ(info.json["固件版本"].asString(), "1.3.0");
 }

@@ -26,15 +26,8 @@ namespace velmora {
 
 namespace {
 
+using testhost::ConsoleCommand;
 using testhost::HOST_REPLY;
-
-Json::Value Command(const char* name, const Json::Value& target = Json::Value()) {
-  Json::Value command;
-  command["cmd"] = name;
-  command["caller"] = "CTavistoUxDlg";
-  if (!target.isNull()) command["target"] = target;
-  return command;
-}
 
 // The library as loaded: it finds and lists writers and answers what needs no open writer;
 // its own executors serve the generations of its table.
@@ -44,7 +37,7 @@ class ModuleTest : public testing::Test {
   void TearDown() override { host_.Release(); }
 
   Json::Value Search() {
-    Json::Value search = Command("dev.search");
+    Json::Value search = ConsoleCommand("dev.search");
     search["type"] = 1;
     return host_.Request(search).json;
   }
@@ -95,7 +88,7 @@ TEST_F(ModuleTest, RequestFrameRefusesWhatItCannotRoute) {
 }
 
 TEST_F(ModuleTest, SynchronousCommandsReportOnTheCallersThreadAsynchronousOnesLater) {
-  const HOST_REPLY sync = host_.Request(Command("dev.list"));
+  const HOST_REPLY sync = host_.Request(ConsoleCommand("dev.list"));
   EXPECT_EQ(sync.code, 1);
   EXPECT_EQ(sync.text, "{\"dev_num\":0,\"errorCode\":0}\n");
   ASSERT_EQ(host_.Results().size(), 1u);
@@ -103,7 +96,7 @@ TEST_F(ModuleTest, SynchronousCommandsReportOnTheCallersThreadAsynchronousOnesLa
   EXPECT_EQ(host_.Results()[0].caller, "CTavistoUxDlg");
   EXPECT_EQ(host_.Results()[0].reply, sync.text);
 
-  const HOST_REPLY async = host_.Request(Command("dev.list"), true);
+  const HOST_REPLY async = host_.Request(ConsoleCommand("dev.list"), true);
   EXPECT_EQ(async.code, 1);
   EXPECT_EQ(async.text, "null\n");
   ASSERT_TRUE(host_.WaitForResults(2));
@@ -146,16 +139,16 @@ TEST_F(ModuleTest, WritersOpenOnlyWhereTheTableHasTheirGenerationsExecutor) {
     SCOPED_TRACE(row->name);
     const uint32_t id = device["id"].asUInt();
     host_.Clear();
-    const HOST_REPLY reply = host_.Request(Command("dev.open", id));
+    const HOST_REPLY reply = host_.Request(ConsoleCommand("dev.open", id));
     EXPECT_EQ(reply.code, 1);
     EXPECT_EQ(reply.json["dev_num"].asInt(), row->catalog != nullptr ? 1 : 0);
     if (row->catalog != nullptr) {
       EXPECT_TRUE(host_.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
-      EXPECT_EQ(host_.Request(Command("query.devinfo", id)).json["_catalog"].asString(), row->catalog);
+      EXPECT_EQ(host_.Request(ConsoleCommand("query.devinfo", id)).json["_catalog"].asString(), row->catalog);
     } else {
       EXPECT_EQ(host_.EventTexts(velmora::WCOM_EVENT_ERROR),
                 std::vector<std::string>{"设备" + std::to_string(id) + "无法连接!"});
-      EXPECT_EQ(host_.Request(Command("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
+      EXPECT_EQ(host_.Request(ConsoleCommand("NextDifference", id)).code, velmora::WRITER_E_NO_TARGET);
     }
   }
   for (const Json::Value& device : Search()["devs"]) {
@@ -169,23 +162,23 @@ TEST_F(ModuleTest, WritersOpenOnlyWhereTheTableHasTheirGenerationsExecutor) {
 TEST_F(ModuleTest, AWirelessWriterIsLoadedDownloadedWrittenAndReadBack) {
   const size_t index = station_.PlugHid("wl", testkit::kWifiVendor, testkit::kWifiProduct);
   ASSERT_EQ(Search()["dev_num"].asInt(), 1);
-  ASSERT_EQ(host_.Request(Command("dev.open", 1)).json["dev_num"].asInt(), 1);
+  ASSERT_EQ(host_.Request(ConsoleCommand("dev.open", 1)).json["dev_num"].asInt(), 1);
   std::string program(1500, '\0');
   for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<char>(i * 31 + 7);
   const std::filesystem::path file = station_.Home() / "module.bin";
   std::ofstream(file, std::ios::binary) << program;
 
-  Json::Value load = Command("program.load", 1);
+  Json::Value load = ConsoleCommand("program.load", 1);
   load["program_id"] = file.string();
   load["write_num"] = 2;
   EXPECT_EQ(host_.Request(load).code, 1);
-  const HOST_REPLY download = host_.Request(Command("writer.download", 1));
+  const HOST_REPLY download = host_.Request(ConsoleCommand("writer.download", 1));
   EXPECT_EQ(download.code, 1);
   EXPECT_EQ(download.json["mac_end"].asString(), "020000000001");
-  Json::Value write = Command("chip.write", 1);
+  Json::Value write = ConsoleCommand("chip.write", 1);
   write["channel"] = "dev1";
   EXPECT_EQ(host_.Request(write).json["reslist"].asString(), "0");
-  Json::Value read = Command("buffer.read", 1);
+  Json::Value read = ConsoleCommand("buffer.read", 1);
   read["channel"] = "dev1";
   const HOST_REPLY readBack = host_.Request(read);
   EXPECT_EQ(readBack.json["bufferid"].asInt(), 2);
@@ -209,27 +202,27 @@ TEST(ModuleVersion1, AWriterOpensAnswersItsInformationAndTakesFirmwareFromTheSto
   testhost::CTestHost host;
   ASSERT_TRUE(host.Start());
   const size_t index = station.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
-  Json::Value search = Command("dev.search");
+  Json::Value search = ConsoleCommand("dev.search");
   search["type"] = 1;
   const Json::Value found = host.Request(search).json;
   ASSERT_EQ(found["dev_num"].asInt(), 1);
   const uint32_t id = found["devs"][0]["id"].asUInt();
-  ASSERT_EQ(host.Request(Command("dev.open", id)).json["dev_num"].asInt(), 1);
+  ASSERT_EQ(host.Request(ConsoleCommand("dev.open", id)).json["dev_num"].asInt(), 1);
 
-  const HOST_REPLY info = host.Request(Command("query.devinfo", id));
+  const HOST_REPLY info = host.Request(ConsoleCommand("query.devinfo", id));
   EXPECT_EQ(info.code, 1);
   EXPECT_EQ(info.json["_catalog"].asString(), "MCU8");
   EXPECT_EQ(info.json["固件版本"].asString(), "1.2.3");
   EXPECT_EQ(info.json["烧录器ID"].asString(), "564C57313030303030303031");
 
-  Json::Value update = Command("firm.update", id);
+  Json::Value update = ConsoleCommand("firm.update", id);
   update["firmver"] = "010300";
   EXPECT_EQ(host.Request(update).code, 1);
   std::ifstream file(station.Home() / "MCU8/firmdata/010300/VLW1.fw", std::ios::binary);
   const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(image.empty());
   EXPECT_EQ(station.WriterV1(index).LastBlock(2), image);
-  const HOST_REPLY refused = host.Request(Command("query.devinfo", id));
+  const HOST_REPLY refused = host.Request(ConsoleCommand("query.devinfo", id));
   EXPECT_EQ(refused.code, velmora::WRITER_E_FIRMWARE_UPDATED) << refused.text;
   EXPECT_TRUE(host.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
   host.Release();

@@ -31,10 +31,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using testhost::HOST_REPLY;
+using testhost::kFirstChipBuffer;
 
 // The memory viewer's buffers: the program, and the writer's first chip.
 constexpr int kProgramBuffer = 0;
-constexpr int kFirstChipBuffer = 2;
 // A version 0 writer takes a program in chunks of this many bytes, padded with 0xFF.
 constexpr size_t kChunkSize = 256;
 

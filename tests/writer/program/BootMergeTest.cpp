@@ -19,12 +19,6 @@ using testkit::ReadTextFile;
 
 namespace fs = std::filesystem;
 
-Bytes Text(const std::vector<std::string>& lines, const char* end = "\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return Bytes(text.begin(), text.end());
-}
-
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -40,7 +34,7 @@ const std::string kConfig = DataLine(0x0000, {0xCF});
 
 // A boot whose low records sit at 0x100000 and whose high part at 0x300000.
 const Bytes kBoot =
-    Text({LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030), kBootHigh, kStartLinear, kEndLine});
+    HexBytes({LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030), kBootHigh, kStartLinear, kEndLine});
 
 struct MergeRow {
   const char* name;
@@ -61,48 +55,48 @@ TEST_P(MergeTest, PlacesTheBootRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Placements, MergeTest,
     testing::Values(
-        MergeRow{"LowBeforeTheEndAndHighBeforeIt", Text({LinearBaseLine(0), kAppLow, kEndLine}), kBoot,
+        MergeRow{"LowBeforeTheEndAndHighBeforeIt", HexBytes({LinearBaseLine(0), kAppLow, kEndLine}), kBoot,
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030),
                         kBootHigh, kEndLine})},
-        MergeRow{"HighBeforeTheStartAddress", Text({LinearBaseLine(0), kAppLow, kStartLinear, kEndLine}),
+        MergeRow{"HighBeforeTheStartAddress", HexBytes({LinearBaseLine(0), kAppLow, kStartLinear, kEndLine}),
                  kBoot,
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kBootHigh, kStartLinear,
                         LinearBaseLine(0x0010), kBootLow, kEndLine})},
-        MergeRow{"LowBeforeTheFirstRecordAboveTheLimit", Text({LinearBaseLine(0x0020), kAppLow, kEndLine}),
+        MergeRow{"LowBeforeTheFirstRecordAboveTheLimit", HexBytes({LinearBaseLine(0x0020), kAppLow, kEndLine}),
                  kBoot,
                  Lines({LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0020), kAppLow,
                         LinearBaseLine(0x0030), kBootHigh, kEndLine})},
         MergeRow{"ProgramConfigurationDataReplacesTheBoots",
-                 Text({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kConfig, kEndLine}), kBoot,
+                 HexBytes({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kConfig, kEndLine}), kBoot,
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030),
                         kConfig, kEndLine})},
         MergeRow{"SwitchIntoTheRegionWithoutDataKeepsTheBoots",
-                 Text({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kEndLine}), kBoot,
+                 HexBytes({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kEndLine}), kBoot,
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030),
                         LinearBaseLine(0x0030), kBootHigh, kEndLine})},
         // The program's option bytes were dropped when the boot had none of its own.
         MergeRow{"ProgramConfigurationKeptWhenTheBootHasNone",
-                 Text({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kConfig, kEndLine}),
-                 Text({LinearBaseLine(0x0010), kBootLow, kStartLinear, kEndLine}),
+                 HexBytes({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kConfig, kEndLine}),
+                 HexBytes({LinearBaseLine(0x0010), kBootLow, kStartLinear, kEndLine}),
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030),
                         kConfig, kEndLine})},
-        MergeRow{"AProgramWithoutAnEndRecordGetsOne", Text({LinearBaseLine(0), kAppLow}),
-                 Text({LinearBaseLine(0x0010), kBootLow, kStartLinear, kEndLine}),
+        MergeRow{"AProgramWithoutAnEndRecordGetsOne", HexBytes({LinearBaseLine(0), kAppLow}),
+                 HexBytes({LinearBaseLine(0x0010), kBootLow, kStartLinear, kEndLine}),
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, kEndLine})},
         MergeRow{"CrLfAndCharactersBehindTheChecksumAreNotCopied",
-                 Text({LinearBaseLine(0), kAppLow + "  ; note", kAppHigh, kEndLine}, "\r\n"),
-                 Text({LinearBaseLine(0x0010), kBootLow, kEndLine}, "\r\n"),
+                 HexBytes({LinearBaseLine(0), kAppLow + "  ; note", kAppHigh, kEndLine}, "\r\n"),
+                 HexBytes({LinearBaseLine(0x0010), kBootLow, kEndLine}, "\r\n"),
                  Lines({LinearBaseLine(0), kAppLow, kAppHigh, LinearBaseLine(0x0010), kBootLow, kEndLine})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoaderTest, BadRecordsAndUnwritableOutputFailTheMerge) {
   CProgramFileLoader loader;
   const fs::path output = home / "merged.hex";
-  const Bytes program = Text({LinearBaseLine(0), kAppLow, kEndLine});
+  const Bytes program = HexBytes({LinearBaseLine(0), kAppLow, kEndLine});
   EXPECT_EQ(
-      loader.MergeHexText(Text({kAppLow.substr(0, 15), kEndLine}), kBoot, output.c_str(), kBootMergeLimit),
+      loader.MergeHexText(HexBytes({kAppLow.substr(0, 15), kEndLine}), kBoot, output.c_str(), kBootMergeLimit),
       0);
-  EXPECT_EQ(loader.MergeHexText(program, Text({":0100000906F6"}), output.c_str(), kBootMergeLimit), 0);
+  EXPECT_EQ(loader.MergeHexText(program, HexBytes({":0100000906F6"}), output.c_str(), kBootMergeLimit), 0);
   EXPECT_EQ(loader.MergeHexText({}, kBoot, output.c_str(), kBootMergeLimit), 0);
   EXPECT_FALSE(fs::exists(output));
   EXPECT_EQ(

@@ -13,14 +13,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Text(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return Bytes(text.begin(), text.end());
-}
-
 TEST(HexImageTest, TheImageStartsAtAddressZeroWithBlankGaps) {
-  const Bytes text = Text({DataLine(0x0004, {1, 2}), SegmentBaseLine(0x0001), DataLine(0x0000, {3}), kEndLine});
+  const Bytes text = HexBytes({DataLine(0x0004, {1, 2}), SegmentBaseLine(0x0001), DataLine(0x0000, {3}), kEndLine}, "\r\n");
   Bytes image;
   ASSERT_TRUE(HexTextImage(text, image));
   Bytes expected(0x11, 0xFF);
@@ -46,15 +40,15 @@ TEST_P(HexImageRefusedTest, GivesNoImage) {
 Bytes WrongChecksum() {
   std::string line = DataLine(0, {1, 2});
   line.back() = line.back() == '0' ? '1' : '0';
-  return Text({line, kEndLine});
+  return HexBytes({line, kEndLine}, "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, HexImageRefusedTest,
     testing::Values(REFUSED{"FlatImage", Bytes{0x02, 0x3A, 0x30}}, REFUSED{"Empty", Bytes{}},
-                    REFUSED{"WrongChecksum", WrongChecksum()}, REFUSED{"NoData", Text({kEndLine})},
+                    REFUSED{"WrongChecksum", WrongChecksum()}, REFUSED{"NoData", HexBytes({kEndLine}, "\r\n")},
                     REFUSED{"BeyondTheLargestImage",
-                            Text({LinearBaseLine(kMaxProgramImageSize >> 16), DataLine(0, {1}), kEndLine})}),
+                            HexBytes({LinearBaseLine(kMaxProgramImageSize >> 16), DataLine(0, {1}), kEndLine}, "\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -48,4 +48,11 @@ inline std::string HexText(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The lines as the bytes of a file, each ended with end.
+inline std::vector<uint8_t> HexBytes(const std::vector<std::string>& lines, const char* end = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 }  // namespace velmora

@@ -31,7 +31,8 @@ using writersim::SIM_WIFI_FAULT;
 using writersim::SIM_WIFI_SETTINGS;
 using writersim::WifiFault;
 
-SIM_WIFI_FAULT FaultOn(WifiFault kind, const char* request, uint32_t skip = 0) {
+// The fault on the request after skip of them have passed; an error answer carries code 7.
+SIM_WIFI_FAULT FaultAfter(WifiFault kind, const char* request, uint32_t skip = 0) {
   SIM_WIFI_FAULT fault;
   fault.kind = kind;
   fault.request = request;
@@ -95,7 +96,7 @@ TEST_F(WifiCommandTest, AWriterThatNeverAnswersTheHandshakeIsNotOpened) {
   EXPECT_EQ(CWifiExecutor::Create(&queue_, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
   for (const WifiFault fault : {WifiFault::kSilent, WifiFault::kErrcode, WifiFault::kNotJson}) {
-    Sim().InjectFault(FaultOn(fault, "shakehand"));
+    Sim().InjectFault(FaultAfter(fault, "shakehand"));
     EXPECT_EQ(CWifiExecutor::Create(&queue_, device_, kShortWaitTimeouts), nullptr);
   }
   std::unique_ptr<CProtocolExecutor> again(CWifiExecutor::Create(&queue_, device_, kShortWaitTimeouts));
@@ -196,7 +197,7 @@ TEST_F(WifiCommandTest, FirmwareUpdateAnswersWhatTheUpdateDid) {
   EXPECT_TRUE(Sim().Messages().size() == 1u) << "only the handshake was ever sent";
 
   AddFirmware("3.0", Pattern(100));
-  Sim().InjectFault(FaultOn(WifiFault::kErrcode, "download"));
+  Sim().InjectFault(FaultAfter(WifiFault::kErrcode, "download"));
   EXPECT_EQ(Run(update), WRITER_E_FAILED);
   EXPECT_EQ(Run(Command("query.devinfo")), 1) << "a failed update refuses nothing later";
 }
@@ -264,7 +265,7 @@ TEST_F(WifiCommandTest, ChipWriteBurnsTheChosenModulesAndAnswersTheirResults) {
     EXPECT_EQ(Errors().back(), "请指定烧录模块!, 参数或操作错误");
   }
   EXPECT_EQ(Sim().Messages().size(), sent);
-  Sim().InjectFault(FaultOn(WifiFault::kErrcode, "burn"));
+  Sim().InjectFault(FaultAfter(WifiFault::kErrcode, "burn"));
   EXPECT_EQ(Run(Command("chip.write")), WRITER_E_FAILED);
   EXPECT_EQ(Errors().back(), "发送烧录命令发生错误!, 烧录器错误码:7");
 }
@@ -345,7 +346,7 @@ TEST_F(WifiCommandTest, BufferReadBringsAModulesMemoryIntoItsBuffer) {
     EXPECT_EQ(executor_->Execute(0, Channel("buffer.read", channel), reply), WRITER_E_BAD_PARAM) << channel;
   }
   EXPECT_EQ(Sim().Messages().size(), sent);
-  Sim().InjectFault(FaultOn(WifiFault::kErrcode, "upload"));
+  Sim().InjectFault(FaultAfter(WifiFault::kErrcode, "upload"));
   EXPECT_EQ(Run(Channel("buffer.read", "dev3")), WRITER_E_FAILED);
   EXPECT_EQ(Errors().back(), "读芯片数据发生错误!, 烧录器错误码:7");
 }
@@ -375,7 +376,7 @@ TEST_F(WifiCommandTest, ALocalDownloadAnswersTheStationsMacRange) {
 
 TEST_F(WifiCommandTest, AFailedLocalDownloadStillSetsTheMacRangeButAnswersNone) {
   LoadLocal(600, 2);
-  Sim().InjectFault(FaultOn(WifiFault::kErrcode, "data", 1));
+  Sim().InjectFault(FaultAfter(WifiFault::kErrcode, "data", 1));
   Json::Value reply;
   EXPECT_EQ(Run(Command("writer.download"), reply), WRITER_E_FAILED);
   EXPECT_FALSE(reply.isMember("mac_begin"));
@@ -460,7 +461,7 @@ TEST_F(WifiRemovalTest, AWriterRemovedDuringADownloadCancelsItAndRefusesTheNext)
   Json::Value load = Command("program.load");
   load["program_id"] = WriteProgram("big.bin", Pattern(3000));
   ASSERT_EQ(Run(load).code, 1);
-  Sim().InjectFault(FaultOn(WifiFault::kUnplug, "data", 4));
+  Sim().InjectFault(FaultAfter(WifiFault::kUnplug, "data", 4));
   const testhost::HOST_REPLY download = Run(Command("writer.download"));
   EXPECT_EQ(download.code, WRITER_E_CANCELLED);
   EXPECT_EQ(download.json["errorMsg"].asString(), "用户已取消操作");
@@ -475,7 +476,7 @@ TEST_F(WifiRemovalTest, AWriterRemovedWhileItsObdFileIsHeldLeavesNoThreadBehind)
   ASSERT_EQ(Run(hold, true).code, 1);
   ASSERT_TRUE(host_.WaitForResultsOf("LockOBDData", 1));
   // The reader waits while the file is held, so the exchange can only end by the removal.
-  Sim().InjectFault(FaultOn(WifiFault::kUnplug, "get"));
+  Sim().InjectFault(FaultAfter(WifiFault::kUnplug, "get"));
   Json::Value get = Channel("dev.attr", "writer");
   get["method"] = "get";
   get["data"] = "volt";

@@ -23,6 +23,13 @@ struct HOST_REPLY {
   Json::Value json;
 };
 
+// The memory access's buffer of the first channel's chip.
+constexpr int kFirstChipBuffer = 2;
+
+// A request as the console sends it: the command, the console as its caller, and the writer
+// it is meant for when one is given.
+Json::Value ConsoleCommand(const char* name, const Json::Value& target = Json::Value());
+
 class CTestHost : public CRecordingUser {
  public:
   // Makes the commander for the host as CreateWriterCommander does: 1, or 0.

@@ -159,7 +159,7 @@ TEST_F(KeyMapTest, OverwriteKeyFlipsTheModeAndTellsTheHost) {
   EXPECT_EQ(Received(EDN_VIEW_STATE_CHANGED).size(), 1u);
 }
 
-struct MoveCase {
+struct KeyMoveCase {
   const char* name;
   UINT message;
   int from;
@@ -167,10 +167,10 @@ struct MoveCase {
   int anchor;
 };
 
-class KeyMoveTest : public KeyMapTest, public testing::WithParamInterface<MoveCase> {};
+class KeyMoveTest : public KeyMapTest, public testing::WithParamInterface<KeyMoveCase> {};
 
 TEST_P(KeyMoveTest, TheCommandMovesTheCaret) {
-  const MoveCase& c = GetParam();
+  const KeyMoveCase& c = GetParam();
   SetText("  one two\r\nthree");
   Editor().SetSelection(c.from, c.from);
   Send(EDM_REMEMBER_CARET_X);
@@ -181,16 +181,16 @@ TEST_P(KeyMoveTest, TheCommandMovesTheCaret) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, KeyMoveTest,
-    testing::Values(MoveCase{"NextWord", EDM_CARET_NEXT_WORD, 2, 6, 6},
-                    MoveCase{"PrevWordSelecting", EDM_CARET_PREV_WORD_SELECTING, 9, 6, 9},
-                    MoveCase{"NextWordEnd", EDM_CARET_NEXT_WORD_END, 2, 5, 5},
-                    MoveCase{"SmartHome", EDM_CARET_TO_SMART_START, 5, 2, 2},
-                    MoveCase{"SmartHomeAtTheFirstWord", EDM_CARET_TO_SMART_START, 2, 0, 0},
-                    MoveCase{"LineEndSelecting", EDM_CARET_TO_LINE_END_SELECTING, 3, 9, 3},
-                    MoveCase{"DocEnd", EDM_CARET_TO_DOC_END, 0, 16, 16},
-                    MoveCase{"DocStartSelecting", EDM_CARET_TO_DOC_START_SELECTING, 12, 0, 12},
-                    MoveCase{"Down", EDM_CARET_DOWN, 3, 14, 14},
-                    MoveCase{"Right", EDM_CARET_RIGHT, 9, 11, 11}),
+    testing::Values(KeyMoveCase{"NextWord", EDM_CARET_NEXT_WORD, 2, 6, 6},
+                    KeyMoveCase{"PrevWordSelecting", EDM_CARET_PREV_WORD_SELECTING, 9, 6, 9},
+                    KeyMoveCase{"NextWordEnd", EDM_CARET_NEXT_WORD_END, 2, 5, 5},
+                    KeyMoveCase{"SmartHome", EDM_CARET_TO_SMART_START, 5, 2, 2},
+                    KeyMoveCase{"SmartHomeAtTheFirstWord", EDM_CARET_TO_SMART_START, 2, 0, 0},
+                    KeyMoveCase{"LineEndSelecting", EDM_CARET_TO_LINE_END_SELECTING, 3, 9, 3},
+                    KeyMoveCase{"DocEnd", EDM_CARET_TO_DOC_END, 0, 16, 16},
+                    KeyMoveCase{"DocStartSelecting", EDM_CARET_TO_DOC_START_SELECTING, 12, 0, 12},
+                    KeyMoveCase{"Down", EDM_CARET_DOWN, 3, 14, 14},
+                    KeyMoveCase{"Right", EDM_CARET_RIGHT, 9, 11, 11}),
     [](const auto& info) { return info.param.name; });
 
 struct EraseCase {
