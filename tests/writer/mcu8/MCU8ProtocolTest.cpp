@@ -9,6 +9,7 @@
 #include <thread>
 #include <tuple>
 
+#include "FrameBytes.h"
 #include "common/WriterErrors.h"
 #include "mcu8/Mcu8Requests.h"
 #include "platform/errors.h"
@@ -16,7 +17,6 @@
 #include "testkit/SimStation.h"
 #include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
-#include "FrameBytes.h"
 
 namespace velmora {
 

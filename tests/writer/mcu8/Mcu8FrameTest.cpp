@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "FrameBytes.h"
 #include "mcu8/Mcu8Records.h"
 #include "mcu8/WriterStatus.h"
-#include "FrameBytes.h"
 
 namespace velmora {
 

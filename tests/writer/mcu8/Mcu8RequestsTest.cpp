@@ -6,10 +6,10 @@
 #include <fstream>
 #include <functional>
 
+#include "FrameBytes.h"
 #include "program/ChipGroups.h"
 #include "testkit/ProgramFolderTest.h"
 #include "writer/WriterIdentify.h"
-#include "FrameBytes.h"
 
 namespace velmora {
 

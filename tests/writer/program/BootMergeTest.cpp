@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kBoot,
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0030), kBootHigh, kStartLinear,
                         LinearBaseLine(0x0010), kBootLow, kEndLine})},
-        MergeRow{"LowBeforeTheFirstRecordAboveTheLimit", HexBytes({LinearBaseLine(0x0020), kAppLow, kEndLine}),
-                 kBoot,
+        MergeRow{"LowBeforeTheFirstRecordAboveTheLimit",
+                 HexBytes({LinearBaseLine(0x0020), kAppLow, kEndLine}), kBoot,
                  Lines({LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0020), kAppLow,
                         LinearBaseLine(0x0030), kBootHigh, kEndLine})},
         MergeRow{"ProgramConfigurationDataReplacesTheBoots",
@@ -93,9 +93,9 @@ TEST_F(LoaderTest, BadRecordsAndUnwritableOutputFailTheMerge) {
   CProgramFileLoader loader;
   const fs::path output = home / "merged.hex";
   const Bytes program = HexBytes({LinearBaseLine(0), kAppLow, kEndLine});
-  EXPECT_EQ(
-      loader.MergeHexText(HexBytes({kAppLow.substr(0, 15), kEndLine}), kBoot, output.c_str(), kBootMergeLimit),
-      0);
+  EXPECT_EQ(loader.MergeHexText(HexBytes({kAppLow.substr(0, 15), kEndLine}), kBoot, output.c_str(),
+                                kBootMergeLimit),
+            0);
   EXPECT_EQ(loader.MergeHexText(program, HexBytes({":0100000906F6"}), output.c_str(), kBootMergeLimit), 0);
   EXPECT_EQ(loader.MergeHexText({}, kBoot, output.c_str(), kBootMergeLimit), 0);
   EXPECT_FALSE(fs::exists(output));

@@ -14,7 +14,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 TEST(HexImageTest, TheImageStartsAtAddressZeroWithBlankGaps) {
-  const Bytes text = HexBytes({DataLine(0x0004, {1, 2}), SegmentBaseLine(0x0001), DataLine(0x0000, {3}), kEndLine}, "\r\n");
+  const Bytes text =
+      HexBytes({DataLine(0x0004, {1, 2}), SegmentBaseLine(0x0001), DataLine(0x0000, {3}), kEndLine}, "\r\n");
   Bytes image;
   ASSERT_TRUE(HexTextImage(text, image));
   Bytes expected(0x11, 0xFF);
@@ -43,13 +44,15 @@ Bytes WrongChecksum() {
   return HexBytes({line, kEndLine}, "\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, HexImageRefusedTest,
-    testing::Values(REFUSED{"FlatImage", Bytes{0x02, 0x3A, 0x30}}, REFUSED{"Empty", Bytes{}},
-                    REFUSED{"WrongChecksum", WrongChecksum()}, REFUSED{"NoData", HexBytes({kEndLine}, "\r\n")},
-                    REFUSED{"BeyondTheLargestImage",
-                            HexBytes({LinearBaseLine(kMaxProgramImageSize >> 16), DataLine(0, {1}), kEndLine}, "\r\n")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, HexImageRefusedTest,
+                         testing::Values(REFUSED{"FlatImage", Bytes{0x02, 0x3A, 0x30}},
+                                         REFUSED{"Empty", Bytes{}}, REFUSED{"WrongChecksum", WrongChecksum()},
+                                         REFUSED{"NoData", HexBytes({kEndLine}, "\r\n")},
+                                         REFUSED{"BeyondTheLargestImage",
+                                                 HexBytes({LinearBaseLine(kMaxProgramImageSize >> 16),
+                                                           DataLine(0, {1}), kEndLine},
+                                                          "\r\n")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmora
