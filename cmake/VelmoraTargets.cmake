@@ -34,10 +34,7 @@ function(velmora_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   velmora_warnings(${target})
-  # Each test file would otherwise parse GoogleTest, Qt and our headers on its own: compiled in
-  # batches, the tests build in well under half the processor time.
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testbin
-    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testbin)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmora_testmain GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "TAVISTO_LIBDIR=${VELMORA_BIN_DIR}")

@@ -123,6 +123,12 @@ void JsonUtf8ToAnsi(Json::Value& value) {
   }
 }
 
+const Json::Value& JsonMember(const Json::Value& object, const char* name) {
+  if (!object.isObject()) return Json::Value::nullSingleton();
+  const Json::Value* found = object.find(name, name + std::strlen(name));
+  return found != nullptr ? *found : Json::Value::nullSingleton();
+}
+
 const Json::Value& GetProgramConfig(const Json::Value& value) {
   static const Json::Value fallback = [] {
     Json::Value config(Json::objectValue);

@@ -59,25 +59,18 @@ constexpr std::array<COLUMN, CProgramSelDlg::kColumnCount> kColumns = {{
     {"下载次数", Qt::AlignHCenter},
 }};
 
-const Json::Value& Member(const Json::Value& object, const char* name) {
-  static const Json::Value kNone;
-  if (!object.isObject()) return kNone;
-  const Json::Value* found = object.find(name, name + std::char_traits<char>::length(name));
-  return found != nullptr ? *found : kNone;
-}
-
 const Json::Value& Entries(const Json::Value& reply, const char* name) {
   static const Json::Value kNone(Json::arrayValue);
-  const Json::Value& entries = Member(reply, name);
+  const Json::Value& entries = JsonMember(reply, name);
   return entries.isArray() ? entries : kNone;
 }
 
-std::string Text(const Json::Value& entry, const char* name) { return JsonToString(Member(entry, name)); }
+std::string Text(const Json::Value& entry, const char* name) { return JsonToString(JsonMember(entry, name)); }
 QString QText(const Json::Value& entry, const char* name) {
   return QString::fromStdString(Text(entry, name));
 }
 int32_t Number(const Json::Value& entry, const char* name) {
-  return static_cast<int32_t>(JsonToInt64(Member(entry, name)));
+  return static_cast<int32_t>(JsonToInt64(JsonMember(entry, name)));
 }
 int32_t WritesLeft(const Json::Value& entry) {
   return static_cast<int32_t>(static_cast<int64_t>(Number(entry, "write_permit_total")) -

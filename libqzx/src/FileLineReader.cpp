@@ -14,9 +14,6 @@ namespace velmora {
 
 namespace {
 
-// Longest code-page character: what a cut may need to look at beyond the room.
-constexpr uint64_t kLongestCharacter = 4;
-
 // Reads count characters of text into out (which has room for the terminator); *got
 // receives the characters stored.
 HRESULT ReadText(IQZFileArchive* archive, char* out, uint64_t count, uint64_t* got) {

@@ -13,13 +13,6 @@
 
 namespace velmora {
 
-namespace {
-
-// Longest code-page character: what a cut may need to look at beyond the room.
-constexpr size_t kLongestCharacter = 4;
-
-}  // namespace
-
 CTextLineReader::CTextLineReader(std::string text) : m_text(std::move(text)) {
   size_t start = 0;
   for (;;) {

@@ -35,6 +35,9 @@ int64_t JsonToInt64(const Json::Value& value);
 // not UTF-8 become the replacement character.
 void JsonUtf8ToAnsi(Json::Value& value);
 
+// The object's member of that name; null when the value is not an object or has no such member.
+const Json::Value& JsonMember(const Json::Value& object, const char* name);
+
 // The value's "ProgramConfig" member, or a shared object {"xxxx": ""} when it has none.
 const Json::Value& GetProgramConfig(const Json::Value& value);
 

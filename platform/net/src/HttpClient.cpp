@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "CurlHandles.h"
 #include "platform/codepage.h"
 
 namespace velmora {
@@ -28,17 +29,8 @@ constexpr size_t kPieceSize = 1024;
 constexpr size_t kMaxErrorText = 128;
 constexpr char kExceptionText[] = "网络请求发生异常!";
 
-struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
-
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-HeaderList MakeHeaders() {
-  HeaderList list;
+CurlHeaderList MakeHeaders() {
+  CurlHeaderList list;
   for (const char* header : kHeaders) {
     curl_slist* longer = curl_slist_append(list.get(), header);
     if (longer == nullptr) return nullptr;
@@ -49,7 +41,7 @@ HeaderList MakeHeaders() {
 }
 
 bool IsHttpUrl(const char* url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  CurlUrl parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return false;
   }
@@ -229,7 +221,7 @@ int CHttpClient::Request(const char* url, std::span<const uint8_t> body, std::ve
   error_ = {};
   if (url == nullptr || !IsHttpUrl(url)) return HTTP_RESULT_FAILED;
   auto* curl = static_cast<CURL*>(session_);
-  HeaderList headers = MakeHeaders();
+  CurlHeaderList headers = MakeHeaders();
   if (curl == nullptr || !headers) {
     SetError(1, kExceptionText);
     return HTTP_RESULT_FAILED;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CurlHandles.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 
@@ -25,18 +26,8 @@ constexpr size_t kWriteBufferSize = 64 * 1024;
 // How long a poll may sleep: the stall watch looks again after it. A Cancel wakes it at once.
 constexpr int kPollMs = 250;
 
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
 bool IsHttpsUrl(const char* url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  CurlUrl parsed(curl_url());
   char* scheme = nullptr;
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
       curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
@@ -47,8 +38,8 @@ bool IsHttpsUrl(const char* url) {
   return https;
 }
 
-std::unique_ptr<curl_slist, HeaderListDeleter> NoCacheHeaders() {
-  std::unique_ptr<curl_slist, HeaderListDeleter> list(curl_slist_append(nullptr, "Cache-Control: no-cache"));
+CurlHeaderList NoCacheHeaders() {
+  CurlHeaderList list(curl_slist_append(nullptr, "Cache-Control: no-cache"));
   if (!list) return nullptr;
   curl_slist* longer = curl_slist_append(list.get(), "Pragma: no-cache");
   if (longer == nullptr) return nullptr;
@@ -142,9 +133,9 @@ class OutputFile {
   std::vector<char> buffer_;
 };
 
-struct Transfer {
-  Transfer(const char* file, const HTTP_GET_OPTIONS& getOptions, HTTP_FILE_PROGRESS_PROC proc, void* context,
-           const std::atomic<bool>& cancelFlag)
+struct FileTransfer {
+  FileTransfer(const char* file, const HTTP_GET_OPTIONS& getOptions, HTTP_FILE_PROGRESS_PROC proc,
+               void* context, const std::atomic<bool>& cancelFlag)
       : path(file), options(getOptions), progress(proc), user(context), cancel(cancelFlag) {}
 
   const char* path;
@@ -264,7 +255,7 @@ struct Transfer {
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* context) {
-  auto* transfer = static_cast<Transfer*>(context);
+  auto* transfer = static_cast<FileTransfer*>(context);
   const size_t bytes = size * count;
   try {
     return transfer->OnHeaderLine(std::string_view(data, bytes)) ? bytes : 0;
@@ -275,7 +266,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context) {
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* context) {
-  auto* transfer = static_cast<Transfer*>(context);
+  auto* transfer = static_cast<FileTransfer*>(context);
   const size_t bytes = size * count;
   try {
     return transfer->OnBody(data, bytes) ? bytes : 0;
@@ -287,10 +278,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* context) {
 
 // Runs while connecting too; a Cancel also wakes the poll, so this answers it at once.
 int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(context)->cancel ? 1 : 0;
+  return static_cast<FileTransfer*>(context)->cancel ? 1 : 0;
 }
 
-int Outcome(Transfer& transfer, CURLcode code, const char* errorText, HTTP_ERROR& error) {
+int Outcome(FileTransfer& transfer, CURLcode code, const char* errorText, HTTP_ERROR& error) {
   if (transfer.begun) transfer.End(code == CURLE_OK && !transfer.cancelled && !transfer.fileFailed);
   if (transfer.cancelled || transfer.cancel) return HTTP_RESULT_CANCELLED;
   if (transfer.fileFailed) {
@@ -347,13 +338,13 @@ int CHttpGetFile::Get(const char* url, const char* path, const HTTP_GET_OPTIONS&
 int CHttpGetFile::Attempt(const char* url, const char* path, const HTTP_GET_OPTIONS& options,
                           HTTP_FILE_PROGRESS_PROC progress, void* user, bool* connectFailed) {
   auto* multi = static_cast<CURLM*>(multi_);
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  CurlEasy easy(curl_easy_init());
   auto headers = NoCacheHeaders();
   if (multi == nullptr || !easy || !headers) {
     error_ = {1, "out of memory"};
     return HTTP_RESULT_FAILED;
   }
-  Transfer transfer(path, options, progress, user, cancel_);
+  FileTransfer transfer(path, options, progress, user, cancel_);
   char errorText[CURL_ERROR_SIZE] = "";
   CURL* curl = easy.get();
   curl_easy_setopt(curl, CURLOPT_URL, url);

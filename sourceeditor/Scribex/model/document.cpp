@@ -13,8 +13,8 @@ namespace velmora {
 
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
+constexpr char kReturn = '\r';
+constexpr char kNewLine = '\n';
 constexpr int kIndentBufferSize = 1000;
 constexpr int kStyleMask = 0xFF;
 constexpr int kStyleEpochs = 0x100000;
@@ -125,7 +125,7 @@ int CSEDocument::LineEnd(int line) const {
   const int start = LineStart(line);
   const int next = LineStart(line + 1);
   if (next - 1 <= start) return next - 1;
-  return CharAt(next - 2) == kCr ? next - 2 : next - 1;
+  return CharAt(next - 2) == kReturn ? next - 2 : next - 1;
 }
 
 int CSEDocument::ClampToDocument(int position) const {
@@ -134,7 +134,8 @@ int CSEDocument::ClampToDocument(int position) const {
 }
 
 bool CSEDocument::IsLineBreakPair(int position) const {
-  return position >= 0 && position < Length() - 1 && CharAt(position) == kCr && CharAt(position + 1) == kLf;
+  return position >= 0 && position < Length() - 1 && CharAt(position) == kReturn &&
+         CharAt(position + 1) == kNewLine;
 }
 
 // A UTF-8 byte that starts no well-formed sequence counts alone, so that deleting it never
@@ -281,7 +282,7 @@ void CSEDocument::RewriteLineEnds(int mode) {
       } else {
         ++position;
       }
-    } else if (c == kCr) {
+    } else if (c == kReturn) {
       if (mode == SE_EOL_CRLF) {
         InsertString(position + 1, "\n", 1);
         ++position;
@@ -289,7 +290,7 @@ void CSEDocument::RewriteLineEnds(int mode) {
         InsertString(position, "\n", 1);
         DeleteChars(position + 1, 1);
       }
-    } else if (c == kLf) {
+    } else if (c == kNewLine) {
       if (mode == SE_EOL_CRLF) {
         InsertString(position, "\r", 1);
         ++position;
@@ -310,18 +311,18 @@ std::unique_ptr<char[]> CSEDocument::ConvertedLineEnds(int& outLength, const cha
   if (converted == nullptr) return nullptr;
   char* out = converted.get();
   for (int i = 0; i < size && bytes[i] != '\0'; ++i) {
-    if (bytes[i] != kCr && bytes[i] != kLf) {
+    if (bytes[i] != kReturn && bytes[i] != kNewLine) {
       *out++ = bytes[i];
       continue;
     }
-    if (bytes[i] == kCr && i + 1 < size && bytes[i + 1] == kLf) ++i;
+    if (bytes[i] == kReturn && i + 1 < size && bytes[i + 1] == kNewLine) ++i;
     if (mode == SE_EOL_CR) {
-      *out++ = kCr;
+      *out++ = kReturn;
     } else if (mode == SE_EOL_LF) {
-      *out++ = kLf;
+      *out++ = kNewLine;
     } else {
-      *out++ = kCr;
-      *out++ = kLf;
+      *out++ = kReturn;
+      *out++ = kNewLine;
     }
   }
   *out = '\0';
@@ -594,7 +595,7 @@ int CSEDocument::HomeSmartPosition(int position) const {
 
 bool CSEDocument::StepColumn(int& position, int& column) const {
   const char c = CharAt(position);
-  if (c == kCr || c == kLf) return false;
+  if (c == kReturn || c == kNewLine) return false;
   if (c == '\t') {
     column = NextTabStop(column);
     ++position;

@@ -14,8 +14,6 @@ namespace {
 constexpr int kLinesBeyondScreen = 100;
 constexpr int kMinimumWrapWidth = 20;
 
-bool IsLineEndByte(char byte) { return byte == '\r' || byte == '\n'; }
-
 // Widths of control bytes for one layout run: measured once per byte value.
 class CControlWidths {
  public:
@@ -62,7 +60,7 @@ bool CSEEditor::RecheckLayout(CLineLayout& layout, int start, int end) const {
   const CTextBuffer& buffer = doc.Buffer();
   int expected = end - start;
   if (viewSettings.viewLineEnds == 0) {
-    while (expected > 0 && IsLineEndByte(doc.CharAt(start + expected - 1))) --expected;
+    while (expected > 0 && CSEDocument::IsLineEndChar(doc.CharAt(start + expected - 1))) --expected;
   }
   if (expected != layout.charCount) return false;
   for (int i = 0; i < expected; ++i) {
@@ -100,7 +98,7 @@ void CSEEditor::BuildLineLayout(int line, CSEDC& surface, CViewStyle& style, CLi
       layout->styleBitsSeen |= word;
       lastStyle = word & 0xFF;
       const char byte = doc.CharAt(position);
-      if (IsLineEndByte(byte) && style.viewLineEnds == 0) continue;
+      if (CSEDocument::IsLineEndChar(byte) && style.viewLineEnds == 0) continue;
       const size_t at = static_cast<size_t>(count++);
       layout->styles[at] = static_cast<unsigned char>(lastStyle);
       layout->indicators[at] = static_cast<uint16_t>(word & SE_STYLE_INDICATOR_MASK);

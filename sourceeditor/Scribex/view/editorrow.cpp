@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kGuideLookLines = 20;
 
-bool IsLineEndByte(char byte) { return byte == '\r' || byte == '\n'; }
-
 // What applies to one line while it is drawn.
 struct RowLook {
   bool hasOverride = false;
@@ -33,7 +31,7 @@ COLORREF CSEEditor::SegmentBackground(const CLineLayout& layout, bool inSelectio
   const CViewStyle& vs = RowStyle();
   if (inSelection && vs.selectionFillUse != 0 && vs.selectionAlpha == 256) return SelectionColour();
   if (vs.edgeMode == 2 && layout.edgeColumn >= 0 && index >= layout.edgeColumn &&
-      !IsLineEndByte(layout.chars[static_cast<size_t>(index)])) {
+      !CSEDocument::IsLineEndChar(layout.chars[static_cast<size_t>(index)])) {
     return vs.edgeColour;
   }
   if (inHotspot && vs.liveLinkFillUse != 0) return vs.liveLinkFill;

@@ -7,7 +7,7 @@ namespace velmora {
 
 namespace {
 
-int Direction(int from, int to) { return to > from ? 1 : (to < from ? -1 : 0); }
+int DirectionOf(int from, int to) { return to > from ? 1 : (to < from ? -1 : 0); }
 
 }  // namespace
 
@@ -119,7 +119,7 @@ void CSEEditor::SelectLines(int currentLine, int anchorLine) {
 }
 
 int CSEEditor::CompareWithSelection(int position) {
-  position = SnapPosition(position, Direction(position, caretPos));
+  position = SnapPosition(position, DirectionOf(position, caretPos));
   if (position < SelectionMin()) return -1;
   if (position > SelectionMax()) return 1;
   if (selectionShape == SE_SEL_STREAM) return 0;
@@ -200,7 +200,7 @@ int CSEEditor::VisiblePosition(int position, int direction) {
 
 void CSEEditor::MoveCaretTo(int position, int mode, bool makeVisible) {
   position = boundDoc->ClampToDocument(position);
-  position = SnapPosition(position, Direction(caretPos, position));
+  position = SnapPosition(position, DirectionOf(caretPos, position));
   if (mode == 1) selectionShape = SE_SEL_STREAM;
   if (mode == 2) selectionShape = SE_SEL_RECTANGLE;
   if (mode != 0 || extendOnMove != 0) {

@@ -14,7 +14,7 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* kClassName = "SBX_CListBoxX";
+constexpr const char* kListClassName = "SBX_CListBoxX";
 constexpr DWORD kFrameStyle = WS_POPUP | WS_CLIPCHILDREN | WS_THICKFRAME;
 constexpr DWORD kFrameExStyle = WS_EX_WINDOWEDGE | WS_EX_TOPMOST;
 // Win32's minimum tracking height and dialog frame, which no platform value stands for here.
@@ -111,7 +111,7 @@ int CSEListBoxX::Create(HWND parent, int controlId, int anchorX, int anchorY, in
   controlId_ = controlId;
   lineHeight_ = lineHeight;
   unicodeMode_ = unicodeMode ? 1 : 0;
-  const HWND frame = CreateWindowEx(kFrameExStyle, kClassName, "", kFrameStyle, 0, 0, 100, 100, parent,
+  const HWND frame = CreateWindowEx(kFrameExStyle, kListClassName, "", kFrameStyle, 0, 0, 100, 100, parent,
                                     nullptr, nullptr, this);
   if (frame == nullptr) return 0;
   window_ = frame;
@@ -572,11 +572,11 @@ bool CSEListBoxX::RegisterWindowClass() {
   windowClass.lpfnWndProc = &CSEListBoxX::FrameWndProc;
   windowClass.cbWndExtra = sizeof(LONG_PTR);
   windowClass.hCursor = LoadCursor(IDC_ARROW);
-  windowClass.lpszClassName = kClassName;
+  windowClass.lpszClassName = kListClassName;
   return RegisterClassEx(&windowClass) != 0;
 }
 
-bool CSEListBoxX::UnregisterWindowClass() { return UnregisterClass(kClassName, nullptr) != FALSE; }
+bool CSEListBoxX::UnregisterWindowClass() { return UnregisterClass(kListClassName, nullptr) != FALSE; }
 
 LRESULT CSEListBoxX::FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {

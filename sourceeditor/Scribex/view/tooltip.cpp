@@ -17,7 +17,7 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* kClassName = "SBX_CToolTipWnd";
+constexpr const char* kTipClassName = "SBX_CToolTipWnd";
 constexpr int kParameterBytes = 31;
 
 bool KeyboardControlHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; }
@@ -90,7 +90,7 @@ int CSEToolTip::Show(CSEWindow& owner, int startPosition, POINT point, bool fixe
   }
   if (window_.GetHandle() == nullptr) {
     const HWND created =
-        CreateWindowEx(0, kClassName, "", WS_POPUP, rect.left, rect.top, rect.right - rect.left,
+        CreateWindowEx(0, kTipClassName, "", WS_POPUP, rect.left, rect.top, rect.right - rect.left,
                        rect.bottom - rect.top, owner.GetHandle(), nullptr, nullptr, this);
     if (created == nullptr) return 0;
     window_.SetHandle(created);
@@ -622,11 +622,11 @@ bool CSEToolTip::RegisterWindowClass() {
   windowClass.lpfnWndProc = &CSEToolTip::WndProc;
   windowClass.cbWndExtra = sizeof(LONG_PTR);
   windowClass.hCursor = LoadCursor(IDC_ARROW);
-  windowClass.lpszClassName = kClassName;
+  windowClass.lpszClassName = kTipClassName;
   return RegisterClassEx(&windowClass) != 0;
 }
 
-bool CSEToolTip::UnregisterWindowClass() { return UnregisterClass(kClassName, nullptr) != FALSE; }
+bool CSEToolTip::UnregisterWindowClass() { return UnregisterClass(kTipClassName, nullptr) != FALSE; }
 
 void CSEToolTip::OnTimer() {
   const bool held = IsControlKeyHeld();

@@ -11,8 +11,6 @@ namespace velmora::mcu8v0 {
 
 namespace {
 
-constexpr char kCodeOptionSection[] = "CODE_OP";
-
 // How a word is made from the value v.
 enum class WORD : uint8_t {
   kValue,           // v

@@ -12,6 +12,7 @@
 #include "common/LibraryBox.h"
 #include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
+#include "mcu8/CodeOptionWords.h"
 #include "mcu8/MCU8ExecutorBase.h"
 #include "mcu8/ProtectionRule.h"
 #include "platform/folders.h"
@@ -28,7 +29,6 @@ using G = ChipGroup;
 
 constexpr char kLocalOnly[] = "只有本地程序文件才能够修改代码选项!";
 constexpr char kNoFunction[] = "Get CreateCodeOptionDlg function failure.";
-constexpr char kCodeOptionSection[] = "CODE_OP";
 constexpr char kLanguage[] = "English";
 constexpr char kDefinitionFile[] = "CodeOptionInfo.xml";
 // The editors take the chip name from a field of this size.
@@ -53,10 +53,6 @@ int32_t Entries(const CODE_OPTION_BUFFER& list) { return std::clamp<int32_t>(lis
 
 uint32_t ValueAt(const CODE_OPTION_BUFFER& list, int32_t index) {
   return index < Entries(list) ? list.values[index] : 0;
-}
-
-const Json::Value& Member(const Json::Value& value, const char* name) {
-  return value.isObject() ? value[name] : Json::Value::nullSingleton();
 }
 
 std::string ChipNameField(const std::string& name) { return name.substr(0, kChipNameField - 1); }
@@ -138,8 +134,8 @@ int CMCU8ExecutorBase::EditCodeOption(int checkOnly, const Json::Value&, Json::V
 void CMCU8ExecutorBase::SeedCodeOptionIni() {
   const BODY_INFO& body = context_->bodyInfo;
   const std::string& key = body.BodyName;
-  const Json::Value& codeOption = Member(context_->program.programData, "CodeOption");
-  WriteIniSigned(key, static_cast<uint32_t>(JsonToInt64(Member(codeOption, "OldValue"))));
+  const Json::Value& codeOption = JsonMember(context_->program.programData, "CodeOption");
+  WriteIniSigned(key, static_cast<uint32_t>(JsonToInt64(JsonMember(codeOption, "OldValue"))));
   PROGRAM_CODE_OPTIONS options;
   const bool hasOptions = ReadBodyCodeOptions(context_->program, options) != 0;
   const CODE_OPTION_BUFFER& list = options.options;

@@ -21,10 +21,6 @@ constexpr int32_t kNoUserOptions = -1;
 constexpr int32_t kAccepted = 1;
 constexpr char kNotRememberedText[] = "保存用户配置失败!";
 
-const Json::Value& Member(const Json::Value& value, const char* name) {
-  return value.isObject() ? value[name] : Json::Value::nullSingleton();
-}
-
 }  // namespace
 
 int CMCU8ExecutorBase::EditUserConfig(int checkOnly, const Json::Value&, Json::Value&) {
@@ -48,7 +44,7 @@ int CMCU8ExecutorBase::EditUserConfig(int checkOnly, const Json::Value&, Json::V
   }
   const BODY_XML& body = context_->body;
   const std::string baseBodyName =
-      JsonToString(Member(Member(body.bodyFile.json, "Properties"), "BaseBodyName"));
+      JsonToString(JsonMember(JsonMember(body.bodyFile.json, "Properties"), "BaseBodyName"));
   const int32_t answer = show(body.bodyName.c_str(), baseBodyName.c_str(), &record);
   int result = answer;
   if (answer == kNoUserOptions) {

@@ -16,10 +16,6 @@ namespace {
 constexpr char kLengthChoices[] = "不设置\n2字节\n4字节";
 constexpr char kNoLength[] = "不设置";
 
-const Json::Value& Member(const Json::Value& value, const char* name) {
-  return value.isObject() ? value[name] : Json::Value::nullSingleton();
-}
-
 // What the view shows of "RollCode": its numbers, the length as the rolling code holds it.
 struct ROLL_CODE_NUMBERS {
   uint32_t address = 0;
@@ -30,10 +26,10 @@ struct ROLL_CODE_NUMBERS {
 
 ROLL_CODE_NUMBERS RollCodeNumbers(const Json::Value& rollCode) {
   ROLL_CODE_NUMBERS numbers;
-  numbers.address = static_cast<uint32_t>(JsonToInt64(Member(rollCode, "addr")));
-  numbers.bytes = static_cast<uint16_t>(JsonToInt64(Member(rollCode, "bytes")));
-  numbers.begin = static_cast<uint32_t>(JsonToInt64(Member(rollCode, "begin")));
-  numbers.step = static_cast<uint32_t>(JsonToInt64(Member(rollCode, "step")));
+  numbers.address = static_cast<uint32_t>(JsonToInt64(JsonMember(rollCode, "addr")));
+  numbers.bytes = static_cast<uint16_t>(JsonToInt64(JsonMember(rollCode, "bytes")));
+  numbers.begin = static_cast<uint32_t>(JsonToInt64(JsonMember(rollCode, "begin")));
+  numbers.step = static_cast<uint32_t>(JsonToInt64(JsonMember(rollCode, "step")));
   return numbers;
 }
 
@@ -71,7 +67,7 @@ USER_CONFIG_VIEW UserConfigViewDocuments(const MCU8_DOWNLOAD_CTX& context) {
 
 std::optional<Json::Value> RollCodeViewDocument(MCU8_GENERATION generation,
                                                 const MCU8_DOWNLOAD_CTX& context) {
-  const Json::Value& rollCode = Member(context.program.programData, "RollCode");
+  const Json::Value& rollCode = JsonMember(context.program.programData, "RollCode");
   if (!rollCode.isObject() && !rollCode.isArray()) return std::nullopt;
   const bool v1 = generation == MCU8_GENERATION::V1;
   const bool editable = context.isLocalProgram != 0 && (!v1 || context.hexData.encryptfile == 0);

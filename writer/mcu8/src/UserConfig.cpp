@@ -157,21 +157,17 @@ int BuildBlock(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEXT& rollCodeT
   return static_cast<int>(std::min(n, kBlockWords));
 }
 
-const Json::Value& Member(const Json::Value& value, const char* name) {
-  return value.isObject() ? value[name] : Json::Value::nullSingleton();
-}
-
 }  // namespace
 
 int ReadUserCfg(const PROGRAM_INFO& program, USER_CFG_TABLE& table) {
   table.count = 0;
-  const Json::Value& entries = Member(program.programData, "UserCfg");
+  const Json::Value& entries = JsonMember(program.programData, "UserCfg");
   if (!entries.isArray()) return 0;
   const size_t count = std::min<size_t>(entries.size(), kUserConfigEntries);
   for (size_t i = 0; i < count; ++i) {
     const Json::Value& entry = entries[static_cast<Json::ArrayIndex>(i)];
-    table.address[i] = static_cast<uint16_t>(JsonToInt64(Member(entry, "addr")));
-    table.value[i] = static_cast<uint16_t>(JsonToInt64(Member(entry, "value")));
+    table.address[i] = static_cast<uint16_t>(JsonToInt64(JsonMember(entry, "addr")));
+    table.value[i] = static_cast<uint16_t>(JsonToInt64(JsonMember(entry, "value")));
   }
   return static_cast<int>(count);
 }
@@ -251,10 +247,10 @@ int ReadRollCode(const MCU8_DOWNLOAD_CTX& context, int64_t writeCount, const ROL
     if (read.bytes == 0) read.address = read.begin = read.step = 0;
   } else {
     const Json::Value& rollCode = data["RollCode"];
-    read.address = static_cast<uint32_t>(JsonToInt64(Member(rollCode, "addr")));
-    read.bytes = static_cast<uint16_t>(JsonToInt64(Member(rollCode, "bytes")));
-    read.begin = static_cast<uint32_t>(JsonToInt64(Member(rollCode, "begin")));
-    read.step = static_cast<uint16_t>(JsonToInt64(Member(rollCode, "step")));
+    read.address = static_cast<uint32_t>(JsonToInt64(JsonMember(rollCode, "addr")));
+    read.bytes = static_cast<uint16_t>(JsonToInt64(JsonMember(rollCode, "bytes")));
+    read.begin = static_cast<uint32_t>(JsonToInt64(JsonMember(rollCode, "begin")));
+    read.step = static_cast<uint16_t>(JsonToInt64(JsonMember(rollCode, "step")));
   }
   read.writeCount = RollCodeWriteCount(asked);
   if (asked > kMaxRollCodeWriteCount)

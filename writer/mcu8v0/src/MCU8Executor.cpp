@@ -20,7 +20,6 @@ namespace velmora::mcu8v0 {
 
 namespace {
 
-constexpr char kFirmwareStore[] = "MCU8/firmdata";
 constexpr char kFirmwarePackage[] = "vlpkgs";
 constexpr char kCannotUpdateText[] = "无法更新固件程序!";
 constexpr char kWatchUnsupportedText[] = "烧录器固件程序不支持该功能!";

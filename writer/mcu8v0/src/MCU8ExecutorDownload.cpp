@@ -27,7 +27,6 @@ namespace velmora::mcu8v0 {
 namespace {
 
 constexpr char kMcu8Folder[] = "MCU8";
-constexpr char kFirmwareStore[] = "MCU8/firmdata";
 constexpr char kBootFile[] = "Bootloader.hex";
 constexpr char kSeparateBootFile[] = "Bootloader_15q74.hex";
 constexpr char kMergedFileName[] = "MergedFile.hex";
@@ -35,11 +34,6 @@ constexpr char kSeparateBootFileName[] = "mergehex_15q74.hex";
 constexpr char kNoTimingText[] = "无法在‘%s'目录中找到时序文件";
 
 std::string BootPath(const char* file) { return JoinPath(JoinPath(ProgramFolder(), kMcu8Folder), file); }
-
-const Json::Value& Member(const Json::Value& object, const char* name) {
-  static const Json::Value kNone;
-  return object.isObject() && object.isMember(name) ? object[name] : kNone;
-}
 
 }  // namespace
 
@@ -221,7 +215,8 @@ bool CMCU8Executor::LoadTimingFile(PROGRAM_BUFFER& timing) {
   }
   const std::string& bodyName = ctx_.body.bodyName;
   const std::string& package = ctx_.hexData.package;
-  const std::string generic = JsonToString(Member(Member(ctx_.body.bodyFile.json, "Cmdhandler"), "ProClHex"));
+  const std::string generic =
+      JsonToString(JsonMember(JsonMember(ctx_.body.bodyFile.json, "Cmdhandler"), "ProClHex"));
   // Names from a program or a body file become one file name in the store, never a path.
   const auto usable = [](const std::string& name) { return IsPlainBodyName(name); };
   const std::string suffix = ModelSuffix();

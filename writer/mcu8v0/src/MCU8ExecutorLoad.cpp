@@ -28,13 +28,8 @@ namespace {
 // The customer type whose writes the server counts: it may not ask for unlimited ones.
 constexpr int64_t kCountedCustomer = 2;
 
-const Json::Value& Member(const Json::Value& object, const char* name) {
-  static const Json::Value kNone;
-  return object.isObject() && object.isMember(name) ? object[name] : kNone;
-}
-
 uint32_t Number(const Json::Value& object, const char* name) {
-  return static_cast<uint32_t>(JsonToInt64(Member(object, name)));
+  return static_cast<uint32_t>(JsonToInt64(JsonMember(object, name)));
 }
 
 // The checksum that the chip's group recomputes; none for a chip of no group.
@@ -64,7 +59,8 @@ int CMCU8Executor::ProgramLoad(int checkOnly, const Json::Value& request, Json::
     if (programId.empty() || writeNum < 0) return 0;
     if (!server) return 1;
     const LOGIN_INFO* login = GetWriter()->GetOwner()->GetLoginInfo();
-    if (writeNum == 0 && login != nullptr && JsonToInt64(Member(login->customer, "type")) == kCountedCustomer)
+    if (writeNum == 0 && login != nullptr &&
+        JsonToInt64(JsonMember(login->customer, "type")) == kCountedCustomer)
       return 0;
     return login != nullptr && !login->token.empty() ? 1 : WRITER_E_LOGIN_REQUIRED;
   }
@@ -122,10 +118,10 @@ int CMCU8Executor::AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCoun
 }
 
 int CMCU8Executor::ParseProgramContainer(const PROGRAM_INFO& program, HEX_DATA_INFO& hexData) {
-  const Json::Value& hex = Member(program.programData, "HexData");
+  const Json::Value& hex = JsonMember(program.programData, "HexData");
   if (!hex.isObject()) return 0;
-  hexData.package = JsonToString(Member(program.programData, "package"));
-  hexData.bodyname = JsonToString(Member(hex, "bodyname"));
+  hexData.package = JsonToString(JsonMember(program.programData, "package"));
+  hexData.bodyname = JsonToString(JsonMember(hex, "bodyname"));
   hexData.codeoption = Number(hex, "codeoption");
   hexData.filesize = Number(hex, "filesize");
   hexData.binver = static_cast<uint16_t>(Number(hex, "binver"));

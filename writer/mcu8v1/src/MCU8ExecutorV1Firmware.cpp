@@ -28,12 +28,6 @@ constexpr char kNotServedText[] = "当前固件程序不支持该型号,请升�
 
 std::string StorePath() { return JoinPath(ProgramFolder(), kFirmwareStore); }
 
-std::string BcdVersionText(uint32_t version) {
-  VERSION_TEXT text;
-  VersionText(text, version, 3);
-  return text.text;
-}
-
 // A folder name's leading decimal number, 0 when it has none.
 long FolderNumber(const std::string& name) {
   errno = 0;

@@ -34,13 +34,8 @@ constexpr int64_t kCountedCustomer = 2;
 // The mode byte of every server program.
 constexpr uint8_t kServerMode = 12;
 
-const Json::Value& Member(const Json::Value& object, const char* name) {
-  static const Json::Value kNone;
-  return object.isObject() && object.isMember(name) ? object[name] : kNone;
-}
-
 uint32_t Number(const Json::Value& object, const char* name) {
-  return static_cast<uint32_t>(JsonToInt64(Member(object, name)));
+  return static_cast<uint32_t>(JsonToInt64(JsonMember(object, name)));
 }
 
 bool IsServerRequest(const Json::Value& request) {
@@ -109,7 +104,8 @@ int CMCU8Executor_V1::ProgramLoad(int checkOnly, const Json::Value& request, Jso
     if (programId.empty() || writeNum < 0) return 0;
     if (!server) return 1;
     const LOGIN_INFO* login = GetWriter()->GetOwner()->GetLoginInfo();
-    if (writeNum == 0 && login != nullptr && JsonToInt64(Member(login->customer, "type")) == kCountedCustomer)
+    if (writeNum == 0 && login != nullptr &&
+        JsonToInt64(JsonMember(login->customer, "type")) == kCountedCustomer)
       return 0;
     return login != nullptr && !login->token.empty() ? 1 : WRITER_E_LOGIN_REQUIRED;
   }
@@ -194,15 +190,15 @@ int CMCU8Executor_V1::AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeC
 }
 
 int CMCU8Executor_V1::ParseProgramContainer(const PROGRAM_INFO& program, mcu8v0::HEX_DATA_INFO& hexData) {
-  const Json::Value& hex = Member(program.programData, "HexData");
+  const Json::Value& hex = JsonMember(program.programData, "HexData");
   if (!hex.isObject()) return 0;
-  hexData.bodyname = JsonToString(Member(hex, "bodyname"));
+  hexData.bodyname = JsonToString(JsonMember(hex, "bodyname"));
   hexData.codeoption = Number(hex, "codeoption");
   hexData.filesize = Number(hex, "filesize");
   hexData.binver = static_cast<uint16_t>(Number(hex, "binver"));
   hexData.checksum = Number(hex, "checksum");
   hexData.isSpecial = static_cast<int32_t>(Number(hex, "isSpecial"));
-  hexData.package = JsonToString(Member(program.programData, "package"));
+  hexData.package = JsonToString(JsonMember(program.programData, "package"));
   hexData.encryptfile = Number(program.description, "encryptfile") != 0 ? 1 : 0;
   hexData.snnumber = hexData.encryptfile != 0 ? Number(program.description, "snnumber") : 0xFFFFFFFFu;
   hexData.limitnumber = static_cast<uint16_t>(Number(program.description, "limitnumber"));

@@ -24,13 +24,13 @@ namespace {
 // Blocks of the buffer list: as many chips as the memory viewer shows.
 constexpr int kMaxChipBuffers = 16;
 
+}  // namespace
+
 std::string BcdVersionText(uint32_t version) {
   VERSION_TEXT text;
   VersionText(text, version, 3);
   return text.text;
 }
-
-}  // namespace
 
 const CMCU8Executor_V1::COMMAND CMCU8Executor_V1::kCommands[] = {
     {"program.load", &CMCU8Executor_V1::ProgramLoad},

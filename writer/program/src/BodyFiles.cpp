@@ -64,13 +64,6 @@ std::string FileIn(const std::string& folder, const std::string& name) {
   return FindEntry(folder, name).value_or(fs::path(folder) / name).string();
 }
 
-const Json::Value& Member(const Json::Value& object, const char* name) {
-  static const Json::Value kNone;
-  if (!object.isObject()) return kNone;
-  const Json::Value* found = object.find(name, name + std::strlen(name));
-  return found != nullptr ? *found : kNone;
-}
-
 Json::Value ChildrenToJson(IQZXmlNode* node) {
   Json::Value members(Json::objectValue);
   int32_t count = 0;
@@ -91,8 +84,8 @@ class PropertyReader {
  public:
   explicit PropertyReader(const Json::Value& properties) : properties_(properties) {}
 
-  std::string Text(const char* name) const { return JsonToString(Member(properties_, name)); }
-  int64_t Number(const char* name) const { return JsonToInt64(Member(properties_, name)); }
+  std::string Text(const char* name) const { return JsonToString(JsonMember(properties_, name)); }
+  int64_t Number(const char* name) const { return JsonToInt64(JsonMember(properties_, name)); }
   uint32_t Unsigned(const char* name) const { return static_cast<uint32_t>(Number(name)); }
   int32_t Signed(const char* name) const { return static_cast<int32_t>(Number(name)); }
   // The number, or the default when the member's text is empty (or the member missing).
@@ -213,7 +206,7 @@ int32_t ListKeyNumber(std::string_view key) {
 
 uint32_t OptionValue(const Json::Value& list, Json::ArrayIndex index) {
   if (!list.isArray() || index >= list.size()) return 0;
-  return static_cast<uint32_t>(JsonToInt64(Member(list[index], "value")));
+  return static_cast<uint32_t>(JsonToInt64(JsonMember(list[index], "value")));
 }
 
 }  // namespace
@@ -266,7 +259,7 @@ void ChipDescriptionToJson(const std::string& path, TIMED_JSON& description) {
 }
 
 int FillBodyInfo(const BODY_XML& body, BODY_INFO& info) {
-  const Json::Value& properties = Member(body.bodyFile.json, "Properties");
+  const Json::Value& properties = JsonMember(body.bodyFile.json, "Properties");
   if (!properties.isObject()) return 0;
   const PropertyReader read(properties);
   FillTexts(read, info);
@@ -277,7 +270,7 @@ int FillBodyInfo(const BODY_XML& body, BODY_INFO& info) {
 }
 
 int ReadBodyProOption(const BODY_XML& body, PRO_OPTION& options) {
-  const Json::Value& section = Member(body.proFile.json, "ProOption");
+  const Json::Value& section = JsonMember(body.proFile.json, "ProOption");
   if (!section.isObject()) return 0;
   for (auto [name, field] : {std::pair{"VoltageVPP", &options.VoltageVPP},
                              {"VoltageVDD", &options.VoltageVDD},
@@ -290,7 +283,7 @@ int ReadBodyProOption(const BODY_XML& body, PRO_OPTION& options) {
                              {"ID2", &options.ID2},
                              {"ID3", &options.ID3},
                              {"CheckMode", &options.CheckMode}}) {
-    *field = static_cast<uint16_t>(JsonToInt64(Member(section, name)));
+    *field = static_cast<uint16_t>(JsonToInt64(JsonMember(section, name)));
   }
   return 1;
 }
@@ -299,13 +292,13 @@ int ReadBodyCodeOptions(const PROGRAM_INFO& program, PROGRAM_CODE_OPTIONS& optio
   if (!program.programData.isObject() || !program.programData.isMember("CodeOption")) return 0;
   const Json::Value& codeOption = program.programData["CodeOption"];
   options = PROGRAM_CODE_OPTIONS();
-  options.oldValue = static_cast<uint32_t>(JsonToInt64(Member(codeOption, "OldValue")));
-  const Json::Value& list = Member(codeOption, "Option");
+  options.oldValue = static_cast<uint32_t>(JsonToInt64(JsonMember(codeOption, "OldValue")));
+  const Json::Value& list = JsonMember(codeOption, "Option");
   if (!list.isArray()) return 1;
   const auto count = static_cast<Json::ArrayIndex>(std::min<size_t>(list.size(), kMaxCodeOptions));
   for (Json::ArrayIndex i = 0; i < count; ++i) {
-    options.options.addresses[i] = static_cast<uint32_t>(JsonToInt64(Member(list[i], "addr")));
-    options.options.values[i] = static_cast<uint32_t>(JsonToInt64(Member(list[i], "value")));
+    options.options.addresses[i] = static_cast<uint32_t>(JsonToInt64(JsonMember(list[i], "addr")));
+    options.options.values[i] = static_cast<uint32_t>(JsonToInt64(JsonMember(list[i], "value")));
   }
   options.options.count = static_cast<int32_t>(count);
   return 1;
@@ -342,9 +335,9 @@ uint32_t GetCodeOptionWords(const BODY_XML& body, const Json::Value& optionList)
   const uint32_t w0 = OptionValue(optionList, 0);
   const uint32_t w1 = OptionValue(optionList, 1);
   const uint32_t w2 = OptionValue(optionList, 2) & 0xFF;
-  const Json::Value& properties = Member(body.bodyFile.json, "Properties");
-  const std::string series = JsonToString(Member(properties, "BodySeries"));
-  const std::string baseSeries = JsonToString(Member(properties, "BaseBodySeries"));
+  const Json::Value& properties = JsonMember(body.bodyFile.json, "Properties");
+  const std::string series = JsonToString(JsonMember(properties, "BodySeries"));
+  const std::string baseSeries = JsonToString(JsonMember(properties, "BaseBodySeries"));
   const std::optional<ChipGroup> group =
       FirstChipGroup(ChipGroup::SERIES_CODE_WORD_A, ChipGroup::SERIES_CODE_WORD_P, series, baseSeries);
   if (!group) return w0 | (w1 << 16);

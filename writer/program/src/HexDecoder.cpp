@@ -35,7 +35,9 @@ const PairTable& PairValues() {
   return table;
 }
 
-inline uint32_t PairValue(const PairTable& pairs, const uint8_t* digits) { return pairs[digits[0] | digits[1] << 8]; }
+inline uint32_t PairValue(const PairTable& pairs, const uint8_t* digits) {
+  return pairs[digits[0] | digits[1] << 8];
+}
 inline uint32_t PairValue(const PairTable& pairs, const char* digits) {
   return PairValue(pairs, reinterpret_cast<const uint8_t*>(digits));
 }
@@ -76,10 +78,12 @@ int64_t BaseOf(std::string_view line, const HexRecord& record, uint32_t factor) 
   return value < 0 ? -1 : int64_t{value} * factor;
 }
 
+}  // namespace
+
 // Collects data bytes into blocks of contiguous addresses.
-class BlockSink {
+class CHexDecoder::CBlockSink {
  public:
-  BlockSink(std::vector<HexBlock>& blocks, uint64_t textSize)
+  CBlockSink(std::vector<HexBlock>& blocks, uint64_t textSize)
       : blocks_(blocks), budget_(static_cast<size_t>(std::min<uint64_t>(textSize, SIZE_MAX))) {}
 
   // Where the count bytes at address go; textLeft bounds what the rest of the text can hold.
@@ -117,8 +121,6 @@ class BlockSink {
   size_t budget_;
   HexBlock block_;
 };
-
-}  // namespace
 
 // Decodes runs of whole lines: each run ends behind a line feed, or where the text ends.
 class CHexDecoder::CLines {
@@ -199,7 +201,8 @@ class CHexDecoder::CLines {
       return end_;
     }
     const size_t raw = static_cast<size_t>(next - at) - (next[-1] == '\n' ? 1 : 0);
-    const std::string_view line(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), raw));
+    const std::string_view line(reinterpret_cast<const char*>(at),
+                                strnlen(reinterpret_cast<const char*>(at), raw));
     if (line.empty() || line[0] != ':') return next;
     HexRecord record;
     if (!ParseHeader(line, record)) {
@@ -242,7 +245,7 @@ class CHexDecoder::CLines {
 
   const PairTable& pairs_ = PairValues();
   const uint64_t textSize_;
-  BlockSink sink_;
+  CBlockSink sink_;
   DECODE_RESULT result_;
   uint32_t base_ = 0;
   bool ended_ = false;

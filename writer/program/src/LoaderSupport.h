@@ -15,6 +15,8 @@
 
 namespace velmora::loader {
 
+inline constexpr char kOpenFailedText[] = "打开文件失败!";
+
 inline const Json::Value& Member(const Json::Value& object, const char* name) {
   static const Json::Value kNone;
   if (!object.isObject()) return kNone;

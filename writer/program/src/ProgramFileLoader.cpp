@@ -25,7 +25,6 @@ namespace {
 using loader::Member;
 using loader::PropertyText;
 
-constexpr char kOpenFailedText[] = "打开文件失败!";
 constexpr char kUnsupportedHexText[] = "不支持的Hex文件!";
 constexpr char kNoBodyText[] = "没有该型号相关的配置，请更新软件或咨询FAE是否支持该型号!";
 constexpr uint32_t kBootPlacementAddress = 0x100000;
@@ -81,7 +80,7 @@ bool CProgramFileLoader::Load(const char* path, BODY_XML& body, PROGRAM_INFO& pr
   if (path == nullptr || *path == '\0') return InvalidArgument(false);
   std::vector<uint8_t> bytes;
   if (program.rawFile) {
-    if (LoadFileBytes(path, bytes) == 0) return Fail(kOpenFailedText);
+    if (LoadFileBytes(path, bytes) == 0) return Fail(loader::kOpenFailedText);
   } else if (!ReadProgramFile(path, bytes, body)) {
     return false;
   }
@@ -138,12 +137,12 @@ bool CProgramFileLoader::ReadProgramFile(const char* path, std::vector<uint8_t>&
     std::vector<uint8_t> text;
     if (LoadFileBytes(path, text) == 0 || !Convert32BitHex(text, info, bytes)) {
       bytes.clear();
-      return Fail(kOpenFailedText);
+      return Fail(loader::kOpenFailedText);
     }
     return true;
   }
   if (LoadFileBytes(path, bytes, static_cast<int32_t>(kMaxProgramImageSize)) == 0)
-    return Fail(kOpenFailedText);
+    return Fail(loader::kOpenFailedText);
   return true;
 }
 
@@ -153,12 +152,12 @@ bool CProgramFileLoader::ReadHexForBody(const char* path, std::vector<uint8_t>& 
   ReadBaseNames(body);
   if (GetFileExtension(path) == ".hex") {
     const HexLoadResult loaded = LoadHexImage(path, bytes);
-    if (loaded == HexLoadResult::kUnreadable) return Fail(kOpenFailedText);
+    if (loaded == HexLoadResult::kUnreadable) return Fail(loader::kOpenFailedText);
     if (checksumsHold != nullptr) *checksumsHold = loaded == HexLoadResult::kLoaded;
     return true;
   }
   if (LoadFileBytes(path, bytes, static_cast<int32_t>(kMaxProgramImageSize)) == 0)
-    return Fail(kOpenFailedText);
+    return Fail(loader::kOpenFailedText);
   if (checksumsHold != nullptr) *checksumsHold = ValidateHexFile(path);
   return true;
 }

@@ -33,8 +33,6 @@ constexpr uint8_t kCurrentVersion = 1;
 constexpr size_t kMaxCombinedWords = 4;
 constexpr char kMacAreaText[] = "HEX占用MAC地址区域";
 constexpr char kUpgradeText[] = "当前旧版HEX将会自动更新为5代IDE版本，原始路径保存备份";
-constexpr char kOpenFailedText[] = "打开文件失败!";
-
 // The name at the start of a header: up to the first 0x00, 0xCD or 0xFF, at most limit bytes.
 std::string HeaderName(const uint8_t* bytes, size_t length, size_t limit) {
   size_t end = 0;
@@ -272,14 +270,14 @@ bool CProgramFileLoader::UpgradeOldHex(const char* path, std::vector<uint8_t>& d
   std::filesystem::copy_file(path, std::string(path) + "(backup).hex",
                              std::filesystem::copy_options::overwrite_existing, error);
   std::vector<uint8_t> file;
-  if (error || LoadFileBytes(path, file) == 0 || file.size() < position) return Fail(kOpenFailedText);
+  if (error || LoadFileBytes(path, file) == 0 || file.size() < position) return Fail(loader::kOpenFailedText);
   file.resize(position);
   const bool icd = InChipGroup(ChipGroup::MODELS_UPGRADE_ICD, name, baseBodyName);
   const bool lowBit = InChipGroup(ChipGroup::MODELS_UPGRADE_LOW_BIT, name, baseBodyName);
   const std::vector<uint8_t> trailer = CurrentTrailer(name, icd, lowBit, word, checksum);
   file.insert(file.end(), trailer.begin(), trailer.end());
   if (!ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size())))
-    return Fail(kOpenFailedText);
+    return Fail(loader::kOpenFailedText);
   if (!ReadProgramFile(path, data, body)) return false;
   // The refresh may find no header it knows: the upgrade's ICD group is wider than the header
   // reader's, and its last body's new header reads as none. The upgrade stands all the same.

@@ -30,11 +30,6 @@ void CopyText(char (&field)[N], const std::string& text) {
   field[length] = '\0';
 }
 
-const Json::Value& Member(const Json::Value& object, const char* name) {
-  static const Json::Value kNone;
-  return object.isObject() && object.isMember(name) ? object[name] : kNone;
-}
-
 // The bit of a module's channel (2 to 5): bit 3 for module 1 ... bit 0 for module 4.
 uint32_t ModuleBit(int channel) { return 1u << (kModuleCount + 1 - channel); }
 
@@ -290,9 +285,9 @@ int CWifiExecutor::ReportWriteState(int checkOnly, const Json::Value& request, J
     auto lock = BufferLock();
     local = context_.IsValid() && context_.isLocalProgram != 0;
     if (local) {
-      record.programId = JsonToString(Member(context_.program.description, "file_crc"));
+      record.programId = JsonToString(JsonMember(context_.program.description, "file_crc"));
       record.bodyName = context_.program.bodyName;
-      record.checksum = JsonToString(Member(context_.program.description, "file_checksum"));
+      record.checksum = JsonToString(JsonMember(context_.program.description, "file_checksum"));
       record.writerId = context_.writer.writerId;
       record.firmwareVersion = context_.writer.firmwareVersion;
     }

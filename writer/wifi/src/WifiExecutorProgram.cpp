@@ -26,11 +26,6 @@ namespace {
 // The customer type whose writes the server counts: it may not ask for unlimited ones.
 constexpr int64_t kCountedCustomer = 2;
 
-const Json::Value& Member(const Json::Value& object, const char* name) {
-  static const Json::Value kNone;
-  return object.isObject() && object.isMember(name) ? object[name] : kNone;
-}
-
 }  // namespace
 
 int CWifiExecutor::ProgramLoad(int checkOnly, const Json::Value& request, Json::Value& result) {
@@ -41,7 +36,8 @@ int CWifiExecutor::ProgramLoad(int checkOnly, const Json::Value& request, Json::
     if (programId.empty() || writeNum < 0) return CheckRefused(0, result);
     if (!server) return 1;
     const LOGIN_INFO* login = GetWriter()->GetOwner()->GetLoginInfo();
-    if (writeNum == 0 && login != nullptr && JsonToInt64(Member(login->customer, "type")) == kCountedCustomer)
+    if (writeNum == 0 && login != nullptr &&
+        JsonToInt64(JsonMember(login->customer, "type")) == kCountedCustomer)
       return CheckRefused(0, result);
     return login != nullptr && !login->token.empty() ? 1 : CheckRefused(WRITER_E_LOGIN_REQUIRED, result);
   }
@@ -160,13 +156,13 @@ int CWifiExecutor::AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCoun
 }
 
 bool CWifiExecutor::ReadHexData(const PROGRAM_INFO& program) {
-  const Json::Value& hexData = Member(program.programData, "HexData");
+  const Json::Value& hexData = JsonMember(program.programData, "HexData");
   if (!program.programData.isObject() || !program.programData.isMember("HexData")) return false;
   auto lock = BufferLock();
-  context_.bodyName = JsonToString(Member(hexData, "bodyname"));
-  context_.fileSize = static_cast<uint32_t>(JsonToInt64(Member(hexData, "filesize")));
-  context_.programVersion = static_cast<uint16_t>(JsonToInt64(Member(hexData, "binver")));
-  context_.checksum = static_cast<uint16_t>(JsonToInt64(Member(hexData, "checksum")));
+  context_.bodyName = JsonToString(JsonMember(hexData, "bodyname"));
+  context_.fileSize = static_cast<uint32_t>(JsonToInt64(JsonMember(hexData, "filesize")));
+  context_.programVersion = static_cast<uint16_t>(JsonToInt64(JsonMember(hexData, "binver")));
+  context_.checksum = static_cast<uint16_t>(JsonToInt64(JsonMember(hexData, "checksum")));
   return true;
 }
 
@@ -184,22 +180,22 @@ void CWifiExecutor::BuildProgramView() {
     auto lock = BufferLock();
     const Json::Value& description = context_.program.description;
     const std::string& path = context_.program.filePath;
-    view["_name"] =
-        !path.empty() ? std::string(GetFileNamePart(path.c_str())) : JsonToString(Member(description, "ver"));
+    view["_name"] = !path.empty() ? std::string(GetFileNamePart(path.c_str()))
+                                  : JsonToString(JsonMember(description, "ver"));
     std::string count = FormatText("%d", static_cast<int>(context_.fileSize));
     const std::string size =
         FormatText("0x%04X (%s)", context_.fileSize, InsertThousandsSeparators(count).c_str());
     const std::string checksum = context_.checksum != 0 ? FormatText("0x%04X", context_.checksum) : "-";
     Json::Value& program = view["0程序信息"];
     if (!path.empty()) {
-      program["0产品名称"] = Member(description, "product_label");
-      program["1程序版本"] = Member(description, "ver");
+      program["0产品名称"] = JsonMember(description, "product_label");
+      program["1程序版本"] = JsonMember(description, "ver");
       program["2字节数"] = size;
       program["3校验和"] = checksum;
-      program["4修改时间"] = Member(description, "modify_time");
-      program["5联系人"] = Member(description, "contacts");
-      program["6联系电话"] = Member(description, "tel");
-      program["7备注"] = Member(description, "remark");
+      program["4修改时间"] = JsonMember(description, "modify_time");
+      program["5联系人"] = JsonMember(description, "contacts");
+      program["6联系电话"] = JsonMember(description, "tel");
+      program["7备注"] = JsonMember(description, "remark");
     } else {
       program["0字节数"] = size;
       program["1校验和"] = checksum;

@@ -33,6 +33,10 @@ size_t Utf8CharLength(const char* text, size_t available);
 const char* CharNext(const char* text);
 const char* CharPrev(const char* start, const char* current);
 
+// The most bytes one character takes in any code page: what a cut may need to look at beyond
+// the room it has.
+constexpr size_t kLongestCharacter = 4;
+
 // The longest prefix of text[0..length) of at most maxBytes that ends on a character boundary.
 size_t Utf8CutLength(const char* text, size_t length, size_t maxBytes);
 

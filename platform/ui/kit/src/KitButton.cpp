@@ -14,12 +14,6 @@ namespace {
 constexpr int kPadding = 4;
 constexpr int kImageGap = 4;
 
-QColor Blend(const QColor& a, const QColor& b, double share) {
-  return QColor::fromRgbF(a.redF() * (1 - share) + b.redF() * share,
-                          a.greenF() * (1 - share) + b.greenF() * share,
-                          a.blueF() * (1 - share) + b.blueF() * share);
-}
-
 }  // namespace
 
 CKitButton::CKitButton(QWidget* parent) : QAbstractButton(parent) {
@@ -83,9 +77,9 @@ void CKitButton::OnFillBackground(QPainter& painter, const QRect& rect) {
   const QColor accent(CKitVisualManager::Current().accent);
   QColor fill = face;
   if (isDown() || isChecked()) {
-    fill = Blend(face, accent, 0.45);
+    fill = CKitVisualManager::Blend(face, accent, 0.45);
   } else if (m_bHot) {
-    fill = Blend(face, accent, 0.2);
+    fill = CKitVisualManager::Blend(face, accent, 0.2);
   }
   painter.fillRect(rect, fill);
 }

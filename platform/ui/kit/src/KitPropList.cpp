@@ -62,12 +62,6 @@ std::vector<CKitProp*> AllItems(const std::vector<std::unique_ptr<CKitProp>>& pr
   return items;
 }
 
-QColor Blend(const QColor& a, const QColor& b, double share) {
-  return QColor::fromRgbF(a.redF() * (1 - share) + b.redF() * share,
-                          a.greenF() * (1 - share) + b.greenF() * share,
-                          a.blueF() * (1 - share) + b.blueF() * share);
-}
-
 QString LinkHtml(const QStringList& commands) {
   QStringList links;
   for (int i = 0; i < commands.size(); ++i) {
@@ -376,7 +370,7 @@ void CKitPropList::DrawRow(QPainter& painter, int row) {
   const CKitProp* prop = m_rows[static_cast<size_t>(row)].prop;
   const int indent = m_bAlphabetic ? 0 : m_rows[static_cast<size_t>(row)].depth * kIndent;
   const QRect r = RowRect(row);
-  const QColor grid = Blend(QColor(theme.base), QColor(theme.tabBorder), 0.6);
+  const QColor grid = CKitVisualManager::Blend(QColor(theme.base), QColor(theme.tabBorder), 0.6);
   const QColor text = prop->IsEnabled() ? QColor(theme.text) : CKitVisualManager::DisabledTextColour();
   QFont font = painter.font();
   font.setBold(prop->IsGroup() || (m_bMarkModified && prop->IsModified()));

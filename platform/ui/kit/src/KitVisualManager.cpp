@@ -192,4 +192,10 @@ QString CKitVisualManager::StyleSheet(const KIT_THEME& t) {
   return sheet;
 }
 
+QColor CKitVisualManager::Blend(const QColor& a, const QColor& b, double share) {
+  return QColor::fromRgbF(a.redF() * (1 - share) + b.redF() * share,
+                          a.greenF() * (1 - share) + b.greenF() * share,
+                          a.blueF() * (1 - share) + b.blueF() * share);
+}
+
 }  // namespace velmora

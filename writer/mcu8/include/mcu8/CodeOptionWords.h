@@ -15,6 +15,9 @@ namespace velmora::mcu8v0 {
 
 enum class MCU8_GENERATION { V0, V1 };
 
+// The section of "codeoption.ini" that holds the words.
+inline constexpr char kCodeOptionSection[] = "CODE_OP";
+
 // Fills options.options with the words of the value by the first rule of the generation whose
 // series (or, for the version 1 option family, body) the body belongs to; count 0 when none
 // does. wordLayout is version 1's layout flag. Words from "codeoption.ini" are read there

@@ -23,6 +23,9 @@
 
 namespace velmora::mcu8v0 {
 
+// Where the writer firmware of each version is kept, under the program folder.
+inline constexpr char kFirmwareStore[] = "MCU8/firmdata";
+
 class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
  public:
   // The executor once the writer answered the identify request, took the host number and

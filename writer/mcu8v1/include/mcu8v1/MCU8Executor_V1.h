@@ -23,6 +23,9 @@
 
 namespace velmora::mcu8v1 {
 
+// A firmware or boot loader version as the writer shows it ("x.y.z" of its BCD digits).
+std::string BcdVersionText(uint32_t version);
+
 // What LoadTimingFile and LoadFirmwareFiles answer.
 enum class TIMING_FILE { kLoaded = 0, kNotFound = 1, kUnusable = 2 };
 // What CheckFirmwareVersion answers.

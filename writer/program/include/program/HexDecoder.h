@@ -36,6 +36,7 @@ class CHexDecoder {
   DECODE_RESULT Finish();
 
  private:
+  class CBlockSink;
   class CLines;
 
   // Ends the line the last piece cut with the start of this one; where the rest begins.

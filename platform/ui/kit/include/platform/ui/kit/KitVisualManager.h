@@ -60,6 +60,8 @@ class CKitVisualManager {
 
   static QPalette Palette(const KIT_THEME& theme);
   static QString StyleSheet(const KIT_THEME& theme);
+  // a mixed with share (0..1) of b.
+  static QColor Blend(const QColor& a, const QColor& b, double share);
 };
 
 }  // namespace velmora
