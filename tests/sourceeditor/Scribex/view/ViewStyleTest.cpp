@@ -240,6 +240,8 @@ TEST(ViewStyleTest, DefaultColoursFollowTheKitsTheme) {
     EXPECT_EQ(vs.markers[0].back, colour(theme.base)) << number;
     EXPECT_EQ(vs.marginFace, colour(theme.face)) << number;
   }
+  // Tests run after this one in the same process paint in the first theme's colours.
+  ASSERT_TRUE(CKitVisualManager::SetTheme(CKitVisualManager::Themes().front().number));
 }
 
 TEST(ViewStyleTest, MarkerIconsAreCopiedOnlyWhileTheFlagIsSet) {
