@@ -83,8 +83,8 @@ bool OnUiThread();
 
 // ---- The handle table
 
-// The record of a live window (UI thread); null, with ERROR_INVALID_WINDOW_HANDLE, when the
-// handle is not a window.
+// The record of a live window (UI thread only: it reads the table without its lock); null,
+// with ERROR_INVALID_WINDOW_HANDLE, when the handle is not a window.
 MsgWindow* FindWindowRecord(HWND window);
 // The same, also failing with ERROR_INVALID_THREAD_ID off the UI thread.
 MsgWindow* UiWindowRecord(HWND window);

@@ -45,7 +45,8 @@ Registry& TheRegistry() {
 }
 
 // ---- The handle table. Membership is read on any thread under the lock; records are made,
-// changed and removed on the UI thread only.
+// changed and removed on the UI thread only, so the UI thread reads it without the lock: a
+// lookup is on the path of every message.
 
 struct Table {
   std::mutex mutex;
@@ -126,7 +127,6 @@ bool OnUiThread() {
 
 MsgWindow* FindWindowRecord(HWND window) {
   Table& table = TheTable();
-  std::lock_guard lock(table.mutex);
   auto it = table.windows.find(window);
   if (it == table.windows.end()) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -389,6 +389,7 @@ BOOL DestroyWindow(HWND window) {
 
 BOOL IsWindow(HWND window) {
   Table& table = TheTable();
+  if (OnUiThread()) return table.windows.count(window) != 0 ? TRUE : FALSE;
   std::lock_guard lock(table.mutex);
   return table.windows.count(window) != 0 ? TRUE : FALSE;
 }
