@@ -1,7 +1,9 @@
 // Scroll bars, pop-ups with their border band and opacity, cursors and icons.
+#include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,47 @@ TEST_F(MsgLayerTest, ScrollBarActionsComeBackAsCodesAndTheWindowKeepsThePosition
   EXPECT_EQ(HIWORD(drag[drag.size() - 2].wParam), 70);
   EXPECT_EQ(LOWORD(drag.back().wParam), SB_ENDSCROLL);
   EXPECT_EQ(vertical->value(), 40);
+}
+
+// The bar is painted again only when what it shows changes: after each change, what the
+// window shows of it is what a fresh painting of it shows.
+TEST_F(MsgLayerTest, TheShownScrollBarFollowsEveryChangeThatAltersIt) {
+  const HWND window = Child(0, 0, 200, 100);
+  struct Step {
+    const char* name;
+    UINT mask;
+    int max;
+    UINT page;
+    int pos;
+  } steps[] = {
+      {"AtTheTop", SIF_ALL, 99, 10, 0},
+      {"OffTheTop", SIF_POS, 0, 0, 50},
+      {"OnlyTheThumbMoved", SIF_POS, 0, 0, 60},
+      {"AtTheEnd", SIF_POS, 0, 0, 90},
+      {"LongerRangeSmallestThumbAtTheEnd", SIF_ALL, 100000, 10, 99991},
+      {"RangeGrownThumbKeptAtTheEnd", SIF_ALL, 100100, 10, 100091},
+      {"JustOffTheEnd", SIF_POS, 0, 0, 100090},
+      {"BackToTheTop", SIF_POS, 0, 0, 0},
+      {"NothingToScrollButKeptShown", SIF_ALL | SIF_DISABLENOSCROLL, 5, 10, 0},
+      {"ScrollingAgain", SIF_ALL | SIF_DISABLENOSCROLL, 99, 10, 0},
+  };
+  QScrollBar* bar = nullptr;
+  for (const Step& step : steps) {
+    const SCROLLINFO in{sizeof(SCROLLINFO), step.mask, 0, step.max, step.page, step.pos, 0};
+    SetScrollInfo(window, SB_VERT, &in, TRUE);
+    // A bar that has just been shown is painted on the turn after.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    if (bar == nullptr) bar = WidgetOfWindow(window)->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QImage shown = m_top->screen()
+                             ->grabWindow(m_top->winId())
+                             .toImage()
+                             .copy(QRect(bar->mapTo(m_top, QPoint(0, 0)), bar->size()))
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, fresh) << step.name;
+  }
 }
 
 TEST_F(MsgLayerTest, PopupsShowWithoutTakingTheFocusOrActivating) {

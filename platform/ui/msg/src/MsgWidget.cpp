@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include "MsgScrollBar.h"
 #include "MsgWindow.h"
 #include "platform/errors.h"
 
@@ -148,7 +149,7 @@ QScrollBar* CMsgWidget::Bar(int bar) {
   if (record == nullptr) return nullptr;
   MsgScrollBar& state = record->bars[bar];
   if (state.widget == nullptr) {
-    state.widget = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, this);
+    state.widget = new CMsgScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, this);
     state.widget->setFocusPolicy(Qt::NoFocus);
     state.widget->hide();
     connect(state.widget, &QScrollBar::actionTriggered, this,
