@@ -1,9 +1,11 @@
 // The scroll bar of a layer window. A window that sets its bar's range for every line it adds
-// would have the bar painted again on every turn of the event loop although, with the thumb at
-// its smallest and at the end, nothing it shows changes: it asks for a paint only when what it
-// shows changes.
+// would have the bar painted again on every turn of the event loop, although once the thumb
+// is at its smallest and at the end nothing it shows changes. So a change only notes that the
+// bar may look different; just before its window is painted (or, when nothing else is to be
+// painted, on a later turn), the bar asks for a paint if what it shows did change.
 #pragma once
 
+#include <QPointer>
 #include <QScrollBar>
 
 #include <optional>
@@ -19,10 +21,12 @@ class CMsgScrollBar : public QScrollBar {
  protected:
   void sliderChange(SliderChange change) override;
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // What a style draws a bar from: its area and state, where the thumb is, and whether the
-  // value stands at either end (styles grey the arrows there).
+  // value stands at either end (styles may grey the arrows there).
   struct BAR_LOOK {
     QRect area;
     int state = 0;
@@ -33,8 +37,12 @@ class CMsgScrollBar : public QScrollBar {
   };
 
   BAR_LOOK Look() const;
+  void WatchWindow();
+  void CheckLook();
 
   std::optional<BAR_LOOK> m_painted;
+  bool m_checkDue = false;
+  QPointer<QWidget> m_watched;
 };
 
 }  // namespace velmora
