@@ -105,15 +105,15 @@ void AddRange(std::vector<ERASE_RANGE>& ranges, ERASE_RANGE range) {
   ranges.push_back(range);
 }
 
-// Where a position lands once the ranges are erased: before a range it stays, inside one it
-// goes to its start, after one it moves back by its length.
-int PositionAfterErasing(int position, const std::vector<ERASE_RANGE>& ranges) {
+// Where a position lands once the ranges (offset into the document) are erased: before a
+// range it stays, inside one it goes to its start, after one it moves back by its length.
+int PositionAfterErasing(int position, const std::vector<ERASE_RANGE>& ranges, int offset) {
   int moved = position;
   for (const ERASE_RANGE& range : ranges) {
-    if (position > range.last) {
+    if (position > range.last + offset) {
       moved -= range.Length();
-    } else if (position > range.first) {
-      moved -= position - range.first;
+    } else if (position > range.first + offset) {
+      moved -= position - (range.first + offset);
     }
   }
   return moved;
@@ -144,6 +144,107 @@ std::vector<ERASE_RANGE> EraseRanges(const char* text, int first, int last, char
     }
   }
   return ranges;
+}
+
+// The end of the document from the start of its last line, or from as far back as the escapes
+// can reach, then the new text; with their cells (the new text's start at 0, as inserted
+// text does). The pane colours and erases there before the document takes the result.
+struct TAIL {
+  int start = 0;
+  std::string text;
+  std::vector<uint32_t> cells;
+};
+
+bool HasEscapes(std::string_view text, char backspace, char backHome) {
+  return (backspace != '\0' && text.find(backspace) != std::string_view::npos) ||
+         (backHome != '\0' && text.find(backHome) != std::string_view::npos);
+}
+
+// Each backspace takes at most three bytes back (one, and a CR LF before it); a back-to-line-
+// start stops at the start of its line, which is no earlier than the scan's first line.
+int EarliestReach(int from, int lineStart, std::string_view scanned, std::string_view added, char backspace) {
+  if (backspace == '\0') return lineStart;
+  const auto count = std::count(scanned.begin(), scanned.end(), backspace) +
+                     std::count(added.begin(), added.end(), backspace);
+  return static_cast<int>(std::clamp<std::ptrdiff_t>(from - 1 - 3 * count, 0, lineStart));
+}
+
+TAIL ReadTail(const CSourceEditorProxy& editor, const char* document, int start, int oldLength,
+              std::string_view added) {
+  TAIL tail;
+  tail.start = start;
+  if (start < oldLength) tail.text.assign(document + start, static_cast<size_t>(oldLength - start));
+  tail.text.append(added);
+  tail.cells.assign(tail.text.size(), 0);
+  const auto* cells = reinterpret_cast<const uint32_t*>(editor.GetFlatStylePointer());
+  if (cells != nullptr && start < oldLength) std::copy(cells + start, cells + oldLength, tail.cells.begin());
+  return tail;
+}
+
+// Past the line's end: CR LF counts as one.
+size_t NextLineStart(std::string_view text, size_t at) {
+  const size_t end = text.find_first_of("\r\n", at);
+  if (end == std::string_view::npos) return text.size();
+  return end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+}
+
+// Every line from the one at first on, whole, as it reads with the new text.
+void ColourTail(TAIL& tail, int first, std::vector<STYLEDEFINE>& rules) {
+  const std::string_view text(tail.text);
+  for (size_t at = static_cast<size_t>(first); at < text.size(); at = NextLineStart(text, at)) {
+    const char* bytes = text.data() + at;
+    const size_t lineLength = LineLength(bytes, text.size() - at);
+    if (lineLength == 0) continue;
+    const int lineStyle = rules.empty() ? KeywordStyle(std::string_view(bytes, lineLength))
+                                        : FindLineStyle(rules, bytes, lineLength);
+    SetCellStyles(tail.cells.data() + at, lineLength, lineStyle);
+    ApplyMatchRules(rules, bytes, lineLength, tail.cells.data() + at);
+  }
+}
+
+void WriteCells(const CSourceEditorProxy& editor, int start, const std::vector<uint32_t>& cells) {
+  auto* written = reinterpret_cast<uint32_t*>(editor.GetFlatStylePointer());
+  if (written != nullptr && !cells.empty()) std::copy(cells.begin(), cells.end(), written + start);
+}
+
+// The escapes are applied in one edit: the document from the first erased byte on is replaced
+// by what survives of it and of the new text, which keeps its colours. With the caret
+// following the end, the caller moves it there; otherwise the operator's selection is placed
+// as the erasure leaves it.
+void ReplaceErased(const CSourceEditorProxy& editor, const TAIL& tail, const std::vector<ERASE_RANGE>& ranges,
+                   int oldLength, bool follow) {
+  const int first = ranges.front().first;
+  TAIL kept;
+  kept.start = tail.start;
+  kept.text.assign(tail.text, 0, static_cast<size_t>(first));
+  kept.cells.assign(tail.cells.begin(), tail.cells.begin() + first);
+  int at = first;
+  auto keep = [&](int until) {
+    kept.text.append(tail.text, static_cast<size_t>(at), static_cast<size_t>(until - at));
+    kept.cells.insert(kept.cells.end(), tail.cells.begin() + at, tail.cells.begin() + until);
+  };
+  for (const ERASE_RANGE& range : ranges) {
+    keep(range.first);
+    at = range.last + 1;
+  }
+  keep(static_cast<int>(tail.text.size()));
+  editor.EmptyUndoBuffer();
+  editor.SetKeepUndo(0);
+  editor.SetReadOnly(0);
+  const int selectionStart =
+      PositionAfterErasing(static_cast<int>(editor.GetSelectionMin()), ranges, tail.start);
+  const int selectionEnd =
+      PositionAfterErasing(static_cast<int>(editor.GetSelectionMax()), ranges, tail.start);
+  // Bytes of the new text before the first erased one are inserted as they are.
+  const int edited = std::min(first, oldLength - tail.start);
+  editor.SetTargetBegin(tail.start + edited);
+  editor.SetTargetLimit(oldLength);
+  editor.OverwriteTarget(static_cast<intptr_t>(kept.text.size()) - edited, kept.text.data() + edited);
+  WriteCells(editor, kept.start, kept.cells);
+  if (!follow) editor.SetSel(selectionStart, selectionEnd);
+  editor.SetReadOnly(1);
+  editor.SetKeepUndo(1);
+  editor.DeclareSaved();
 }
 
 }  // namespace
@@ -214,15 +315,51 @@ LRESULT COutputView::OnNotify(WPARAM wParam, LPARAM lParam) {
 void COutputView::AppendOnUiThread(const char* text) {
   if (text == nullptr || *text == '\0' || m_closing || m_editor.GetSafeHwnd() == nullptr) return;
   const bool follow = FollowsEnd();
-  const int oldLength = static_cast<int>(m_editor.GetLength());
-  m_editor.SetReadOnly(0);
-  m_editor.AppendText(text);
-  m_editor.SetReadOnly(1);
-  if (!IsLoneLineEnd(text)) ApplyStyleRules(oldLength - 1, follow);
+  if (IsLoneLineEnd(text)) {
+    AppendPlain(text);
+  } else {
+    AppendColoured(text, follow);
+  }
   if (follow) {
     FollowEnd();
   } else {
     m_editor.ScrollCaret();
+  }
+}
+
+void COutputView::AppendPlain(const char* text) {
+  m_editor.SetReadOnly(0);
+  m_editor.AppendText(text);
+  m_editor.SetReadOnly(1);
+}
+
+// The new text is coloured and its escapes applied before the document takes it, together
+// with the end of the document they reach into: the document changes once per piece.
+void COutputView::AppendColoured(const char* text, bool follow) {
+  const int oldLength = static_cast<int>(m_editor.GetLength());
+  const int from = std::max(oldLength - 1, 0);
+  const auto* document = reinterpret_cast<const char*>(m_editor.GetFlatTextPointer());
+  if (document == nullptr && oldLength > 0) {
+    AppendPlain(text);
+    return;
+  }
+  const int lineStart = static_cast<int>(m_editor.PositionOfLine(m_editor.LineOfPosition(from)));
+  const std::string_view added(text);
+  const std::string_view scanned = oldLength > 0 ? std::string_view(document + from, 1) : std::string_view();
+  const bool escapes =
+      HasEscapes(scanned, m_backspace, m_backHome) || HasEscapes(added, m_backspace, m_backHome);
+  const int start = escapes ? EarliestReach(from, lineStart, scanned, added, m_backspace) : lineStart;
+  TAIL tail = ReadTail(m_editor, document, start, oldLength, added);
+  ColourTail(tail, lineStart - start, m_rules);
+  const std::vector<ERASE_RANGE> ranges =
+      escapes ? EraseRanges(tail.text.data(), from - start, static_cast<int>(tail.text.size()) - 1,
+                            m_backspace, m_backHome)
+              : std::vector<ERASE_RANGE>();
+  if (ranges.empty()) {
+    AppendPlain(text);
+    WriteCells(m_editor, tail.start, tail.cells);
+  } else {
+    ReplaceErased(m_editor, tail, ranges, oldLength, follow);
   }
 }
 
@@ -251,7 +388,8 @@ void COutputView::FollowEnd() {
   m_revealTop = m_editor.GetFirstVisibleLine();
   if (m_revealPending) return;
   m_revealPending = true;
-  QMetaObject::invokeMethod(this, [this] { RevealCaret(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { RevealCaret(); }, Qt::QueuedConnection);
 }
 
 void COutputView::RevealCaret() {
@@ -286,70 +424,6 @@ void COutputView::ResetStyles() {
   m_rules.clear();
   m_backspace = '\0';
   m_backHome = '\0';
-}
-
-void COutputView::ApplyStyleRules(int position, bool follow) {
-  const int length = static_cast<int>(m_editor.GetLength());
-  if (length <= 0) return;
-  const auto* text = reinterpret_cast<const char*>(m_editor.GetFlatTextPointer());
-  auto* cells = reinterpret_cast<uint32_t*>(m_editor.GetFlatStylePointer());
-  const int from = std::max(position, 0);
-  const int firstLine = static_cast<int>(m_editor.LineOfPosition(from));
-  const int lastLine = static_cast<int>(m_editor.LineOfPosition(length - 1));
-  for (int line = firstLine; text != nullptr && cells != nullptr && line <= lastLine; ++line) {
-    const int start = static_cast<int>(m_editor.PositionOfLine(line));
-    if (start < 0 || start >= length) continue;
-    const char* bytes = text + start;
-    const size_t lineLength = LineLength(bytes, static_cast<size_t>(length - start));
-    if (lineLength == 0) continue;
-    const int lineStyle = m_rules.empty() ? KeywordStyle(std::string_view(bytes, lineLength))
-                                          : FindLineStyle(m_rules, bytes, lineLength);
-    SetCellStyles(cells + start, lineLength, lineStyle);
-    ApplyMatchRules(m_rules, bytes, lineLength, cells + start);
-  }
-  ApplyEscapes(from, length - 1, follow);
-}
-
-// The escapes are applied in one edit: the text from the first erased byte on is replaced by
-// what survives of it, which keeps its colours. With the caret following the end, the caller
-// moves it there; otherwise the operator's selection is placed as the erasure leaves it.
-void COutputView::ApplyEscapes(int first, int last, bool follow) {
-  if ((m_backspace == '\0' && m_backHome == '\0') || last < first) return;
-  const auto* text = reinterpret_cast<const char*>(m_editor.GetFlatTextPointer());
-  if (text == nullptr) return;
-  const std::vector<ERASE_RANGE> ranges = EraseRanges(text, first, last, m_backspace, m_backHome);
-  if (ranges.empty()) return;
-  const auto* cells = reinterpret_cast<const uint32_t*>(m_editor.GetFlatStylePointer());
-  const int from = ranges.front().first;
-  const int end = last + 1;
-  std::string kept;
-  std::vector<uint32_t> keptCells;
-  int at = from;
-  auto keep = [&](int until) {
-    kept.append(text + at, static_cast<size_t>(until - at));
-    if (cells != nullptr) keptCells.insert(keptCells.end(), cells + at, cells + until);
-  };
-  for (const ERASE_RANGE& range : ranges) {
-    keep(range.first);
-    at = range.last + 1;
-  }
-  keep(end);
-  m_editor.EmptyUndoBuffer();
-  m_editor.SetKeepUndo(0);
-  m_editor.SetReadOnly(0);
-  const int selectionStart = PositionAfterErasing(static_cast<int>(m_editor.GetSelectionMin()), ranges);
-  const int selectionEnd = PositionAfterErasing(static_cast<int>(m_editor.GetSelectionMax()), ranges);
-  m_editor.SetTargetBegin(from);
-  m_editor.SetTargetLimit(end);
-  m_editor.OverwriteTarget(static_cast<intptr_t>(kept.size()), kept.data());
-  if (auto* written = reinterpret_cast<uint32_t*>(m_editor.GetFlatStylePointer());
-      written != nullptr && !keptCells.empty()) {
-    std::copy(keptCells.begin(), keptCells.end(), written + from);
-  }
-  if (!follow) m_editor.SetSel(selectionStart, selectionEnd);
-  m_editor.SetReadOnly(1);
-  m_editor.SetKeepUndo(1);
-  m_editor.DeclareSaved();
 }
 
 }  // namespace velmora

@@ -54,10 +54,10 @@ class COutputView : public QWidget {
   bool FollowsEnd() const;
   void FollowEnd();
   void RevealCaret();
+  void AppendPlain(const char* text);
+  void AppendColoured(const char* text, bool follow);
   void LoadViewConfig();
   void ResetStyles();
-  void ApplyStyleRules(int position, bool follow);
-  void ApplyEscapes(int first, int last, bool follow);
 
   CHostWindow m_host;
   CSourceEditorProxy m_editor;

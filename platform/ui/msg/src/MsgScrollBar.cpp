@@ -13,7 +13,8 @@ const QEvent::Type kCheckLook = static_cast<QEvent::Type>(QEvent::registerEventT
 
 }  // namespace
 
-CMsgScrollBar::CMsgScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+CMsgScrollBar::CMsgScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent) {}
 
 void CMsgScrollBar::sliderChange(SliderChange change) {
   // Transient bars show themselves on every change.
