@@ -260,6 +260,8 @@ COutputView::COutputView(QWidget* parent) : QWidget(parent), m_host(this, &HostP
   m_editor.Attach(editor);
   BindEditorWindow(editor, m_editorCtrl);
   setFocusProxy(WidgetOfWindow(editor));
+  // Lines may arrive by the thousand a second; the screen shows only so many frames.
+  static_cast<void>(SetPaintPacing(editor, TRUE));
   m_editor.SetLineWrapping(1);
   m_editor.SetHorizontalBarShown(0);
   LoadViewConfig();

@@ -1,6 +1,8 @@
 // The output pane: keyword and rule colours, the escape characters and where they leave the
 // operator's caret, following the end, its view file, and text from writer threads.
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,31 @@ TEST_P(OutputViewTest, TheLastLineIsShownOnceTheEventLoopHasRun) {
   EXPECT_GE(lastRow, firstRow);
   EXPECT_LT(lastRow, firstRow + Editor().RowsInView(1));
   EXPECT_EQ(Caret(), static_cast<int>(Editor().GetLength()));
+}
+
+// The pane is painted at most once per frame; what it shows still catches up with every line.
+TEST_P(OutputViewTest, WhatThePaneShowsCatchesUpWithTheLinesAppended) {
+  if (GetParam().recording) GTEST_SKIP() << "the lines are the editor component's painting";
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_SAMPLE_DATA) / "config" / "outputview.xml",
+                             m_home->Path() / "config" / "outputview.xml");
+  COutputView& view = MakeView();
+  view.show();
+  const auto shown = [&] {
+    return Top()
+        ->screen()
+        ->grabWindow(Top()->winId())
+        .toImage()
+        .copy(QRect(view.mapTo(Top(), QPoint(0, 0)), view.size()))
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto fresh = [&] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  for (int i = 0; i < 300; ++i) {
+    view.AppendText(("[W01] 通道" + std::to_string(i) + " 写入进度  0%\b\b\b50%\r\n").c_str());
+    if (i % 10 == 0) QApplication::processEvents();
+  }
+  EXPECT_TRUE(RunEventsUntil([&] { return shown() == fresh(); }));
+  view.AppendText("[W02] 通道1 写入失败\r\n");
+  EXPECT_TRUE(RunEventsUntil([&] { return shown() == fresh(); })) << "a line after a quiet spell";
 }
 
 TEST_P(OutputViewTest, WrappedLinesDoNotMakeTheEndLookVisible) {

@@ -374,6 +374,47 @@ TEST_F(MsgInputTest, PaintHandsOverThePainterAndTheExposedClientRectangle) {
   EXPECT_EQ(BeginPaint(m_window, &outside), nullptr);
 }
 
+// A paced window skips the paints that would come sooner than a frame after the last, but
+// what it shows ends up as its latest state; UpdateWindow still paints at once.
+TEST_F(MsgInputTest, APacedWindowShowsItsLatestStateAndUpdateWindowPaintsAtOnce) {
+  ASSERT_TRUE(SetPaintPacing(m_window, TRUE));
+  QColor colour = Qt::red;
+  int paints = 0;
+  m_answer = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message != WM_PAINT) return std::nullopt;
+    ++paints;
+    reinterpret_cast<const PAINTSTRUCT*>(wParam)->hdc->fillRect(QRect(0, 0, 200, 100), colour);
+    return 0;
+  };
+  const auto shown = [&] {
+    const QImage image = m_top->screen()->grabWindow(m_top->winId()).toImage();
+    return image.pixelColor(m_widget->mapTo(m_top, QPoint(50, 50)));
+  };
+  for (const QColor next : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow)}) {
+    colour = next;
+    InvalidateRect(m_window, nullptr, TRUE);
+    QApplication::processEvents();
+  }
+  EXPECT_TRUE(RunEventsUntil([&] { return shown() == QColor(Qt::yellow); }));
+
+  colour = Qt::cyan;
+  InvalidateRect(m_window, nullptr, TRUE);
+  paints = 0;
+  ASSERT_TRUE(UpdateWindow(m_window));
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(shown(), QColor(Qt::cyan));
+
+  // Pacing ended, what waits for the frame's end is painted on the next turn.
+  colour = Qt::magenta;
+  InvalidateRect(m_window, nullptr, TRUE);
+  QApplication::processEvents();
+  InvalidateRect(m_window, nullptr, TRUE);
+  ASSERT_TRUE(SetPaintPacing(m_window, FALSE));
+  QApplication::processEvents();
+  EXPECT_EQ(shown(), QColor(Qt::magenta));
+  EXPECT_FALSE(SetPaintPacing(nullptr, TRUE));
+}
+
 TEST_F(MsgInputTest, ScrollWindowMovesThePixelsAndPaintsWhatItUncovers) {
   bool scrolled = false;
   std::vector<RECT> painted;

@@ -62,7 +62,14 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
   const QRect area = ClientToWidget(*record->layerWidget, rect);
   if (area.isEmpty()) return TRUE;
   record->layerWidget->NoteInvalid(area);
-  record->layerWidget->update(area);
+  record->layerWidget->RequestPaint(area);
+  return TRUE;
+}
+
+BOOL SetPaintPacing(HWND window, BOOL paced) {
+  MsgWindow* record = WidgetRecord(window);
+  if (record == nullptr || record->layerWidget == nullptr) return FALSE;
+  record->layerWidget->SetPaced(paced != FALSE);
   return TRUE;
 }
 

@@ -9,9 +9,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 #include "MsgScrollBar.h"
 #include "MsgWindow.h"
@@ -108,6 +111,34 @@ void CMsgWidget::SendSizeIfChanged() {
   if (m_handle == nullptr || !m_created || m_client.size() == m_sentSize) return;
   m_sentSize = m_client.size();
   Dispatch(m_handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(m_sentSize.width(), m_sentSize.height()));
+}
+
+namespace {
+
+int FrameMilliseconds(const QWidget& widget) {
+  const QScreen* screen = widget.screen();
+  const qreal rate = screen != nullptr ? screen->refreshRate() : 0;
+  return rate >= 1 ? std::max(1, static_cast<int>(1000 / rate)) : 16;
+}
+
+}  // namespace
+
+void CMsgWidget::RequestPaint(const QRect& area) {
+  if (m_frame.isActive()) return;
+  const int frame = FrameMilliseconds(*this);
+  const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : frame;
+  if (!m_paced || since >= frame) {
+    update(area);
+    return;
+  }
+  m_frame.start(static_cast<int>(frame - since), Qt::PreciseTimer, this);
+}
+
+void CMsgWidget::SetPaced(bool paced) {
+  m_paced = paced;
+  if (paced || !m_frame.isActive()) return;
+  m_frame.stop();
+  update(m_pending);
 }
 
 bool CMsgWidget::UpdateNow() {
@@ -273,6 +304,7 @@ void CMsgWidget::PaintBand(QPainter& painter) {
 
 void CMsgWidget::paintEvent(QPaintEvent* event) {
   m_pending -= event->region();
+  m_sincePaint.start();
   if (m_handle == nullptr) return;
   QPainter painter(this);
   PaintBand(painter);
@@ -554,6 +586,11 @@ void CMsgWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CMsgWidget::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_frame.timerId()) {
+    m_frame.stop();
+    update(m_pending);
+    return;
+  }
   auto it = m_timers.find(event->timerId());
   if (m_handle == nullptr || it == m_timers.end()) return;
   BusyScope busy(*this);

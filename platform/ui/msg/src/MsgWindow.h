@@ -3,6 +3,8 @@
 // thread may ask about (IsWindow, PostMessage).
 #pragma once
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QRegion>
@@ -187,6 +189,10 @@ class CMsgWidget : public QWidget {
   // WM_SIZE when the client size changed.
   void Relayout();
   void NoteInvalid(const QRegion& region) { m_pending += region; }
+  // Asks Qt for a paint of the area, or, while paced and within a frame of the last paint,
+  // for one of all that is invalid at the frame's end.
+  void RequestPaint(const QRect& area);
+  void SetPaced(bool paced);
   bool UpdateNow();
   void ScrollClient(int dx, int dy, const QRect& area);
   // The paint being handled, for BeginPaint.
@@ -261,6 +267,9 @@ class CMsgWidget : public QWidget {
   QSize m_sentSize{-1, -1};
   bool m_created = false;
   QRegion m_pending;
+  bool m_paced = false;
+  QElapsedTimer m_sincePaint;
+  QBasicTimer m_frame;
   const PAINTSTRUCT* m_paint = nullptr;
   bool m_composing = false;
   QString m_preedit;

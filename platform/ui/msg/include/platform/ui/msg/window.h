@@ -133,6 +133,11 @@ LONG GetMessageTime();
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 // Paints what is invalid now, synchronously.
 BOOL UpdateWindow(HWND window);
+// A paced window is painted at most once per frame of its screen: what is invalidated sooner
+// after a paint waits for the frame's end (UpdateWindow still paints at once). For windows
+// whose content changes far more often than a screen shows, such as a log that takes
+// thousands of lines a second. Not paced by default.
+BOOL SetPaintPacing(HWND window, BOOL paced);
 // Moves the pixels of the rectangle (null: the client area) and invalidates what is exposed.
 BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT* clip);
 // Inside WM_PAINT of the window: the paint's record and painter; else null.
