@@ -1,15 +1,13 @@
-// What the console benchmarks stand on: a scratch home (so nothing touches the user's own
-// settings or logs), the writer library's core made in this process with the test executor,
-// and one simulated writer opened through it, whose executor the benchmark fills.
+// What the in-process console benchmarks stand on: the writer library's core made in this
+// process with the test executor, and one simulated writer opened through it, whose executor
+// the benchmark fills.
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "ScratchHome.h"
 #include "testexec/TestExecutor.h"
 #include "testhost/InProcessCommander.h"
 #include "testhost/TestHost.h"
@@ -27,37 +25,6 @@ inline CProtocolExecutor* CreateKeptExecutor(CCmdQueue* writer, IDeviceObj* devi
   g_executor.store(dynamic_cast<CTestExecutor*>(executor));
   return executor;
 }
-
-// Fresh HOME, XDG_* and TMPDIR folders; removed at the end.
-class ScratchHome {
- public:
-  ScratchHome() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/velmora-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    m_home = pattern;
-    for (const auto& [name, sub] : {std::pair{"HOME", ""},
-                                    {"XDG_CONFIG_HOME", ".config"},
-                                    {"XDG_STATE_HOME", ".local/state"},
-                                    {"XDG_DATA_HOME", ".local/share"},
-                                    {"XDG_CACHE_HOME", ".cache"},
-                                    {"XDG_RUNTIME_DIR", "run"},
-                                    {"TMPDIR", "tmp"}}) {
-      const std::filesystem::path folder = m_home / sub;
-      std::filesystem::create_directories(folder);
-      setenv(name, folder.c_str(), 1);
-    }
-  }
-  ~ScratchHome() {
-    std::error_code ignored;
-    if (!m_home.empty()) std::filesystem::remove_all(m_home, ignored);
-  }
-  bool Made() const { return !m_home.empty(); }
-
- private:
-  std::filesystem::path m_home;
-};
 
 // One open simulated writer (id 1) served by the test executor.
 class WriterScene {
