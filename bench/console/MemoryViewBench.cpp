@@ -1,10 +1,11 @@
 // The memory window at 1280 x 800 showing three 8 MiB buffers (program file, writer, chip 1)
-// with scattered differences, hexadecimal, unit 1, read from the writer library's core in this
-// process. A step is one wheel notch, one page or one thumb jump across the buffers, each with
-// the whole window repainted into an image (cache reload, reads, marking, text column). The
-// target: every step at most half of a 60 Hz frame (8.3 ms); the median and the worst step are
-// printed, in wall time and in this thread's CPU time (on a busy machine the wall time's worst
-// step shows the other processes too).
+// with scattered differences, hexadecimal, unit 1, read through the writer library loaded from
+// its file from a simulated writer. A step is one wheel notch, one page or one thumb jump across
+// the buffers, each with the whole window repainted into an image (cache reload, reads, marking,
+// text column). The target: every step at most half of a 60 Hz frame (8.3 ms); the median and
+// the worst step are printed, in wall time and in the whole process's CPU time (the library's
+// threads and the simulator's count; on a busy machine the wall time's worst step shows the
+// other processes too).
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -16,12 +17,14 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
 
-#include "WriterScene.h"
+#include "BenchReport.h"
+#include "LoadedWriterScene.h"
+#include "ScratchHome.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyMemoryCtrl.h"
 
@@ -29,14 +32,14 @@ using namespace velmora;
 
 namespace {
 
-constexpr size_t kBufferSize = size_t{8} << 20;
+constexpr size_t kBufferSize = bench::kLargeChipBytes;
 constexpr double kBudgetMs = 1000.0 / 60.0 / 2.0;
 constexpr const char* kStepNames[] = {"wheel notch", "page", "thumb jump"};
 
 enum Step { kWheel, kPage, kThumb };
 
 struct Scene {
-  bench::WriterScene writer;
+  std::unique_ptr<bench::LoadedWriterScene> writer;
   std::unique_ptr<CMemoryFrameDlg> frame;
   QImage image;
   std::mt19937 random{20240612};
@@ -57,19 +60,24 @@ std::vector<uint8_t> Scattered(std::mt19937& random, const std::vector<uint8_t>&
 }
 
 bool Prepare(Scene& scene) {
-  if (!scene.writer.Open()) return false;
   std::vector<uint8_t> file(kBufferSize);
   for (uint8_t& byte : file) byte = static_cast<uint8_t>(scene.random());
-  scene.writer.Executor().SetBuffer(1, Scattered(scene.random, file, 1500));
-  scene.writer.Executor().SetBuffer(2, Scattered(scene.random, file, 1000));
-  scene.writer.LoadProgram(std::move(file));
+  const std::vector<uint8_t> writerBuffer = Scattered(scene.random, file, 1500);
+  const std::vector<uint8_t> chip = Scattered(scene.random, file, 1000);
+  scene.writer = std::make_unique<bench::LoadedWriterScene>();
+  if (!scene.writer->Open(VELMORA_BIN_DIR, file, writerBuffer, chip)) return false;
+  if (!scene.writer->Holds(0, file) || !scene.writer->Holds(1, writerBuffer) || !scene.writer->Holds(2, chip)) {
+    std::fprintf(stderr, "the library's buffers do not hold what the program file and the writer gave\n");
+    return false;
+  }
   scene.frame = std::make_unique<CMemoryFrameDlg>();
   CMemoryFrameDlg& frame = *scene.frame;
   // The program's default theme.
   frame.SetVisualStyle(9);
-  frame.SetCommander(scene.writer.Commander());
-  frame.SetChannelCount(bench::kTestChipCountPlusTwo);
-  frame.SetDataSource(1, 1);
+  frame.SetCommander(scene.writer->Commander());
+  // As the main program does after a device query: the writer's chips and two.
+  frame.SetChannelCount(scene.writer->ChipCount() + 2);
+  frame.SetDataSource(scene.writer->WriterId(), 1);
   frame.Grid()->OnTimer();
   frame.ShowSource(1);
   frame.ShowSource(2);
@@ -79,12 +87,6 @@ bool Prepare(Scene& scene) {
   scene.image = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
   frame.render(&scene.image);
   return frame.Grid()->GetSource() != nullptr && frame.Grid()->ShownSources().size() == 3;
-}
-
-double ThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 template <class Move>
@@ -97,13 +99,13 @@ void RunSteps(benchmark::State& state, Step kind, Move move) {
   CMyMemoryCtrl& grid = *scene.frame->Grid();
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = ThreadCpuMs();
+    const double cpuBegin = bench::ProcessCpuMs();
     move(scene, grid);
     scene.frame->render(&scene.image);
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - begin;
     state.SetIterationTime(elapsed.count() / 1000.0);
     scene.stepsMs[kind].push_back(elapsed.count());
-    scene.cpuMs[kind].push_back(ThreadCpuMs() - cpuBegin);
+    scene.cpuMs[kind].push_back(bench::ProcessCpuMs() - cpuBegin);
   }
 }
 
@@ -148,7 +150,7 @@ bool PrintSteps(const Scene& scene) {
     const auto [median, worst] = MedianAndWorst(steps);
     const auto [cpuMedian, cpuWorst] = MedianAndWorst(scene.cpuMs[static_cast<size_t>(kind)]);
     std::printf(
-        "%-11s %6zu steps, median %.2f ms, worst %.2f ms (thread CPU: median %.2f ms, worst %.2f ms)\n",
+        "%-11s %6zu steps, median %.2f ms, worst %.2f ms (process CPU: median %.2f ms, worst %.2f ms)\n",
         kStepNames[kind], steps.size(), median, worst, cpuMedian, cpuWorst);
     wall.insert(wall.end(), steps.begin(), steps.end());
     cpu.insert(cpu.end(), scene.cpuMs[static_cast<size_t>(kind)].begin(),
@@ -159,7 +161,7 @@ bool PrintSteps(const Scene& scene) {
   const auto [cpuMedian, cpuWorst] = MedianAndWorst(cpu);
   std::printf("every step: median %.2f ms, worst %.2f ms (target at most %.2f ms): %s\n", median, worst,
               kBudgetMs, worst <= kBudgetMs ? "met" : "MISSED");
-  std::printf("every step in thread CPU time: median %.2f ms, worst %.2f ms: %s\n", cpuMedian, cpuWorst,
+  std::printf("every step in process CPU time: median %.2f ms, worst %.2f ms: %s\n", cpuMedian, cpuWorst,
               cpuWorst <= kBudgetMs ? "met" : "MISSED");
   return true;
 }
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   const bool printed = PrintSteps(scene);
   scene.frame.reset();
+  scene.writer.reset();
   benchmark::Shutdown();
   return printed ? 0 : 1;
 }
