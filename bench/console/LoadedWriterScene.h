@@ -65,8 +65,8 @@ class LoadedWriterScene {
     IMemoryAccess* memory = Commander()->GetMemoryAccess(m_writer.id);
     std::vector<uint8_t> shown(bytes.size());
     const auto count = static_cast<uint32_t>(shown.size());
-    return memory != nullptr && memory->ReadMemory(bufferId, 0, shown.data(), count) == static_cast<int>(count) &&
-           shown == bytes;
+    return memory != nullptr &&
+           memory->ReadMemory(bufferId, 0, shown.data(), count) == static_cast<int>(count) && shown == bytes;
   }
 
   IWriterCommander* Commander() const { return m_writer.host.Commander(); }

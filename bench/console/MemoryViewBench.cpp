@@ -66,7 +66,8 @@ bool Prepare(Scene& scene) {
   const std::vector<uint8_t> chip = Scattered(scene.random, file, 1000);
   scene.writer = std::make_unique<bench::LoadedWriterScene>();
   if (!scene.writer->Open(VELMORA_BIN_DIR, file, writerBuffer, chip)) return false;
-  if (!scene.writer->Holds(0, file) || !scene.writer->Holds(1, writerBuffer) || !scene.writer->Holds(2, chip)) {
+  if (!scene.writer->Holds(0, file) || !scene.writer->Holds(1, writerBuffer) ||
+      !scene.writer->Holds(2, chip)) {
     std::fprintf(stderr, "the library's buffers do not hold what the program file and the writer gave\n");
     return false;
   }
