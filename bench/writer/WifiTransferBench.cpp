@@ -5,7 +5,7 @@
 // 10 ms after each data frame, then sends "continue", which is followed by the 10 ms wait of
 // every frame sent; the writer's next frame (the continue's report and five) comes within that
 // wait, so only the first exchange's reports (request, reply, first frame) add to the waits.
-// The target is at most 10 % above that bound.
+// The goal: the median of five runs at most 5 % above that bound.
 // The CPU column is the whole process's: the library's own threads and the simulator's count.
 #include <benchmark/benchmark.h>
 
@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchReport.h"
 #include "testhost/TestHost.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/SimStation.h"
@@ -35,6 +37,13 @@ constexpr double kStopWaitMs = 10;
 constexpr size_t kFramePayload = 255;
 // An upload's request and reply take a report each, its first data frame five.
 constexpr uint64_t kFirstExchangeReports = 1 + 1 + 5;
+constexpr double kWithinBound = 1.05;
+
+// Each run's time over its bound, per request.
+std::map<std::string, std::vector<double>>& Ratios() {
+  static std::map<std::string, std::vector<double>> ratios;
+  return ratios;
+}
 
 Json::Value Command(const char* name, uint32_t writer) {
   Json::Value command(Json::objectValue);
@@ -93,8 +102,8 @@ class CSession {
   bool ready_ = false;
 };
 
-// Runs the request once, after the steps that prepare it, and reports its rate against what
-// the counted reports and waits need.
+// Runs the request once, after the steps that prepare it, and keeps its time against what the
+// counted reports and waits need.
 void Measure(benchmark::State& state, const Json::Value& request, const std::vector<Json::Value>& steps,
              size_t uploadFrames) {
   CSession session;
@@ -133,8 +142,22 @@ void Measure(benchmark::State& state, const Json::Value& request, const std::vec
   state.counters["KiB_per_s"] = rate / 1024;
   state.counters["bound_s"] = boundSeconds;
   state.counters["ratio"] = seconds / boundSeconds;
-  std::printf("%s: %.1f KiB/s, %.3f s against a bound of %.3f s, ratio %.3f (target at most 1.10)\n",
-              request["cmd"].asCString(), rate / 1024, seconds, boundSeconds, seconds / boundSeconds);
+  Ratios()[request["cmd"].asString()].push_back(seconds / boundSeconds);
+}
+
+void PrintVerdict(const char* title, const std::string& request) {
+  const std::vector<double>& ratios = Ratios()[request];
+  const std::string measure = request + " time over its bound";
+  const std::string anchor = "the protocol's bound";
+  if (ratios.size() < static_cast<size_t>(bench::kLeastRepetitions)) {
+    bench::PrintVerdictLine(title, measure, anchor, "none", bench::AtMostFigure(kWithinBound, "x").Text(),
+                            "not judged: too few repetitions");
+    return;
+  }
+  const double median = bench::Quantile(ratios, 0.5);
+  char figure[96];
+  std::snprintf(figure, sizeof figure, "%s, median of %zu runs", measure.c_str(), ratios.size());
+  bench::PrintFigureVerdict(title, figure, median, anchor, 1.0, bench::AtMostFigure(kWithinBound, "x"));
 }
 
 Json::Value OnModule1(const char* name) {
@@ -152,8 +175,19 @@ void BM_WifiModuleRead(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WifiDownload)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_WifiModuleRead)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WifiModuleRead)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintVerdict("Wireless download through the stack", "writer.download");
+  PrintVerdict("Wireless module read through the stack", "buffer.read");
+  return 0;
+}
