@@ -4,7 +4,6 @@
 
 #include <json/value.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,20 +16,13 @@ namespace velmora::loader {
 
 inline constexpr char kOpenFailedText[] = "打开文件失败!";
 
-inline const Json::Value& Member(const Json::Value& object, const char* name) {
-  static const Json::Value kNone;
-  if (!object.isObject()) return kNone;
-  const Json::Value* found = object.find(name, name + std::strlen(name));
-  return found != nullptr ? *found : kNone;
-}
-
 // A text of the body file's "Properties", empty when missing.
 inline std::string PropertyText(const BODY_XML& body, const char* name) {
-  return JsonToString(Member(Member(body.bodyFile.json, "Properties"), name));
+  return JsonToString(JsonMember(JsonMember(body.bodyFile.json, "Properties"), name));
 }
 
 inline uint32_t PropertyNumber(const BODY_XML& body, const char* name) {
-  return static_cast<uint32_t>(JsonToInt64(Member(Member(body.bodyFile.json, "Properties"), name)));
+  return static_cast<uint32_t>(JsonToInt64(JsonMember(JsonMember(body.bodyFile.json, "Properties"), name)));
 }
 
 // The part behind the last '\' or '/' (the whole path without either).

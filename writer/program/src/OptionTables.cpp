@@ -19,7 +19,6 @@ namespace velmora {
 
 namespace {
 
-using loader::Member;
 using loader::PropertyText;
 
 constexpr char kUserConfigFile[] = "lastUserConfig.ini";
@@ -37,7 +36,7 @@ void AddWideWords(Json::Value& list, uint32_t address, uint64_t value) {
 
 // Appends the entries of a placement row; false for the rows that also keep the header value.
 bool AddPlacement(ChipGroup row, uint32_t b, const Json::Value& header, Json::Value& list) {
-  const Json::Value& words = Member(header, "arrayCodeoption");
+  const Json::Value& words = JsonMember(header, "arrayCodeoption");
   const auto add = [&list](uint32_t address, uint32_t value) { AddAddrValueNumber(list, address, value); };
   using G = ChipGroup;
   switch (row) {
@@ -127,7 +126,7 @@ bool AddPlacement(ChipGroup row, uint32_t b, const Json::Value& header, Json::Va
       break;
     case G::SERIES_CODE_PLACEMENT_26:
     case G::SERIES_CODE_PLACEMENT_27: {
-      const std::string text = JsonToString(Member(header, "3byte_codeoption"));
+      const std::string text = JsonToString(JsonMember(header, "3byte_codeoption"));
       AddWideWords(list, row == G::SERIES_CODE_PLACEMENT_26 ? 0x800 : 0x2020,
                    std::strtoull(text.c_str(), nullptr, 16));
       return false;
@@ -244,7 +243,7 @@ void AddUserConfigGroup(ChipGroup group, std::string_view file, const std::strin
 
 void BuildCodeOptionJson(const BODY_XML& body, const Json::Value& header, Json::Value& codeOption) {
   char scratch[64];
-  const auto b = static_cast<uint32_t>(ParseBool(JsonToText(Member(header, "codeoption"), scratch)));
+  const auto b = static_cast<uint32_t>(ParseBool(JsonToText(JsonMember(header, "codeoption"), scratch)));
   const std::optional<ChipGroup> row =
       FirstChipGroup(ChipGroup::SERIES_CODE_PLACEMENT_1, ChipGroup::SERIES_CODE_PLACEMENT_33,
                      PropertyText(body, "BodySeries"), PropertyText(body, "BaseBodySeries"));
@@ -257,10 +256,10 @@ void BuildCodeOptionJson(const BODY_XML& body, const Json::Value& header, Json::
 }
 
 void ReadCodeOptionDefaults(const BODY_XML& body, Json::Value& codeOption) {
-  const Json::Value& properties = Member(body.bodyFile.json, "Properties");
-  if (JsonToInt64(Member(properties, "CodeOptionNum")) == 0) return;
+  const Json::Value& properties = JsonMember(body.bodyFile.json, "Properties");
+  if (JsonToInt64(JsonMember(properties, "CodeOptionNum")) == 0) return;
   char scratch[64];
-  const std::string text = JsonToText(Member(properties, "CodeOptionValue"), scratch);
+  const std::string text = JsonToText(JsonMember(properties, "CodeOptionValue"), scratch);
   Json::Value list(Json::arrayValue);
   for (size_t start = 0; start < text.size();) {
     const size_t end = std::min(text.find(';', start), text.size());

@@ -16,7 +16,6 @@ namespace velmora {
 
 namespace {
 
-using loader::Member;
 
 struct FILE_FACTS {
   uint64_t size = 0;
@@ -39,8 +38,8 @@ FILE_FACTS ReadFileFacts(const std::string& path) {
 
 // Whether the program's code options come from its header rather than the body's defaults.
 bool CodeOptionsFromHeader(const BODY_XML& body, const Json::Value& header) {
-  return JsonToInt64(Member(header, "binver")) != 0 &&
-         !InChipGroup(ChipGroup::MODELS_OPTION_AREA, JsonToString(Member(header, "bodyname"))) &&
+  return JsonToInt64(JsonMember(header, "binver")) != 0 &&
+         !InChipGroup(ChipGroup::MODELS_OPTION_AREA, JsonToString(JsonMember(header, "bodyname"))) &&
          !InChipGroup(ChipGroup::MODELS_OPTION_AREA, loader::PropertyText(body, "BaseBodyName"));
 }
 
@@ -61,15 +60,15 @@ void DescribeProgramFile(const char* path, const std::vector<uint8_t>& bytes, co
   description["hex_file"] = file;
   description["file_size"] = Json::UInt64(facts.size);
   if (form.loaderMembers) {
-    const auto polynomial = static_cast<uint32_t>(JsonToInt64(Member(header, "checksum")));
+    const auto polynomial = static_cast<uint32_t>(JsonToInt64(JsonMember(header, "checksum")));
     description["file_crc"] = FormatText("%u", Crc32MsbFirst(bytes.data(), bytes.size(), polynomial, 0));
   }
-  description["file_checksum"] = Member(header, "checksum");
-  description["file_fmtver"] = Member(header, "binver");
-  description["file_bodyname"] = Member(header, "bodyname");
+  description["file_checksum"] = JsonMember(header, "checksum");
+  description["file_fmtver"] = JsonMember(header, "binver");
+  description["file_bodyname"] = JsonMember(header, "bodyname");
   description["modify_time"] = facts.modified;
   if (form.loaderMembers) {
-    for (const char* key : {"encryptfile", "snnumber", "limitnumber"}) description[key] = Member(header, key);
+    for (const char* key : {"encryptfile", "snnumber", "limitnumber"}) description[key] = JsonMember(header, key);
   }
 }
 

@@ -22,7 +22,6 @@ namespace velmora {
 
 namespace {
 
-using loader::Member;
 using loader::PropertyText;
 
 constexpr char kUnsupportedHexText[] = "不支持的Hex文件!";
@@ -179,8 +178,8 @@ bool CProgramFileLoader::AskBinStart(std::string& bodyName, std::string& startAd
     return false;
   }
   const Json::Value choice = FromJsonText(reply);
-  bodyName = JsonToString(Member(choice, "body"));
-  startAddress = JsonToString(Member(choice, "start"));
+  bodyName = JsonToString(JsonMember(choice, "body"));
+  startAddress = JsonToString(JsonMember(choice, "start"));
   return true;
 }
 
@@ -200,7 +199,7 @@ int RunSelectPackage(const std::string& packages, std::string& package) {
   request["packages"] = packages;
   std::string reply;
   const int result = CurrentPrompt().RunDialog(kSelectPackageDialog, ToJsonText(request), reply);
-  if (result == IDOK) package = JsonToString(Member(FromJsonText(reply), "package"));
+  if (result == IDOK) package = JsonToString(JsonMember(FromJsonText(reply), "package"));
   return result;
 }
 

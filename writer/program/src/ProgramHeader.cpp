@@ -252,7 +252,7 @@ bool CProgramFileLoader::UpgradeOldHex(const char* path, std::vector<uint8_t>& d
   if (InChipGroup(ChipGroup::SERIES_UPGRADE_SKIP, info)) return true;
   if (!data.empty() && data.back() == kCurrentVersion && trailerLength > kNameOnlyHeader) return true;
   // The file on disk is scrambled; a rewrite from the plain bytes would mix the two.
-  if (JsonToInt64(loader::Member(header, "encryptfile")) != 0) return true;
+  if (JsonToInt64(JsonMember(header, "encryptfile")) != 0) return true;
 
   const std::string name = HeaderName(data.data() + position, trailerLength, kMaxHeaderName);
   std::string failure;
