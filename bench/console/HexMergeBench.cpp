@@ -51,7 +51,8 @@ Files& TheFiles() {
 
 std::string In(const char* name) { return (TheFiles().folder / name).string(); }
 
-bool MakeHex(const fs::path& folder, const std::vector<uint8_t>& bytes, uint32_t address, const fs::path& hex) {
+bool MakeHex(const fs::path& folder, const std::vector<uint8_t>& bytes, uint32_t address,
+             const fs::path& hex) {
   const fs::path bin = folder / "part.bin";
   std::ofstream(bin, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -72,7 +73,8 @@ bool MakeFiles() {
   for (uint8_t& byte : files.image) byte = static_cast<uint8_t>(random());
   const std::vector<uint8_t> app(files.image.begin(), files.image.begin() + kImageSize);
   const std::vector<uint8_t> boot(files.image.begin() + kImageSize, files.image.end());
-  return MakeHex(files.folder, app, kAppStart, files.app) && MakeHex(files.folder, boot, kBootStart, files.boot);
+  return MakeHex(files.folder, app, kAppStart, files.app) &&
+         MakeHex(files.folder, boot, kBootStart, files.boot);
 }
 
 std::vector<bench::SET_UP_FILE> SetUpFiles() {
@@ -126,10 +128,10 @@ void ObjcopyMergeProcesses(benchmark::State& state) {
   for (auto _ : state) {
     const bench::CHILD_RUN binary =
         bench::RunChild({"objcopy", "-I", "ihex", "-O", "binary", files.boot.string(), In("boot.bin")});
-    const bench::CHILD_RUN merge = bench::RunChild(
-        {"objcopy", "-I", "ihex", "-O", "ihex", "--add-section", ".boot=" + In("boot.bin"),
-         "--set-section-flags", ".boot=alloc,load,contents", "--change-section-address", ".boot=" + address,
-         files.app.string(), In("objcopy-merge.hex")});
+    const bench::CHILD_RUN merge =
+        bench::RunChild({"objcopy", "-I", "ihex", "-O", "ihex", "--add-section", ".boot=" + In("boot.bin"),
+                         "--set-section-flags", ".boot=alloc,load,contents", "--change-section-address",
+                         ".boot=" + address, files.app.string(), In("objcopy-merge.hex")});
     if (binary.exitCode != 0 || merge.exitCode != 0) {
       state.SkipWithError("objcopy failed");
       break;
@@ -142,8 +144,18 @@ void ObjcopyMergeProcesses(benchmark::State& state) {
     state.SkipWithError("objcopy's merged file holds another image");
 }
 
-BENCHMARK(SetUpOkPath)->Name(kSetUpName)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LibraryLoad)->Name(kLoadName)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The set-up reads the files and writes the merged one on several threads: the CPU column is the
+// process's, on both sides.
+BENCHMARK(SetUpOkPath)
+    ->Name(kSetUpName)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(LibraryLoad)
+    ->Name(kLoadName)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(SetUpProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ObjcopyMergeProcesses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -159,10 +171,11 @@ int main(int argc, char** argv) {
   bench::CBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   bench::PrintRatioVerdict("Program set-up OK path, two 4 MiB HEX files", kSetUpName, "set-up", kLoadName,
-                           "library load of the merged file", bench::Ratio::kTime, bench::AtMost(kSetUpWithin));
+                           "library load of the merged file", bench::Ratio::kTime,
+                           bench::AtMost(kSetUpWithin));
   bench::PrintRatioVerdict("Program set-up merge, fresh processes", kSetUpProcess, "velmora_hexmerge",
-                           kObjcopyProcess, "objcopy (boot made binary, added as a section)", bench::Ratio::kTime,
-                           bench::NoGoal());
+                           kObjcopyProcess, "objcopy (boot made binary, added as a section)",
+                           bench::Ratio::kTime, bench::NoGoal());
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(TheFiles().folder, ignored);

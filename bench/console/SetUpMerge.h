@@ -1,5 +1,5 @@
-// The OK path of a local program set-up with several HEX files, as the dialog runs it: each
-// file's range check, the merge and the merged file written, every file read once.
+// The OK path of a local program set-up with several HEX files, as the dialog runs it: the files
+// read at once, each file's range check, the merge and the merged file written.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,9 @@ struct SET_UP_FILE {
 
 [[nodiscard]] inline bool SetUpMerge(const std::vector<SET_UP_FILE>& files, const std::string& merged) {
   CHexFileCache read;
+  std::vector<std::string> paths;
+  for (const SET_UP_FILE& file : files) paths.push_back(file.path);
+  read.ReadAll(paths);
   for (const SET_UP_FILE& file : files) {
     if (!CheckAddressRanges(file.path, file.maxSize, file.first, file.last, 0, 0, 0, &read)) return false;
   }

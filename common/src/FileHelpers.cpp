@@ -1,14 +1,12 @@
 #include "common/FileHelpers.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "common/ReadOnlyFile.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
@@ -20,34 +18,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr uint64_t kLargestFile = UINT32_MAX;
-
-// An open descriptor for reading that closes itself.
-class ReadDescriptor {
- public:
-  explicit ReadDescriptor(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC)) {}
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-  ~ReadDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  bool Stat(struct stat* info) const { return fd_ >= 0 && fstat(fd_, info) == 0; }
-  bool ReadExactly(uint8_t* buffer, size_t count) const {
-    while (count > 0) {
-      const ssize_t got = read(fd_, buffer, count);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      buffer += got;
-      count -= static_cast<size_t>(got);
-    }
-    return true;
-  }
-
- private:
-  int fd_;
-};
 
 bool FindFolderBelow(const std::string& folder, const char* name, std::string& path) {
   namespace fs = std::filesystem;
@@ -82,26 +52,14 @@ int FindFileRecursive(const char* folder, const char* name, std::string& path) {
 int64_t GetFileModifiedTime(const char* path) {
   if (IsBadText(path)) return 0;
   struct stat info {};
-  return ReadDescriptor(path).Stat(&info) ? static_cast<int64_t>(info.st_mtime) : 0;
+  return CReadOnlyFile(path).Stat(&info) ? static_cast<int64_t>(info.st_mtime) : 0;
 }
-
-namespace {
-
-// The size of a regular file below 4 GiB opened for reading; false for any other.
-bool ReadableSize(const ReadDescriptor& file, uint64_t& size) {
-  struct stat info {};
-  if (!file.Stat(&info) || !S_ISREG(info.st_mode)) return false;
-  size = static_cast<uint64_t>(info.st_size);
-  return size <= kLargestFile;
-}
-
-}  // namespace
 
 int LoadFileBytes(const char* path, std::vector<uint8_t>& bytes, int32_t limit) {
   if (IsBadText(path)) return 0;
-  const ReadDescriptor file(path);
+  const CReadOnlyFile file(path);
   uint64_t size = 0;
-  if (!ReadableSize(file, size)) return 0;
+  if (!file.ReadableSize(size)) return 0;
   const uint64_t wanted =
       limit >= 0 && static_cast<uint64_t>(limit) < size ? static_cast<uint64_t>(limit) : size;
   std::vector<uint8_t> data;
@@ -115,9 +73,9 @@ int LoadFileBytes(const char* path, std::vector<uint8_t>& bytes, int32_t limit) 
 
 int ReadFilePieces(const char* path, size_t pieceSize, const FILE_PIECE_TAKER& take) {
   if (IsBadText(path) || pieceSize == 0) return 0;
-  const ReadDescriptor file(path);
+  const CReadOnlyFile file(path);
   uint64_t size = 0;
-  if (!ReadableSize(file, size)) return 0;
+  if (!file.ReadableSize(size)) return 0;
   std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(pieceSize, size)));
   for (uint64_t left = size; left > 0;) {
     const auto count = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
@@ -129,7 +87,7 @@ int ReadFilePieces(const char* path, size_t pieceSize, const FILE_PIECE_TAKER& t
 }
 
 int WriteFileBytes(const char* path, std::span<const uint8_t> bytes) {
-  if (IsBadText(path) || bytes.size() > kLargestFile) return 0;
+  if (IsBadText(path) || bytes.size() > kLargestFileSize) return 0;
   IQZFileArchive* archive = CreateFileArchive(path, 1, kArchiveRaw, 0);
   if (archive == nullptr) return 0;
   const bool written =

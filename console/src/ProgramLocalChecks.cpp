@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -65,12 +67,28 @@ bool CheckSizes(const std::string& path, const std::optional<uint64_t>& flashKiB
 
 CHexMergeSet* CHexFileCache::Read(const std::string& path) {
   auto found = m_files.find(path);
-  if (found == m_files.end()) {
-    auto set = std::make_unique<CHexMergeSet>();
-    if (!set->MergeHexFile(path)) set.reset();
-    found = m_files.emplace(path, std::move(set)).first;
-  }
+  if (found == m_files.end()) found = m_files.emplace(path, ReadFile(path)).first;
   return found->second.get();
+}
+
+void CHexFileCache::ReadAll(const std::vector<std::string>& paths) {
+  std::vector<std::string> unread;
+  for (const std::string& path : paths) {
+    if (!m_files.contains(path) && std::find(unread.begin(), unread.end(), path) == unread.end())
+      unread.push_back(path);
+  }
+  if (unread.empty()) return;
+  std::vector<std::future<std::unique_ptr<CHexMergeSet>>> others;
+  for (size_t i = 1; i < unread.size(); ++i)
+    others.push_back(std::async(std::launch::async, ReadFile, unread[i]));
+  m_files.emplace(unread.front(), ReadFile(unread.front()));
+  for (size_t i = 1; i < unread.size(); ++i) m_files.emplace(unread[i], others[i - 1].get());
+}
+
+std::unique_ptr<CHexMergeSet> CHexFileCache::ReadFile(const std::string& path) {
+  auto set = std::make_unique<CHexMergeSet>();
+  if (!set->MergeHexFile(path)) set.reset();
+  return set;
 }
 
 bool FileSizeAtMost(const std::string& path, uint64_t limit) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,96 @@ TEST_F(HexMergeTest, AFileThatCannotBeWrittenIsReportedAndLeftAbsent) {
   fs::remove_all(home / "config");
   EXPECT_EQ(set.WriteMergedFile(), 0);
   EXPECT_FALSE(fs::exists(CHexMergeSet::MergedFilePath()));
+}
+
+// A file far larger than one read, its records cut by every read's end somewhere: the merged
+// text read from the file equals the one made from the same text in memory, whatever the line
+// ends and blanks between records.
+TEST_F(HexMergeTest, ALargeFileMergesAsItsText) {
+  std::string image(600 * 1024, '\0');
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 13 + i / 251);
+  WriteTextFile(home / "image.bin", image);
+  ASSERT_TRUE(testkit::ObjcopyBinToHex(home / "image.bin", home / "image.hex", 0x08000000));
+  const std::string crlf = ReadTextFile(home / "image.hex");
+  const auto respaced = [&crlf](const std::string& lineEnd) {
+    std::string text;
+    for (size_t at = 0, end; (end = crlf.find("\r\n", at)) != std::string::npos; at = end + 2)
+      text += crlf.substr(at, end - at) + lineEnd;
+    return text;
+  };
+  for (const std::string& lineEnd : {std::string("\r\n"), std::string("\n"), std::string(" \t\r\n  ")}) {
+    const std::string text = respaced(lineEnd);
+    CHexMergeSet fromFile;
+    ASSERT_TRUE(fromFile.MergeHexFile(File("large.hex", text)));
+    CHexMergeSet inMemory;
+    ASSERT_TRUE(
+        inMemory.MergeHexText({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, "large.hex"));
+    EXPECT_EQ(fromFile.MergedText(), inMemory.MergedText());
+    ASSERT_EQ(fromFile.WriteMergedFile(), 1);
+    ASSERT_TRUE(testkit::ObjcopyHexToBin(home / "config/TempMerge.hex", home / "merged.bin"));
+    EXPECT_EQ(ReadTextFile(home / "merged.bin"), image) << "line end of " << lineEnd.size() << " characters";
+  }
+  // A token too long to be a record is refused wherever a read cuts it.
+  const std::string longToken = ":" + std::string(600, '0');
+  for (const size_t at : {size_t{0}, crlf.size() / 3, crlf.size() / 2}) {
+    const size_t lineStart = crlf.rfind("\r\n", at) == std::string::npos ? 0 : crlf.rfind("\r\n", at) + 2;
+    const std::string text = crlf.substr(0, lineStart) + longToken + "\r\n" + crlf.substr(lineStart);
+    EXPECT_FALSE(set.MergeHexFile(File("long.hex", text))) << at;
+  }
+}
+
+// Records of mixed lengths, some whose count does not match their length, some with a control
+// character inside, cut by every kind of blank: each kept token is what splitting the text at
+// its blanks gives, read from memory or from a file many reads long.
+TEST_F(HexMergeTest, RecordsAreTheTokensBetweenBlanks) {
+  std::mt19937 random(20261218);
+  const std::vector<std::string> blanks = {"\r\n", "\n", " ", "\t", "\r\n\r\n", "\v", "\f", " \r\n"};
+  std::string text;
+  std::string expected;
+  while (text.size() < 700 * 1024) {
+    const size_t count = random() % 40;
+    const size_t dataBytes = random() % 8 == 0 ? random() % 40 : count;
+    char head[16];
+    std::snprintf(head, sizeof head, random() % 2 == 0 ? ":%02zX000000" : ":%02zx000000", count);
+    std::string record = head + std::string(2 * dataBytes + 2, "0123456789ABCDEF"[random() % 16]);
+    if (random() % 16 == 0) record.insert(9 + random() % (record.size() - 9), 1, '\x01');
+    text += record + blanks[random() % blanks.size()];
+    expected += record + "\r\n";
+  }
+  CHexMergeSet inMemory;
+  ASSERT_TRUE(
+      inMemory.MergeHexText({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, "mixed.hex"));
+  EXPECT_TRUE(inMemory.MergedText() == expected);
+  Merge("mixed.hex", text);
+  EXPECT_TRUE(set.MergedText() == expected);
+}
+
+TEST_F(HexMergeTest, AShorterMergeLeavesNothingOfTheEarlierOne) {
+  Merge("option.hex", kOption);
+  Merge("flash.hex", kFlashA);
+  ASSERT_NE(Written().find("1FFF"), std::string::npos);
+  set.Clear();
+  Merge("flash.hex", kFlashA);
+  EXPECT_EQ(Written(), kFlashA);
+}
+
+// The lines are read again when the merged file is written: a file changed since it was read
+// fails the merge rather than mixing what was checked with what is there now, while one that
+// another file replaced under its name still gives what was read.
+TEST_F(HexMergeTest, AFileChangedSinceItWasReadFailsTheMergedFile) {
+  Merge("flash.hex", kFlashA);
+  Merge("option.hex", kOption);
+  WriteTextFile(home / "option.hex", std::string(kOption) + ":00000001FF\r\n");
+  EXPECT_EQ(set.WriteMergedFile(), 0);
+  EXPECT_FALSE(fs::exists(CHexMergeSet::MergedFilePath()));
+  EXPECT_EQ(set.MergedText(), "");
+}
+
+TEST_F(HexMergeTest, AFileReplacedUnderItsNameStillGivesWhatWasRead) {
+  Merge("flash.hex", kFlashA);
+  WriteTextFile(home / "new.hex", kFlashA2);
+  fs::rename(home / "new.hex", home / "flash.hex");
+  EXPECT_EQ(Written(), kFlashA);
 }
 
 }  // namespace

@@ -15,9 +15,20 @@ namespace velmora {
 // Record lines that follow each other in a file's text, each with its CR LF there, or one
 // line that needs its CR LF added.
 struct HEX_LINE_RUN {
-  size_t offset = 0;
+  uint64_t offset = 0;
   size_t length = 0;
   bool addLineEnd = false;
+};
+
+// Where a segment's record lines are read from when the merged text is made.
+class IHexText {
+ public:
+  using TAKE = std::function<void(std::string_view piece)>;
+  virtual ~IHexText() = default;
+  // Hands the bytes [offset, offset + length) to take in pieces of at most the buffer's size:
+  // false when they can no longer be read as they were when the set read them.
+  [[nodiscard]] virtual bool Read(uint64_t offset, size_t length, std::span<uint8_t> buffer,
+                                  const TAKE& take) const = 0;
 };
 
 // One run of data records of one file.
@@ -26,7 +37,7 @@ struct HEX_SEGMENT {
   uint32_t end = 0;    // absolute address of the last byte of the last data record
   // Its record lines as read, in the text of the file they came from: the 02 or 04 record
   // that opened it (if any), then its data records.
-  std::shared_ptr<const std::vector<uint8_t>> text;
+  std::shared_ptr<const IHexText> text;
   std::vector<HEX_LINE_RUN> runs;
   size_t lineCount = 0;
   std::string source;  // the file it came from
@@ -35,10 +46,8 @@ struct HEX_SEGMENT {
   uint32_t base = 0;
   uint8_t baseType = 0;
 
-  // The lines, each followed by CR LF.
+  // The lines, each followed by CR LF; empty when they can no longer be read.
   std::string Lines() const;
-  void AppendLinesTo(std::string& out) const;
-  size_t LinesSize() const;
 };
 
 class CHexMergeSet {
@@ -49,15 +58,13 @@ class CHexMergeSet {
 
   // Adds the file's segments (those with data) and, unless an earlier file gave them, its
   // end-of-file and start-address records. A file that is not Intel HEX, or cannot be read,
-  // adds nothing and is accepted. False, adding nothing, for an empty path and for a file
-  // with a 02 or 04 record that is not 15 characters, a record whose fields are not
-  // hexadecimal, or a token longer than a record can be.
+  // adds nothing and is accepted. The file is read through one small buffer and kept open: its
+  // lines are read again when the merged text is made, and a file changed since then fails it. False, adding
+  // nothing, for an empty path and for a file with a 02 or 04 record that is not 15 characters, a record
+  // whose fields are not hexadecimal, or a token longer than a record can be.
   [[nodiscard]] bool MergeHexFile(const std::string& path);
-  // The same for a HEX text read from source.
+  // The same for a HEX text read from source (the set keeps a copy).
   [[nodiscard]] bool MergeHexText(std::span<const uint8_t> text, const std::string& source);
-  // The same for a text the set may keep (the segments point into it rather than copy it).
-  [[nodiscard]] bool MergeHexText(std::shared_ptr<const std::vector<uint8_t>> text,
-                                  const std::string& source);
 
   // Adds the segments and trailing records of a set that holds one file, as MergeHexFile adds
   // that file.
@@ -65,11 +72,12 @@ class CHexMergeSet {
 
   // Writes the segments in address order (of segments with one start only the first) and then
   // the trailing records to "config/TempMerge.hex" in the program folder: 1, or 0 when the file
-  // cannot be created or written (no file is then left behind).
+  // cannot be created or written or a file read has changed since (no file is then left
+  // behind).
   [[nodiscard]] int WriteMergedFile();
   // The same to another file.
   [[nodiscard]] int WriteMergedFile(const std::string& path);
-  // The merged text as WriteMergedFile writes it.
+  // The merged text as WriteMergedFile writes it; empty when a file read has changed since.
   std::string MergedText();
 
   // Start of the lowest segment; 0 for an empty set.
@@ -88,9 +96,9 @@ class CHexMergeSet {
   static std::string MergedFilePath();
 
  private:
+  // Adds one file's segments, and its trailing records unless an earlier file gave them.
+  void Add(std::vector<HEX_SEGMENT> segments, std::vector<std::string> trailing);
   void Sort();
-  // Hands the merged text to emit piece by piece.
-  void EmitMerged(const std::function<void(std::string_view)>& emit);
 
   std::vector<HEX_SEGMENT> m_segments;
   std::vector<std::string> m_trailing;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/HexMerge.h"
 
@@ -18,8 +19,13 @@ class CHexFileCache {
   // The file's segments as CHexMergeSet::MergeHexFile reads them into a fresh set; null when
   // that refuses the file.
   CHexMergeSet* Read(const std::string& path);
+  // Reads those of the files not read yet, each on a thread of its own: an OK's files are
+  // independent, and large ones take long enough to be worth it.
+  void ReadAll(const std::vector<std::string>& paths);
 
  private:
+  static std::unique_ptr<CHexMergeSet> ReadFile(const std::string& path);
+
   std::map<std::string, std::unique_ptr<CHexMergeSet>> m_files;
 };
 

@@ -1,0 +1,48 @@
+#include "common/ReadOnlyFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace velmora {
+
+CReadOnlyFile::CReadOnlyFile(const char* path) : m_fd(open(path, O_RDONLY | O_CLOEXEC)) {}
+
+CReadOnlyFile::~CReadOnlyFile() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+bool CReadOnlyFile::Stat(struct stat* info) const { return m_fd >= 0 && fstat(m_fd, info) == 0; }
+
+bool CReadOnlyFile::ReadableSize(uint64_t& size) const {
+  struct stat info {};
+  if (!Stat(&info) || !S_ISREG(info.st_mode)) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return size <= kLargestFileSize;
+}
+
+bool CReadOnlyFile::ReadExactly(uint8_t* buffer, size_t count) const {
+  while (count > 0) {
+    const ssize_t got = read(m_fd, buffer, count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buffer += got;
+    count -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool CReadOnlyFile::ReadExactlyAt(uint64_t offset, uint8_t* buffer, size_t count) const {
+  while (count > 0) {
+    const ssize_t got = pread(m_fd, buffer, count, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buffer += got;
+    offset += static_cast<uint64_t>(got);
+    count -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace velmora
