@@ -2,10 +2,10 @@
 // with scattered differences, hexadecimal, unit 1, read through the writer library loaded from
 // its file from a simulated writer. A step is one wheel notch, one page or one thumb jump across
 // the buffers, each with the whole window repainted into an image (cache reload, reads, marking,
-// text column). The target: every step at most half of a 60 Hz frame (8.3 ms); the median and
-// the worst step are printed, in wall time and in the whole process's CPU time (the library's
-// threads and the simulator's count; on a busy machine the wall time's worst step shows the
-// other processes too).
+// text column). The goal: every step at most half of a 60 Hz frame (8.3 ms), judged on the worst
+// step of five repetitions of each kind, in wall time and in the whole process's CPU time (the
+// library's threads and the simulator's count; on a busy machine the wall time's worst step
+// shows the other processes too). The median and the worst step of each kind are printed too.
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -35,6 +36,7 @@ namespace {
 constexpr size_t kBufferSize = bench::kLargeChipBytes;
 constexpr double kBudgetMs = 1000.0 / 60.0 / 2.0;
 constexpr const char* kStepNames[] = {"wheel notch", "page", "thumb jump"};
+constexpr const char* kBenchmarkNames[] = {"WheelNotch", "Page", "ThumbJump"};
 
 enum Step { kWheel, kPage, kThumb };
 
@@ -132,9 +134,9 @@ void ThumbJump(benchmark::State& state) {
   });
 }
 
-BENCHMARK(WheelNotch)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Page)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ThumbJump)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WheelNotch)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Page)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ThumbJump)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // Median and worst of sorted samples.
 std::pair<double, double> MedianAndWorst(std::vector<double> samples) {
@@ -142,28 +144,46 @@ std::pair<double, double> MedianAndWorst(std::vector<double> samples) {
   return {samples[samples.size() / 2], samples.back()};
 }
 
+// Judged only when every kind of step ran its repetitions.
+void PrintVerdict(const char* title, const std::vector<double>& steps, size_t repetitions,
+                  bench::Clock clock) {
+  const auto [median, worst] = MedianAndWorst(steps);
+  char measure[128];
+  std::snprintf(measure, sizeof measure, "worst step %.2f ms (median %.2f ms, %zu steps)", worst, median,
+                steps.size());
+  char anchor[64];
+  std::snprintf(anchor, sizeof anchor, "half a 60 Hz frame %.2f ms", kBudgetMs);
+  bench::GOAL goal = bench::AtMost(kBudgetMs, clock);
+  goal.unit = " ms";
+  if (repetitions < static_cast<size_t>(bench::kLeastRepetitions)) {
+    char why[96];
+    std::snprintf(why, sizeof why, "not judged: %zu of the %d repetitions of each kind needed", repetitions,
+                  bench::kLeastRepetitions);
+    bench::PrintVerdictLine(title, measure, anchor, "none", goal.Text(), why);
+    return;
+  }
+  bench::PrintFigureVerdict(title, measure, worst, anchor, kBudgetMs, goal);
+}
+
 bool PrintSteps(const Scene& scene) {
   std::vector<double> wall;
   std::vector<double> cpu;
-  for (int kind = 0; kind < 3; ++kind) {
-    const std::vector<double>& steps = scene.stepsMs[static_cast<size_t>(kind)];
+  size_t repetitions = SIZE_MAX;
+  for (size_t kind = 0; kind < 3; ++kind) {
+    repetitions = std::min(repetitions, bench::MediansOf(kBenchmarkNames[kind]).count);
+    const std::vector<double>& steps = scene.stepsMs[kind];
     if (steps.empty()) continue;
     const auto [median, worst] = MedianAndWorst(steps);
-    const auto [cpuMedian, cpuWorst] = MedianAndWorst(scene.cpuMs[static_cast<size_t>(kind)]);
+    const auto [cpuMedian, cpuWorst] = MedianAndWorst(scene.cpuMs[kind]);
     std::printf(
         "%-11s %6zu steps, median %.2f ms, worst %.2f ms (process CPU: median %.2f ms, worst %.2f ms)\n",
         kStepNames[kind], steps.size(), median, worst, cpuMedian, cpuWorst);
     wall.insert(wall.end(), steps.begin(), steps.end());
-    cpu.insert(cpu.end(), scene.cpuMs[static_cast<size_t>(kind)].begin(),
-               scene.cpuMs[static_cast<size_t>(kind)].end());
+    cpu.insert(cpu.end(), scene.cpuMs[kind].begin(), scene.cpuMs[kind].end());
   }
   if (wall.empty()) return false;
-  const auto [median, worst] = MedianAndWorst(wall);
-  const auto [cpuMedian, cpuWorst] = MedianAndWorst(cpu);
-  std::printf("every step: median %.2f ms, worst %.2f ms (target at most %.2f ms): %s\n", median, worst,
-              kBudgetMs, worst <= kBudgetMs ? "met" : "MISSED");
-  std::printf("every step in process CPU time: median %.2f ms, worst %.2f ms: %s\n", cpuMedian, cpuWorst,
-              cpuWorst <= kBudgetMs ? "met" : "MISSED");
+  PrintVerdict("Memory window, every step in wall time", wall, repetitions, bench::Clock::kWall);
+  PrintVerdict("Memory window, every step in the process's CPU time", cpu, repetitions, bench::Clock::kCpu);
   return true;
 }
 
@@ -173,11 +193,12 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   bench::ScratchHome home;
   if (!home.Made()) return 1;
-  benchmark::Initialize(&argc, argv);
+  bench::Initialize(&argc, argv);
   QApplication app(argc, argv);
   Scene& scene = TheScene();
   scene.ready = Prepare(scene);
-  benchmark::RunSpecifiedBenchmarks();
+  bench::CBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   const bool printed = PrintSteps(scene);
   scene.frame.reset();
   scene.writer.reset();

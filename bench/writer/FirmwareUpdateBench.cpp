@@ -2,10 +2,10 @@
 // writer on a HID link paced at one 64-byte report per millisecond, and the same unpaced.
 //
 // Each 246-byte chunk goes out in a 256-byte frame (four reports), is acknowledged in one, and
-// is followed by a 10 ms pause: the bound is 246 B per 15 ms, 16,400 B/s. What the update needs
-// on the link follows from what the simulator counted (reports, and the pauses between chunks);
-// the counters give the elapsed time against it, the payload rate, its share of 64,000 B/s and
-// its ratio to the bound.
+// is followed by a 10 ms pause: 246 B per 15 ms, 16,400 B/s. What the update needs on the link
+// follows from what the simulator counted (reports, and the pauses between chunks): the
+// protocol's bound, beside which the paced update is printed with no goal of its own. The
+// counters also give the payload rate, its share of 64,000 B/s and its ratio to 16,400 B/s.
 // The CPU column is the whole process's: the library's own threads and the simulator's count.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchWriter.h"
+#include "BoundReporter.h"
 #include "PrivateHomeMain.h"
 #include "testhost/TestHost.h"
 #include "testkit/SimStation.h"
@@ -99,7 +100,8 @@ void BM_FirmwareUpdate(benchmark::State& state, bool paced) {
     state.counters["payload_B/s"] = rate;
     state.counters["share_of_64000"] = rate / kFullSpeedHid;
     state.counters["ratio_to_bound"] = paced ? rate / kBound : 0.0;
-    state.counters["elapsed/needed"] = paced ? elapsed / needed : 0.0;
+    state.counters[bench::kBoundCounter] = paced ? needed : 0.0;
+    state.counters["bound/elapsed"] = paced ? needed / elapsed : 0.0;
     state.PauseTiming();
     const bool reopened = e.Reopen();
     state.ResumeTiming();
@@ -110,12 +112,23 @@ void BM_FirmwareUpdate(benchmark::State& state, bool paced) {
 BENCHMARK_CAPTURE(BM_FirmwareUpdate, HidPaced, true)
     ->Iterations(1)
     ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirmwareUpdate, HidUnpaced, false)
-    ->Iterations(3)
+    ->Iterations(1)
     ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+void PrintVerdicts(const bench::CBoundReporter& reporter) {
+  reporter.PrintBoundVerdict("Version 1 firmware update, HID paced at 1 ms per report",
+                             "BM_FirmwareUpdate/HidPaced", "update", bench::NoGoal());
+  bench::CBoundReporter::PrintUnpaced("Version 1 firmware update, HID unpaced",
+                                      "BM_FirmwareUpdate/HidUnpaced", "update");
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksInPrivateHome(argc, argv, VELMORA_BIN_DIR); }
+int main(int argc, char** argv) {
+  return RunBenchmarksInPrivateHome(argc, argv, VELMORA_BIN_DIR, PrintVerdicts);
+}

@@ -5,8 +5,9 @@
 // A download sends each 256-byte chunk in a 261-byte frame and waits for its acknowledgement
 // and a 10 ms pause; a chip read asks for each 256-byte packet with a 5-byte request. What a
 // transfer needs on its link follows from what the simulator counted (reports or bytes, and the
-// pauses between chunks); the counters give the elapsed time against it, the payload rate, its
-// share of 64,000 B/s and its ratio to the link's bound.
+// pauses between chunks): the protocol's bound. The goal of each paced transfer: at least 0.95
+// of the bound's speed, the median of five runs' bound over elapsed time. The counters also give
+// the payload rate, its share of 64,000 B/s and the program chunks' rate against the link's.
 // The CPU column is the whole process's: the library's own threads and the simulator's count.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "BenchWriter.h"
+#include "BoundReporter.h"
 #include "PrivateHomeMain.h"
 #include "platform/prompt.h"
 #include "testhost/TestHost.h"
@@ -38,6 +40,7 @@ constexpr double kPauseSeconds = 0.010;
 constexpr double kHidReportSeconds = 0.001;
 constexpr uint32_t kBaud = 115200;
 constexpr double kFullSpeedHid = 64000;
+constexpr double kLeastShareOfBound = 0.95;
 
 // A chip of 32K words, as the sample 8-bit body but larger, with its program: 64 KiB of data
 // and a program header that names it.
@@ -132,7 +135,8 @@ void Report(benchmark::State& state, const LINK& link, bool download, double pay
   state.counters["payload_B/s"] = rate;
   state.counters["share_of_64000"] = rate / kFullSpeedHid;
   state.counters["ratio_to_bound"] = link.paced ? rate / Bound(link, download) : 0.0;
-  state.counters["elapsed/needed"] = link.paced ? elapsed / needed : 0.0;
+  state.counters[bench::kBoundCounter] = link.paced ? needed : 0.0;
+  state.counters["bound/elapsed"] = link.paced ? needed / elapsed : 0.0;
 }
 
 void BM_Download(benchmark::State& state, LINK link) {
@@ -187,39 +191,47 @@ void BM_ChipRead(benchmark::State& state, LINK link) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_Download, HidPaced, LINK{false, true})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Download, HidUnpaced, LINK{false, false})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Download, SerialPaced, LINK{true, true})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Download, SerialUnpaced, LINK{true, false})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChipRead, HidPaced, LINK{false, true})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChipRead, HidUnpaced, LINK{false, false})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChipRead, SerialPaced, LINK{true, true})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChipRead, SerialUnpaced, LINK{true, false})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// A transfer on a link, under the name its benchmark runs by; a paced one is judged against its
+// bound, an unpaced one only reported.
+struct TRANSFER {
+  const char* name;
+  const char* title;
+  bool download;
+  LINK link;
+};
+
+constexpr TRANSFER kTransfers[] = {
+    {"BM_Download/HidPaced", "Version 0 download, HID paced at 1 ms per report", true, {false, true}},
+    {"BM_Download/HidUnpaced", "Version 0 download, HID unpaced", true, {false, false}},
+    {"BM_Download/SerialPaced", "Version 0 download, serial paced at 115200 8N1", true, {true, true}},
+    {"BM_Download/SerialUnpaced", "Version 0 download, serial unpaced", true, {true, false}},
+    {"BM_ChipRead/HidPaced", "Version 0 chip read, HID paced at 1 ms per report", false, {false, true}},
+    {"BM_ChipRead/HidUnpaced", "Version 0 chip read, HID unpaced", false, {false, false}},
+    {"BM_ChipRead/SerialPaced", "Version 0 chip read, serial paced at 115200 8N1", false, {true, true}},
+    {"BM_ChipRead/SerialUnpaced", "Version 0 chip read, serial unpaced", false, {true, false}},
+};
+
+void PrintVerdicts(const bench::CBoundReporter& reporter) {
+  for (const TRANSFER& transfer : kTransfers) {
+    const char* what = transfer.download ? "download" : "chip read";
+    if (transfer.link.paced) {
+      reporter.PrintBoundVerdict(transfer.title, transfer.name, what,
+                                 bench::ShareOfBound(kLeastShareOfBound));
+    } else {
+      bench::CBoundReporter::PrintUnpaced(transfer.title, transfer.name, what);
+    }
+  }
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksInPrivateHome(argc, argv, VELMORA_BIN_DIR); }
+int main(int argc, char** argv) {
+  for (const TRANSFER& transfer : kTransfers) {
+    benchmark::RegisterBenchmark(transfer.name, transfer.download ? BM_Download : BM_ChipRead, transfer.link)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  return RunBenchmarksInPrivateHome(argc, argv, VELMORA_BIN_DIR, PrintVerdicts);
+}

@@ -4,10 +4,11 @@
 // of a 64 KiB chip that the writer sends in packets of 246 bytes.
 //
 // Both directions move 246 payload bytes per five reports (a 256-byte frame one way, one report
-// the other) and a 10 ms pause: the bound is 246 / 0.015 = 16,400 B/s. What a transfer needs on
-// its link follows from the reports the simulator counted and the pauses between its chunks or
-// packets; the counters give the elapsed time against it, the payload rate, its share of
-// 64,000 B/s and its ratio to the bound.
+// the other) and a 10 ms pause: 246 / 0.015 = 16,400 B/s. What a transfer needs on its link
+// follows from the reports the simulator counted and the pauses between its chunks or packets:
+// the protocol's bound. The goal of each paced transfer: at least 0.95 of the bound's speed, the
+// median of five runs' bound over elapsed time. The counters also give the payload rate, its
+// share of 64,000 B/s and its ratio to 16,400 B/s.
 // The CPU column is the whole process's: the library's own threads and the simulator's count.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "BenchWriter.h"
+#include "BoundReporter.h"
 #include "PrivateHomeMain.h"
 #include "platform/prompt.h"
 #include "testhost/TestHost.h"
@@ -38,6 +40,7 @@ constexpr double kReportSeconds = 0.001;
 constexpr double kFullSpeedHid = 64000;
 constexpr double kBound = kPacket / (5 * kReportSeconds + kPauseSeconds);
 constexpr char kBenchBody[] = "VLX8B64";
+constexpr double kLeastShareOfBound = 0.95;
 
 // A chip of 32K words, as the sample 8-bit body but larger, with its program (64 KiB of data
 // and a program header that names it), served by the store's timing file of the sample body.
@@ -121,7 +124,8 @@ void Report(benchmark::State& state, bool paced, double payload, double payloadS
   state.counters["payload_B/s"] = rate;
   state.counters["share_of_64000"] = rate / kFullSpeedHid;
   state.counters["ratio_to_bound"] = paced ? rate / kBound : 0.0;
-  state.counters["elapsed/needed"] = paced ? elapsed / needed : 0.0;
+  state.counters[bench::kBoundCounter] = paced ? needed : 0.0;
+  state.counters["bound/elapsed"] = paced ? needed / elapsed : 0.0;
 }
 
 // What a transfer of the command needed on the link and how long it took.
@@ -187,17 +191,43 @@ void BM_ChipRead(benchmark::State& state, bool paced) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_Download, HidPaced, true)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Download, HidUnpaced, false)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChipRead, HidPaced, true)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChipRead, HidUnpaced, false)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// A transfer, under the name its benchmark runs by; a paced one is judged against its bound, an
+// unpaced one only reported.
+struct TRANSFER {
+  const char* name;
+  const char* title;
+  bool download;
+  bool paced;
+};
+
+constexpr TRANSFER kTransfers[] = {
+    {"BM_Download/HidPaced", "Version 1 download, HID paced at 1 ms per report", true, true},
+    {"BM_Download/HidUnpaced", "Version 1 download, HID unpaced", true, false},
+    {"BM_ChipRead/HidPaced", "Version 1 chip read, HID paced at 1 ms per report", false, true},
+    {"BM_ChipRead/HidUnpaced", "Version 1 chip read, HID unpaced", false, false},
+};
+
+void PrintVerdicts(const bench::CBoundReporter& reporter) {
+  for (const TRANSFER& transfer : kTransfers) {
+    const char* what = transfer.download ? "download" : "chip read";
+    if (transfer.paced) {
+      reporter.PrintBoundVerdict(transfer.title, transfer.name, what,
+                                 bench::ShareOfBound(kLeastShareOfBound));
+    } else {
+      bench::CBoundReporter::PrintUnpaced(transfer.title, transfer.name, what);
+    }
+  }
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksInPrivateHome(argc, argv, VELMORA_BIN_DIR); }
+int main(int argc, char** argv) {
+  for (const TRANSFER& transfer : kTransfers) {
+    benchmark::RegisterBenchmark(transfer.name, transfer.download ? BM_Download : BM_ChipRead, transfer.paced)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  return RunBenchmarksInPrivateHome(argc, argv, VELMORA_BIN_DIR, PrintVerdicts);
+}
