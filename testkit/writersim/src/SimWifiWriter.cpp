@@ -164,7 +164,7 @@ uint64_t CSimWifiWriter::Reports() const {
 
 std::vector<REPLY_PIECE> CSimWifiWriter::Receive(const uint8_t* bytes, size_t count) {
   std::vector<REPLY_PIECE> answer;
-  uint64_t reports = 1;
+  uint64_t answerReports = 0;
   {
     std::lock_guard lock(mutex_);
     // A frame starts a report of its own; a report that starts none is dropped.
@@ -177,24 +177,25 @@ std::vector<REPLY_PIECE> CSimWifiWriter::Receive(const uint8_t* bytes, size_t co
         answer = TakeFrame(std::exchange(collecting_, {}));
       }
       for (const REPLY_PIECE& piece : answer) {
-        if (!piece.continues) reports += (piece.bytes.size() + kReportData - 1) / kReportData;
+        if (!piece.continues) answerReports += (piece.bytes.size() + kReportData - 1) / kReportData;
       }
-      reports_ += reports;
+      reports_ += 1 + answerReports;
     }
   }
-  Pace(reports);
+  Pace(answerReports);
   return answer;
 }
 
-void CSimWifiWriter::Pace(uint64_t reports) {
+void CSimWifiWriter::Pace(uint64_t answerReports) {
   Clock::time_point until;
   {
     std::lock_guard lock(mutex_);
     if (settings_.reportPeriod.count() <= 0) return;
-    slotFree_ = std::max(slotFree_, Clock::now()) + settings_.reportPeriod * static_cast<int64_t>(reports);
+    const int64_t reports = 1 + static_cast<int64_t>(answerReports);
+    slotFree_ = std::max(slotFree_, Clock::now()) + settings_.reportPeriod * reports;
     until = slotFree_;
   }
-  std::this_thread::sleep_until(until);
+  if (answerReports > 0) std::this_thread::sleep_until(until);
 }
 
 std::vector<REPLY_PIECE> CSimWifiWriter::TakeFrame(const std::vector<uint8_t>& frame) {

@@ -137,7 +137,11 @@ class CSimWifiWriter final : public ISimDevice {
   void NextUploadFrames(FRAMES& further);
   Json::Value Burn(const std::string& modules);
   std::vector<uint8_t> Blank() const;
-  void Pace(uint64_t reports);
+  // Books the slots of a report that came in and of the reports answering it, from the end of
+  // the slots booked before. Only an answer waits for its slots to end: a report without one is
+  // booked as it is read, so the reports of a frame the host wrote at once follow back to back
+  // instead of each starting when the wait for the one before happened to wake.
+  void Pace(uint64_t answerReports);
   void Post(std::vector<REPLY_PIECE> pieces);
 
   mutable std::mutex mutex_;
