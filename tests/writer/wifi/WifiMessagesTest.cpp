@@ -134,6 +134,8 @@ TEST_F(WifiMessagesTest, ARefusingSinkCancelsAndStopsTheWriterOnlyWhileDataIsExp
     CRecordingSocket sink;
     sink.answers = row.answers;
     EXPECT_EQ(protocol_->UploadFromWriter(&sink, nullptr), WRITER_E_CANCELLED);
+    // The writer takes the break on its own thread, maybe after the upload has returned.
+    EXPECT_TRUE(testkit::WaitUntil([&] { return CountOf(MessagesFrom(before), "break") >= row.breaks; }));
     EXPECT_EQ(CountOf(MessagesFrom(before), "break"), row.breaks);
     EXPECT_EQ(protocol_->GetErrorCode(), WRITER_E_CANCELLED);
   }
