@@ -57,42 +57,9 @@ size_t CompleteLength(std::span<const uint8_t> window) {
 
 }  // namespace
 
-size_t CFileRecords::Take(std::span<const uint8_t> window, uint64_t offset, bool last) {
-  if (!m_probed) {
-    m_probed = true;
-    m_hex = IsIntelHexText(window);
-  }
-  if (!Wanted()) return window.size();
-  const size_t complete = last ? window.size() : CompleteLength(window);
-  // What is left is the start of one token, which must fit a record.
-  m_bad = window.size() - complete > kHexMaxRecordLength;
-  const std::span<const uint8_t> tokens = window.first(complete);
-  size_t at = 0;
-  size_t recordLength = 0;
-  for (std::string_view token = NextHexToken(tokens, at, recordLength); !m_bad && !token.empty();
-       token = NextHexToken(tokens, at, recordLength)) {
-    m_bad = token.size() > kHexMaxRecordLength;
-    if (m_bad || token.size() < kShortestMergedToken || token[0] != ':') continue;
-    const auto position = static_cast<size_t>(token.data() - reinterpret_cast<const char*>(window.data()));
-    m_bad = !ReadRecord(window, offset, position, token);
-  }
-  return complete;
-}
-
-std::vector<HEX_SEGMENT> CFileRecords::Segments(const std::shared_ptr<const IHexText>& text) {
-  std::vector<HEX_SEGMENT> segments;
-  for (HEX_SEGMENT& segment : m_segments) {
-    // A base record without data carries nothing, and its start of 0 would hide a real
-    // segment at 0 from the merged file.
-    if (!HasData(segment)) continue;
-    segment.text = text;
-    segments.push_back(std::move(segment));
-  }
-  return segments;
-}
-
-bool CFileRecords::ReadRecord(std::span<const uint8_t> window, uint64_t offset, size_t position,
-                              std::string_view token) {
+// Inline: Take calls it for every record.
+inline bool CFileRecords::ReadRecord(std::span<const uint8_t> window, uint64_t offset, size_t position,
+                                     std::string_view token) {
   const std::optional<uint32_t> count = HexField(token, 1, 2);
   const std::optional<uint32_t> address = HexField(token, 3, 4);
   const std::optional<uint32_t> type = HexField(token, 7, 2);
@@ -131,6 +98,40 @@ bool CFileRecords::ReadRecord(std::span<const uint8_t> window, uint64_t offset, 
     default:
       return true;
   }
+}
+
+size_t CFileRecords::Take(std::span<const uint8_t> window, uint64_t offset, bool last) {
+  if (!m_probed) {
+    m_probed = true;
+    m_hex = IsIntelHexText(window);
+  }
+  if (!Wanted()) return window.size();
+  const size_t complete = last ? window.size() : CompleteLength(window);
+  // What is left is the start of one token, which must fit a record.
+  m_bad = window.size() - complete > kHexMaxRecordLength;
+  const std::span<const uint8_t> tokens = window.first(complete);
+  size_t at = 0;
+  size_t recordLength = 0;
+  for (std::string_view token = NextHexToken(tokens, at, recordLength); !m_bad && !token.empty();
+       token = NextHexToken(tokens, at, recordLength)) {
+    m_bad = token.size() > kHexMaxRecordLength;
+    if (m_bad || token.size() < kShortestMergedToken || token[0] != ':') continue;
+    const auto position = static_cast<size_t>(token.data() - reinterpret_cast<const char*>(window.data()));
+    m_bad = !ReadRecord(window, offset, position, token);
+  }
+  return complete;
+}
+
+std::vector<HEX_SEGMENT> CFileRecords::Segments(const std::shared_ptr<const IHexText>& text) {
+  std::vector<HEX_SEGMENT> segments;
+  for (HEX_SEGMENT& segment : m_segments) {
+    // A base record without data carries nothing, and its start of 0 would hide a real
+    // segment at 0 from the merged file.
+    if (!HasData(segment)) continue;
+    segment.text = text;
+    segments.push_back(std::move(segment));
+  }
+  return segments;
 }
 
 bool CMemoryText::Read(uint64_t offset, size_t length, std::span<uint8_t>, const TAKE& take) const {
