@@ -9,6 +9,8 @@
 // of the bound's speed, the median of five runs' bound over elapsed time. The counters also give
 // the payload rate, its share of 64,000 B/s and the program chunks' rate against the link's.
 // The CPU column is the whole process's: the library's own threads and the simulator's count.
+// After each transfer, untimed, the writer must hold the program file's bytes or the library the
+// chip's: a run whose data differ fails.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "BenchWriter.h"
 #include "BoundReporter.h"
 #include "PrivateHomeMain.h"
+#include "TransferChecks.h"
 #include "platform/prompt.h"
 #include "testhost/TestHost.h"
 #include "testkit/ScriptedPrompt.h"
@@ -35,7 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kProgramData = 0x10000;  // the program's data, its header follows
 constexpr size_t kChipSize = 0x10000;
-constexpr double kChunk = 256;
+constexpr size_t kChunkBytes = 256;
+constexpr double kChunk = kChunkBytes;
 constexpr double kPauseSeconds = 0.010;
 constexpr double kHidReportSeconds = 0.001;
 constexpr uint32_t kBaud = 115200;
@@ -72,14 +76,14 @@ struct LINK {
 };
 
 // A simulated station with one writer on the link, opened through the loaded library with the
-// bench program loaded.
+// bench program loaded, and a chip that holds a pattern.
 struct ENVIRONMENT : BENCH_WRITER {
   explicit ENVIRONMENT(const LINK& link) : link(link) {
     previous = SetCurrentPrompt(&prompt);
     prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP16"})");
     AddBenchProgram(station.Home());
     index = station.AddWriter(link.serial ? testkit::SimTransport::kSerial : testkit::SimTransport::kHid);
-    station.Writer(index).InsertChip(1, writersim::CSimChip(kChipSize));
+    station.Writer(index).InsertChip(1, bench::PatternedChip(kChipSize));
     ready = host.Start() && OpenWithProgram(station.Home() / "bench.bin");
     Pace(link.paced);
   }
@@ -100,6 +104,12 @@ struct ENVIRONMENT : BENCH_WRITER {
   uint64_t Units() { return link.serial ? station.Serial(index).Bytes() : station.Hid(index).Reports(); }
   double UnitSeconds() const { return link.serial ? 10.0 / kBaud : kHidReportSeconds; }
   writersim::CSimWriter& Writer() { return station.Writer(index); }
+  // The program file as the writer holds it: its last chunk padded with 0xFF.
+  std::vector<uint8_t> HeldProgram() const {
+    std::vector<uint8_t> program = bench::FileBytes(station.Home() / "bench.bin");
+    program.resize((program.size() + kChunkBytes - 1) / kChunkBytes * kChunkBytes, 0xFF);
+    return program;
+  }
 
   const LINK link;
   testkit::CSimStation station{testkit::ProgramContent::kSampleData};
@@ -157,13 +167,17 @@ void BM_Download(benchmark::State& state, LINK link) {
     }
     return 1;
   };
+  const std::vector<uint8_t> held = e.HeldProgram();
   for (auto _ : state) {
+    e.Writer().SetWriterBuffer({});
     const size_t requestsBefore = e.Writer().Requests().size();
     const uint64_t unitsBefore = e.Units();
     const Clock::time_point start = Clock::now();
     const testhost::HOST_REPLY reply = e.Run("writer.download");
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (reply.code != 1) return state.SkipWithError("the download failed");
+    if (e.Writer().WriterBuffer() != held)
+      return state.SkipWithError("the writer holds other bytes than the program file's");
     const double needed = static_cast<double>(e.Units() - unitsBefore) * e.UnitSeconds() +
                           Pauses(e.Writer().Requests(), requestsBefore) * kPauseSeconds;
     const double program = std::chrono::duration<double>(programEnd - programStart).count();
@@ -185,6 +199,8 @@ void BM_ChipRead(benchmark::State& state, LINK link) {
     const testhost::HOST_REPLY reply = e.Run(read);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (reply.code != 1) return state.SkipWithError("the read failed");
+    if (bench::ChipReadBack(e, kChipSize) != bench::Head(e.Writer().Chip(1)->Memory(), kChipSize))
+      return state.SkipWithError("the bytes read back differ from the chip's");
     const double needed = static_cast<double>(e.Units() - unitsBefore) * e.UnitSeconds();
     state.SetIterationTime(elapsed);
     Report(state, link, false, static_cast<double>(kChipSize), elapsed, elapsed, needed);

@@ -10,6 +10,8 @@
 // median of five runs' bound over elapsed time. The counters also give the payload rate, its
 // share of 64,000 B/s and its ratio to 16,400 B/s.
 // The CPU column is the whole process's: the library's own threads and the simulator's count.
+// After each transfer, untimed, the writer's program must be the program file's data or the
+// library must hold the chip's bytes: a run whose data differ fails.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "BenchWriter.h"
 #include "BoundReporter.h"
 #include "PrivateHomeMain.h"
+#include "TransferChecks.h"
 #include "platform/prompt.h"
 #include "testhost/TestHost.h"
 #include "testkit/ScriptedPrompt.h"
@@ -75,7 +78,7 @@ void AddBenchProgram(const std::filesystem::path& home) {
 }
 
 // A simulated station with one version 1 writer, opened through the loaded library with the
-// bench program loaded.
+// bench program loaded, and a chip that holds a pattern.
 struct ENVIRONMENT : BENCH_WRITER {
   explicit ENVIRONMENT(bool paced) {
     previous = SetCurrentPrompt(&prompt);
@@ -86,7 +89,7 @@ struct ENVIRONMENT : BENCH_WRITER {
     settings.chipNames.push_back(kBenchBody);
     settings.packetSize = kPacket;
     Writer().Configure(settings);
-    Writer().InsertChip(writersim::CSimChip(kChipSize));
+    Writer().InsertChip(bench::PatternedChip(kChipSize));
     ready = host.Start() && OpenWithProgram(station.Home() / "bench.bin");
     station.Hid(index).SetPace(paced ? std::chrono::nanoseconds(std::chrono::milliseconds(1))
                                      : std::chrono::nanoseconds(0));
@@ -166,9 +169,14 @@ void BM_Download(benchmark::State& state, bool paced) {
   };
   Json::Value download;
   download["cmd"] = "writer.download";
+  // The package carries the program's data, not the header behind it.
+  const std::vector<uint8_t> program =
+      bench::Head(bench::FileBytes(e.station.Home() / "bench.bin"), kProgramData);
   for (auto _ : state) {
     const MEASURE measure = Measure(e, download);
     if (measure.reply.code != 1) return state.SkipWithError("the download failed");
+    if (e.Writer().Program() != program)
+      return state.SkipWithError("the writer's program differs from the program file's data");
     const double package = static_cast<double>(e.Writer().LastBlock(0x03).size());
     state.SetIterationTime(measure.elapsed);
     Report(state, paced, package, std::chrono::duration<double>(packageEnd - packageStart).count(),
@@ -186,6 +194,8 @@ void BM_ChipRead(benchmark::State& state, bool paced) {
   for (auto _ : state) {
     const MEASURE measure = Measure(e, read);
     if (measure.reply.code != 1) return state.SkipWithError("the read failed");
+    if (bench::ChipReadBack(e, kChipSize) != bench::Head(e.Writer().Chip()->Memory(), kChipSize))
+      return state.SkipWithError("the bytes read back differ from the chip's");
     state.SetIterationTime(measure.elapsed);
     Report(state, paced, static_cast<double>(kChipSize), measure.elapsed, measure.elapsed, measure.needed);
   }

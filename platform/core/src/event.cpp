@@ -39,6 +39,9 @@ bool Event::TryTake() {
 
 bool Event::Wait(int timeoutMs) {
   if (IsUiThread()) return WaitPumping([this] { return TryTake(); }, timeoutMs);
+  // A zero wait only tests: a wait whose deadline has passed would still sleep until the
+  // kernel's timer fires, a wake-up late.
+  if (timeoutMs == 0) return TryTake();
   std::unique_lock lock(mutex_);
   const auto signalled = [this] { return TakeSignalLocked(); };
   if (timeoutMs < 0) {

@@ -1,6 +1,7 @@
 #include "Pause.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 
 #include <cerrno>
 
@@ -8,11 +9,23 @@ namespace velmora {
 
 namespace writersim {
 
+namespace {
+
+// The default slack (50 us) would end every paced unit's wait late, and the last unit of an
+// answer would hold up the next exchange: a link's slots end when they end.
+void TightenTimerSlack() {
+  thread_local const bool tightened = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+  static_cast<void>(tightened);
+}
+
+}  // namespace
+
 bool PauseUnlessStopped(const devices::CStopSignal& stop, uint32_t pauseMs) {
   return PauseUntil(stop, std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs));
 }
 
 bool PauseUntil(const devices::CStopSignal& stop, std::chrono::steady_clock::time_point until) {
+  TightenTimerSlack();
   pollfd entry{stop.Descriptor(), POLLIN, 0};
   for (;;) {
     const auto left = until - std::chrono::steady_clock::now();
