@@ -19,22 +19,23 @@ constexpr char kLinearBaseZero[] = ":020000040000FA\r\n";
 constexpr char kLineEnd[] = "\r\n";
 constexpr uint64_t kLeastWritePart = 4 * 1024 * 1024;
 constexpr uint64_t kMostWriteParts = 4;
+constexpr size_t kWriteGather = 2 * 1024 * 1024;
 
 // Writes what it is handed from its place in the file on, small pieces gathered into writes of
-// a read's size.
+// up to kWriteGather bytes.
 class CPlacedWriter {
  public:
   CPlacedWriter(int descriptor, uint64_t at) : m_descriptor(descriptor), m_at(at) {
-    m_staged.reserve(kHexReadPiece);
+    m_staged.reserve(kWriteGather);
   }
 
   void Put(std::string_view piece) {
-    if (piece.size() >= kHexReadPiece / 2) {
+    if (piece.size() >= kWriteGather / 2) {
       Flush();
       Write(piece);
       return;
     }
-    if (m_staged.size() + piece.size() > kHexReadPiece) Flush();
+    if (m_staged.size() + piece.size() > kWriteGather) Flush();
     m_staged += piece;
   }
   // False when a write failed.
