@@ -192,7 +192,6 @@ bool PrintSteps(const Scene& scene) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   bench::ScratchHome home;
-  if (!home.Made()) return 1;
   bench::Initialize(&argc, argv);
   QApplication app(argc, argv);
   Scene& scene = TheScene();

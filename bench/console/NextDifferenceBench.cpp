@@ -89,7 +89,6 @@ void PrintVerdict() {
 
 int main(int argc, char** argv) {
   bench::ScratchHome home;
-  if (!home.Made()) return 1;
   bench::Initialize(&argc, argv);
   Scene& scene = TheScene();
   scene.ready = Prepare(scene);

@@ -60,6 +60,17 @@ class CBoundReporter : public CBenchReporter {
     PrintFigureVerdict(title, FigureText(medians, what), Quantile(ratios, 0.5), anchor, 1.0, goal);
   }
 
+  // A transfer's verdict: against its bound when its link was paced, for information when not.
+  void PrintTransferVerdict(const char* title, const std::string& name, bool download, bool paced,
+                            double leastShare) const {
+    const char* what = download ? "download" : "chip read";
+    if (paced) {
+      PrintBoundVerdict(title, name, what, ShareOfBound(leastShare));
+    } else {
+      PrintUnpaced(title, name, what);
+    }
+  }
+
   static void PrintUnpaced(const char* title, const std::string& name, const char* what) {
     const GOAL none = NoGoal();
     const MEDIANS medians = MediansOf(name);

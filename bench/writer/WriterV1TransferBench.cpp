@@ -219,13 +219,8 @@ constexpr TRANSFER kTransfers[] = {
 
 void PrintVerdicts(const bench::CBoundReporter& reporter) {
   for (const TRANSFER& transfer : kTransfers) {
-    const char* what = transfer.download ? "download" : "chip read";
-    if (transfer.paced) {
-      reporter.PrintBoundVerdict(transfer.title, transfer.name, what,
-                                 bench::ShareOfBound(kLeastShareOfBound));
-    } else {
-      bench::CBoundReporter::PrintUnpaced(transfer.title, transfer.name, what);
-    }
+    reporter.PrintTransferVerdict(transfer.title, transfer.name, transfer.download, transfer.paced,
+                                  kLeastShareOfBound);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/ReadOnlyFile.h"
 #include "common/TextHelpers.h"
 #include "console/SafeNames.h"
 #include "platform/folders.h"
@@ -82,7 +83,7 @@ std::string TooLarge(uint64_t limit) {
 // stored bytes as they are, deflated ones inflated, never more than the entry's size.
 class CEntryData {
  public:
-  CEntryData(int package, uint64_t offset, const unz_file_info64& info)
+  CEntryData(const CReadOnlyFile& package, uint64_t offset, const unz_file_info64& info)
       : package_(package),
         offset_(offset),
         compressedLeft_(info.compressed_size),
@@ -137,18 +138,13 @@ class CEntryData {
   }
 
   bool ReadPackage(uint8_t* into, size_t count) {
-    for (size_t done = 0; done < count;) {
-      const ssize_t got = pread(package_, into + done, count - done, static_cast<off_t>(offset_));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      done += static_cast<size_t>(got);
-      offset_ += static_cast<uint64_t>(got);
-    }
+    if (!package_.ReadExactlyAt(offset_, into, count)) return false;
+    offset_ += count;
     compressedLeft_ -= count;
     return true;
   }
 
-  int package_;
+  const CReadOnlyFile& package_;
   uint64_t offset_;
   uint64_t compressedLeft_;
   uint64_t left_;
@@ -160,7 +156,7 @@ class CEntryData {
 
 class Unpacker {
  public:
-  Unpacker(unzFile zip, int package, int folder, std::vector<char>& buffer, uint64_t limit)
+  Unpacker(unzFile zip, const CReadOnlyFile& package, int folder, std::vector<char>& buffer, uint64_t limit)
       : zip_(zip), package_(package), folder_(folder), buffer_(buffer), limit_(limit) {}
 
   // Every entry in archive order; false with the reason at the first that fails. Entries
@@ -247,7 +243,7 @@ class Unpacker {
   }
 
   unzFile zip_;
-  int package_;
+  const CReadOnlyFile& package_;
   int folder_;
   std::vector<char>& buffer_;
   // What the entries may write together: each writes at most its own size, so the sum of
@@ -262,9 +258,9 @@ bool ExtractInto(const fs::path& package, const fs::path& folder, uint64_t limit
     return false;
   }
   Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  const Descriptor data(open(package.c_str(), O_RDONLY | O_CLOEXEC));
+  const CReadOnlyFile data(package.c_str());
   std::vector<char> buffer(kReadPiece);
-  Unpacker unpacker(zip, data.Get(), dir.Get(), buffer, limit);
+  Unpacker unpacker(zip, data, dir.Get(), buffer, limit);
   bool extracted = dir.Get() >= 0 && unpacker.ExtractAll(reason);
   if (dir.Get() < 0) reason = FormatText("无法打开文件夹%s", folder.c_str());
   unzClose(zip);
