@@ -468,11 +468,9 @@ bool CProgramLocal::CheckFileRanges(const std::string& path, uint32_t maxSize, u
 
 bool CProgramLocal::CheckRanges(const CHOSEN_FILES& chosen, CHexFileCache& files) {
   std::vector<std::string> paths;
-  for (const auto& [isChosen, path] :
-       {std::pair{chosen.file1, &m_strFile1}, std::pair{chosen.file2, &m_strFile2},
-        std::pair{chosen.efuse, &m_strEfuse}}) {
-    if (isChosen) paths.push_back(*path);
-  }
+  if (chosen.file1) paths.push_back(m_strFile1);
+  if (chosen.file2) paths.push_back(m_strFile2);
+  if (chosen.efuse) paths.push_back(m_strEfuse);
   files.ReadAll(paths);
   if (chosen.file1 && !CheckFileRanges(m_strFile1, m_body.AppMaxSize, m_body.AppMinAddress,
                                        m_body.APPMaxAddress, kAppFailed, files))
