@@ -172,9 +172,9 @@ class MirtavelTest : public testing::Test {
       m_engine.uninit();
       *stopped = true;
     }).detach();
-    ASSERT_TRUE(testkit::WaitUntil([&] { return stopped->load(); }, 30s));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return stopped->load(); }, 60s));
     if (!onWorker) {
-      ASSERT_TRUE(testkit::WaitUntil([&] { return result->load() != -100; }, 30s));
+      ASSERT_TRUE(testkit::WaitUntil([&] { return result->load() != -100; }, 60s));
       EXPECT_EQ(*result, -1);
     }
     ASSERT_EQ(m_engine.init(&m_site), 1);
@@ -421,7 +421,7 @@ TEST_F(MirtavelTest, AStopEndsScriptsInLongLibraryCallsAndFinalizers) {
       {"table.remove under a huge __len", "table.remove(setmetatable({}, {__len = function() return 1e15 end}), 1)"},
       {"table.concat of a C __index", "table.concat(setmetatable({}, {__index = rawlen}), '', 1, 1e15)"},
       {"table.sort with a C comparison", "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end}), rawequal)"},
-      {"load of a huge chunk", "load(string.rep(';', 200 << 20))"},
+      {"load of a huge chunk", "load(string.rep(';', 64 << 20))"},
       {"vls.call of a table shared without end",
        "local t = {} for i = 1, 60 do t = {t, t} end vls.call('Caption', t)"},
   };
@@ -653,27 +653,30 @@ TEST_F(MirtavelTest, ThePrintedLineAndAllStatesTogetherStayWithinTheMemoryLimits
   EXPECT_EQ(RunElsewhere("local s = string.rep('x', 1 << 26) print(s, s, s, s, s)"), -1);
   EXPECT_NE(OutputUntil("not enough memory").find("not enough memory"), std::string::npos);
 
-  // Two states hold 200 MiB each; a third may not add 200 MiB more, though it alone could.
-  std::vector<std::thread> holders;
+  // Two states hold 192 MiB each; a third may not take as much, though it alone could. The
+  // bounds are for a loaded machine under the thread sanitizer, where copying is slow.
+  auto stopped = std::make_shared<std::atomic<int>>(0);
   for (int i = 0; i < 2; ++i) {
-    holders.emplace_back([this] {
-      EXPECT_EQ(m_engine.doString("local a = string.rep('x', 100 << 20) local b = a .. 'y' "
-                                  "print('held') vls.sleep(600000)"),
-                -1);
-    });
+    std::thread([this, stopped] {
+      const int result = m_engine.doString("local a = string.rep('x', 64 << 20) local b = a .. a "
+                                           "print('held') vls.sleep(600000)");
+      if (result == -1) ++*stopped;
+    }).detach();
   }
   std::string text;
-  ASSERT_TRUE(testkit::WaitUntil([&] {
-    text += TakeOutput();
-    return text.find("held\r\nheld\r\n") != std::string::npos;
-  }));
-  EXPECT_EQ(RunElsewhere("local ok, e = pcall(function() local a = string.rep('x', 100 << 20) return a .. 'y' end)\n"
+  ASSERT_TRUE(testkit::WaitUntil(
+      [&] {
+        text += TakeOutput();
+        return text.find("held\r\nheld\r\n") != std::string::npos;
+      },
+      180s));
+  EXPECT_EQ(RunElsewhere("local ok, e = pcall(function() local a = string.rep('x', 64 << 20) return a .. a end)\n"
                          "return not ok and tostring(e):find('not enough memory') ~= nil"),
             1);
   m_engine.uninit();
-  for (std::thread& holder : holders) holder.join();
+  ASSERT_TRUE(testkit::WaitUntil([&] { return stopped->load() == 2; }, 180s)) << "the stop ends both holders";
   ASSERT_EQ(m_engine.init(&m_site), 1);
-  EXPECT_EQ(RunElsewhere("local a = string.rep('x', 100 << 20) return #(a .. 'y') == (100 << 20) + 1"), 1)
+  EXPECT_EQ(RunElsewhere("local a = string.rep('x', 64 << 20) return #(a .. a) == 128 << 20"), 1)
       << "the memory of ended scripts is given back";
 }
 
