@@ -11,11 +11,11 @@ namespace velmora::mirtavel {
 namespace {
 
 constexpr int kMaxDepth = 64;
-// About the most JSON text one conversion writes: a table that holds one subtable many times
-// over would otherwise be written out without end.
+// About the most memory one conversion builds: a table that holds one subtable many times over
+// would otherwise be written out without end.
 constexpr size_t kMaxTextBytes = 16u << 20;
 // What a value adds to the estimate besides its text.
-constexpr size_t kValueBytes = 8;
+constexpr size_t kValueBytes = 32;
 
 // Counts a value of that text length against the conversion's budget.
 void Spend(lua_State* state, size_t* budget, size_t length) {

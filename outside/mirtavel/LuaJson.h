@@ -11,7 +11,7 @@ namespace velmora::mirtavel {
 
 void PushJson(lua_State* state, const Json::Value& value);
 // Raises a Lua error for a value JSON cannot hold (a function, a cycle, a nesting too deep, or
-// more than some 16 MiB of text), and the stop error once a stop is requested.
+// more than some 16 MiB of values), and the stop error once a stop is requested.
 Json::Value ToJson(lua_State* state, int index);
 
 }  // namespace velmora::mirtavel
