@@ -102,6 +102,18 @@ bool CSimStation::ReplugSerial(size_t index) {
   return writer.serial->Open() && writersim::MapSerialPort(writer.port, writer.serial->DevicePath());
 }
 
+bool CSimStation::InsertBodyChip(size_t index, const std::string& bodyName, size_t channel) {
+  const std::optional<writersim::SIM_CHIP_LAYOUT> layout = writersim::BodyChipLayout(bodyName);
+  if (!layout) return false;
+  const writersim::CSimChip chip(*layout);
+  if (auto* v1 = dynamic_cast<writersim::CSimWriterV1*>(&Device(index))) {
+    v1->InsertChip(chip);
+  } else {
+    Writer(index).InsertChip(channel, chip);
+  }
+  return true;
+}
+
 writersim::CSimWriter& CSimStation::Writer(size_t index) {
   return dynamic_cast<writersim::CSimWriter&>(Device(index));
 }

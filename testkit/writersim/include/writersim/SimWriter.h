@@ -88,9 +88,11 @@ class CSimWriter final : public CSimMcu8Device {
   std::optional<CSimChip> Chip(size_t channel) const;
 
   // The program as the writer holds it after the last download (chunks padded with 0xFF).
-  // The write configuration counts the program ("ProFileSize") and what a chip read brings
-  // ("ReadRomSpace") in 16-bit words: a chip gets the buffer up to the first (the image of
-  // its HEX text when it is one), a chip read gives the chip up to the second.
+  // The write configuration counts the program ("ProFileSize"), what a chip read brings
+  // ("ReadRomSpace") and the chip's program space ("ProRomSpace") in 16-bit words: a chip gets
+  // the buffer up to the first (the image of its HEX text when it is one) at its addresses,
+  // but for the program file's header in the 64 bytes behind the program space; a chip read
+  // gives the chip up to the second.
   std::vector<uint8_t> WriterBuffer() const;
   void SetWriterBuffer(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> FirmwareImage() const;
