@@ -231,7 +231,6 @@ struct SAMPLE {
   const char* chosenChip;
   // The bytes of the chip's program space (twice its read words), which are compared.
   size_t chipSpace;
-  bool serialNumberFile = false;
   // "本地程序" with a BIN file for this chip: the set-up turns the file into HEX text from
   // address 0 and loads that text for the chip.
   const char* setUpBinChip = nullptr;
@@ -286,13 +285,8 @@ TEST_P(SampleWriteTest, ChipReadsBackTheProgramTheMemoryViewerShows) {
   if (std::filesystem::path(reference).extension() == ".hex") {
     EXPECT_TRUE(ChipHolds(image)) << "its option bytes in the chip's option area";
   }
+  // A serial-number program too shows its program and chip as they are, on either generation.
   const Bytes shownProgram = Head(BufferBytes(Memory(), kProgramBuffer), space);
-  if (generation == Generation::kV1 && sample.serialNumberFile) {
-    // Version 1 shows a serial-number program's buffers as zeros.
-    EXPECT_EQ(Head(readBack, space), Bytes(space, 0x00));
-    EXPECT_EQ(shownProgram, Bytes(space, 0x00));
-    return;
-  }
   EXPECT_TRUE(Head(readBack, space) == chip) << "the read back is the chip's";
   EXPECT_TRUE(shownProgram == chip) << "the memory viewer shows the chip's program";
 }
@@ -304,10 +298,10 @@ constexpr SAMPLE kSamples[] = {
     {"VLX8A04_noheader.bin", "VLX8A04_noheader.bin", "SOP8", nullptr, "VLX8A04", 0x2000},
     // Made from the BIN of the same name by the program's serial-number file tool
     // ("GenerateVLNFile", serial number 1000, write limit 500).
-    {"VLX8B16_demo.vln", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, true},
-    {"VLX8A04_demo.bin", "VLX8A04_demo.bin", "SOP8", nullptr, nullptr, 0x2000, false, "VLX8A04"},
-    {"VLX8B16_demo.bin", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, false, "VLX8B16"},
-    {"VLX8A04_noheader.bin", "VLX8A04_noheader.bin", "SOP8", nullptr, nullptr, 0x2000, false, "VLX8A04"},
+    {"VLX8B16_demo.vln", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000},
+    {"VLX8A04_demo.bin", "VLX8A04_demo.bin", "SOP8", nullptr, nullptr, 0x2000, "VLX8A04"},
+    {"VLX8B16_demo.bin", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, "VLX8B16"},
+    {"VLX8A04_noheader.bin", "VLX8A04_noheader.bin", "SOP8", nullptr, nullptr, 0x2000, "VLX8A04"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleWriteTest,
