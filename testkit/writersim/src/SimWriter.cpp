@@ -325,10 +325,14 @@ std::vector<uint8_t> CSimWriter::FinishChunks(uint8_t chunkCommand, std::vector<
   store = transfer_ == chunkCommand ? std::move(staged_) : std::vector<uint8_t>();
   staged_.clear();
   transfer_ = 0;
-  // A firmware update takes the version announced before it.
-  if (chunkCommand == kFirmwareChunk && !store.empty() && announcedVersion_ != 0) {
-    settings_.firmwareVersion = announcedVersion_;
-    settings_.firmwareProgramVersion = FirmwareProgramVersionOf(announcedVersion_);
+  if (chunkCommand == kFirmwareChunk && !store.empty()) {
+    // A firmware update takes the version announced before it, and the writer runs it once the
+    // operator has unplugged it and plugged it in again.
+    if (announcedVersion_ != 0) {
+      settings_.firmwareVersion = announcedVersion_;
+      settings_.firmwareProgramVersion = FirmwareProgramVersionOf(announcedVersion_);
+    }
+    PostReplug(settings_.replugAfterUpdateMs);
   }
   return Ack();
 }

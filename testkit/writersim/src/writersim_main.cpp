@@ -182,7 +182,7 @@ class CStation {
         if (!entry.hid->Plug()) return Fail("cannot plug a HID writer");
         std::printf("%s\n", entry.hid->DevicePath().c_str());
       } else {
-        if (!entry.serial->Open() || !writersim::MapSerialPort(entry.port, entry.serial->DevicePath()))
+        if (!entry.serial->Open() || !entry.serial->MapPort(entry.port))
           return Fail("cannot open a serial writer");
         std::printf("COM%u %s\n", entry.port, entry.serial->DevicePath().c_str());
       }

@@ -24,6 +24,7 @@
 #include "testkit/PmServer.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 
@@ -511,6 +512,10 @@ TEST_F(ProgramPathTest, Version1DialogASendsTheBootFileAsItIsStoredAndWritesItsI
 
 TEST_F(ProgramPathTest, WritersTwoFirmwareVersionsReadAlikeBeforeAndAfterTheDemonstrationsUpdate) {
   ASSERT_NE(OpenWriter(Generation::kV0, "VLX8A04"), 0u);
+  writersim::SIM_V0_SETTINGS settings = station_.Writer(index_).Settings();
+  settings.replugAfterUpdateMs = 20;
+  station_.Writer(index_).Configure(settings);
+  const uint32_t updated = id_;
   const HOST_REPLY before = Run(Command("query.devinfo"));
   ASSERT_EQ(before.code, 1) << before.text;
   EXPECT_EQ(before.json["固件版本"].asString(), "04.14.00.00");
@@ -524,8 +529,12 @@ TEST_F(ProgramPathTest, WritersTwoFirmwareVersionsReadAlikeBeforeAndAfterTheDemo
       messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), "更新固件程序完成，请对烧录器重新上电!"),
             messages.end());
-  ASSERT_EQ(Run(Command("dev.close")).code, 1);
-  ASSERT_NE(SearchAndOpen(), 0u);
+  // The operator unplugs it and plugs it in again: a new writer.
+  ASSERT_TRUE(host_.WaitForEvent([&](const WCOM_EVENT_RECORD& event) {
+    return IsDeviceEvent(event, updated, DEVICE_REMOVED);
+  })) << "the updated writer never went away";
+  ASSERT_TRUE(testkit::WaitUntil([&] { return SearchAndOpen() != 0; })) << "it never came back" << Told();
+  EXPECT_NE(id_, updated);
   const HOST_REPLY after = Run(Command("query.devinfo"));
   ASSERT_EQ(after.code, 1) << after.text;
   EXPECT_EQ(after.json["固件版本"].asString(), "04.14.00.00");

@@ -57,6 +57,8 @@ struct SIM_V0_SETTINGS {
   // In monitor mode an empty report comes before every answer, as from a writer that keeps
   // reporting (one that a session which died while watching left in monitor mode).
   bool reportsBeforeAnswers = false;
+  // A firmware update ends with the writer unplugged and plugged in again this long after it.
+  uint32_t replugAfterUpdateMs = kReplugAfterUpdateMs;
 };
 
 // The information block behind the program in a writer-buffer read: the last code-option word
