@@ -151,6 +151,7 @@ TEST_F(StationToolsTest, UpdatedWriterComesBackAndThePaneShowsItsNewFirmware) {
            WriterRow(dialog, QStringLiteral("固件版本")) == QStringLiteral("04.14.00.00");
   })) << Output().toStdString();
   EXPECT_TRUE(Output().contains(QStringLiteral("设备移除: Dev-%1").arg(updated)));
+  EXPECT_FALSE(Asked("请先连接烧录器!"));
   EXPECT_EQ(dialog.Button(CTavistoUxDlg::kWriterStatusId)->text(), QStringLiteral("MCU8Bit Kordane"));
 }
 
