@@ -275,6 +275,8 @@ TEST(WritersimCommandLineTest, RefusesWhatItCannotRunWithItsReason) {
   const Row rows[] = {
       {{"--chip", "1:64"}, "names no writer"},
       {{"--serial", "3", "--chip", "0:64"}, "expected CHANNEL:SIZE[:FILL]"},
+      {{"--serial", "3", "--chip", "1:VLX9Z99"}, "or CHANNEL:BODY"},
+      {{"--serial", "3", "--replug", "soon"}, "expected MILLISECONDS"},
       {{"--serial", "3", "--fault", "melt:2"}, "expected KIND:N[:VALUE] of a known kind"},
       {{"--serial", "3", "--fault", "status:2"}, "expected KIND:N[:VALUE] of a known kind"},
       {{"--serial", "3", "--pace", "-5"}, "expected MICROSECONDS"},
