@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 
 #include "program/BodyFiles.h"
 
@@ -22,11 +23,25 @@ SIM_CHIP_LAYOUT CSimChip::Layout() const {
   return {area(kApplication), area(kOption), area(kBoot)};
 }
 
-const CSimChip::AREA* CSimChip::AreaOf(size_t address) const {
-  for (const AREA& area : areas_) {
-    if (address >= area.address && address - area.address < area.bytes.size()) return &area;
+bool CSimChip::BlankOutsideAreas(const std::vector<uint8_t>& image) const {
+  std::array<const AREA*, 3> sorted = {&areas_[0], &areas_[1], &areas_[2]};
+  std::sort(sorted.begin(), sorted.end(), [](const AREA* a, const AREA* b) { return a->address < b->address; });
+  const auto blank = [&image](size_t from, size_t to) {
+    return std::all_of(image.begin() + static_cast<long>(from), image.begin() + static_cast<long>(to),
+                       [](uint8_t b) { return b == 0xFF; });
+  };
+  size_t at = 0;
+  for (const AREA* area : sorted) {
+    const size_t first = std::min<size_t>(area->address, image.size());
+    if (at < first && !blank(at, first)) return false;
+    at = std::max(at, std::min(image.size(), first + area->bytes.size()));
   }
-  return nullptr;
+  return blank(at, image.size());
+}
+
+std::span<const uint8_t> CSimChip::InArea(const AREA& area, const std::vector<uint8_t>& image) {
+  if (area.address >= image.size()) return {};
+  return std::span<const uint8_t>(image).subspan(area.address, std::min(area.bytes.size(), image.size() - area.address));
 }
 
 void CSimChip::Erase() {
@@ -34,12 +49,10 @@ void CSimChip::Erase() {
 }
 
 bool CSimChip::Program(const std::vector<uint8_t>& image) {
-  for (size_t address = 0; address < image.size(); ++address) {
-    if (image[address] != 0xFF && AreaOf(address) == nullptr) return false;
-  }
+  if (!BlankOutsideAreas(image)) return false;
   for (AREA& area : areas_) {
-    for (size_t i = 0; i < area.bytes.size() && area.address + i < image.size(); ++i)
-      area.bytes[i] &= image[area.address + i];
+    const std::span<const uint8_t> part = InArea(area, image);
+    for (size_t i = 0; i < part.size(); ++i) area.bytes[i] &= part[i];
   }
   return Holds(image);
 }
@@ -51,13 +64,11 @@ bool CSimChip::IsBlank() const {
 }
 
 bool CSimChip::Holds(const std::vector<uint8_t>& image) const {
-  for (size_t address = 0; address < image.size(); ++address) {
-    const AREA* area = AreaOf(address);
-    // Where the chip has no area, only 0xFF, which writes nothing, is held.
-    const uint8_t held = area != nullptr ? area->bytes[address - area->address] : 0xFF;
-    if (held != image[address]) return false;
-  }
-  return true;
+  // Where the chip has no area, only 0xFF, which writes nothing, is held.
+  return BlankOutsideAreas(image) && std::all_of(areas_.begin(), areas_.end(), [&image](const AREA& area) {
+           const std::span<const uint8_t> part = InArea(area, image);
+           return std::equal(part.begin(), part.end(), area.bytes.begin());
+         });
 }
 
 uint32_t CSimChip::Checksum(size_t count) const {

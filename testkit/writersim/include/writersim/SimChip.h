@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,10 @@ class CSimChip {
   };
   enum : size_t { kApplication, kOption, kBoot };
 
-  // The area that holds the address, or none.
-  const AREA* AreaOf(size_t address) const;
+  // Whether the image is 0xFF wherever the chip has no area.
+  bool BlankOutsideAreas(const std::vector<uint8_t>& image) const;
+  // The image's bytes at the area's addresses.
+  static std::span<const uint8_t> InArea(const AREA& area, const std::vector<uint8_t>& image);
 
   std::array<AREA, 3> areas_;
   std::optional<CHIP_ID> id_;
