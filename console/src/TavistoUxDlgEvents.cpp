@@ -336,7 +336,9 @@ void CTavistoUxDlg::ProcessCommandResult(const WUDATA& record) {
   } else if (cmd == "query.devinfo") {
     ApplyDeviceInfo(reply);
   } else if (cmd == "firm.update") {
-    QueryDeviceInfo(m_nOpenWriterId);
+    // A writer that its operator unplugged to run the new firmware is asked nothing: its return
+    // as a new writer brings the information.
+    if (m_nOpenWriterId != 0 && record.nWriterId == m_nOpenWriterId) QueryDeviceInfo(m_nOpenWriterId);
     AppendOutput("\r\n");
   } else if (cmd == "buffer.read") {
     m_pMemory->ShowSource(static_cast<int>(JsonToInt64(reply["bufferid"])));

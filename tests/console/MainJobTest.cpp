@@ -103,11 +103,21 @@ class MainJobTest : public ShellTest {
     ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!", 90000)) << Output().toStdString();
   }
 
+  // The sample's bytes that a chip of its body holds: its application area, without the file's
+  // header behind it.
+  std::vector<uint8_t> ChipPart(const std::string& sample) {
+    std::vector<uint8_t> program;
+    EXPECT_EQ(LoadFileBytes(sample.c_str(), program), 1) << sample;
+    program.resize(m_station.Writer(0).Chip(1)->Memory().size(), 0xFF);
+    return program;
+  }
+
   testkit::CSimStation m_station{testkit::ProgramContent::kSampleData};
 };
 
 TEST_F(MainJobTest, ASampleIsLoadedDownloadedWrittenCheckedVerifiedAndReadBack) {
   m_station.AddWriter(testkit::SimTransport::kHid);
+  ASSERT_TRUE(m_station.InsertBodyChip(0, "VLX8B16"));
   CTavistoUxDlg& dialog = OpenOnStation();
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
   EXPECT_TRUE(dialog.Button(CTavistoUxDlg::kWriteId)->isEnabled());
@@ -133,11 +143,7 @@ TEST_F(MainJobTest, ASampleIsLoadedDownloadedWrittenCheckedVerifiedAndReadBack) 
     EXPECT_EQ(question.kind, PROMPT_QUESTION::Kind::Dialog)
         << "no box but the library's options: " << question.text;
 
-  std::vector<uint8_t> program;
-  ASSERT_EQ(LoadFileBytes(sample.c_str(), program), 1);
-  const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
-  ASSERT_GE(chip.size(), program.size());
-  EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the program";
+  EXPECT_EQ(m_station.Writer(0).Chip(1)->Memory(), ChipPart(sample)) << "the chip holds the program";
 }
 
 // Regression: a download abandoned in the library's option dialog left nothing in the output.
@@ -190,6 +196,8 @@ class NetworkJobTest : public MainJobTest {
 
 TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritten) {
   m_station.AddWriter(testkit::SimTransport::kHid);
+  // The demonstration's programs are offered for the chip the test chooses.
+  ASSERT_TRUE(m_station.InsertBodyChip(0, "VLX8B16"));
   CTavistoUxDlg& dialog = OpenOnStation();
   SetConfigValue(kConfigGlobal, kConfigHomeUrl, m_server.BaseUrl().c_str());
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
@@ -233,13 +241,9 @@ TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritte
   ASSERT_TRUE(Step(CTavistoUxDlg::kWriteId, "发送烧录命令成功!")) << Output().toStdString();
   ASSERT_TRUE(Step(CTavistoUxDlg::kVerifyId, "验证芯片成功!")) << Output().toStdString();
 
-  std::vector<uint8_t> program;
+  ASSERT_EQ(chosenBody, "VLX8B16");
   const std::string sample = JoinPath(ProgramFolder(), "samples/" + chosenBody + "_demo.bin");
-  ASSERT_EQ(LoadFileBytes(sample.c_str(), program), 1) << sample;
-  const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
-  ASSERT_GE(chip.size(), program.size());
-  EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin()))
-      << "the chip holds the server's program";
+  EXPECT_EQ(m_station.Writer(0).Chip(1)->Memory(), ChipPart(sample)) << "the chip holds the server's program";
 }
 
 }  // namespace

@@ -27,11 +27,13 @@ bool CheckOk(const Bytes& frame) {
 }
 
 // 0x09 payload with the program and read sizes in 16-bit words (each given as words - 1).
+// The chip's program space is as large as the program.
 Bytes WriteConfig(uint32_t programWords, uint32_t readWords) {
   Bytes payload(29, 0);
   for (int i = 0; i < 4; ++i) {
     payload[6 + i] = static_cast<uint8_t>((programWords - 1) >> (24 - 8 * i));
     payload[10 + i] = static_cast<uint8_t>((readWords - 1) >> (24 - 8 * i));
+    payload[14 + i] = payload[6 + i];
   }
   return payload;
 }

@@ -53,8 +53,12 @@ void CSimMcu8Device::SendUnsolicited(const std::vector<uint8_t>& bytes) {
   PostUnsolicited(bytes);
 }
 
-void CSimMcu8Device::PostUnsolicited(std::vector<uint8_t> frame) {
-  unsolicited_.push_back(REPLY_PIECE{std::move(frame)});
+void CSimMcu8Device::PostUnsolicited(std::vector<uint8_t> frame) { Post(REPLY_PIECE{std::move(frame)}); }
+
+void CSimMcu8Device::PostReplug(uint32_t pauseMs) { Post(ReplugPiece(pauseMs)); }
+
+void CSimMcu8Device::Post(REPLY_PIECE piece) {
+  unsolicited_.push_back(std::move(piece));
   const uint64_t one = 1;
   // Fails only when the counter is full, and the transport wakes then anyway.
   [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);

@@ -328,8 +328,10 @@ Json::Value CSimWifiWriter::TakeData(const std::vector<uint8_t>& data) {
   if (phase_ != Phase::kDownload) return Errcode(4, "no download");
   staged_.insert(staged_.end(), data.begin(), data.end());
   if (staged_.size() >= downloadLength_) {
-    (downloadType_ == "writer" ? firmware_ : program_) = std::exchange(staged_, {});
+    const bool firmware = downloadType_ == "writer";
+    (firmware ? firmware_ : program_) = std::exchange(staged_, {});
     phase_ = Phase::kIdle;
+    if (firmware) Post({ReplugPiece(settings_.replugAfterUpdateMs)});
   }
   return Ok();
 }

@@ -307,6 +307,7 @@ int CSimWriterV1::TakeFirmware(const std::vector<uint8_t>& block) {
     if (block[at] >= 1 && block[at] <= 4) versions[block[at] - 1] = Get32(block, at + 1);
   }
   flashedVersions_ = versions;
+  PostReplug(settings_.replugAfterUpdateMs);
   return 0;
 }
 

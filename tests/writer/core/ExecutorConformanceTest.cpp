@@ -183,6 +183,8 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
   std::vector<uint8_t> Program() const override {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(LoadFileBytes(SamplePath().c_str(), bytes), 1);
+    // The chip's 4K words: the file's header behind them stays with the writer.
+    bytes.resize(std::min<size_t>(bytes.size(), 0x2000));
     return bytes;
   }
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }

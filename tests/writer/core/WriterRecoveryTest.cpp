@@ -87,6 +87,8 @@ class WriterRecoveryTest : public testing::TestWithParam<SimTransport> {
   bool ChipHoldsTheSample() {
     std::vector<uint8_t> program;
     if (LoadFileBytes(SamplePath().c_str(), program) != 1) return false;
+    // The chip's 4K words: the file's header behind them stays with the writer.
+    program.resize(std::min<size_t>(program.size(), 0x2000));
     const std::vector<uint8_t> chip = Writer().Chip(1)->Memory();
     return chip.size() >= program.size() && std::equal(program.begin(), program.end(), chip.begin());
   }

@@ -90,6 +90,7 @@ class ModuleWriteTest : public testing::Test {
 
 TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
   station_.AddWriter(testkit::SimTransport::kHid);
+  ASSERT_TRUE(station_.InsertBodyChip(0, "VLX8B16"));
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
   ASSERT_NO_FATAL_FAILURE(
@@ -98,21 +99,22 @@ TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
   std::vector<uint8_t> program;
   ASSERT_EQ(LoadFileBytes(Sample().c_str(), program), 1);
   const std::vector<uint8_t> chip = station_.Writer(0).Chip(1)->Memory();
-  EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the program";
+  ASSERT_EQ(chip.size(), 0x4000u) << "the body's 8K words";
+  program.resize(chip.size());  // the file's header stays behind the chip's data
+  EXPECT_EQ(chip, program) << "the chip holds the program";
   IMemoryAccess* memory = host_.Commander()->GetMemoryAccess(id);
   ASSERT_NE(memory, nullptr);
-  std::vector<uint8_t> shown(0x4000);
+  std::vector<uint8_t> shown(chip.size());
   ASSERT_EQ(memory->ReadMemory(kFirstChipBuffer, 0, shown.data(), static_cast<uint32_t>(shown.size())),
             static_cast<int>(shown.size()));
-  EXPECT_EQ(shown, std::vector<uint8_t>(chip.begin(), chip.begin() + 0x4000))
-      << "the read back is the chip's";
+  EXPECT_EQ(shown, chip) << "the read back is the chip's";
 }
 
 TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWholeOnAVersion1Writer) {
   const size_t index = station_.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
-  // A chip as large as the sample's, so that its read back stays short.
+  // The sample's chip, so that its read back stays short.
   constexpr size_t kChipBytes = 0x2000;
-  station_.WriterV1(index).InsertChip(writersim::CSimChip(kChipBytes));
+  ASSERT_TRUE(station_.InsertBodyChip(index, "VLX8A04"));
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
   prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
@@ -273,6 +275,8 @@ TEST(WritersimCommandLineTest, RefusesWhatItCannotRunWithItsReason) {
   const Row rows[] = {
       {{"--chip", "1:64"}, "names no writer"},
       {{"--serial", "3", "--chip", "0:64"}, "expected CHANNEL:SIZE[:FILL]"},
+      {{"--serial", "3", "--chip", "1:VLX9Z99"}, "or CHANNEL:BODY"},
+      {{"--serial", "3", "--replug", "soon"}, "expected MILLISECONDS"},
       {{"--serial", "3", "--fault", "melt:2"}, "expected KIND:N[:VALUE] of a known kind"},
       {{"--serial", "3", "--fault", "status:2"}, "expected KIND:N[:VALUE] of a known kind"},
       {{"--serial", "3", "--pace", "-5"}, "expected MICROSECONDS"},

@@ -92,6 +92,9 @@ class CSimMcu8Device : public ISimDevice {
   virtual std::vector<std::vector<uint8_t>> UnaskedBeforeAnswer() const { return {}; }
   // With the lock held.
   void PostUnsolicited(std::vector<uint8_t> frame);
+  // With the lock held: the writer is unplugged and plugged in again once that many
+  // milliseconds have passed after what it sends now.
+  void PostReplug(uint32_t pauseMs);
 
   mutable std::mutex mutex_;
 
@@ -100,6 +103,7 @@ class CSimMcu8Device : public ISimDevice {
   std::vector<REPLY_PIECE> Reply(const std::vector<uint8_t>& frame, const std::optional<SIM_FAULT>& fault);
   std::optional<SIM_FAULT> TakeFault(uint8_t command);
   std::vector<REPLY_PIECE> IdentifyReply() const;
+  void Post(REPLY_PIECE piece);
 
   const uint8_t typeCode_[2];
   const int wake_;

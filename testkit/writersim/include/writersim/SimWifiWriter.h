@@ -72,6 +72,9 @@ struct SIM_WIFI_SETTINGS {
   std::string uploadMessage = "{\"errcode\":0}";
   // Every report, either way, takes the next slot of this period (0: unpaced).
   std::chrono::microseconds reportPeriod{0};
+  // A firmware download ends with the writer unplugged and plugged in again this long after it
+  // (its image names no version: the writer keeps reporting "fwver").
+  uint32_t replugAfterUpdateMs = kReplugAfterUpdateMs;
 };
 
 // One frame the host sent.
