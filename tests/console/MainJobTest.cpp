@@ -24,6 +24,7 @@
 #include "platform/folders.h"
 #include "testkit/PmServer.h"
 #include "testkit/SimStation.h"
+#include "testkit/TestFolder.h"
 #include "views/MemoryFrameDlg.h"
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
@@ -180,6 +181,56 @@ TEST_F(MainJobTest, StopCancelsAVersion1DownloadAndChipReadInTheirMiddle) {
   m_station.WriterV1(0).InsertChip(writersim::CSimChip(0x8000));
   OpenOnStation();
   StopsTransfersInTheirMiddle(m_station.Hid(0), "烧录成功!");
+}
+
+// Regression: after a complete download, another program dropped and its download stopped,
+// "烧录" said "发送烧录命令成功!" and "校验" "验证芯片成功!" while the writer wrote the first
+// program, and the window showed the second.
+TEST_F(MainJobTest, AfterAStoppedDownloadOfAnotherProgramWriteAndVerifyAskForADownload) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+  const auto load = [&](const std::string& path) {
+    Drop(dialog, {QUrl::fromLocalFile(QString::fromStdString(path))});
+    return RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; });
+  };
+  const auto download = [&] {
+    dialog.OnCommand(CTavistoUxDlg::kDownloadId);
+    return RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_DOWNLOADED; });
+  };
+  const std::string sample = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin");
+  ASSERT_TRUE(load(sample)) << Output().toStdString();
+  ASSERT_TRUE(download()) << Output().toStdString();
+
+  std::vector<uint8_t> another;
+  ASSERT_EQ(LoadFileBytes(sample.c_str(), another), 1);
+  for (size_t i = 0; i < 64; ++i) another[i] = static_cast<uint8_t>(i * 7);
+  const std::string anotherPath = (testkit::MakeTestFolder() / "another.bin").string();
+  ASSERT_EQ(WriteFileBytes(anotherPath.c_str(), another), 1);
+  ASSERT_TRUE(load(anotherPath)) << Output().toStdString();
+  m_station.Hid(0).SetPace(std::chrono::milliseconds(4));
+  dialog.OnCommand(CTavistoUxDlg::kDownloadId);
+  ASSERT_TRUE(StopWhile("正在下载程序...")) << Output().toStdString();
+  m_station.Hid(0).SetPace(std::chrono::nanoseconds(0));
+
+  const QString refusal = QStringLiteral("烧录器中没有当前加载的程序，请重新下载程序!");
+  for (const int button : {CTavistoUxDlg::kWriteId, CTavistoUxDlg::kVerifyId}) {
+    const qsizetype before = Output().count(refusal);
+    dialog.OnCommand(button);
+    EXPECT_TRUE(RunEventsUntil([&] {
+      return Output().count(refusal) > before && dialog.Commander()->IsIdle(0) != 0 && dialog.QueuedRecords() == 0;
+    })) << Output().toStdString();
+  }
+  EXPECT_FALSE(Output().contains(QStringLiteral("发送烧录命令成功!")));
+  EXPECT_FALSE(Output().contains(QStringLiteral("验证芯片成功!")));
+  const std::vector<uint8_t> untouched = m_station.Writer(0).Chip(1)->Memory();
+  EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](uint8_t byte) { return byte == 0xFF; }));
+
+  ASSERT_TRUE(download()) << Output().toStdString();
+  ASSERT_TRUE(Step(CTavistoUxDlg::kWriteId, "发送烧录命令成功!")) << Output().toStdString();
+  ASSERT_TRUE(Step(CTavistoUxDlg::kVerifyId, "验证芯片成功!")) << Output().toStdString();
+  const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
+  EXPECT_TRUE(std::equal(another.begin(), another.end(), chip.begin())) << "the chip holds the program shown";
 }
 
 // The demonstration station's server: the demo account and its two programs.

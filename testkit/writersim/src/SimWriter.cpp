@@ -318,6 +318,12 @@ void CSimWriter::OnRequest(uint8_t command) {
   if (command == transfer_ || (closing && transfer_ != 0)) return;
   staged_.clear();
   transfer_ = chunk ? command : 0;
+  // A writer overwrites its store as the chunks come: from the first one on, the program it
+  // held is gone, and so is the record of its download, until a transfer closes whole.
+  if (transfer_ == kProgramChunk) {
+    writerBuffer_.clear();
+    lastPayload_.erase(kFinishDownload);
+  }
 }
 
 std::vector<uint8_t> CSimWriter::FinishChunks(uint8_t chunkCommand, std::vector<uint8_t>& store) {

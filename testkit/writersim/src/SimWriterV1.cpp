@@ -278,6 +278,14 @@ std::vector<uint8_t> CSimWriterV1::TakeChunk(const std::vector<uint8_t>& payload
     writing_ = false;
     return TransferReply(kChunkReply, kind, settings_.chunkOrderStatus);
   }
+  // A writer overwrites its store as the chunks come: from the first chunk of a package on, the
+  // package it held is gone until one arrives whole.
+  if (nextChunk_ == 0 && kind == kPackage) {
+    package_.clear();
+    program_.clear();
+    programIsImage_ = false;
+    boot_.clear();
+  }
   ++nextChunk_;
   const size_t piece = std::min<size_t>({kChunkData, payload.size() - 5, writeLength_ - staged_.size()});
   staged_.insert(staged_.end(), payload.begin() + 5, payload.begin() + 5 + static_cast<long>(piece));

@@ -106,11 +106,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
   }
   bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
     if (operation == Operation::kBlankCheck) return true;
-    Json::Value load;
-    load["cmd"] = "program.load";
-    load["program_id"] = SamplePath();
-    load["write_num"] = 0;
-    if (writer.request(load).code != 1) return false;
+    if (!Load(writer, SamplePath())) return false;
     if (operation == Operation::kDownload) return true;
     Json::Value download;
     download["cmd"] = "writer.download";
@@ -173,10 +169,17 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
         return;
       case Fault::kNone:
       case Fault::kStopMidTransfer:
+      case Fault::kAnotherProgramLoaded:
+      case Fault::kAnotherDownloadStopped:
         return;
     }
     sim.InjectFault(injected);
   }
+  bool LoadAnotherProgram(CONFORMANCE_WRITER& writer) override {
+    const std::string path = conformance::WriteChangedCopy(SamplePath(), another_);
+    return !path.empty() && Load(writer, path);
+  }
+  std::vector<uint8_t> AnotherProgram() const override { return another_; }
   std::vector<uint8_t> ChipMemory(CONFORMANCE_WRITER& writer) override {
     return writer.station.Writer(writer.index).Chip(1)->Memory();
   }
@@ -191,6 +194,13 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
 
  private:
   static std::string SamplePath() { return JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin"); }
+  static bool Load(CONFORMANCE_WRITER& writer, const std::string& path) {
+    Json::Value load;
+    load["cmd"] = "program.load";
+    load["program_id"] = path;
+    load["write_num"] = 0;
+    return writer.request(load).code == 1;
+  }
   // A status each operation's writer would fail it with: another chip, write, verify, read.
   static int FailingStatusOf(Operation operation) {
     switch (operation) {
@@ -221,6 +231,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
 
   CScriptedPrompt prompt_;
   IPrompt* previous_ = nullptr;
+  std::vector<uint8_t> another_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Mcu8Version0, ExecutorConformanceTest,

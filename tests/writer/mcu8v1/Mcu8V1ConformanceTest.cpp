@@ -61,10 +61,7 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
   }
   bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
     if (operation == Operation::kBlankCheck) return true;
-    Json::Value load = Command("program.load");
-    load["program_id"] = SamplePath();
-    load["write_num"] = 0;
-    if (writer.request(load).code != 1) return false;
+    if (!Load(writer, SamplePath())) return false;
     if (operation == Operation::kDownload) return true;
     if (writer.request(Command("writer.download")).code != 1) return false;
     if (operation == Operation::kProgram) return true;
@@ -121,6 +118,8 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
         return;
       case Fault::kNone:
       case Fault::kStopMidTransfer:
+      case Fault::kAnotherProgramLoaded:
+      case Fault::kAnotherDownloadStopped:
         return;
     }
     sim.InjectFault(injected);
@@ -132,14 +131,28 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
   std::vector<uint8_t> Program() const override {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(LoadFileBytes(SamplePath().c_str(), bytes), 1);
-    // The package carries the program data of the chip, not the file's header behind it.
-    bytes.resize(std::min(bytes.size(), kProgramBytes));
-    return bytes;
+    return ChipData(bytes);
   }
+  bool LoadAnotherProgram(CONFORMANCE_WRITER& writer) override {
+    const std::string path = conformance::WriteChangedCopy(SamplePath(), another_);
+    return !path.empty() && Load(writer, path);
+  }
+  std::vector<uint8_t> AnotherProgram() const override { return ChipData(another_); }
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }
 
  private:
   static std::string SamplePath() { return JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin"); }
+  static bool Load(CONFORMANCE_WRITER& writer, const std::string& path) {
+    Json::Value load = Command("program.load");
+    load["program_id"] = path;
+    load["write_num"] = 0;
+    return writer.request(load).code == 1;
+  }
+  // The package carries the program data of the chip, not the file's header behind it.
+  static std::vector<uint8_t> ChipData(std::vector<uint8_t> bytes) {
+    bytes.resize(std::min(bytes.size(), kProgramBytes));
+    return bytes;
+  }
   // A status each operation's writer would fail it with: no chip, write, verify, read.
   static int FailingStatusOf(Operation operation) {
     switch (operation) {
@@ -156,6 +169,7 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
 
   CScriptedPrompt prompt_;
   IPrompt* previous_ = nullptr;
+  std::vector<uint8_t> another_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Mcu8V1, ExecutorConformanceTest,

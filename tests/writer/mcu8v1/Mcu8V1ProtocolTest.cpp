@@ -73,6 +73,14 @@ class Mcu8V1ProtocolTest : public Mcu8V1DeviceTest {
     Sim().InjectFault(fault);
   }
 
+  // The writer's status of a command message of that one operation (0 when it succeeded).
+  int RunOperation(uint8_t operation) {
+    Bytes message;
+    mcu8v1::BuildCommandMessage(message, Bytes{operation});
+    int result = 0;
+    return Write(message, result) == 1 ? 0 : result;
+  }
+
   std::unique_ptr<CMCU8Protocol_V1> protocol_;
   CRecordingSocket sink_;
   TRANSFER_CONTEXT transfer_{nullptr, "", 0};
@@ -308,9 +316,12 @@ TEST_F(Mcu8V1ProtocolTest, TransfersNeedTheirArguments) {
   EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(Mcu8V1ProtocolTest, CommandMessagesRunOnThePackagedProgram) {
-  CLocalClock clock({2026, 3, 2, 3, 14, 5, 0, 0});
-  // A package with nothing but what every package has, and a program of 8 bytes.
+// The items of a package with nothing but what every package has, and the program as the chip's
+// first bytes as they stand.
+Bytes PackageItems(const Bytes& program) {
+  Bytes data = {0, 0, 0, 0};
+  data.insert(data.end(), program.begin(), program.end());
+  data.insert(data.end(), {2, 0, 0, 0, 0});
   Bytes items;
   for (const ITEM& item : std::vector<ITEM>{{0x07, {0}},
                                             {0x05, {1}},
@@ -320,31 +331,31 @@ TEST_F(Mcu8V1ProtocolTest, CommandMessagesRunOnThePackagedProgram) {
                                             {0x08, {0}},
                                             {0x0B, {0}},
                                             {0x0E, {0}},
-                                            {0x04, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 0, 0, 0, 0}},
+                                            {0x04, data},
                                             {0x12, {0, 1, 3}},
                                             {0x01, {2}}}) {
     items.push_back(item.tag);
     Append32(items, static_cast<uint32_t>(item.data.size()));
     items.insert(items.end(), item.data.begin(), item.data.end());
   }
+  return items;
+}
+
+TEST_F(Mcu8V1ProtocolTest, CommandMessagesRunOnThePackagedProgram) {
+  CLocalClock clock({2026, 3, 2, 3, 14, 5, 0, 0});
+  const Bytes items = PackageItems({1, 2, 3, 4, 5, 6, 7, 8});
   int status = 0;
   ASSERT_EQ(Write(WithCrc(items), status), 1);
   EXPECT_EQ(Sim().Program(), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 
-  const auto run = [&](uint8_t operation) {
-    Bytes message;
-    mcu8v1::BuildCommandMessage(message, Bytes{operation});
-    int result = 0;
-    return Write(message, result) == 1 ? 0 : result;
-  };
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_DOWNLOAD), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_BLANK_CHECK), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_VERIFY), 10);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_WRITE), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_VERIFY), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_BLANK_CHECK), 4);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_ERASE), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_BLANK_CHECK), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_DOWNLOAD), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_BLANK_CHECK), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_VERIFY), 10);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_WRITE), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_VERIFY), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_BLANK_CHECK), 4);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_ERASE), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_BLANK_CHECK), 0);
   EXPECT_EQ(Sim().Operations(), (Bytes{0x20, 0x01, 0x08, 0x0C, 0x08, 0x01, 0x02, 0x01}));
 
   // The log counts the write; the writer buffer gives the program back.
@@ -359,12 +370,27 @@ TEST_F(Mcu8V1ProtocolTest, CommandMessagesRunOnThePackagedProgram) {
   EXPECT_EQ(header.data, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(header.trailerByte, 2);
 
-  // A package whose CRC is wrong is refused, and the writer keeps what it had.
+  // A package whose CRC is wrong is refused; its chunks overwrote what the writer had.
   Bytes broken = WithCrc(items);
   broken.back() ^= 1;
   EXPECT_EQ(Write(broken, status), 0);
   EXPECT_EQ(status, 23);
-  EXPECT_EQ(Sim().Program(), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(Sim().Program().empty());
+}
+
+// Regression: a package cut short left the writer with the package before it, and a write after
+// it programmed the old program.
+TEST_F(Mcu8V1ProtocolTest, PackageCutShortLeavesNoProgramToWrite) {
+  int status = 0;
+  ASSERT_EQ(Write(WithCrc(PackageItems(Bytes(600, 0x11))), status), 1);
+  sink_ = CRecordingSocket();
+  sink_.answers = {1, -1};
+  EXPECT_EQ(Write(WithCrc(PackageItems(Bytes(600, 0x22))), status), WRITER_E_CANCELLED);
+  EXPECT_TRUE(Sim().Program().empty()) << "the store is overwritten from the first chunk";
+  sink_ = CRecordingSocket();
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_WRITE), 23);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_VERIFY), 23);
+  EXPECT_TRUE(Sim().Chip()->IsBlank());
 }
 
 }  // namespace

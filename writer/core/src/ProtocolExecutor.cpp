@@ -45,6 +45,9 @@ constexpr int kMaxExpansions = 4096;
 
 constexpr char kHooksSkippedText[] = "网络程序的脚本\"%s\"未运行: 服务器连接未经验证(不是https)";
 
+constexpr char kNoProgramText[] = "请先加载程序并下载到烧录器!";
+constexpr char kDownloadAgainText[] = "烧录器中没有当前加载的程序，请重新下载程序!";
+
 constexpr char kFirmwareOpenFailedText[] = "打开固件程序'%s'失败!";
 constexpr char kSaveFailedText[] = "保存文件'%s'失败! %s";
 
@@ -269,6 +272,28 @@ void CProtocolExecutor::GetInfo(EXECUTOR_INFO& info) {
 const PROGRAM_BUFFER* CProtocolExecutor::LoadedProgram() const {
   if (context_ == nullptr || !context_->IsValid()) return nullptr;
   return context_->program.FindBuffer("program");
+}
+
+int CProtocolExecutor::RequireHeldProgram() {
+  const bool loaded = context_ != nullptr && context_->IsValid();
+  if (loaded) {
+    WRITER_PROGRAM& held = context_->writerProgram;
+    if (held == WRITER_PROGRAM::kAsk)
+      held = WriterHoldsLoadedProgram() ? WRITER_PROGRAM::kHeld : WRITER_PROGRAM::kOther;
+    if (held == WRITER_PROGRAM::kHeld) return 1;
+  }
+  const char* refusal = loaded ? kDownloadAgainText : kNoProgramText;
+  SetErrorText(WRITER_E_CANNOT_WRITE, refusal);
+  ReportText(WCOM_EVENT_ERROR, refusal);
+  return WRITER_E_CANNOT_WRITE;
+}
+
+void CProtocolExecutor::DownloadStarted() {
+  if (context_ != nullptr) context_->writerProgram = WRITER_PROGRAM::kLacking;
+}
+
+void CProtocolExecutor::DownloadCompleted() {
+  if (context_ != nullptr) context_->writerProgram = WRITER_PROGRAM::kHeld;
 }
 
 const std::vector<uint8_t>* CProtocolExecutor::GetBuffer(int bufferId, uint32_t& size) {

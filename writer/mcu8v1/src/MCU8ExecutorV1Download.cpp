@@ -260,6 +260,7 @@ int CMCU8Executor_V1::DownloadSteps(const Json::Value& request, int32_t& downloa
     Message("无程序数据下载!");
   } else {
     Message("开始下载程序...");
+    DownloadStarted();
     const int sent = SendBlock(downloadPackage_, "正在下载程序...", request);
     downloaded = sent;
     BackupProject(downloadPackage_);
@@ -270,6 +271,7 @@ int CMCU8Executor_V1::DownloadSteps(const Json::Value& request, int32_t& downloa
     BuildCommandMessage(configuration, std::span<const uint8_t>(&download, 1));
     const int configured = SendBlock(configuration, "正在下载烧录器配置文件...", request);
     if (configured < 1) return Failed(configured, "下载烧录器配置文件失败!");
+    DownloadCompleted();
     Message("下载烧录器配置文件成功!");
   }
   RunHook("DownloadAfter");

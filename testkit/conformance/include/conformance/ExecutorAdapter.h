@@ -34,6 +34,8 @@ enum class Fault {
   kReleaseMidTransfer,  // the host releases the library during the transfer
   kStopMidTransfer,     // the host refuses a progress report in the middle of the transfer, as
                         // it does once the operator pressed "停止"
+  kAnotherProgramLoaded,    // another program was loaded after the download the operation needs
+  kAnotherDownloadStopped,  // and its download was stopped in its middle
 };
 
 const char* OperationName(Operation operation);
@@ -73,6 +75,11 @@ class IExecutorAdapter {
   // host's own faults need nothing of it.
   virtual void InjectFault(Operation operation, Fault fault, CONFORMANCE_WRITER& writer) = 0;
 
+  // Loads a program other than the one Prepare loads, whose chip image is AnotherProgram():
+  // false when it could not.
+  [[nodiscard]] virtual bool LoadAnotherProgram(CONFORMANCE_WRITER&) { return false; }
+  virtual std::vector<uint8_t> AnotherProgram() const { return {}; }
+
   // What the simulated writer's chip holds now (a blank chip reads all 0xFF).
   virtual std::vector<uint8_t> ChipMemory(CONFORMANCE_WRITER& writer) = 0;
   // The bytes a written chip starts with.
@@ -80,6 +87,10 @@ class IExecutorAdapter {
   // The buffer a read back lands in, as the host's memory viewer reads it.
   virtual int ReadBackBuffer() const = 0;
 };
+
+// A copy of the program file whose first 64 bytes differ, in a fresh test folder: its path,
+// empty when it could not be made; bytes receives what the copy holds.
+std::string WriteChangedCopy(const std::string& path, std::vector<uint8_t>& bytes);
 
 using ADAPTER_FACTORY = std::function<std::unique_ptr<IExecutorAdapter>()>;
 

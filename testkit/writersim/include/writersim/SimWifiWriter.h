@@ -2,8 +2,8 @@
 // are gathered across reports by their length and checked, every writer frame (0xAA) starts a
 // report of its own, and long texts go out in frames with the more flag. It answers the
 // handshake, takes firmware and programs in data frames, uploads its own and its modules'
-// memory frame by frame, copies the program into the modules it is told to burn, and keeps
-// the items the host sets. What the protocol leaves to the writer is a setting, and faults are
+// memory frame by frame, copies the program into the modules it is told to burn (a burn without
+// a whole program fails), and keeps the items the host sets. What the protocol leaves to the writer is a setting, and faults are
 // injected on request.
 #pragma once
 
@@ -101,7 +101,8 @@ class CSimWifiWriter final : public ISimDevice {
   void SendUnsolicited(uint8_t type, const std::vector<uint8_t>& payload);
 
   std::vector<uint8_t> Firmware() const;
-  // The program of the last device download, as the writer holds it for its modules.
+  // The program of the last device download, as the writer holds it for its modules; empty
+  // once a download that did not end began.
   std::vector<uint8_t> Program() const;
   // Module 1 to 4.
   std::vector<uint8_t> Module(size_t module) const;

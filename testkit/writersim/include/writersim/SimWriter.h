@@ -89,7 +89,8 @@ class CSimWriter final : public CSimMcu8Device {
   void RemoveChip(size_t channel);
   std::optional<CSimChip> Chip(size_t channel) const;
 
-  // The program as the writer holds it after the last download (chunks padded with 0xFF).
+  // The program as the writer holds it after the last download (chunks padded with 0xFF);
+  // empty once a program transfer that did not close began.
   // The write configuration counts the program ("ProFileSize"), what a chip read brings
   // ("ReadRomSpace") and the chip's program space ("ProRomSpace") in 16-bit words: a chip gets
   // the buffer up to the first (the image of its HEX text when it is one) at its addresses,

@@ -81,7 +81,8 @@ class CSimWriterV1 final : public CSimMcu8Device {
 
   // The last whole block of the kind the host wrote; empty when none came.
   std::vector<uint8_t> LastBlock(uint8_t kind) const;
-  // The items of the last package that passed the parser.
+  // The items of the last package that passed the parser; none once a package that did not
+  // arrive whole began.
   std::vector<SIM_PACKAGE_ITEM> Package() const;
   // The program the last package brought, as its first program-data item carried it (HEX
   // text or an image); a chip is written with its image and the boot loader's of the second.

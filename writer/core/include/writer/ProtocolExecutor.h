@@ -84,6 +84,11 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   [[nodiscard]] int LoadFirmwareFile(const char* path, const char* name, PROGRAM_BUFFER& file);
   // The host's "rollcode" view cell, at most 128 bytes; empty when the host has none.
   std::string GetRollCodeText(const char* key, int column);
+  // Whether a chip may be written with, or compared with, the loaded program: 1 when the writer
+  // holds it; else -52, reported with the operator told to download it again. What this
+  // session does not know is asked of the writer (WriterHoldsLoadedProgram) once.
+  [[nodiscard]] int RequireHeldProgram();
+
   // 1 for an option word that the program's chip family reserves.
   int IsReservedAddress(uint32_t address);
   void GetFamilyAddressRange(uint32_t* first, uint32_t* last);
@@ -110,6 +115,14 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   // The program's data when a valid program is loaded, else null.
   const PROGRAM_BUFFER* LoadedProgram() const;
   IWComUser* Host() const;
+
+  // A download's first frame that changes the writer's program, and the end of its last:
+  // between the two the writer holds neither the old program nor the new one.
+  void DownloadStarted();
+  void DownloadCompleted();
+  // Whether what the writer reports of the program it holds matches the loaded program. A
+  // generation whose writer reports nothing of it answers false: only a download tells.
+  virtual bool WriterHoldsLoadedProgram() { return false; }
 
   // Which cancel switch a transfer answers to.
   enum class TRANSFER_DIRECTION { kToWriter, kFromWriter };

@@ -202,6 +202,11 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // Reads: the writer buffer (its program data parsed and its checksums shown), or a chip's data.
   [[nodiscard]] int ReadWriterBuffer(const Json::Value& request, Json::Value& result);
   [[nodiscard]] int ReadChipData(const Json::Value& request, Json::Value& result);
+  // Whether the loaded chip's writer gives its buffer.
+  bool WriterBufferReadable() const;
+  // Whether the program item of the writer's buffer is the one the loaded program's package
+  // carries; false when the chip's writer buffer cannot be read.
+  bool WriterHoldsLoadedProgram() override;
   // Twice the body's read space with a loaded program; without one, 8196.
   uint32_t ReadSize();
   // "bufferid", and with "retdata" the bytes read as hexadecimal text.
