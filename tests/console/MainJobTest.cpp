@@ -188,6 +188,7 @@ TEST_F(MainJobTest, StopCancelsAVersion1DownloadAndChipReadInTheirMiddle) {
 // program, and the window showed the second.
 TEST_F(MainJobTest, AfterAStoppedDownloadOfAnotherProgramWriteAndVerifyAskForADownload) {
   m_station.AddWriter(testkit::SimTransport::kHid);
+  ASSERT_TRUE(m_station.InsertBodyChip(0, "VLX8B16"));
   CTavistoUxDlg& dialog = OpenOnStation();
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
   const auto load = [&](const std::string& path) {
@@ -229,8 +230,7 @@ TEST_F(MainJobTest, AfterAStoppedDownloadOfAnotherProgramWriteAndVerifyAskForADo
   ASSERT_TRUE(download()) << Output().toStdString();
   ASSERT_TRUE(Step(CTavistoUxDlg::kWriteId, "发送烧录命令成功!")) << Output().toStdString();
   ASSERT_TRUE(Step(CTavistoUxDlg::kVerifyId, "验证芯片成功!")) << Output().toStdString();
-  const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
-  EXPECT_TRUE(std::equal(another.begin(), another.end(), chip.begin())) << "the chip holds the program shown";
+  EXPECT_EQ(m_station.Writer(0).Chip(1)->Memory(), ChipPart(anotherPath)) << "the chip holds the program shown";
 }
 
 // The demonstration station's server: the demo account and its two programs.

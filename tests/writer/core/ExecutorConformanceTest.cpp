@@ -179,21 +179,24 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
     const std::string path = conformance::WriteChangedCopy(SamplePath(), another_);
     return !path.empty() && Load(writer, path);
   }
-  std::vector<uint8_t> AnotherProgram() const override { return another_; }
+  std::vector<uint8_t> AnotherProgram() const override { return ChipPart(another_); }
   std::vector<uint8_t> ChipMemory(CONFORMANCE_WRITER& writer) override {
     return writer.station.Writer(writer.index).Chip(1)->Memory();
   }
   std::vector<uint8_t> Program() const override {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(LoadFileBytes(SamplePath().c_str(), bytes), 1);
-    // The chip's 4K words: the file's header behind them stays with the writer.
-    bytes.resize(std::min<size_t>(bytes.size(), 0x2000));
-    return bytes;
+    return ChipPart(std::move(bytes));
   }
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }
 
  private:
   static std::string SamplePath() { return JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin"); }
+  // The chip's 4K words of a program file: the file's header behind them stays with the writer.
+  static std::vector<uint8_t> ChipPart(std::vector<uint8_t> bytes) {
+    bytes.resize(std::min<size_t>(bytes.size(), 0x2000));
+    return bytes;
+  }
   static bool Load(CONFORMANCE_WRITER& writer, const std::string& path) {
     Json::Value load;
     load["cmd"] = "program.load";

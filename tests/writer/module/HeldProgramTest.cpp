@@ -65,6 +65,9 @@ class HeldProgramTest : public testing::TestWithParam<GENERATION> {
       writersim::SIM_WIFI_SETTINGS settings = station_.WifiWriter(index_).Settings();
       settings.romsize = kModuleBytes;
       station_.WifiWriter(index_).Configure(settings);
+    } else {
+      // A chip of the sample's body: the file's header behind its program space stays with the writer.
+      ASSERT_TRUE(station_.InsertBodyChip(index_, "VLX8B16"));
     }
     ASSERT_TRUE(SearchAndOpen());
     sample_ = JoinPath(ProgramFolder(), std::string("samples/") + generation.sample);
