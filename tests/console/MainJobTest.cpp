@@ -28,6 +28,7 @@
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
 #include "views/MyMemoryCtrl.h"
+#include "views/WriterCalls.h"
 
 namespace velmora {
 
@@ -101,6 +102,14 @@ class MainJobTest : public ShellTest {
     // A whole read pauses between its packets as a real writer needs: seconds, more on a busy
     // machine.
     ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!", 90000)) << Output().toStdString();
+
+    // Regression: after a stopped read the chip's rows went on showing the last read's bytes.
+    ASSERT_TRUE(dialog.MemoryWindow()->Grid()->IsSourceShown(kFirstChipBuffer));
+    link.SetPace(std::chrono::milliseconds(4));
+    dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+    ASSERT_TRUE(StopWhile("正在读取芯片数据...")) << Output().toStdString();
+    link.SetPace(std::chrono::nanoseconds(0));
+    EXPECT_FALSE(dialog.MemoryWindow()->Grid()->IsSourceShown(kFirstChipBuffer)) << "the chip was not read";
   }
 
   testkit::CSimStation m_station{testkit::ProgramContent::kSampleData};
@@ -174,6 +183,71 @@ TEST_F(MainJobTest, StopCancelsAVersion1DownloadAndChipReadInTheirMiddle) {
   m_station.WriterV1(0).InsertChip(writersim::CSimChip(0x8000));
   OpenOnStation();
   StopsTransfersInTheirMiddle(m_station.Hid(0), "烧录成功!");
+}
+
+// Sends the request to the writers the test names, through the main program's road.
+int SendToWriters(CTavistoUxDlg& dialog, Json::Value request, const Json::Value& writers, bool async) {
+  request["caller"] = "StationTest";
+  request["target"] = writers;
+  Json::Value reply;
+  return CallWriter(dialog.Commander(), request, reply, async);
+}
+
+// Regression: "停止" set one flag that the first progress report of any writer took, so of two
+// writers reading their chips only one stopped; and a press after a command's last report
+// stopped whatever was started next.
+TEST_F(MainJobTest, StopStopsTheCommandOfEveryWriterAndNoLaterOne) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  Json::Value list;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    Json::Value request;
+    request["cmd"] = "dev.list";
+    request["caller"] = "StationTest";
+    return CallWriter(dialog.Commander(), request, list, false) >= 1 && list["devs"].size() == 2;
+  })) << list.toStyledString();
+  Json::Value writers(Json::arrayValue);
+  for (const Json::Value& device : list["devs"]) writers.append(device["id"]);
+  Json::Value open;
+  open["cmd"] = "dev.open";
+  ASSERT_GE(SendToWriters(dialog, open, writers, false), 1);
+  Json::Value load;
+  load["cmd"] = "program.load";
+  load["source"] = "local";
+  load["program_id"] = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin");
+  load["write_num"] = 0;
+  load["mode"] = 44;
+  ASSERT_GE(SendToWriters(dialog, load, writers, false), 1) << Output().toStdString();
+
+  Json::Value read;
+  read["cmd"] = "buffer.read";
+  read["channel"] = "chip1";
+  read["retdata"] = "0";
+  const QString started = QStringLiteral("开始读取芯片数据...");
+  const QString cancelled = QStringLiteral("操作已取消");
+  const QString done = QStringLiteral("读取芯片完成!");
+  auto idle = [&] { return dialog.Commander()->IsIdle(0) != 0 && dialog.QueuedRecords() == 0; };
+  // Both writers paced, so that both reads are under way when the operator stops.
+  m_station.Hid(0).SetPace(std::chrono::milliseconds(4));
+  m_station.Hid(1).SetPace(std::chrono::milliseconds(4));
+  ASSERT_GE(SendToWriters(dialog, read, writers, true), 1);
+  ASSERT_TRUE(RunEventsUntil([&] { return Output().count(started) == 2; })) << Output().toStdString();
+  dialog.Button(CTavistoUxDlg::kStopId)->click();
+  ASSERT_TRUE(RunEventsUntil([&] { return idle() && Output().count(cancelled) == 2; }, 60000))
+      << Output().toStdString();
+  EXPECT_EQ(Output().count(done), 0) << "neither read went on to its end";
+
+  m_station.Hid(0).SetPace(std::chrono::nanoseconds(0));
+  m_station.Hid(1).SetPace(std::chrono::nanoseconds(0));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round == 1 ? "the stop ended with the stopped commands" : "a press between commands");
+    ASSERT_GE(SendToWriters(dialog, read, writers, true), 1);
+    ASSERT_TRUE(RunEventsUntil([&] { return idle() && Output().count(done) == 2 * round; }, 90000))
+        << Output().toStdString();
+    EXPECT_EQ(Output().count(cancelled), 2);
+    dialog.Button(CTavistoUxDlg::kStopId)->click();
+  }
 }
 
 // The demonstration station's server: the demo account and its two programs.
