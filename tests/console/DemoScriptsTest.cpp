@@ -97,7 +97,7 @@ TEST_F(DemoScriptsTest, EverySampleScriptRunsToItsEnd) {
     ASSERT_TRUE(RunEventsUntil([&] { return ended > endedBefore; }, 60000)) << Console();
     const std::string output = Console().substr(before);
     EXPECT_EQ(output.find("脚本错误"), std::string::npos) << output;
-    EXPECT_TRUE(output.ends_with(std::string(sample.lastLine) + "\r\n")) << output;
+    EXPECT_TRUE(output.ends_with(std::string(sample.lastLine) + "\r\n" + CCommandView::kPrompt)) << output;
     // The download's reply reaches the window after the script has its answer.
     EXPECT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == sample.programState; }))
         << dialog.ProgramState() << "\n"
