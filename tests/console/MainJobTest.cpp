@@ -278,6 +278,8 @@ TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritte
     }
   });
   std::string chosenBody;
+  QString listedVersion;
+  QString listedChecksum;
   ModalDialogWatcher<CProgramSelDlg> choice([&](CProgramSelDlg& programs) {
     // The chip types come sorted; the demonstration's programs are for the 8-bit ones.
     const int chipType = programs.ChipTypes()->findText(QStringLiteral("VLX8B16"));
@@ -289,6 +291,8 @@ TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritte
       return;
     }
     programs.Versions()->setCurrentItem(programs.Versions()->topLevelItem(0));
+    listedVersion = programs.CellText(0, 0);
+    listedChecksum = programs.CellText(0, 1);
     programs.OkButton()->click();
     chosenBody = programs.BodyName();
   });
@@ -300,6 +304,15 @@ TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritte
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
       << Output().toStdString();
   EXPECT_FALSE(dialog.Program().bLocal);
+  // Regression: the demonstration's programs were listed with the version "()" and the
+  // checksum 0x0000; the checksum listed is the one the station shows for the loaded program,
+  // its file's own.
+  EXPECT_EQ(listedVersion, QStringLiteral("1.0 (演示工厂)"));
+  auto* addresses = static_cast<CMyListCtrl*>(dialog.FindPane("addrvalue", 0)->pControl);
+  const int checksumRow = FindListRow(*addresses, "CheckSum", false);
+  ASSERT_GE(checksumRow, 0);
+  EXPECT_EQ(addresses->GetItemText(checksumRow, 1), listedChecksum);
+  EXPECT_EQ(listedChecksum, QStringLiteral("0xC1ED")) << "the checksum in the header of VLX8B16_demo.bin";
 
   dialog.OnCommand(CTavistoUxDlg::kDownloadId);
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_DOWNLOADED; }))
