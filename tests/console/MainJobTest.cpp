@@ -3,6 +3,7 @@
 // downloaded, written, blank-checked, verified and read back, with progress and results in the
 // output pane and the chip's data in the memory window; and a network program of the
 // demonstration server chosen after logging in with its demo account.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +20,12 @@
 #include "ShellFixture.h"
 #include "common/FileHelpers.h"
 #include "console/LoginDlg.h"
+#include "console/ProgramLocal.h"
 #include "console/ProgramSelDlg.h"
+#include "console/SelectChipDlg.h"
 #include "console/WriterLibrary.h"
 #include "platform/folders.h"
+#include "platform/ui/StartAddressForm.h"
 #include "testkit/PmServer.h"
 #include "testkit/SimStation.h"
 #include "views/MemoryFrameDlg.h"
@@ -53,6 +57,16 @@ class MainJobTest : public ShellTest {
                  m_dialog->QueuedRecords() == 0;
         },
         limitMs);
+  }
+
+  // The 32-bit sample dropped on the window, its chip and package chosen, and loaded.
+  void LoadThirtyTwoBitSample() {
+    m_prompt.AnswerDialog("SelectChip", IDOK, R"({"body":"VLX32M128"})");
+    m_prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"LQFP48"})");
+    const std::string sample = JoinPath(ProgramFolder(), "samples/VLX32M128_demo.hex");
+    Drop(*m_dialog, {QUrl::fromLocalFile(QString::fromStdString(sample))});
+    ASSERT_TRUE(RunEventsUntil([&] { return m_dialog->ProgramState() == PROGRAM_STATE_LOADED; }))
+        << Output().toStdString();
   }
 
   // Presses "停止" once the transfer shows its progress under that text, then waits until the
@@ -154,12 +168,7 @@ TEST_F(MainJobTest, ADownloadAbandonedInItsOptionDialogSaysSoInTheOutput) {
   m_station.AddWriter(testkit::SimTransport::kHid);
   CTavistoUxDlg& dialog = OpenOnStation();
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
-  m_prompt.AnswerDialog("SelectChip", IDOK, R"({"body":"VLX32M128"})");
-  m_prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"LQFP48"})");
-  const std::string sample = JoinPath(ProgramFolder(), "samples/VLX32M128_demo.hex");
-  Drop(dialog, {QUrl::fromLocalFile(QString::fromStdString(sample))});
-  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
-      << Output().toStdString();
+  ASSERT_NO_FATAL_FAILURE(LoadThirtyTwoBitSample());
   m_prompt.AnswerDialog("DownloadConfig", IDCANCEL);
   ASSERT_TRUE(Step(CTavistoUxDlg::kDownloadId, "下载程序已取消!")) << Output().toStdString();
   EXPECT_EQ(dialog.ProgramState(), PROGRAM_STATE_LOADED) << "nothing was downloaded";
@@ -183,6 +192,60 @@ TEST_F(MainJobTest, StopCancelsAVersion1DownloadAndChipReadInTheirMiddle) {
   m_station.WriterV1(0).InsertChip(writersim::CSimChip(0x8000));
   OpenOnStation();
   StopsTransfersInTheirMiddle(m_station.Hid(0), "烧录成功!");
+}
+
+// The text of the 地址/值 tab's row in the column (1 the program file, 2 the first chip).
+QString AddressValue(CTavistoUxDlg& dialog, const char* row, int column) {
+  auto& list = *static_cast<CMyListCtrl*>(dialog.FindPane("addrvalue", 0)->pControl);
+  const int found = FindListRow(list, row, false);
+  return found < 0 ? QString() : list.GetItemText(found, column);
+}
+
+// Regression: the same program showed two checksums in the 地址/值 tab. Its BIN chosen in the
+// 程序 dialog was handed on as HEX text, which hid the program's header, and the library
+// computed a checksum over that text (0x7E48); its serial-number file showed the header's own
+// (0xC1ED).
+TEST_F(MainJobTest, AProgramShowsOneChecksumChosenAsBinInTheProgramDialogOrDroppedAsSerialFile) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+  const std::string bin = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin");
+  ModalDialogWatcher<CSelectChipDlg> chip([](CSelectChipDlg& choice) {
+    choice.Form().List()->setCurrentIndex(choice.Form().List()->findText(QStringLiteral("VLX8B16")));
+    choice.Form().StartEdit()->setText(QStringLiteral("0"));
+    choice.Form().OkButton()->click();
+  });
+  ModalDialogWatcher<CProgramLocal> setUp([&](CProgramLocal& local) {
+    m_prompt.Answer(IDOK, bin);
+    local.OnBnClickedOpenFile1();
+    static_cast<QCheckBox*>(local.Control(CProgramLocal::kUseFile1Id))->setChecked(true);
+    local.OnBnClickedOk();
+    if (local.isVisible()) local.reject();
+  });
+  dialog.OnCommand(CTavistoUxDlg::kLocalProgramId);
+  EXPECT_EQ(chip.Seen(), 1);
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
+      << Output().toStdString();
+  const QString chosenAsBin = AddressValue(dialog, "CheckSum", 1);
+
+  const std::string serialFile = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.vln");
+  Drop(dialog, {QUrl::fromLocalFile(QString::fromStdString(serialFile))});
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
+      << Output().toStdString();
+  EXPECT_EQ(chosenAsBin, AddressValue(dialog, "CheckSum", 1));
+  EXPECT_EQ(chosenAsBin, QStringLiteral("0xC1ED")) << "the checksum in the program's header";
+}
+
+// Regression: a 32-bit chip, whose body names no checksum bytes, showed its first byte twice as
+// its checksum (0x2727) beside the program's 32-bit application checksum.
+TEST_F(MainJobTest, AThirtyTwoBitChipShowsNoChecksumToCompareWithTheApplications) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+  ASSERT_NO_FATAL_FAILURE(LoadThirtyTwoBitSample());
+  ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!", 90000)) << Output().toStdString();
+  EXPECT_EQ(AddressValue(dialog, "CheckSum", 1).size(), 10) << "the application's checksum, 0x and eight digits";
+  EXPECT_EQ(AddressValue(dialog, "CheckSum", 2), QStringLiteral("--"));
 }
 
 // Sends the request to the writers the test names, through the main program's road.
