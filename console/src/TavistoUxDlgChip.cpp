@@ -108,8 +108,9 @@ int CTavistoUxDlg::AskChipChoice() {
 void CTavistoUxDlg::HideUnfinishedRead(const WUDATA& record) {
   // Only the dialog's own reads tell which buffer they filled.
   if (record.caller != kDialogCaller || m_readChip.nMode == READ_CHIP_STATE::kNone) return;
-  m_pMemory->HideSource(m_readChip.nMode == READ_CHIP_STATE::kWriter ? kWriterBuffer
-                                                                     : kFirstChipBuffer + m_readChip.nChipIndex);
+  m_pMemory->HideSource(m_readChip.nMode == READ_CHIP_STATE::kWriter
+                            ? kWriterBuffer
+                            : kFirstChipBuffer + m_readChip.nChipIndex);
 }
 
 void CTavistoUxDlg::OnBnClickedStop() { m_stops.Press(); }

@@ -72,7 +72,9 @@ TEST_F(CallbackQueueTest, ClosingDropsTheQueuedRecordsUnhandled) {
 // writers at work only one stopped, and a press after a command's last report stopped the next.
 TEST_F(CallbackQueueTest, StopStopsEveryRunningCommandUntilItEndsAndNothingLater) {
   CTavistoUxDlg& dialog = Open();
-  auto progress = [&](uint32_t writer) { return dialog.OnEvent(writer, WCOM_EVENT_PROGRESS, Text("烧录"), 0x10001); };
+  auto progress = [&](uint32_t writer) {
+    return dialog.OnEvent(writer, WCOM_EVENT_PROGRESS, Text("烧录"), 0x10001);
+  };
   auto end = [&](uint32_t writer) {
     static_cast<void>(dialog.OnCommandResult(writer, "CTavistoUxDlg", "chip.write", R"({"errorCode":0})"));
   };
@@ -83,7 +85,8 @@ TEST_F(CallbackQueueTest, StopStopsEveryRunningCommandUntilItEndsAndNothingLater
   EXPECT_EQ(dialog.OnEvent(3, WCOM_EVENT_MESSAGE, Text("烧录中"), 0), 1);
   EXPECT_EQ(progress(4), 1);
   dialog.Button(CTavistoUxDlg::kStopId)->click();
-  EXPECT_EQ(dialog.OnEvent(3, WCOM_EVENT_MESSAGE, Text("仍在烧录"), 0), 1) << "only progress answers the stop";
+  EXPECT_EQ(dialog.OnEvent(3, WCOM_EVENT_MESSAGE, Text("仍在烧录"), 0), 1)
+      << "only progress answers the stop";
   EXPECT_EQ(progress(3), 0);
   EXPECT_EQ(progress(4), 0);
   EXPECT_EQ(progress(3), 0) << "until the command ends";

@@ -35,7 +35,8 @@ struct SAMPLE_SCRIPT {
 // Regression: the station sample ended with a green "写入成功" although it had only downloaded
 // the program into the writer; the chip stayed blank.
 constexpr SAMPLE_SCRIPT kSamples[] = {
-    {"samples/station.vls", "写入成功: 芯片已烧录并校验", PROGRAM_STATE_DOWNLOADED, "samples/VLX8A04_demo.bin"},
+    {"samples/station.vls", "写入成功: 芯片已烧录并校验", PROGRAM_STATE_DOWNLOADED,
+     "samples/VLX8A04_demo.bin"},
 };
 
 class CWorkingFolder {

@@ -244,7 +244,8 @@ TEST_F(MainJobTest, AThirtyTwoBitChipShowsNoChecksumToCompareWithTheApplications
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
   ASSERT_NO_FATAL_FAILURE(LoadThirtyTwoBitSample());
   ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!", 90000)) << Output().toStdString();
-  EXPECT_EQ(AddressValue(dialog, "CheckSum", 1).size(), 10) << "the application's checksum, 0x and eight digits";
+  EXPECT_EQ(AddressValue(dialog, "CheckSum", 1).size(), 10)
+      << "the application's checksum, 0x and eight digits";
   EXPECT_EQ(AddressValue(dialog, "CheckSum", 2), QStringLiteral("--"));
 }
 

@@ -178,9 +178,8 @@ void UnregisterPromptWindow(const std::string& name) {
 }
 
 int CQtPrompt::MessageBox(const std::string& text, const std::string& caption, UINT type) {
-  return CallOnUiThread(
-      [&] { return CKitMessageBox::Show(Qs(text), Qs(caption), type, QuestionOwner()); },
-      CancelResultOf(type));
+  return CallOnUiThread([&] { return CKitMessageBox::Show(Qs(text), Qs(caption), type, QuestionOwner()); },
+                        CancelResultOf(type));
 }
 
 bool CQtPrompt::AskFile(const FILE_DIALOG_REQUEST& request, std::string& path) {

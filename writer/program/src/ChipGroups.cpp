@@ -211,10 +211,10 @@ constexpr std::string_view kFileNoProtectV1[] = {"VLK10PY24", "VLK10PY29", "VL17
 constexpr std::string_view kChipNoProtectV1[] = {"VLK10PY24", "VLK10PY29", "VL17W4Y74", "VL17P41Y",
                                                  "VLT37PY08", "VLT37PY15", "VL17P941",  "VL17H49Y",
                                                  "VL17H498",  "VLK10P0Y"};
-constexpr std::string_view kChipNoSumV1[] = {"VLO99YY",  "VLK10PY24", "VLK10PY29", "VL17W4Y74",
-                                             "VL17P41Y", "VLT37PY08", "VLT37PY15", "VLO97YY",
-                                             "VLK10P0Y", "VL17H49Y",  "VL17H498",  "VL17P941",
-                                             "VLX32M"};  // chips of no shown checksum, as above
+// As for the first generation: a 32-bit chip keeps no 16-bit checksum.
+constexpr std::string_view kChipNoSumV1[] = {"VLO99YY",   "VLK10PY24", "VLK10PY29", "VL17W4Y74", "VL17P41Y",
+                                             "VLT37PY08", "VLT37PY15", "VLO97YY",   "VLK10P0Y",  "VL17H49Y",
+                                             "VL17H498",  "VL17P941",  "VLX32M"};
 constexpr std::string_view kWideWord[] = {"VL17H494", "VL17H498"};
 constexpr std::string_view kTrimHigh[] = {"VLO13P94", "VLO1KP94", "VLO1KP92",
                                           "HNJ1149",  "HNJ1147",  "HNJ2694"};
