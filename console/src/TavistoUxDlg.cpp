@@ -295,7 +295,6 @@ bool CTavistoUxDlg::OnInitDialog() {
   // sizing cursors.
   // 7.
   m_bClosing = false;
-  m_bStopRequested = false;
   m_readChip = READ_CHIP_STATE();
   // 8.
   if (LoadWriterLibrary() == 0) static_cast<void>(ShowMessage("创建烧录管理对象失败!"));

@@ -3,6 +3,7 @@
 // downloaded, written, blank-checked, verified and read back, with progress and results in the
 // output pane and the chip's data in the memory window; and a network program of the
 // demonstration server chosen after logging in with its demo account.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +20,12 @@
 #include "ShellFixture.h"
 #include "common/FileHelpers.h"
 #include "console/LoginDlg.h"
+#include "console/ProgramLocal.h"
 #include "console/ProgramSelDlg.h"
+#include "console/SelectChipDlg.h"
 #include "console/WriterLibrary.h"
 #include "platform/folders.h"
+#include "platform/ui/StartAddressForm.h"
 #include "testkit/PmServer.h"
 #include "testkit/SimStation.h"
 #include "testkit/TestFolder.h"
@@ -29,6 +33,7 @@
 #include "views/MyButton.h"
 #include "views/MyListCtrl.h"
 #include "views/MyMemoryCtrl.h"
+#include "views/WriterCalls.h"
 
 namespace velmora {
 
@@ -53,6 +58,16 @@ class MainJobTest : public ShellTest {
                  m_dialog->QueuedRecords() == 0;
         },
         limitMs);
+  }
+
+  // The 32-bit sample dropped on the window, its chip and package chosen, and loaded.
+  void LoadThirtyTwoBitSample() {
+    m_prompt.AnswerDialog("SelectChip", IDOK, R"({"body":"VLX32M128"})");
+    m_prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"LQFP48"})");
+    const std::string sample = JoinPath(ProgramFolder(), "samples/VLX32M128_demo.hex");
+    Drop(*m_dialog, {QUrl::fromLocalFile(QString::fromStdString(sample))});
+    ASSERT_TRUE(RunEventsUntil([&] { return m_dialog->ProgramState() == PROGRAM_STATE_LOADED; }))
+        << Output().toStdString();
   }
 
   // Presses "停止" once the transfer shows its progress under that text, then waits until the
@@ -102,6 +117,14 @@ class MainJobTest : public ShellTest {
     // A whole read pauses between its packets as a real writer needs: seconds, more on a busy
     // machine.
     ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!", 90000)) << Output().toStdString();
+
+    // Regression: after a stopped read the chip's rows went on showing the last read's bytes.
+    ASSERT_TRUE(dialog.MemoryWindow()->Grid()->IsSourceShown(kFirstChipBuffer));
+    link.SetPace(std::chrono::milliseconds(4));
+    dialog.OnCommand(CTavistoUxDlg::kReadChipId);
+    ASSERT_TRUE(StopWhile("正在读取芯片数据...")) << Output().toStdString();
+    link.SetPace(std::chrono::nanoseconds(0));
+    EXPECT_FALSE(dialog.MemoryWindow()->Grid()->IsSourceShown(kFirstChipBuffer)) << "the chip was not read";
   }
 
   // The sample's bytes that a chip of its body holds: its application area, without the file's
@@ -152,12 +175,7 @@ TEST_F(MainJobTest, ADownloadAbandonedInItsOptionDialogSaysSoInTheOutput) {
   m_station.AddWriter(testkit::SimTransport::kHid);
   CTavistoUxDlg& dialog = OpenOnStation();
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
-  m_prompt.AnswerDialog("SelectChip", IDOK, R"({"body":"VLX32M128"})");
-  m_prompt.AnswerDialog("SelectPackage", IDOK, R"({"package":"LQFP48"})");
-  const std::string sample = JoinPath(ProgramFolder(), "samples/VLX32M128_demo.hex");
-  Drop(dialog, {QUrl::fromLocalFile(QString::fromStdString(sample))});
-  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
-      << Output().toStdString();
+  ASSERT_NO_FATAL_FAILURE(LoadThirtyTwoBitSample());
   m_prompt.AnswerDialog("DownloadConfig", IDCANCEL);
   ASSERT_TRUE(Step(CTavistoUxDlg::kDownloadId, "下载程序已取消!")) << Output().toStdString();
   EXPECT_EQ(dialog.ProgramState(), PROGRAM_STATE_LOADED) << "nothing was downloaded";
@@ -233,6 +251,126 @@ TEST_F(MainJobTest, AfterAStoppedDownloadOfAnotherProgramWriteAndVerifyAskForADo
   EXPECT_EQ(m_station.Writer(0).Chip(1)->Memory(), ChipPart(anotherPath)) << "the chip holds the program shown";
 }
 
+// The text of the 地址/值 tab's row in the column (1 the program file, 2 the first chip).
+QString AddressValue(CTavistoUxDlg& dialog, const char* row, int column) {
+  auto& list = *static_cast<CMyListCtrl*>(dialog.FindPane("addrvalue", 0)->pControl);
+  const int found = FindListRow(list, row, false);
+  return found < 0 ? QString() : list.GetItemText(found, column);
+}
+
+// Regression: the same program showed two checksums in the 地址/值 tab. Its BIN chosen in the
+// 程序 dialog was handed on as HEX text, which hid the program's header, and the library
+// computed a checksum over that text (0x7E48); its serial-number file showed the header's own
+// (0xC1ED).
+TEST_F(MainJobTest, AProgramShowsOneChecksumChosenAsBinInTheProgramDialogOrDroppedAsSerialFile) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+  const std::string bin = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin");
+  ModalDialogWatcher<CSelectChipDlg> chip([](CSelectChipDlg& choice) {
+    choice.Form().List()->setCurrentIndex(choice.Form().List()->findText(QStringLiteral("VLX8B16")));
+    choice.Form().StartEdit()->setText(QStringLiteral("0"));
+    choice.Form().OkButton()->click();
+  });
+  ModalDialogWatcher<CProgramLocal> setUp([&](CProgramLocal& local) {
+    m_prompt.Answer(IDOK, bin);
+    local.OnBnClickedOpenFile1();
+    static_cast<QCheckBox*>(local.Control(CProgramLocal::kUseFile1Id))->setChecked(true);
+    local.OnBnClickedOk();
+    if (local.isVisible()) local.reject();
+  });
+  dialog.OnCommand(CTavistoUxDlg::kLocalProgramId);
+  EXPECT_EQ(chip.Seen(), 1);
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
+      << Output().toStdString();
+  const QString chosenAsBin = AddressValue(dialog, "CheckSum", 1);
+
+  const std::string serialFile = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.vln");
+  Drop(dialog, {QUrl::fromLocalFile(QString::fromStdString(serialFile))});
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
+      << Output().toStdString();
+  EXPECT_EQ(chosenAsBin, AddressValue(dialog, "CheckSum", 1));
+  EXPECT_EQ(chosenAsBin, QStringLiteral("0xC1ED")) << "the checksum in the program's header";
+}
+
+// Regression: a 32-bit chip, whose body names no checksum bytes, showed its first byte twice as
+// its checksum (0x2727) beside the program's 32-bit application checksum.
+TEST_F(MainJobTest, AThirtyTwoBitChipShowsNoChecksumToCompareWithTheApplications) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+  ASSERT_NO_FATAL_FAILURE(LoadThirtyTwoBitSample());
+  ASSERT_TRUE(Step(CTavistoUxDlg::kReadChipId, "读取芯片完成!", 90000)) << Output().toStdString();
+  EXPECT_EQ(AddressValue(dialog, "CheckSum", 1).size(), 10)
+      << "the application's checksum, 0x and eight digits";
+  EXPECT_EQ(AddressValue(dialog, "CheckSum", 2), QStringLiteral("--"));
+}
+
+// Sends the request to the writers the test names, through the main program's road.
+int SendToWriters(CTavistoUxDlg& dialog, Json::Value request, const Json::Value& writers, bool async) {
+  request["caller"] = "StationTest";
+  request["target"] = writers;
+  Json::Value reply;
+  return CallWriter(dialog.Commander(), request, reply, async);
+}
+
+// Regression: "停止" set one flag that the first progress report of any writer took, so of two
+// writers reading their chips only one stopped; and a press after a command's last report
+// stopped whatever was started next.
+TEST_F(MainJobTest, StopStopsTheCommandOfEveryWriterAndNoLaterOne) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  Json::Value list;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    Json::Value request;
+    request["cmd"] = "dev.list";
+    request["caller"] = "StationTest";
+    return CallWriter(dialog.Commander(), request, list, false) >= 1 && list["devs"].size() == 2;
+  })) << list.toStyledString();
+  Json::Value writers(Json::arrayValue);
+  for (const Json::Value& device : list["devs"]) writers.append(device["id"]);
+  Json::Value open;
+  open["cmd"] = "dev.open";
+  ASSERT_GE(SendToWriters(dialog, open, writers, false), 1);
+  Json::Value load;
+  load["cmd"] = "program.load";
+  load["source"] = "local";
+  load["program_id"] = JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin");
+  load["write_num"] = 0;
+  load["mode"] = 44;
+  ASSERT_GE(SendToWriters(dialog, load, writers, false), 1) << Output().toStdString();
+
+  Json::Value read;
+  read["cmd"] = "buffer.read";
+  read["channel"] = "chip1";
+  read["retdata"] = "0";
+  const QString started = QStringLiteral("开始读取芯片数据...");
+  const QString cancelled = QStringLiteral("操作已取消");
+  const QString done = QStringLiteral("读取芯片完成!");
+  auto idle = [&] { return dialog.Commander()->IsIdle(0) != 0 && dialog.QueuedRecords() == 0; };
+  // Both writers paced, so that both reads are under way when the operator stops.
+  m_station.Hid(0).SetPace(std::chrono::milliseconds(4));
+  m_station.Hid(1).SetPace(std::chrono::milliseconds(4));
+  ASSERT_GE(SendToWriters(dialog, read, writers, true), 1);
+  ASSERT_TRUE(RunEventsUntil([&] { return Output().count(started) == 2; })) << Output().toStdString();
+  dialog.Button(CTavistoUxDlg::kStopId)->click();
+  ASSERT_TRUE(RunEventsUntil([&] { return idle() && Output().count(cancelled) == 2; }, 60000))
+      << Output().toStdString();
+  EXPECT_EQ(Output().count(done), 0) << "neither read went on to its end";
+
+  m_station.Hid(0).SetPace(std::chrono::nanoseconds(0));
+  m_station.Hid(1).SetPace(std::chrono::nanoseconds(0));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round == 1 ? "the stop ended with the stopped commands" : "a press between commands");
+    ASSERT_GE(SendToWriters(dialog, read, writers, true), 1);
+    ASSERT_TRUE(RunEventsUntil([&] { return idle() && Output().count(done) == 2 * round; }, 90000))
+        << Output().toStdString();
+    EXPECT_EQ(Output().count(cancelled), 2);
+    dialog.Button(CTavistoUxDlg::kStopId)->click();
+  }
+}
+
 // The demonstration station's server: the demo account and its two programs.
 class NetworkJobTest : public MainJobTest {
  protected:
@@ -263,6 +401,8 @@ TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritte
     }
   });
   std::string chosenBody;
+  QString listedVersion;
+  QString listedChecksum;
   ModalDialogWatcher<CProgramSelDlg> choice([&](CProgramSelDlg& programs) {
     // The chip types come sorted; the demonstration's programs are for the 8-bit ones.
     const int chipType = programs.ChipTypes()->findText(QStringLiteral("VLX8B16"));
@@ -274,6 +414,8 @@ TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritte
       return;
     }
     programs.Versions()->setCurrentItem(programs.Versions()->topLevelItem(0));
+    listedVersion = programs.CellText(0, 0);
+    listedChecksum = programs.CellText(0, 1);
     programs.OkButton()->click();
     chosenBody = programs.BodyName();
   });
@@ -285,6 +427,15 @@ TEST_F(NetworkJobTest, ADemoProgramIsChosenAfterLoggingInThenDownloadedAndWritte
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_LOADED; }))
       << Output().toStdString();
   EXPECT_FALSE(dialog.Program().bLocal);
+  // Regression: the demonstration's programs were listed with the version "()" and the
+  // checksum 0x0000; the checksum listed is the one the station shows for the loaded program,
+  // its file's own.
+  EXPECT_EQ(listedVersion, QStringLiteral("1.0 (演示工厂)"));
+  auto* addresses = static_cast<CMyListCtrl*>(dialog.FindPane("addrvalue", 0)->pControl);
+  const int checksumRow = FindListRow(*addresses, "CheckSum", false);
+  ASSERT_GE(checksumRow, 0);
+  EXPECT_EQ(addresses->GetItemText(checksumRow, 1), listedChecksum);
+  EXPECT_EQ(listedChecksum, QStringLiteral("0xC1ED")) << "the checksum in the header of VLX8B16_demo.bin";
 
   dialog.OnCommand(CTavistoUxDlg::kDownloadId);
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == PROGRAM_STATE_DOWNLOADED; }))

@@ -26,6 +26,7 @@
 #include "console/CheckUpdateDlg.h"
 #include "console/ScriptRunFolder.h"
 #include "console/SingleInstance.h"
+#include "console/StopRequests.h"
 #include "console/WuDataPool.h"
 #include "program/BodyInfo.h"
 #include "velmora/WriterCommander.h"
@@ -425,6 +426,9 @@ class CTavistoUxDlg : public CVStyleDlg,
   // The chip to read: its index, -1 for all chips, or kChipChoiceCancelled.
   int AskChipChoice();
   void SendChipRequest(const char* cmd, bool waitCursor);
+  // A read of the dialog's that did not end: the memory window drops the buffer's rows, which
+  // would show an earlier read's bytes or a part of this one's.
+  void HideUnfinishedRead(const WUDATA& record);
   Json::Value WriterRequest(const char* cmd) const;
   // Program loading: the record's state and id read together.
   PROGRAM_RECORD ProgramSnapshot();
@@ -442,7 +446,7 @@ class CTavistoUxDlg : public CVStyleDlg,
   int m_nConnectInterval = 0;
   bool m_bInTimer = false;
   std::atomic<bool> m_bClosing{false};
-  std::atomic<bool> m_bStopRequested{false};
+  CStopRequests m_stops;
   std::string m_strTitle;
   // Guards m_login and m_program, which script engine threads reach too.
   std::mutex m_recordLock;
