@@ -60,6 +60,8 @@ class DemoScriptsTest : public ShellTest {
     LoadDemoCatalogue(m_server);
     SetConfigValue(kConfigGlobal, kConfigHomeUrl, m_server.BaseUrl().c_str());
     m_station.AddWriter(testkit::SimTransport::kHid);
+    // The station sample's chip.
+    ASSERT_TRUE(m_station.InsertBodyChip(0, "VLX8A04"));
   }
 
   // The console's transcript.
@@ -112,8 +114,9 @@ TEST_F(DemoScriptsTest, EverySampleScriptRunsToItsEnd) {
     std::vector<uint8_t> program;
     ASSERT_EQ(LoadFileBytes(JoinPath(ProgramFolder(), sample.written).c_str(), program), 1);
     const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
-    ASSERT_GE(chip.size(), program.size());
-    EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the program";
+    // The file's header behind the chip's program space stays with the writer.
+    program.resize(chip.size(), 0xFF);
+    EXPECT_EQ(chip, program) << "the chip holds the program";
   }
 }
 
