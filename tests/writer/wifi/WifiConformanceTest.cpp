@@ -29,6 +29,8 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
     return station.PlugHid("w0", testkit::kWifiVendor, testkit::kWifiProduct);
   }
   bool Supports(Operation operation, Fault fault) const override {
+    // Its messages are no MCU8 frames: no late frame, no status frame.
+    if (fault == Fault::kLateFailure || fault == Fault::kRefusal) return false;
     switch (operation) {
       case Operation::kOpen:
       case Operation::kProgram:
@@ -84,6 +86,8 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
         break;
       case Fault::kNone:
       case Fault::kStopMidTransfer:
+      case Fault::kLateFailure:
+      case Fault::kRefusal:
         return;
     }
     writer.station.WifiWriter(writer.index).InjectFault(injected);

@@ -23,7 +23,7 @@ namespace velmora {
 
 namespace conformance {
 
-enum class Operation { kOpen, kDownload, kBlankCheck, kProgram, kVerify, kReadBack, kErase };
+enum class Operation { kOpen, kDownload, kBlankCheck, kProgram, kVerify, kReadBack, kErase, kFirmwareUpdate };
 
 enum class Fault {
   kNone,
@@ -34,6 +34,10 @@ enum class Fault {
   kReleaseMidTransfer,  // the host releases the library during the transfer
   kStopMidTransfer,     // the host refuses a progress report in the middle of the transfer, as
                         // it does once the operator pressed "停止"
+  kLateFailure,         // its answer, a failure, comes after the exchange timed out and after
+                        // the second that late answers were once given to settle
+  kRefusal,             // it refuses the exchange with its status frame, status 23, in place of
+                        // an answer the exchange would otherwise wait for
 };
 
 const char* OperationName(Operation operation);
@@ -79,6 +83,8 @@ class IExecutorAdapter {
   virtual std::vector<uint8_t> Program() const = 0;
   // The buffer a read back lands in, as the host's memory viewer reads it.
   virtual int ReadBackBuffer() const = 0;
+  // Whether the simulated writer holds the whole firmware image the update sends.
+  virtual bool HoldsNewFirmware(CONFORMANCE_WRITER& /*writer*/) { return false; }
 };
 
 using ADAPTER_FACTORY = std::function<std::unique_ptr<IExecutorAdapter>()>;
