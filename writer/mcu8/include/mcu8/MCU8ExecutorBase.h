@@ -97,10 +97,15 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
 
   MCU8_DOWNLOAD_CTX& Context() const { return *context_; }
 
+  // A server grant whose program cannot be used: the server hears the result with it, as of
+  // every grant it gave. The result.
+  [[nodiscard]] static int EndGrant(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket,
+                                    int32_t result);
   // What both generations' analyses of a program start with: the program with its body, the
   // ticket and the writer's identity into the context, then the chip's description, its Pro
   // options and the program's data block read. 1; -34 when they cannot be read (reported); 0
-  // (E_INVALIDARG) for a negative write count or a ticket still pending.
+  // (E_INVALIDARG) for a negative write count or a ticket still pending. A ticket given to a
+  // refused program ends with that result (EndGrant).
   [[nodiscard]] int TakeProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
                                 std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
                                 const BODY_XML& body);
