@@ -371,6 +371,39 @@ TEST_F(MainJobTest, StopStopsTheCommandOfEveryWriterAndNoLaterOne) {
   }
 }
 
+// Regression: a stop pressed during a firmware update cancelled it and left the writer with part
+// of a firmware; the update runs to its end and the output pane says why it goes on.
+TEST_F(MainJobTest, StopDuringAFirmwareUpdateIsRefusedAndTheUpdateRunsToItsEnd) {
+  m_station.AddWriter(testkit::SimTransport::kHid);
+  CTavistoUxDlg& dialog = OpenOnStation();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && dialog.MaxChipNum() > 0; }));
+  m_station.Hid(0).SetPace(std::chrono::milliseconds(4));
+  const std::string request = R"({"cmd":"firm.update","caller":"CTavistoUxDlg","firmver":"04.20","target":)" +
+                              std::to_string(dialog.OpenWriterId()) + "}";
+  char* reply = nullptr;
+  ASSERT_EQ(dialog.Commander()->ExecCommand(request.c_str(), &reply, 1), 1);
+  dialog.Commander()->FreeString(reply);
+  const auto* operation = static_cast<QLabel*>(dialog.Control(CTavistoUxDlg::kOperationTextId));
+  ASSERT_TRUE(RunEventsUntil([&] {
+    return dialog.Control(CTavistoUxDlg::kStopId)->isVisible() &&
+           operation->text() == QStringLiteral("正在更新固件程序数据...");
+  })) << Output().toStdString();
+  dialog.Button(CTavistoUxDlg::kStopId)->click();
+  ASSERT_TRUE(RunEventsUntil(
+      [&] {
+        return Output().contains(QStringLiteral("更新固件程序完成，请对烧录器重新上电!")) &&
+               dialog.Commander()->IsIdle(0) != 0 && dialog.QueuedRecords() == 0;
+      },
+      60000))
+      << Output().toStdString();
+  EXPECT_TRUE(Output().contains(QStringLiteral("正在更新固件程序，不能停止!"))) << Output().toStdString();
+  EXPECT_FALSE(Output().contains(QStringLiteral("操作已取消")));
+  std::vector<uint8_t> package;
+  ASSERT_EQ(LoadFileBytes(JoinPath(ProgramFolder(), "MCU8/firmdata/04.20/vlpkgs.sl").c_str(), package), 1);
+  package.resize((package.size() / 2048 + 1) * 2048, 0xFF);
+  EXPECT_EQ(m_station.Writer(0).FirmwareImage(), package) << "the writer holds the whole firmware";
+}
+
 // The demonstration station's server: the demo account and its two programs.
 class NetworkJobTest : public MainJobTest {
  protected:

@@ -29,6 +29,8 @@ const std::vector<CONFORMANCE_ROW> kRows = {
     {"OpenOfAWriterGoneMidHandshakeFails", Operation::kOpen, Fault::kUnplugMidTransfer},
 
     {"DownloadStoppedMidTransferIsCancelled", Operation::kDownload, Fault::kStopMidTransfer},
+    {"DownloadOfAWriterGoneMidTransferFails", Operation::kDownload, Fault::kUnplugMidTransfer},
+    {"DownloadRefusedEndsAtOnceWithTheWritersStatus", Operation::kDownload, Fault::kRefusal},
 
     {"BlankCheckOfABlankChipPasses", Operation::kBlankCheck, Fault::kNone},
     {"BlankCheckWithoutAnAnswerFails", Operation::kBlankCheck, Fault::kNoReply},
@@ -41,6 +43,7 @@ const std::vector<CONFORMANCE_ROW> kRows = {
     {"ProgramWithAFailingStatusFails", Operation::kProgram, Fault::kFailingStatus},
     {"ProgramOfAWriterGoneMidTransferFails", Operation::kProgram, Fault::kUnplugMidTransfer},
     {"ReleaseMidProgramTransferEndsCleanly", Operation::kProgram, Fault::kReleaseMidTransfer},
+    {"ProgramAfterALateFailureGetsItsOwnAnswer", Operation::kProgram, Fault::kLateFailure},
 
     {"ProgramAfterAnotherProgramWasLoadedIsRefused", Operation::kProgram, Fault::kAnotherProgramLoaded},
     {"ProgramAfterAStoppedDownloadIsRefused", Operation::kProgram, Fault::kAnotherDownloadStopped},
@@ -59,11 +62,14 @@ const std::vector<CONFORMANCE_ROW> kRows = {
     {"ReadBackOfAWriterGoneMidTransferFails", Operation::kReadBack, Fault::kUnplugMidTransfer},
     {"ReleaseMidReadBackEndsCleanly", Operation::kReadBack, Fault::kReleaseMidTransfer},
     {"ReadBackStoppedMidTransferIsCancelled", Operation::kReadBack, Fault::kStopMidTransfer},
+    {"ReadBackRefusedEndsAtOnceWithTheWritersStatus", Operation::kReadBack, Fault::kRefusal},
 
     {"EraseLeavesTheChipBlank", Operation::kErase, Fault::kNone},
     {"EraseWithoutAnAnswerFails", Operation::kErase, Fault::kNoReply},
     {"EraseWithABadCheckByteFails", Operation::kErase, Fault::kBadCheckByte},
     {"EraseWithAFailingStatusFails", Operation::kErase, Fault::kFailingStatus},
+
+    {"FirmwareUpdateRunsToItsEndThroughAStop", Operation::kFirmwareUpdate, Fault::kStopMidTransfer},
 };
 
 Json::Value Targeted(Json::Value request, uint32_t writerId) {
@@ -141,10 +147,15 @@ class CConformanceRun {
       case Fault::kReleaseMidTransfer:
         return ReleaseEndsCleanly(operation);
       case Fault::kStopMidTransfer:
-        return StoppedAndRecovers(operation);
+        return operation == Operation::kFirmwareUpdate ? UpdateRunsThroughAStop()
+                                                       : StoppedAndRecovers(operation);
       case Fault::kAnotherProgramLoaded:
       case Fault::kAnotherDownloadStopped:
         return RefusedUntilDownloaded(operation, fault);
+      case Fault::kLateFailure:
+        return FailsAndGetsItsOwnAnswer(operation);
+      case Fault::kRefusal:
+        return RefusedAtOnce(operation);
     }
   }
 
@@ -205,17 +216,50 @@ class CConformanceRun {
     EXPECT_GE(Request(operation).code, 1) << "and serves the next request";
   }
 
+  // A writer gone is gone on either link.
   void FailsAndLosesTheWriter(Operation operation) {
     adapter_->InjectFault(operation, Fault::kUnplugMidTransfer, *writer_);
     const HOST_REPLY failed = Request(operation);
     EXPECT_LT(failed.code, 1);
     EXPECT_FALSE(failed.json["errorMsg"].asString().empty());
-    if (case_.transport == testkit::SimTransport::kHid) {
-      const uint32_t id = Id();
-      EXPECT_TRUE(host_.WaitForEvent(
-          [id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, DEVICE_REMOVED); }));
-      EXPECT_EQ(Request(operation).code, WRITER_E_NO_TARGET);
-    }
+    const uint32_t id = Id();
+    EXPECT_TRUE(host_.WaitForEvent(
+        [id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, DEVICE_REMOVED); }));
+    EXPECT_EQ(Request(operation).code, WRITER_E_NO_TARGET);
+  }
+
+  // A late answer is no answer to what follows: the operation that timed out fails, and the
+  // next one gets its own.
+  void FailsAndGetsItsOwnAnswer(Operation operation) {
+    adapter_->InjectFault(operation, Fault::kLateFailure, *writer_);
+    EXPECT_EQ(Request(operation).code, WRITER_E_IO_TIMEOUT);
+    ASSERT_TRUE(adapter_->Prepare(operation, *writer_)) << "the steps before it get their own answers";
+    Succeeds(operation);
+  }
+
+  // A refusal ends the operation at once with the writer's status, not by a time-out.
+  void RefusedAtOnce(Operation operation) {
+    adapter_->InjectFault(operation, Fault::kRefusal, *writer_);
+    const HOST_REPLY refused = Request(operation);
+    EXPECT_EQ(refused.code, WRITER_E_BAD_PARAM) << refused.text;
+    EXPECT_TRUE(refused.json["errorMsg"].asString().ends_with(" 原因:烧录文件错误。")) << refused.text;
+    EXPECT_EQ(ListedState(host_, Id()), 1) << "the writer stays open";
+    ASSERT_TRUE(adapter_->Prepare(operation, *writer_));
+    EXPECT_GE(Request(operation).code, 1) << "and serves the next request";
+  }
+
+  // A firmware stopped in its middle would leave the writer without one: the stop is refused
+  // with a message, and the update runs to its end.
+  void UpdateRunsThroughAStop() {
+    stopAsked_ = true;
+    const HOST_REPLY updated = Request(Operation::kFirmwareUpdate);
+    ASSERT_TRUE(stopped_.load()) << "a stop was asked in its middle";
+    EXPECT_GE(updated.code, 1) << updated.text;
+    EXPECT_GT(reportsAfterStop_.load(), 0) << "it went on";
+    const std::vector<std::string> messages = host_.EventTexts(WCOM_EVENT_MESSAGE);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "正在更新固件程序，不能停止!"), messages.end());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "操作已取消"), messages.end());
+    EXPECT_TRUE(adapter_->HoldsNewFirmware(*writer_)) << "the writer holds the whole firmware";
   }
 
   // The operator's stop, as the console answers it: the next progress report is refused, here
@@ -328,6 +372,8 @@ const char* OperationName(Operation operation) {
       return "read back";
     case Operation::kErase:
       return "erase";
+    case Operation::kFirmwareUpdate:
+      return "firmware update";
   }
   return "";
 }
@@ -352,6 +398,10 @@ const char* FaultName(Fault fault) {
       return "another program loaded";
     case Fault::kAnotherDownloadStopped:
       return "another program's download stopped";
+    case Fault::kLateFailure:
+      return "a late failure";
+    case Fault::kRefusal:
+      return "a refusal";
   }
   return "";
 }

@@ -139,8 +139,10 @@ std::vector<REPLY_PIECE> CSimMcu8Device::Reply(const std::vector<uint8_t>& frame
                                                const std::optional<SIM_FAULT>& fault) {
   const bool identify = frame[1] == velmora::kIdentifyCommand;
   if (identify && !fault) return IdentifyReply();
+  if (fault && fault->kind == SimFault::kRefuse) return ShapeAnswer({RefusalFrame(frame, fault->value)}, {});
   std::optional<int> status;
-  if (fault && fault->kind == SimFault::kStatus) status = fault->value;
+  const bool lateStatus = fault && fault->kind == SimFault::kLate && fault->value != 0;
+  if (fault && (fault->kind == SimFault::kStatus || lateStatus)) status = fault->value;
   std::vector<std::vector<uint8_t>> frames;
   if (identify) {
     frames.push_back(ReplyFrame(kDone, {typeCode_[0], typeCode_[1]}));

@@ -352,7 +352,7 @@ Json::Value CSimWifiWriter::StartUpload(const Json::Value& message, FRAMES& furt
     return Errcode(5, "unknown target");
   }
   Json::Value reply = Ok();
-  reply["datalen"] = Json::UInt(uploading_.size());
+  if (settings_.sendsDataLength) reply["datalen"] = Json::UInt(uploading_.size());
   uploadOffset_ = 0;
   uploadFrames_ = 0;
   phase_ = uploading_.empty() ? Phase::kIdle : Phase::kUpload;

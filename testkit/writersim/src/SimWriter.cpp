@@ -181,6 +181,12 @@ void CSimWriter::QueueMonitorReport(const SIM_MONITOR_REPORT& report) {
 
 std::vector<uint8_t> CSimWriter::StrayFrame() const { return MonitorReportFrame({}); }
 
+std::vector<uint8_t> CSimWriter::RefusalFrame(const std::vector<uint8_t>&, int status) const {
+  std::vector<uint8_t> payload = {static_cast<uint8_t>(status)};
+  Put32(payload, 0);
+  return ReplyFrame(kDoneWithStatus, payload);
+}
+
 std::vector<std::vector<uint8_t>> CSimWriter::UnaskedBeforeAnswer() const {
   if (!monitoring_ || !settings_.reportsBeforeAnswers) return {};
   return {MonitorReportFrame({})};

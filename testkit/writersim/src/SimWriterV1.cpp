@@ -233,6 +233,11 @@ void CSimWriterV1::OnRequest(uint8_t command) {
 
 std::vector<uint8_t> CSimWriterV1::StrayFrame() const { return ReplyFrame(kLengthReply, {0, 0, 0, 0, 0}); }
 
+std::vector<uint8_t> CSimWriterV1::RefusalFrame(const std::vector<uint8_t>& request, int status) const {
+  const uint8_t kind = request.size() > kHeaderSize + 1 ? request[kHeaderSize] : 0;
+  return TransferReply(kChunkReply, kind, static_cast<uint32_t>(status));
+}
+
 std::vector<uint8_t> CSimWriterV1::TransferReply(uint8_t code, uint8_t kind, uint32_t number) const {
   std::vector<uint8_t> payload = {kind};
   Put32(payload, number);

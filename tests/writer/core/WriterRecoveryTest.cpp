@@ -27,7 +27,6 @@ using writersim::SIM_FAULT;
 using writersim::SimFault;
 
 constexpr uint32_t kReplyMs = 500;
-constexpr uint32_t kSettleMs = 800;
 constexpr uint8_t kStopMonitor = 0x0E;
 
 CProtocolExecutor* CreateQuickMcu8V0(CCmdQueue* writer, IDeviceObj* device) {
@@ -35,7 +34,6 @@ CProtocolExecutor* CreateQuickMcu8V0(CCmdQueue* writer, IDeviceObj* device) {
   timeouts.writeMs = 1000;
   timeouts.replyMs = kReplyMs;
   timeouts.writeChipMs = 2000;
-  timeouts.settleMs = kSettleMs;
   return mcu8v0::CMCU8Executor::Create(writer, device, timeouts);
 }
 

@@ -30,13 +30,28 @@ using writersim::SimFault;
 
 // The sample's chip holds 0x1000 words.
 constexpr size_t kProgramBytes = 0x2000;
+// The firmware the update sends.
+constexpr char kFirmwareVersion[] = "010300";
+
+// The quick executor, whose chip command waits longer than a second for its writer: a late
+// answer can then come after what was once its settle time and within the wait that puts the
+// writer in step again.
+CProtocolExecutor* CreateConformanceExecutor(CCmdQueue* writer, IDeviceObj* device) {
+  mcu8v1::MCU8V1_TIMEOUTS timeouts = QuickTimeouts();
+  timeouts.chunkReplyMs = 2500;
+  return mcu8v1::CMCU8Executor_V1::Create(writer, device, timeouts);
+}
 
 class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
  public:
   CMcu8V1Adapter() { previous_ = SetCurrentPrompt(&prompt_); }
   ~CMcu8V1Adapter() override { SetCurrentPrompt(previous_); }
 
-  EXECUTOR_CREATORS Creators() const override { return QuickCreators(); }
+  EXECUTOR_CREATORS Creators() const override {
+    EXECUTOR_CREATORS creators;
+    creators.mcu8v1 = &CreateConformanceExecutor;
+    return creators;
+  }
   std::vector<testkit::SimTransport> Transports() const override { return {testkit::SimTransport::kHid}; }
   testkit::ProgramContent StationContent() const override { return testkit::ProgramContent::kSampleData; }
   size_t AddWriter(testkit::CSimStation& station, testkit::SimTransport) override {
@@ -50,6 +65,9 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
       case Operation::kReadBack:
         return true;
       case Operation::kDownload:
+        // A refused package is reported without the writer's status.
+        return fault == Fault::kStopMidTransfer || fault == Fault::kUnplugMidTransfer;
+      case Operation::kFirmwareUpdate:
         return fault == Fault::kStopMidTransfer;
       case Operation::kProgram:
         // The command message is one chunk: no transfer long enough to release the library in.
@@ -79,6 +97,11 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
         return Command("chip.verify");
       case Operation::kErase:
         return Command("write.watch");
+      case Operation::kFirmwareUpdate: {
+        Json::Value update = Command("firm.update");
+        update["firmver"] = kFirmwareVersion;
+        return update;
+      }
       default: {
         Json::Value read = Command("buffer.read");
         read["channel"] = "chip1";
@@ -109,8 +132,20 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
       case Fault::kUnplugMidTransfer:
         injected.kind = SimFault::kDisconnect;
         if (operation != Operation::kOpen) injected.command = read ? 0x2A : 0x28;
-        // The read's second packet.
-        injected.skip = read ? 1 : 0;
+        // The read's or the package's second packet.
+        injected.skip = read || operation == Operation::kDownload ? 1 : 0;
+        break;
+      case Fault::kLateFailure:
+        // The chunk's answer, after its time-out and a second more.
+        injected.kind = SimFault::kLate;
+        injected.command = 0x28;
+        injected.value = FailingStatusOf(operation);
+        injected.pauseMs = 4200;
+        break;
+      case Fault::kRefusal:
+        injected.kind = SimFault::kRefuse;
+        injected.command = 0x2A;
+        injected.value = 23;
         break;
       case Fault::kReleaseMidTransfer:
         // Slow enough that the release comes while the packets still flow.
@@ -139,6 +174,13 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
   }
   std::vector<uint8_t> AnotherProgram() const override { return ChipData(another_); }
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }
+  bool HoldsNewFirmware(CONFORMANCE_WRITER& writer) override {
+    Bytes image;
+    const std::string path =
+        JoinPath(ProgramFolder(), std::string("MCU8/firmdata/") + kFirmwareVersion + "/VLW1.fw");
+    EXPECT_EQ(LoadFileBytes(path.c_str(), image), 1);
+    return writer.station.WriterV1(writer.index).LastBlock(2) == image;
+  }
 
  private:
   static std::string SamplePath() { return JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin"); }

@@ -29,6 +29,8 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
     return station.PlugHid("w0", testkit::kWifiVendor, testkit::kWifiProduct);
   }
   bool Supports(Operation operation, Fault fault) const override {
+    // Its messages are no MCU8 frames: no late frame, no status frame.
+    if (fault == Fault::kLateFailure || fault == Fault::kRefusal) return false;
     switch (operation) {
       case Operation::kOpen:
       case Operation::kProgram:
@@ -90,6 +92,8 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
       case Fault::kStopMidTransfer:
       case Fault::kAnotherProgramLoaded:
       case Fault::kAnotherDownloadStopped:
+      case Fault::kLateFailure:
+      case Fault::kRefusal:
         return;
     }
     writer.station.WifiWriter(writer.index).InjectFault(injected);

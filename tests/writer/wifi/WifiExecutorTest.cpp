@@ -287,6 +287,9 @@ TEST_F(WifiCommandTest, ModuleWithoutAResultIsAFailedWrite) {
            Row{"fewer results", {"0", "0"}, "0,0,4294967295,4294967295", "000C"},
            Row{"empty places", {"0", "", " ", "0"}, "0,4294967295,4294967295,0", "0009"},
            Row{"no number", {"0", "ok", "0", "0"}, "0,4294967295,0,0", "000B"},
+           // Regression: a number's beginning read as the number, 0 (written).
+           Row{"no hexadecimal digits", {"0x", "0", "0", "0"}, "4294967295,0,0,0", "0007"},
+           Row{"more than a number", {"0", "0junk", "0x1g", " 0x0A "}, "0,4294967295,4294967295,10", "0008"},
            Row{"none at all", {""}, "4294967295,4294967295,4294967295,4294967295", "0000"},
        }) {
     SCOPED_TRACE(row.name);

@@ -124,6 +124,15 @@ TEST_F(WifiMessagesTest, UploadsGoFrameByFrameWithAContinueBetween) {
   EXPECT_EQ(MessagesFrom(empty).size(), 1u);
 }
 
+// Regression: a reply that did not say how much data follows was taken as an upload of nothing.
+TEST_F(WifiMessagesTest, UploadReplyWithoutItsLengthIsBadData) {
+  Configure([](SIM_WIFI_SETTINGS& s) { s.sendsDataLength = false; });
+  CRecordingSocket sink;
+  EXPECT_EQ(protocol_->UploadFromDevice(0, &sink, nullptr), WRITER_E_BAD_DATA);
+  EXPECT_EQ(protocol_->GetErrorCode(), WRITER_E_BAD_DATA);
+  EXPECT_TRUE(sink.counts.empty());
+}
+
 TEST_F(WifiMessagesTest, ARefusingSinkCancelsAndStopsTheWriterOnlyWhileDataIsExpected) {
   Configure([](SIM_WIFI_SETTINGS& s) { s.romsize = 600; });
   const struct {

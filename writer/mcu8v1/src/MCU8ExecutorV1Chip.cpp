@@ -46,8 +46,9 @@ int CMCU8Executor_V1::RunChipCommand(const CHIP_COMMAND& command, const Json::Va
     Message(command.successNote);
     return 1;
   }
-  // Stopped before the command went out: nothing was done.
-  if (sent == WRITER_E_CANCELLED) return Failed(sent, command.errorText);
+  // Stopped before the command went out, or the exchange failed (the writer gone among them):
+  // reported as the first generation reports it.
+  if (sent < 0) return Failed(sent, command.errorText);
   // A chip that holds data was checked all the same. A failed exchange is no blank chip.
   if (command.operation == MCU8V1_OP_BLANK_CHECK && status == kNotBlank) {
     Message("芯片查空成功：芯片非空!");

@@ -126,13 +126,8 @@ int CMCU8Executor_V1::RenewGrant(const Json::Value& request, Json::Value& result
   if (!again.isMember("body_name")) again["body_name"] = ctx_.body.bodyName;
   const std::string guid = ctx_.program.guid;
   const std::string designId = ctx_.program.designId;
-  int32_t renewed = LoadProgramData(guid, designId, ctx_.writeLimit, again, result);
-  if (renewed < 1) {
-    // The server hears of a grant whose program could not be used, with the reason's code.
-    WRITE_FINISH_MACS macs;
-    BASE_DOWNLOAD_CTX::NotifyWriteFinished notice(ctx_, renewed, macs, CWriterDataAccess::Instance());
-  }
-  return renewed;
+  // A grant whose program cannot be used was told so by the load.
+  return LoadProgramData(guid, designId, ctx_.writeLimit, again, result);
 }
 
 void CMCU8Executor_V1::ForgetDownloadChoices() {

@@ -150,12 +150,14 @@ int CMCU8Executor_V1::LoadProgramData(const std::string& programId, const std::s
                                             ? std::span<const uint8_t>()
                                             : std::span<const uint8_t>(program.buffers.front()->data);
   const PrivateHexFile file(data);
-  if (file.path().empty()) return Refused(0, "读取程序数据失败! 无法写入临时文件");
+  if (file.path().empty())
+    return EndGrant(writer, std::move(ticket), Refused(0, "读取程序数据失败! 无法写入临时文件"));
   CProgramFileLoader loader;
   const std::string bodyName = JsonToString(request["body_name"]);
   if (!loader.Load(file.path().c_str(), body, program, bodyName.empty() ? nullptr : bodyName.c_str())) {
-    if (loader.cancelled != 0) return 0;
-    return Refused(0, FormatText("读取程序数据失败! %s", loader.errorText.c_str()));
+    if (loader.cancelled != 0) return EndGrant(writer, std::move(ticket), 0);
+    return EndGrant(writer, std::move(ticket),
+                    Refused(0, FormatText("读取程序数据失败! %s", loader.errorText.c_str())));
   }
   const int32_t granted = ticket->writeNum;
   if (server) {

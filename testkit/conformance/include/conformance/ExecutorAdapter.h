@@ -23,7 +23,7 @@ namespace velmora {
 
 namespace conformance {
 
-enum class Operation { kOpen, kDownload, kBlankCheck, kProgram, kVerify, kReadBack, kErase };
+enum class Operation { kOpen, kDownload, kBlankCheck, kProgram, kVerify, kReadBack, kErase, kFirmwareUpdate };
 
 enum class Fault {
   kNone,
@@ -36,6 +36,10 @@ enum class Fault {
                         // it does once the operator pressed "停止"
   kAnotherProgramLoaded,    // another program was loaded after the download the operation needs
   kAnotherDownloadStopped,  // and its download was stopped in its middle
+  kLateFailure,         // its answer, a failure, comes after the exchange timed out and after
+                        // the second that late answers were once given to settle
+  kRefusal,             // it refuses the exchange with its status frame, status 23, in place of
+                        // an answer the exchange would otherwise wait for
 };
 
 const char* OperationName(Operation operation);
@@ -86,6 +90,8 @@ class IExecutorAdapter {
   virtual std::vector<uint8_t> Program() const = 0;
   // The buffer a read back lands in, as the host's memory viewer reads it.
   virtual int ReadBackBuffer() const = 0;
+  // Whether the simulated writer holds the whole firmware image the update sends.
+  virtual bool HoldsNewFirmware(CONFORMANCE_WRITER& /*writer*/) { return false; }
 };
 
 // A copy of the program file whose first 64 bytes differ, in a fresh test folder: its path,

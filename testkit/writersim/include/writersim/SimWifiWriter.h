@@ -66,6 +66,8 @@ struct SIM_WIFI_SETTINGS {
   Json::Value getResult;
   // Data bytes per upload frame, 1 to 255.
   size_t uploadFrameSize = 255;
+  // An upload's reply says how many bytes follow ("datalen"); a writer that leaves it out.
+  bool sendsDataLength = true;
   // A message frame with this text goes before the upload's data frame of that index (none
   // when negative).
   int uploadMessageAt = -1;

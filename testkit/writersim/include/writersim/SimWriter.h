@@ -118,6 +118,8 @@ class CSimWriter final : public CSimMcu8Device {
                                             std::optional<int> status) override;
   // An empty monitor report.
   std::vector<uint8_t> StrayFrame() const override;
+  // The status frame of a chip operation (0x81).
+  std::vector<uint8_t> RefusalFrame(const std::vector<uint8_t>& request, int status) const override;
   std::vector<std::vector<uint8_t>> UnaskedBeforeAnswer() const override;
   std::vector<uint8_t> Ack() const;
   std::vector<uint8_t> Unread(size_t count) const;

@@ -102,6 +102,8 @@ class CSimWriterV1 final : public CSimMcu8Device {
                                             std::optional<int> status) override;
   // The reply to a read's length request.
   std::vector<uint8_t> StrayFrame() const override;
+  // A chunk's answer with the status, of the kind the request names.
+  std::vector<uint8_t> RefusalFrame(const std::vector<uint8_t>& request, int status) const override;
 
   std::vector<uint8_t> StartBlock(const std::vector<uint8_t>& payload, std::optional<int> status);
   std::vector<uint8_t> TakeChunk(const std::vector<uint8_t>& payload, std::optional<int> status);

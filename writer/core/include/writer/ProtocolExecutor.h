@@ -124,11 +124,14 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   // generation whose writer reports nothing of it answers false: only a download tells.
   virtual bool WriterHoldsLoadedProgram() { return false; }
 
-  // Which cancel switch a transfer answers to.
-  enum class TRANSFER_DIRECTION { kToWriter, kFromWriter };
+  // Which cancel switch a transfer answers to. A firmware update answers to none: stopped in
+  // its middle it would leave the writer without a whole firmware, so a stop asked meanwhile is
+  // refused with a message and the update goes on.
+  enum class TRANSFER_DIRECTION { kToWriter, kFromWriter, kFirmware };
   // Runs a transfer between its progress at 0 and the progress hidden again, answering the
   // transfer's result. A host that refuses the opening report has asked to stop before anything
-  // went out: with the direction's cancel switch on, the transfer does not run (-35).
+  // went out: with the direction's cancel switch on, the transfer does not run (-35; -2 for a
+  // removed writer, which refuses every report).
   [[nodiscard]] int RunTransfer(const TRANSFER_CONTEXT& transfer, TRANSFER_DIRECTION direction,
                                 const std::function<int()>& transferBody);
 
@@ -144,6 +147,8 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
 
  private:
   int Report(int kind, const char* text, intptr_t value);
+  // Tells the host that the firmware update it asked to stop goes on.
+  void RefuseStop();
   // The display state of buffers 0 to 17 while it masks the data; else null.
   const DISPLAY_STATE* MaskOf(int bufferId) const;
   std::vector<uint8_t>* ReceivingBuffer();
@@ -159,6 +164,8 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   CWriterProtocol* const protocol_;
   BASE_DOWNLOAD_CTX* const context_;
   std::atomic<int> cancel_{0};
+  // A firmware update is running: the host's refusals are no stop.
+  bool firmwareRunning_ = false;
   std::atomic<int> hookRunning_{0};
   std::recursive_mutex bufferMutex_;
 };
