@@ -5,11 +5,11 @@
 #include <string>
 
 #include "Checks.h"
-#include "HexText.h"
 #include "LoaderTest.h"
 #include "platform/errors.h"
 #include "program/HexFile.h"
 #include "program/ProgramFileLoader.h"
+#include "testkit/HexText.h"
 #include "testkit/TestFolder.h"
 
 namespace velmora {

@@ -9,6 +9,7 @@
 #include "LoaderTest.h"
 #include "platform/errors.h"
 #include "program/HexFile.h"
+#include "testkit/HexText.h"
 
 namespace velmora {
 namespace {
@@ -97,11 +98,12 @@ TEST_F(ProgramFileLoaderTest, FileWithoutHeaderAsksForTheBodyAndStart) {
 TEST_F(ProgramFileLoaderTest, HeaderlessProgramIntoARecordNamingABaseBodyKeepsThatBaseBody) {
   AnswerPackage("SOP16");
   body = BodyWith("VLX8B16", {{"BodySeries", "VLX8B"}, {"BaseBodyName", "VLX32M128"}});
-  ASSERT_TRUE(Load(HeaderlessFile(), "VLX8B16")) << loader.errorText;
+  testkit::WriteTextFile(home / "plain.hex", HexText({DataLine(0, Counting(16)), kEndLine}));
+  ASSERT_TRUE(Load(home / "plain.hex", "VLX8B16")) << loader.errorText;
   EXPECT_EQ(body.source, BODY_XML::kFromChipIdList);
   // The entry's base body is a 32-bit part, so the program is described by its parts.
   const Json::Value& header = program.programData["HexData"];
-  EXPECT_EQ(header["apromprogram"].asInt(), 0);
+  EXPECT_EQ(header["apromprogram"].asInt(), 1);
   EXPECT_EQ(header["bootprogramsize"].asInt(), 512);
 }
 

@@ -14,6 +14,9 @@ namespace velmora::hexrecord {
 
 constexpr uint8_t kNotHex = 0xFF;
 
+// What a text may begin with before its first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 constexpr std::array<uint8_t, 256> MakeDigitTable() {
   std::array<uint8_t, 256> table{};
   table.fill(kNotHex);
@@ -39,6 +42,20 @@ inline int32_t WordAt(const char* text) {
   const int high = PairAt(text);
   const int low = PairAt(text + 2);
   return high < 0 || low < 0 ? -1 : (high << 8) | low;
+}
+
+// The data byte count that a record of the type must have; -1 for any.
+constexpr int FixedCount(uint32_t type) {
+  switch (type) {
+    case kHexRecordSegmentBase:
+    case kHexRecordLinearBase:
+      return 2;
+    case kHexRecordStartSegment:
+    case kHexRecordStartLinear:
+      return 4;
+    default:
+      return -1;
+  }
 }
 
 // ":LLAAAATT" of a line that begins with ':'.

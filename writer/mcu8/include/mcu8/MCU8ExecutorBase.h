@@ -15,6 +15,7 @@
 #include "mcu8/Mcu8DownloadContext.h"
 #include "mcu8/UserConfig.h"
 #include "program/ChipGroups.h"
+#include "program/ProgramFileLoader.h"
 #include "writer/ProtocolExecutor.h"
 
 namespace velmora::mcu8v0 {
@@ -73,6 +74,8 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
  protected:
   // A progress text; when the host refuses it, "操作已取消" follows and the operation goes on.
   void Message(const std::string& text);
+  // The loader's warning about the program it read, as a line of the output.
+  void TellLoadWarning(const CProgramFileLoader& loader);
   // A hook that runs alongside a step ("...Before", "...After", "LoadAfter"): its answer
   // changes nothing.
   void RunHook(const char* name);
