@@ -98,7 +98,7 @@ class CProgramFileLoader {
 
   // Merges the boot file's records into the program's HEX text and writes the result to the
   // output path. 1 when written; 0 for an empty program text, a boot file that cannot be read,
-  // records that are cut short or of unknown type, or an output that cannot be written.
+  // a text the one reading of HEX text refuses, or an output that cannot be written.
   [[nodiscard]] int MergeBootFile(const std::vector<uint8_t>& programText, const char* bootPath,
                                   const char* outputPath, uint32_t limit);
   [[nodiscard]] int MergeHexText(const std::vector<uint8_t>& programText,
