@@ -92,7 +92,7 @@ int ScanHexAddressRange(std::span<const uint8_t> text, uint32_t& lowest, uint64_
     if (const int result = ParseHexRecord(token, record); result != kHexOk) return result;
     switch (record.type) {
       case 0x00: {
-        const uint64_t address = linearBase + segmentBase + record.address;
+        const uint64_t address = (linearBase + segmentBase + record.address) & 0xFFFFFFFF;
         low = std::min(low, address);
         high = std::max(high, address + record.count);
         break;

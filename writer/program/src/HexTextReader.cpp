@@ -55,14 +55,19 @@ class SegmentBuilder {
   void TakeData(const HEX_LINE& record) {
     if (result_.segments.empty()) Open();
     HexSegment& segment = result_.segments.back();
+    segment.lines.emplace_back(record.text);
     const uint32_t address = record.Address();
+    // A record without bytes holds no data to start at.
+    if (record.count == 0) {
+      if (withData_.back()) segment.endAddress = address;
+      return;
+    }
     if (!withData_.back()) {
       segment.startAddress = address;
       segment.fileName = fileName_;
       withData_.back() = true;
     }
-    segment.lines.emplace_back(record.text);
-    segment.endAddress = record.count == 0 ? address : address + record.count - 1;
+    segment.endAddress = address + record.count - 1;
   }
 
   std::string fileName_;
