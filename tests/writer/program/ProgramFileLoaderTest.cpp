@@ -156,6 +156,29 @@ TEST_F(ProgramFileLoaderTest, ThirtyTwoBitHexIsReadAsItsImageWithItsParts) {
   EXPECT_EQ(program.FindBuffer("program")->data, ReadBytes(path));
 }
 
+// Option words far beyond what a program's image holds (an nRF chip's at 0x10001000) were
+// dropped without a word. They are refused with their address, unless the body reads its option
+// words there, apart from the image.
+TEST_F(ProgramFileLoaderTest, DataTheImageLeavesOutIsRefusedUnlessTheBodyReadsItsOptionWordsThere) {
+  const fs::path path = home / "far.hex";
+  testkit::WriteTextFile(path, HexText({DataLine(0, Counting(16)), LinearBaseLine(0x1000),
+                                        DataLine(0x1000, {0x78, 0x56, 0x34, 0x12}), kEndLine}));
+  AnswerPackage("QFN32");
+  EXPECT_FALSE(Load(path, "VLX32M128"));
+  EXPECT_EQ(loader.errorText, "不支持的Hex文件! 地址0x10001000处的数据超出了程序映像的范围, 无法烧录");
+
+  const fs::path bodyFile = home / "MCU8/body/VLX32M/VLX32M128/VLX32M128.xml";
+  std::string xml = testkit::ReadTextFile(bodyFile);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"0x300000", "0x10001000"},
+                                 std::pair<std::string, std::string>{"0x3001FF", "0x100011FF"}})
+    xml.replace(xml.find(from), from.size(), to);
+  testkit::WriteTextFile(bodyFile, xml);
+  AnswerPackage("QFN32");
+  ASSERT_TRUE(Load(path, "VLX32M128")) << loader.errorText;
+  EXPECT_EQ(program.optionWords, (std::map<uint32_t, uint32_t>{{0, 0x12345678}}));
+  EXPECT_EQ(program.FindBuffer("32bit_program")->data, Counting(16));
+}
+
 TEST_F(ProgramFileLoaderTest, HeaderNamingAnUnknownBodyFails) {
   WriteBytes(home / "unknown.bin", ImageWith(1024, FullHeader("VLX8A99", 0, 0, 0, 0, 1)));
   EXPECT_FALSE(Load(home / "unknown.bin"));
