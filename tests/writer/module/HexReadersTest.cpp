@@ -105,6 +105,8 @@ const HEX_ROW kRows[] = {
      Objcopy::kRefuses, "第2行: 校验和错误"},
     {"NoEndRecord", HexText(Program()), HexFault::kNoEnd, 4, Objcopy::kReadsWhatIsRefused,
      "第4行: 缺少结束记录"},
+    {"CrLfLinearBase", HexText({LinearBaseLine(0x0800), DataLine(0x0100, {7, 8}), kEndLine}, "\r\n"),
+     HexFault::kNone, 0, Objcopy::kSame, "", 0x08000100},
     {"SegmentBase", HexText({SegmentBaseLine(0x1000), DataLine(0x10, {7, 8}), kEndLine}), HexFault::kNone, 0,
      Objcopy::kSame, "", 0x10010},
     {"LinearAndSegmentBasesAddUp",
