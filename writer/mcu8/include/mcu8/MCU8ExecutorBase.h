@@ -15,8 +15,11 @@
 #include "mcu8/Mcu8DownloadContext.h"
 #include "mcu8/UserConfig.h"
 #include "program/ChipGroups.h"
-#include "program/ProgramFileLoader.h"
 #include "writer/ProtocolExecutor.h"
+
+namespace velmora {
+class CProgramFileLoader;
+}  // namespace velmora
 
 namespace velmora::mcu8v0 {
 
