@@ -186,6 +186,23 @@ TEST_F(ProgramLocalTest, Files1And2MergeWithTheLowestAddress) {
   EXPECT_EQ(image, std::string(0x100, 'a') + std::string(0x100000 - 0x300, '\xFF') + std::string(0x40, 'b'));
 }
 
+// A HEX file behind a byte order mark and a blank line was taken as a BIN file: no chip list,
+// and a merge that added nothing of it.
+TEST_F(ProgramLocalTest, AHexFileBehindAByteOrderMarkIsHexWithAllItsRecords) {
+  const std::string plain = HexFile("plain.hex", 0x200, 0x100, 'a');
+  ChooseFile1(File("app.hex", "\xEF\xBB\xBF\r\n" + ReadTextFile(plain)));
+  EXPECT_FALSE(dialog_.ChipList()->isHidden());
+  ChooseChip("APPBOOT");
+  ChooseFile2(HexFile("boot.hex", 0x100000, 0x40, 'b'));
+  Check(CProgramLocal::kUseFile1Id)->setChecked(true);
+  Check(CProgramLocal::kUseFile2Id)->setChecked(true);
+  ASSERT_TRUE(PressOk()) << LastBox();
+  EXPECT_EQ(dialog_.BodyName(), "APPBOOT");
+  EXPECT_EQ(dialog_.StartAddress(), 0x200u);
+  const std::string image = Image(dialog_.FilePath());
+  EXPECT_EQ(image, std::string(0x100, 'a') + std::string(0x100000 - 0x300, '\xFF') + std::string(0x40, 'b'));
+}
+
 TEST_F(ProgramLocalTest, AnNvdsBinFile2LandsAtItsAddressAndALargerOneIsRefused) {
   ChooseFile1(HexFile("app.hex", 0, 0x10));
   ChooseChip("NVDS4K");

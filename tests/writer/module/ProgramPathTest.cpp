@@ -20,6 +20,7 @@
 #include "platform/prompt.h"
 #include "program/BodyFiles.h"
 #include "testhost/TestHost.h"
+#include "testkit/HexText.h"
 #include "testkit/Objcopy.h"
 #include "testkit/PmServer.h"
 #include "testkit/ScriptedPrompt.h"
@@ -434,8 +435,9 @@ TEST_P(ProgramSourceTest, ServerHexProgramGoesAsTheTextTheServerDelivered) {
   server.Stop();
 }
 
-// A record's checksum spoilt: the loader of a file dropped on the window takes it as it is.
-TEST_P(ProgramSourceTest, HexTextTheWriterCannotDecodeFailsTheWriteAndTheVerify) {
+// A record's checksum spoilt: the load is refused with the record's line, and nothing of it
+// reaches the writer.
+TEST_P(ProgramSourceTest, HexTextWithABadRecordChecksumIsRefusedAtLoadWithItsLine) {
   Bytes text = FileBytes(SamplePath(kHexSample));
   const std::string record = ":10000000276D4A9B79FE0C1333A6A91DF0BD004055";
   const auto at = std::search(text.begin(), text.end(), record.begin(), record.end());
@@ -443,15 +445,98 @@ TEST_P(ProgramSourceTest, HexTextTheWriterCannotDecodeFailsTheWriteAndTheVerify)
   *(at + static_cast<long>(record.size()) - 1) = '6';
   const std::string bad = Home("bad.hex");
   ASSERT_EQ(WriteFileBytes(bad.c_str(), text), 1);
-  ASSERT_EQ(LoadLocal(bad).code, 1);
-  ASSERT_EQ(Run(Command("writer.download")).code, 1);
-  EXPECT_EQ(SentProgram(), AsSent(text));
-  for (const char* step : {"chip.write", "chip.verify"}) {
-    EXPECT_LT(Run(Command(step)).code, 1) << step;
-    EXPECT_NE(host_.EventTexts(WCOM_EVENT_ERROR).back().find("烧录文件错误"), std::string::npos) << step;
-  }
+  EXPECT_LT(LoadLocal(bad).code, 1);
+  EXPECT_NE(host_.EventTexts(WCOM_EVENT_ERROR).back().find("第2行: 校验和错误"), std::string::npos) << Told();
+  EXPECT_LT(Run(Command("writer.download")).code, 1);
+  EXPECT_TRUE(SentProgram().empty());
   EXPECT_TRUE(ChipHolds(Bytes(0x20000, 0xFF))) << "nothing was written";
 }
+
+// ---- HEX text as the one reading takes it, through the library as the operator meets it
+
+// The 8-bit sample as HEX text, as the local program set-up writes a BIN, behind lead and with
+// more records before its end record.
+std::string EightBitHexText(const std::string& lead, const std::string& more = {}) {
+  const std::string plain = JoinPath(ProgramFolder(), "config/plain.hex");
+  EXPECT_EQ(WriteHexFile(JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin"), plain, 0), kHexOk);
+  const Bytes bytes = FileBytes(plain);
+  std::string text(bytes.begin(), bytes.end());
+  text.insert(text.rfind(":00000001FF"), more);
+  return lead + text;
+}
+
+class HexReadingTest : public ProgramSourceTest {
+ protected:
+  // Loads the text as a file for the 8-bit chip.
+  HOST_REPLY LoadText(const std::string& text, const char* name = "program.hex") {
+    prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP16"})");
+    const std::string path = Home(name);
+    EXPECT_EQ(WriteFileBytes(path.c_str(), Bytes(text.begin(), text.end())), 1);
+    return LoadLocal(path, "VLX8B16");
+  }
+
+  // The chip's program space as objcopy reads the text.
+  Bytes ObjcopySpace(const std::string& text) {
+    const std::string path = Home("objcopy.hex");
+    EXPECT_EQ(WriteFileBytes(path.c_str(), Bytes(text.begin(), text.end())), 1);
+    return Head(ObjcopyImage(path), kEightBitSpace);
+  }
+
+  static constexpr size_t kEightBitSpace = 0x4000;
+};
+
+// A file that began with a byte order mark or a blank line was taken as a ready image: the
+// chip got the text's characters on both generations, every step green.
+TEST_P(HexReadingTest, TextBehindAByteOrderMarkAndBlankLinesIsWrittenAsItsImage) {
+  const std::string text = EightBitHexText("\xEF\xBB\xBF\r\n \r\n");
+  ASSERT_EQ(LoadText(text).code, 1) << Told();
+  ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
+  EXPECT_TRUE(ChipHolds(ObjcopySpace(EightBitHexText(""))));
+}
+
+// A boot loader's version word inside its code: the chip gets objcopy's image, and the
+// operator is told once where the records overlap.
+TEST_P(HexReadingTest, OverlappingRecordsAreWrittenAsObjcopysImageWithOneWarning) {
+  const std::string text = EightBitHexText("", HexRecordLine(0x00, 0x0010, {0x12, 0x34}) + "\r\n");
+  ASSERT_EQ(LoadText(text).code, 1) << Told();
+  ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
+  EXPECT_TRUE(ChipHolds(ObjcopySpace(text)));
+  const std::vector<std::string> messages = host_.EventTexts(WCOM_EVENT_MESSAGE);
+  EXPECT_EQ(std::count_if(
+                messages.begin(), messages.end(),
+                [](const std::string& message) { return message.find("0x00000010") != std::string::npos; }),
+            1);
+}
+
+// Each was loaded as a program of what the readers happened to take, or of nothing, with
+// "分析程序数据成功！"; the operator is now told why, and nothing goes to the writer.
+TEST_P(HexReadingTest, TextTheReadingRefusesIsNotLoadedAndTheOperatorIsToldWhere) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* told;
+  } rows[] = {
+      {"universal file", EightBitHexText("", HexRecordLine(0x0A, 0, {1, 2}) + "\r\n"), "不支持的记录类型0A"},
+      {"far option words",
+       EightBitHexText("", LinearBaseLine(0x1000) + "\r\n" + DataLine(0x1000, {0}) + "\r\n"),
+       "地址0x10001000处的数据"},
+      {"no data record", HexText({kEndLine}), "文件中没有数据记录"},
+      {"empty file", "", "文件中没有HEX记录"},
+      {"text renamed", "release notes, not a program\r\n", "文件中没有HEX记录"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_LT(LoadText(row.text).code, 1);
+    const std::vector<std::string> errors = host_.EventTexts(WCOM_EVENT_ERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find(row.told), std::string::npos) << errors.back();
+    EXPECT_LT(Run(Command("writer.download")).code, 1);
+    EXPECT_TRUE(SentProgram().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, HexReadingTest, testing::Values(Generation::kV0, Generation::kV1),
+                         [](const auto& info) { return std::string(GenerationName(info.param)); });
 
 // Version 0 and version 1's options dialog B merge the boot loader into a file that the
 // operator loads; version 1's dialog A sends the boot file beside the program as it is stored.

@@ -36,6 +36,10 @@ int CMCU8ExecutorBase::EndGrant(const EXECUTOR_INFO& writer, std::unique_ptr<WRI
   return result;
 }
 
+void CMCU8ExecutorBase::TellLoadWarning(const CProgramFileLoader& loader) {
+  if (!loader.warningText.empty()) Message(loader.warningText);
+}
+
 int CMCU8ExecutorBase::TakeProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
                                    std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
                                    const BODY_XML& body) {

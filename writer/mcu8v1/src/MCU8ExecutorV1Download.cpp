@@ -247,7 +247,7 @@ int CMCU8Executor_V1::DownloadSteps(const Json::Value& request, int32_t& downloa
   mcu8v0::ROLL_CODE rollCode;
   static_cast<void>(ReadRollCodeToSend(rollCode));
   downloadPackage_.clear();
-  if (BuildDownloadPackage(downloadPackage_) == 0) {
+  if (BuildDownloadPackage(downloadPackage_) < 1) {
     ReportText(WCOM_EVENT_ERROR, GetErrorText());
     return 0;
   }

@@ -126,6 +126,7 @@ int CMCU8Executor_V1::ProgramLoad(int checkOnly, const Json::Value& request, Jso
     if (loader.cancelled != 0) return 0;
     return Refused(0, FormatText("读取程序数据失败! %s", loader.errorText.c_str()));
   }
+  TellLoadWarning(loader);
   ctx_.packageFlags[1] = static_cast<uint8_t>(JsonToInt64(request["mode"]) & 0xFF);
   return AnalyseProgram(writer, writeCount, nullptr, program, body, result);
 }
@@ -159,10 +160,13 @@ int CMCU8Executor_V1::LoadProgramData(const std::string& programId, const std::s
     return EndGrant(writer, std::move(ticket),
                     Refused(0, FormatText("读取程序数据失败! %s", loader.errorText.c_str())));
   }
+  TellLoadWarning(loader);
   const int32_t granted = ticket->writeNum;
   if (server) {
     HexTextReader reader;
-    const uint32_t first = reader.Load(file.path().c_str()) ? reader.SortByAddress() : 0;
+    // Without its start the program would be placed at 0.
+    if (!reader.Load(file.path().c_str())) return Refused(0, "读取程序数据失败! 无法读取程序的起始地址");
+    const uint32_t first = reader.SortByAddress();
     body.startAddress = first;
     result["start_addr"] = first;
   }

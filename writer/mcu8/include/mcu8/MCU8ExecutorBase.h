@@ -17,6 +17,10 @@
 #include "program/ChipGroups.h"
 #include "writer/ProtocolExecutor.h"
 
+namespace velmora {
+class CProgramFileLoader;
+}  // namespace velmora
+
 namespace velmora::mcu8v0 {
 
 class CMCU8ExecutorBase : public CProtocolExecutor {
@@ -74,6 +78,8 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
   // A progress text; when the host refuses it, "操作已取消" follows (unless the writer was removed)
   // and the operation goes on.
   void Message(const std::string& text);
+  // The loader's warning about the program it read, as a line of the output.
+  void TellLoadWarning(const CProgramFileLoader& loader);
   // A hook that runs alongside a step ("...Before", "...After", "LoadAfter"): its answer
   // changes nothing.
   void RunHook(const char* name);

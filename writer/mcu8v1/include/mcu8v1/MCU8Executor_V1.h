@@ -80,8 +80,9 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // is asked for.
   void SetWriterRefresh(bool refreshing) { writerRefresh_.store(refreshing ? 1 : 0); }
 
-  // The package for "writer.download" (see BuildDownloadPackage): 1; 0 with the reason kept
-  // when the imported user configuration does not fit.
+  // The package for "writer.download" (see BuildDownloadPackage): 1; 0 or
+  // kPackageWithoutImage with the reason kept when the imported user configuration does not
+  // fit or HEX text has no image.
   [[nodiscard]] int BuildDownloadPackage(std::vector<uint8_t>& out);
 
   // The file of the first entry whose chips name the loaded body (both sides upper case):
