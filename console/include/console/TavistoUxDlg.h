@@ -5,6 +5,7 @@
 // itself and shows what the library sends into its named panes.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -388,6 +389,10 @@ class CTavistoUxDlg : public CVStyleDlg,
   void OnThemeSelected(int index);
   void OnCreate();
   void OnDestroy();
+  // True when a close cannot run now because the UI thread is inside a call it would wait
+  // for: the call's dialogs are ended and the close is carried out once the call returned, or
+  // given up as a stuck library call is when it has not returned within the close's wait.
+  bool DeferCloseWhileNested();
   // A library call or the script engine did not end in time: tells the operator and ends the
   // process at once, without freeing anything those threads can still reach.
   [[noreturn]] void AbandonClose(const char* text);
@@ -445,6 +450,8 @@ class CTavistoUxDlg : public CVStyleDlg,
   int m_nConnectTimer = 0;
   int m_nConnectInterval = 0;
   bool m_bInTimer = false;
+  bool m_bCloseDeferred = false;
+  QElapsedTimer m_closeDeferredAt;
   std::atomic<bool> m_bClosing{false};
   CStopRequests m_stops;
   std::string m_strTitle;
