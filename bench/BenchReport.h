@@ -211,9 +211,11 @@ enum class Ratio { kTime, kSpeed };
 
 // The verdict on the ratio of two figures of this run; without enough repetitions of either
 // side it prints no ratio and judges nothing. False when either side has no figures.
+// Figures of steps come from fewer runs than there are figures: runs, when given, is what must
+// reach kLeastRepetitions.
 inline bool PrintRatioVerdict(const char* title, const std::string& measureName, const char* measureLabel,
                               const std::string& anchorName, const char* anchorLabel, Ratio form,
-                              const GOAL& goal) {
+                              const GOAL& goal, size_t runs = 0) {
   const MEDIANS measure = MediansOf(measureName);
   const MEDIANS anchor = MediansOf(anchorName);
   const std::string goalText =
@@ -222,10 +224,12 @@ inline bool PrintRatioVerdict(const char* title, const std::string& measureName,
     PrintVerdictLine(title, measureLabel, anchorLabel, "none", goalText, "not judged: a side was not measured");
     return false;
   }
-  if (measure.count < kLeastRepetitions || anchor.count < kLeastRepetitions) {
+  const size_t measureRuns = runs != 0 ? runs : measure.count;
+  const size_t anchorRuns = runs != 0 ? runs : anchor.count;
+  if (measureRuns < kLeastRepetitions || anchorRuns < kLeastRepetitions) {
     char why[96];
-    std::snprintf(why, sizeof why, "not judged: %zu and %zu repetitions, at least %d needed", measure.count,
-                  anchor.count, kLeastRepetitions);
+    std::snprintf(why, sizeof why, "not judged: %zu and %zu runs, at least %d needed", measureRuns,
+                  anchorRuns, kLeastRepetitions);
     PrintVerdictLine(title, FigureText(measure, measureLabel), FigureText(anchor, anchorLabel), "none", goalText,
                      why);
     return true;
