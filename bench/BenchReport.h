@@ -184,9 +184,17 @@ inline GOAL NoGoal() { return {true, 0, Clock::kWall, false}; }
 // A goal on a figure in the unit (" MB", say), not judged on a clock.
 inline GOAL AtMostFigure(double bound, const char* unit) { return {true, bound, Clock::kNone, true, unit}; }
 
+// Milliseconds to three decimals; a figure under a microsecond to three digits.
+inline std::string MsText(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, ms != 0 && ms < 0.001 ? "%.3g ms" : "%.3f ms", ms);
+  return text;
+}
+
 inline std::string FigureText(const MEDIANS& m, const char* what) {
   char text[160];
-  std::snprintf(text, sizeof text, "%s %.3f ms [CPU %.3f ms] (median of %zu)", what, m.wallMs, m.cpuMs, m.count);
+  std::snprintf(text, sizeof text, "%s %s [CPU %s] (median of %zu)", what, MsText(m.wallMs).c_str(),
+                MsText(m.cpuMs).c_str(), m.count);
   return text;
 }
 

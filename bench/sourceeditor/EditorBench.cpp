@@ -34,6 +34,7 @@
 #include "BenchReport.h"
 #include "EditorImage.h"
 #include "LargeText.h"
+#include "PaintChecks.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/TestHostWindow.h"
 
@@ -51,11 +52,6 @@ constexpr double kHalfFrameMs = kFrameMs / 2;
 constexpr double kMedianPageStepMs = 4;
 constexpr double kWithinDirect = 3;
 constexpr double kHeapGrowthKiB = 1024;
-// No colour the editor paints: what a pixel left unpainted keeps.
-constexpr QRgb kUnpainted = qRgb(255, 0, 255);
-// At least this share of a painted page's pixels is ink, not background.
-constexpr double kLeastInk = 0.01;
-
 constexpr char kBind[] = "BM_BindAndFirstPaint";
 constexpr char kOurs[] = "BM_StyledPageRepaint_Ours";
 constexpr char kDirect[] = "BM_StyledPageRepaint_Direct";
@@ -64,36 +60,6 @@ constexpr char kWordWrap[] = "BM_WordWrapInIdleSteps";
 constexpr char kPageStep[] = "page step";
 constexpr char kWrapStep[] = "idle wrap step";
 constexpr char kHeapGrowth[] = "heap growth of bind and first paint";
-
-std::vector<QRgb> Pixels(const QImage& image, const QRect& area) {
-  std::vector<QRgb> pixels;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    pixels.insert(pixels.end(), line + area.left(), line + area.right() + 1);
-  }
-  return pixels;
-}
-
-bool LeftUnpainted(const QImage& image, const QRect& area) {
-  const std::vector<QRgb> pixels = Pixels(image, area);
-  return std::find(pixels.begin(), pixels.end(), kUnpainted) != pixels.end();
-}
-
-// The image as painted: no pixel left unpainted, and some share of it ink (not the colour of
-// the most pixels, the background).
-bool PaintedWithText(const QImage& image) {
-  std::vector<QRgb> pixels = Pixels(image, image.rect());
-  if (std::find(pixels.begin(), pixels.end(), kUnpainted) != pixels.end()) return false;
-  std::sort(pixels.begin(), pixels.end());
-  size_t background = 0;
-  for (size_t at = 0; at < pixels.size();) {
-    const size_t end =
-        static_cast<size_t>(std::upper_bound(pixels.begin(), pixels.end(), pixels[at]) - pixels.begin());
-    background = std::max(background, end - at);
-    at = end;
-  }
-  return static_cast<double>(pixels.size() - background) >= kLeastInk * static_cast<double>(pixels.size());
-}
 
 // The document, loaded and styled once: runs of 5 bytes in styles 10 to 13.
 CSEDocument& LargeDocument() {

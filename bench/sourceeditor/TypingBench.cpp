@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "BenchReport.h"
 #include "EditorImage.h"
 #include "LargeText.h"
-#include "RunMedians.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/TestHostWindow.h"
 
@@ -63,7 +63,7 @@ struct Scene {
     vs.margins[0] = {1, 56, 0, 0};
     editor.ResetStylesAndRepaint();
     editor.EnsureStyleMetrics();
-    TimePass(kWrap, [this] {
+    bench::TimePass(kWrap, [this] {
       editor.SetLineWrapping(SE_WRAP_WORD);
       return editor.WrapPendingLines(true, -1);
     });
@@ -115,7 +115,7 @@ void BM_TypingIntoAWrappedLongLine(benchmark::State& state) {
     int unpainted = 0;
     for (int key = 0; key < kKeystrokes; ++key) {
       const char byte = kTyped[static_cast<size_t>(key) % kTyped.size()];
-      const bool painted = TimePass(kKeystroke, [&] {
+      const bool painted = bench::TimePass(kKeystroke, [&] {
         editor.InsertTypedBytes(&byte, 1, false);
         return scene.PaintInvalidated();
       });
@@ -146,13 +146,13 @@ void MakeScene() { g_scene = std::make_unique<Scene>(); }
 void DropScene() { g_scene.reset(); }
 
 void PrintVerdict() {
-  const PassTimes& wrap = RunFigures()[kWrap];
+  const bench::FIGURES& wrap = bench::RunFigures()[kWrap];
   if (!wrap.wallMs.empty()) {
     std::printf("Wrap of the whole text before typing: %.0f ms [CPU %.0f ms], for information\n",
                 wrap.wallMs[0], wrap.cpuMs[0]);
   }
   bench::PrintStepVerdict("Typing into a wrapped 10,000-byte line, every keystroke", "keystrokes",
-                          RunFigures()[kKeystroke], 1.0, bench::MediansOf(kTyping).count, kHalfFrameMs,
+                          bench::RunFigures()[kKeystroke], 1.0, bench::MediansOf(kTyping).count, kHalfFrameMs,
                           "half a 60 Hz frame", bench::Clock::kCpu);
 }
 
