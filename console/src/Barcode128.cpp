@@ -18,7 +18,6 @@ constexpr int kSetA = 0;
 constexpr int kSetB = 1;
 constexpr int kSetC = 2;
 
-constexpr int kShift = 98;
 constexpr int kCodeC = 99;
 constexpr int kCodeB = 100;
 constexpr int kCodeA = 101;

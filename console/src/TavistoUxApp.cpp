@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "console/TavistoUxDlg.h"
@@ -20,10 +21,41 @@ namespace {
 
 constexpr char kDeletedSuffix[] = " (deleted)";
 
-// The executable's file name of a process of this user, or empty.
-std::string ExecutableName(const std::string& pidFolder) {
+constexpr char kRuntimeVariable[] = "XDG_RUNTIME_DIR";
+
+// The runtime folder a process started with; empty without one.
+std::string RuntimeFolderOf(const std::string& pidFolder) {
+  std::ifstream environment(pidFolder + "/environ", std::ios::binary);
+  const std::string prefix = std::string(kRuntimeVariable) + '=';
+  std::string entry;
+  while (std::getline(environment, entry, '\0')) {
+    if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+  }
+  return {};
+}
+
+bool SameFolder(const std::string& one, const std::string& other) {
+  if (one == other) return true;
+  struct stat first {};
+  struct stat second {};
+  return !one.empty() && !other.empty() && stat(one.c_str(), &first) == 0 && stat(other.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The user's desktop is what the instance lock covers: a process of this user that shares
+// this process's runtime folder. Copies of other users, or of this user's sessions that have
+// a runtime folder of their own, neither count nor stop a start: the writers belong to the
+// user at the seat, and a refusal the operator is never told about must come from a copy he
+// can see and close.
+bool OnThisDesktop(const std::string& pidFolder) {
   struct stat info {};
-  if (stat(pidFolder.c_str(), &info) != 0 || info.st_uid != getuid()) return {};
+  if (stat(pidFolder.c_str(), &info) != 0 || info.st_uid != getuid()) return false;
+  const char* ours = std::getenv(kRuntimeVariable);
+  return SameFolder(RuntimeFolderOf(pidFolder), ours == nullptr ? std::string() : ours);
+}
+
+// The executable's file name of a process, or empty.
+std::string ExecutableName(const std::string& pidFolder) {
   char target[PATH_MAX];
   const ssize_t length = readlink((pidFolder + "/exe").c_str(), target, sizeof target - 1);
   if (length <= 0) return {};
@@ -50,9 +82,12 @@ int EnumRunningProcesses(PROCESS_MAP& processes) {
   if (proc == nullptr) return 0;
   while (const dirent* entry = readdir(proc)) {
     if (!IsProcessId(entry->d_name)) continue;
-    std::string name = ExecutableName(std::string("/proc/") + entry->d_name);
-    if (!name.empty())
-      processes[static_cast<uint32_t>(std::strtoul(entry->d_name, nullptr, 10))] = std::move(name);
+    const std::string pidFolder = std::string("/proc/") + entry->d_name;
+    const auto pid = static_cast<uint32_t>(std::strtoul(entry->d_name, nullptr, 10));
+    // This process by what it runs with now, which its start environment may no longer show.
+    if (pid != static_cast<uint32_t>(getpid()) && !OnThisDesktop(pidFolder)) continue;
+    std::string name = ExecutableName(pidFolder);
+    if (!name.empty()) processes[pid] = std::move(name);
   }
   closedir(proc);
   return 1;

@@ -34,7 +34,6 @@ constexpr char kDefaultAddressWidths[] = "100;70;70;70;70;70;";
 constexpr char kRollCodeStart[] = "滚动码开始地址";
 constexpr char kDialogCaller[] = "CTavistoUxDlg";
 constexpr QRgb kProgramNameColour = 0xFF0000;
-constexpr int kMaxValueLength = 255;
 constexpr int kRestoreIconId = 177;
 constexpr int kFullViewIconId = 176;
 constexpr int kTabButtonSize = 18;

@@ -21,7 +21,6 @@ namespace velmora {
 
 namespace {
 
-constexpr char kDialogCaller[] = "CTavistoUxDlg";
 constexpr char kConnectFirst[] = "请先连接烧录器!";
 constexpr char kChooseProgramFirst[] = "请先选择要下载的程序!";
 constexpr char kProgramReplaced[] = "另一个程序已取代了要下载的程序, 没有下载: ";

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +22,6 @@
 #include "console/CheckUpdateDlg.h"
 #include "console/HttpDownloader.h"
 #include "console/SingleInstance.h"
-#include "console/TavistoUxApp.h"
 #include "platform/ini.h"
 #include "testkit/PmServer.h"
 #include "testkit/ProgramFolder.h"
@@ -77,24 +75,6 @@ int Spawn(std::vector<std::string> argv, std::vector<std::string> environment, p
   return WaitFor(pid, std::chrono::seconds(120));
 }
 
-// The program starts only as the one copy on the machine, so the tests that start it take turns,
-// also with those of other build folders.
-class CProgramStartTurn {
- public:
-  CProgramStartTurn()
-      : fd_(open("/tmp/velmora-program-tests.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~CProgramStartTurn() {
-    if (fd_ >= 0) close(fd_);
-  }
-  CProgramStartTurn(const CProgramStartTurn&) = delete;
-  CProgramStartTurn& operator=(const CProgramStartTurn&) = delete;
-
- private:
-  int fd_;
-};
-
 std::vector<std::string> TestEnvironment() {
   std::vector<std::string> environment;
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "PATH",
@@ -105,7 +85,6 @@ std::vector<std::string> TestEnvironment() {
 }
 
 TEST(InstallTest, OneOperatorsPrefixGetsTheProgramFolderTheLinkTheLauncherAndTheRule) {
-  const CProgramStartTurn turn;
   testkit::CTempFolder prefix("prefix");
   ASSERT_EQ(Spawn({VELMORA_CMAKE, "--install", VELMORA_BUILD_DIR, "--prefix", prefix.Path().string()},
                   TestEnvironment()),
@@ -331,15 +310,6 @@ class RunScriptTest : public testing::Test {
 };
 
 TEST_F(RunScriptTest, AKilledRunLeavesNothingRunningAndTheNextStartClearsWhatItLeft) {
-  const CProgramStartTurn turn;
-  PROCESS_MAP processes;
-  ASSERT_EQ(EnumRunningProcesses(processes), 1);
-  for (const auto& [pid, name] : processes) {
-    // The program starts only as the one copy on the machine.
-    if (name == kProgramName) {
-      GTEST_SKIP() << "another " << kProgramName << " runs on this machine: " << pid;
-    }
-  }
   const pid_t first = Start();
   std::map<pid_t, std::string> station = WaitForStation(first);
   EXPECT_EQ(Builds(), 1) << "a checkout never built here is built";

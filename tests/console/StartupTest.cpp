@@ -198,9 +198,12 @@ TEST(StartDecisionTest, AProgramFolderThatCannotBeWrittenIsNamedWithTheWayOut) {
 // keeps apart from an open TavistoUx.
 class ProgramProcess {
  public:
-  ProgramProcess(const fs::path& program, std::vector<std::string> environment) {
-    const std::string path = program.string();
-    std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
+  ProgramProcess(const fs::path& program, std::vector<std::string> environment,
+                 std::vector<std::string> arguments = {}) {
+    std::string path = program.string();
+    std::vector<char*> argv{path.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -234,6 +237,26 @@ class ProgramProcess {
   bool m_bEnded = false;
   int m_nStatus = -1;
 };
+
+// Another session of this user with a runtime folder of its own (as every test process has)
+// is another desktop: its copy neither counts as a second copy nor stops this start.
+TEST(StartDecisionTest, ACopyOnAnotherDesktopOfTheUserIsNotListed) {
+  CTempFolder folder("copies");
+  const fs::path copy = folder.Path() / kProgramName;
+  fs::copy_file("/bin/sleep", copy);
+  const fs::path elsewhere = folder.Path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  const std::string ours = std::getenv("XDG_RUNTIME_DIR");
+  ProgramProcess here(copy, {"XDG_RUNTIME_DIR=" + ours + "/"}, {"600"});
+  ProgramProcess there(copy, {"XDG_RUNTIME_DIR=" + elsewhere.string()}, {"600"});
+  ProgramProcess none(copy, {}, {"600"});
+  ASSERT_TRUE(here.Started() && there.Started() && none.Started());
+  PROCESS_MAP processes;
+  ASSERT_EQ(EnumRunningProcesses(processes), 1);
+  EXPECT_EQ(processes[static_cast<uint32_t>(here.Pid())], kProgramName);
+  EXPECT_EQ(processes.count(static_cast<uint32_t>(there.Pid())), 0u);
+  EXPECT_EQ(processes.count(static_cast<uint32_t>(none.Pid())), 0u);
+}
 
 TEST(ProgramStartTest, ASecondStartOfTheSameNameActivatesTheFirstAndEndsSilently) {
   CTempFolder folder("twin");

@@ -1,5 +1,5 @@
-// The program's start: one copy per user, none beside the older writer program, then the main
-// dialog until it closes.
+// The program's start: one copy per user's desktop, none beside the older writer program, then
+// the main dialog until it closes.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,9 @@ namespace velmora {
 using PROCESS_MAP = std::map<uint32_t, std::string>;
 using PROCESS_LISTER = std::function<int(PROCESS_MAP&)>;
 
-// The user's own processes from /proc: 1, or 0 (the map empty) when /proc cannot be read.
+// The processes of this user's desktop (this user's, started with this process's
+// XDG_RUNTIME_DIR, the folder of the instance lock) from /proc: 1, or 0 (the map empty) when
+// /proc cannot be read.
 int EnumRunningProcesses(PROCESS_MAP& processes);
 
 // The names the start looks for, compared exactly.
