@@ -59,6 +59,15 @@ void CTestHost::Release() {
   commander_ = nullptr;
 }
 
+uint32_t CTestHost::OpenOnlyWriter() {
+  Json::Value search = ConsoleCommand("dev.search");
+  search["type"] = 1;
+  const Json::Value found = Request(search).json;
+  if (found["dev_num"].asInt() != 1) return 0;
+  const uint32_t id = found["devs"][0]["id"].asUInt();
+  return Request(ConsoleCommand("dev.open", id)).json["dev_num"].asInt() == 1 ? id : 0;
+}
+
 Json::Value ConsoleCommand(const char* name, const Json::Value& target) {
   Json::Value command;
   command["cmd"] = name;

@@ -84,12 +84,8 @@ class HeldProgramTest : public testing::TestWithParam<GENERATION> {
   }
 
   bool SearchAndOpen() {
-    Json::Value search = ConsoleCommand("dev.search");
-    search["type"] = 1;
-    const Json::Value found = host_.Request(search).json;
-    if (found["dev_num"].asInt() != 1) return false;
-    id_ = found["devs"][0]["id"].asUInt();
-    return Run(ConsoleCommand("dev.open")).json["dev_num"].asInt() == 1;
+    id_ = host_.OpenOnlyWriter();
+    return id_ != 0;
   }
   HOST_REPLY Run(Json::Value request) {
     request["target"] = id_;

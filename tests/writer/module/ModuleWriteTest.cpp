@@ -47,14 +47,7 @@ class ModuleWriteTest : public testing::Test {
   }
 
   // Searches and opens the only writer: its id, 0 when it did not open.
-  uint32_t SearchAndOpen() {
-    Json::Value search = ConsoleCommand("dev.search");
-    search["type"] = 1;
-    const Json::Value found = host_.Request(search).json;
-    if (found["dev_num"].asInt() != 1) return 0;
-    const uint32_t id = found["devs"][0]["id"].asUInt();
-    return host_.Request(ConsoleCommand("dev.open", id)).json["dev_num"].asInt() == 1 ? id : 0;
-  }
+  uint32_t SearchAndOpen() { return host_.OpenOnlyWriter(); }
 
   HOST_REPLY Run(uint32_t id, Json::Value request) {
     request["target"] = id;

@@ -205,12 +205,8 @@ TEST(ModuleVersion1, AWriterOpensAnswersItsInformationAndTakesFirmwareFromTheSto
   testhost::CTestHost host;
   ASSERT_TRUE(host.Start());
   const size_t index = station.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
-  Json::Value search = ConsoleCommand("dev.search");
-  search["type"] = 1;
-  const Json::Value found = host.Request(search).json;
-  ASSERT_EQ(found["dev_num"].asInt(), 1);
-  const uint32_t id = found["devs"][0]["id"].asUInt();
-  ASSERT_EQ(host.Request(ConsoleCommand("dev.open", id)).json["dev_num"].asInt(), 1);
+  const uint32_t id = host.OpenOnlyWriter();
+  ASSERT_NE(id, 0u);
 
   const HOST_REPLY info = host.Request(ConsoleCommand("query.devinfo", id));
   EXPECT_EQ(info.code, 1);

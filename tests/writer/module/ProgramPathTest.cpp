@@ -128,12 +128,8 @@ class ProgramPathTest : public testing::Test {
 
   // Searches the only writer and opens it: its id (0 when it did not open).
   uint32_t SearchAndOpen() {
-    Json::Value search = Command("dev.search");
-    search["type"] = 1;
-    const Json::Value found = host_.Request(search).json;
-    if (found["dev_num"].asInt() != 1) return 0;
-    id_ = found["devs"][0]["id"].asUInt();
-    return Run(Command("dev.open")).json["dev_num"].asInt() == 1 ? id_ : 0;
+    id_ = host_.OpenOnlyWriter();
+    return id_;
   }
 
   HOST_REPLY Run(Json::Value request) {

@@ -5,6 +5,7 @@
 
 #include <json/value.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,9 @@ class CTestHost : public CRecordingUser {
   // The request text as it is, with a reply pointer.
   HOST_REPLY RequestText(const char* text, bool async = false);
   HOST_REPLY Request(const Json::Value& request, bool async = false);
+  // Searches the writers as the console does and opens the only one found: its id, or 0 when
+  // not exactly one was found or it did not open.
+  uint32_t OpenOnlyWriter();
   void Release();
 
   velmora::IWriterCommander* Commander() const { return commander_; }
