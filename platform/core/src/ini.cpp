@@ -42,7 +42,11 @@ struct Line {
 };
 
 void Classify(Line& line) {
-  const std::string_view content = Trim(line.text);
+  // A byte order mark is read as nothing at any line's start, as at the file's: a file joined
+  // from two reads whole, and no line reads otherwise once a deletion brings it to the start.
+  std::string_view content = line.text;
+  if (content.starts_with(kUtf8Bom)) content.remove_prefix(kUtf8Bom.size());
+  content = Trim(content);
   if (content.empty() || content.front() == ';') return;
   if (content.front() == '[') {
     const size_t close = content.find(']');
