@@ -203,8 +203,10 @@ bool IsWritable(const char* section, const char* key, const char* value) {
   if (key == nullptr) return true;
   if (BreaksLines(key) || (value != nullptr && BreaksLines(value))) return false;
   if (std::strchr(key, '=') != nullptr) return false;
+  // A key read as a header, a comment or a byte order mark could not be read back.
   const std::string_view trimmedKey = Trim(key);
-  return !trimmedKey.empty() && trimmedKey.front() != '[' && trimmedKey.front() != ';';
+  return !trimmedKey.empty() && trimmedKey.front() != '[' && trimmedKey.front() != ';' &&
+         !trimmedKey.starts_with(kUtf8Bom);
 }
 
 // Decimal, or hexadecimal after "0x" (the user configuration writes its words so), either with

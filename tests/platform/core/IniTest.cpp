@@ -255,15 +255,16 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"MissingFileStaysMissing", "<none>", "A", nullptr, nullptr, "<none>"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(Table, IniBadWriteTest,
-                         testing::Values(BadWrite{"LineBreakInValue", "A", "k", "1\n[B]\nx=2"},
-                                         BadWrite{"CarriageReturnInKey", "A", "k\r", "1"},
-                                         BadWrite{"EqualsInKey", "A", "k=x", "1"},
-                                         BadWrite{"BracketInSection", "A]", "k", "1"},
-                                         BadWrite{"EmptyKey", "A", " ", "1"},
-                                         BadWrite{"DeleteOfAnEmptyKey", "A", " ", nullptr},
-                                         BadWrite{"NullSection", nullptr, "k", "1"}),
-                         [](const testing::TestParamInfo<BadWrite>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniBadWriteTest,
+    testing::Values(BadWrite{"LineBreakInValue", "A", "k", "1\n[B]\nx=2"},
+                    BadWrite{"CarriageReturnInKey", "A", "k\r", "1"},
+                    BadWrite{"EqualsInKey", "A", "k=x", "1"}, BadWrite{"BracketInSection", "A]", "k", "1"},
+                    BadWrite{"EmptyKey", "A", " ", "1"},
+                    BadWrite{"KeyThatBeginsWithAByteOrderMark", "A", "\xEF\xBB\xBFk", "1"},
+                    BadWrite{"DeleteOfAnEmptyKey", "A", " ", nullptr},
+                    BadWrite{"NullSection", nullptr, "k", "1"}),
+    [](const testing::TestParamInfo<BadWrite>& info) { return info.param.name; });
 
 TEST(IniTest, WriteIntoAMissingFolderFails) {
   const std::filesystem::path file = MakeTestFolder() / "none" / "a.ini";
