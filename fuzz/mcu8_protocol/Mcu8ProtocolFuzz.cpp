@@ -78,9 +78,12 @@ class CSink final : public IWDataSocket {
   int answer_;
 };
 
+// A writer's status frame with a failing status refuses the request it follows: the bad
+// parameter result, with the writer's status as its text.
 bool IsResult(int result) {
   return result == 1 || result == 0 || result == WRITER_E_IO_TIMEOUT || result == WRITER_E_IO_FAILED ||
-         result == WRITER_E_BAD_DATA || result == WRITER_E_CANCELLED || result == WRITER_E_FIRMWARE_TOO_OLD;
+         result == WRITER_E_BAD_DATA || result == WRITER_E_CANCELLED || result == WRITER_E_FIRMWARE_TOO_OLD ||
+         result == WRITER_E_BAD_PARAM;
 }
 
 int RunCommand(int command, CFuzzInput& input, CMCU8Protocol_V0& protocol) {

@@ -42,7 +42,11 @@ struct Line {
 };
 
 void Classify(Line& line) {
-  const std::string_view content = Trim(line.text);
+  // A byte order mark is read as nothing at any line's start, as at the file's: a file joined
+  // from two reads whole, and no line reads otherwise once a deletion brings it to the start.
+  std::string_view content = line.text;
+  if (content.starts_with(kUtf8Bom)) content.remove_prefix(kUtf8Bom.size());
+  content = Trim(content);
   if (content.empty() || content.front() == ';') return;
   if (content.front() == '[') {
     const size_t close = content.find(']');
@@ -199,8 +203,10 @@ bool IsWritable(const char* section, const char* key, const char* value) {
   if (key == nullptr) return true;
   if (BreaksLines(key) || (value != nullptr && BreaksLines(value))) return false;
   if (std::strchr(key, '=') != nullptr) return false;
+  // A key read as a header, a comment or a byte order mark could not be read back.
   const std::string_view trimmedKey = Trim(key);
-  return !trimmedKey.empty() && trimmedKey.front() != '[' && trimmedKey.front() != ';';
+  return !trimmedKey.empty() && trimmedKey.front() != '[' && trimmedKey.front() != ';' &&
+         !trimmedKey.starts_with(kUtf8Bom);
 }
 
 // Decimal, or hexadecimal after "0x" (the user configuration writes its words so), either with

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EntryBeforeAnySection", "k=1\n[A]\n", "A", "k", "DEF"},
         ReadCase{"LineWithoutEquals", "[A]\nk\n", "A", "k", "DEF"},
         ReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[A]\nk=v", "A", "k", "v"},
+        ReadCase{"ByteOrderMarkOfAJoinedFileSkipped", "[A]\nk=1\n\xEF\xBB\xBF[B]\nk=2\n", "B", "k", "2"},
         ReadCase{"PaddedSectionHeader", "  [ A ]  \nk=v\n", "A", "k", "v"},
         ReadCase{"EmptyFile", "", "A", "k", "DEF"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
@@ -247,19 +248,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "[A]\nx=1\n\n; about C\n[C]\nw=4\n"},
         WriteCase{"DeletesAnEmptySection", "[A]\n[B]\nk=v\n", "A", nullptr, nullptr, "[B]\nk=v\n"},
         WriteCase{"DeletesARepeatedSection", "[A]\nx=1\n[B]\n[A]\ny=2\n", "A", nullptr, nullptr, "[B]\n"},
+        // The header behind the mark was no header until the deletion brought it to the start.
+        WriteCase{"DeletedSectionDoesNotComeBackFromBehindAByteOrderMark",
+                  "[A]\nx=1\n\xEF\xBB\xBF[A]\n[B]\nz=3\n", "A", nullptr, nullptr, "[B]\nz=3\n"},
         WriteCase{"AbsentSectionChangesNothing", "[A]\nx=1\n", "Z", nullptr, nullptr, "[A]\nx=1\n"},
         WriteCase{"MissingFileStaysMissing", "<none>", "A", nullptr, nullptr, "<none>"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(Table, IniBadWriteTest,
-                         testing::Values(BadWrite{"LineBreakInValue", "A", "k", "1\n[B]\nx=2"},
-                                         BadWrite{"CarriageReturnInKey", "A", "k\r", "1"},
-                                         BadWrite{"EqualsInKey", "A", "k=x", "1"},
-                                         BadWrite{"BracketInSection", "A]", "k", "1"},
-                                         BadWrite{"EmptyKey", "A", " ", "1"},
-                                         BadWrite{"DeleteOfAnEmptyKey", "A", " ", nullptr},
-                                         BadWrite{"NullSection", nullptr, "k", "1"}),
-                         [](const testing::TestParamInfo<BadWrite>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniBadWriteTest,
+    testing::Values(BadWrite{"LineBreakInValue", "A", "k", "1\n[B]\nx=2"},
+                    BadWrite{"CarriageReturnInKey", "A", "k\r", "1"},
+                    BadWrite{"EqualsInKey", "A", "k=x", "1"}, BadWrite{"BracketInSection", "A]", "k", "1"},
+                    BadWrite{"EmptyKey", "A", " ", "1"},
+                    BadWrite{"KeyThatBeginsWithAByteOrderMark", "A", "\xEF\xBB\xBFk", "1"},
+                    BadWrite{"DeleteOfAnEmptyKey", "A", " ", nullptr},
+                    BadWrite{"NullSection", nullptr, "k", "1"}),
+    [](const testing::TestParamInfo<BadWrite>& info) { return info.param.name; });
 
 TEST(IniTest, WriteIntoAMissingFolderFails) {
   const std::filesystem::path file = MakeTestFolder() / "none" / "a.ini";

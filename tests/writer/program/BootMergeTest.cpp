@@ -108,6 +108,17 @@ TEST_F(LoaderTest, BadRecordsAndUnwritableOutputFailTheMerge) {
             0);
 }
 
+// A blank program text was "merged" into an empty file, reported as merged.
+TEST_F(LoaderTest, ProgramTextWithoutDataIsNotMerged) {
+  CProgramFileLoader loader;
+  const fs::path output = home / "merged.hex";
+  for (const Bytes& program : {HexBytes({"\n"}, ""), HexBytes({" ", ""}, "\r\n"), HexBytes({kEndLine}),
+                               HexBytes({LinearBaseLine(0), DataLine(0x0000, {}), kEndLine})}) {
+    EXPECT_EQ(loader.MergeHexText(program, kBoot, output.c_str(), kBootMergeLimit), 0);
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
 TEST_F(LoaderTest, SampleBootMergedIntoASampleProgramReadsBackWithBothParts) {
   CProgramFileLoader loader;
   const fs::path output = home / "merged.hex";

@@ -54,6 +54,7 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
   bool inserted = false;
   bool highEmitted = false;
   uint32_t configBytes = 0;
+  bool programData = false;
   const auto insert = [&] {
     if (inserted) return;
     mergedText_ += bootLow;
@@ -69,6 +70,7 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
     switch (record.type) {
       case kHexRecordData:
         if (InConfigRegion(extended)) configBytes += record.count;
+        programData = programData || record.count != 0;
         break;
       case kHexRecordEndOfFile:
         insert();
@@ -91,7 +93,9 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
     CopyRecord(record, mergedText_);
     return true;
   });
-  if (reader.refused()) return 0;
+  // A text without data bytes holds no program, as the loader finds too: merged, it would
+  // be an empty file or the boot alone.
+  if (reader.refused() || !programData) return 0;
   return WriteMergedFile(outputPath) ? 1 : 0;
 }
 
