@@ -1,6 +1,7 @@
 #include "writersim/SimChip.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace velmora {
@@ -17,8 +18,12 @@ bool CSimChip::Program(const std::vector<uint8_t>& bytes) {
   return Holds(bytes);
 }
 
+// Each byte equals the one after it and the first is blank: one pass of the C library's compare,
+// where a byte loop of a debug or sanitizer build takes longer on a chip of megabytes than a
+// test's reply time-out.
 bool CSimChip::IsBlank() const {
-  return std::all_of(memory_.begin(), memory_.end(), [](uint8_t b) { return b == 0xFF; });
+  return memory_.empty() ||
+         (memory_[0] == 0xFF && std::memcmp(memory_.data(), memory_.data() + 1, memory_.size() - 1) == 0);
 }
 
 bool CSimChip::Holds(const std::vector<uint8_t>& bytes) const {
