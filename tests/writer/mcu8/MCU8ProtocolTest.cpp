@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "testkit/FakeWriterManager.h"
 #include "testkit/SimStation.h"
+#include "testkit/TimeScale.h"
 #include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
 
@@ -32,7 +33,9 @@ using writersim::SimFault;
 using Bytes = std::vector<uint8_t>;
 using mcu8test::Sent;
 
-constexpr MCU8_TIMEOUTS kTestTimeouts = {1500, 1500, 1500, 20, 10};
+const MCU8_TIMEOUTS kTestTimeouts = {testkit::Scaled(1500), testkit::Scaled(1500), testkit::Scaled(1500), 20, 10};
+// For the cases that wait a reply's time-out out.
+const uint32_t kShortReplyMs = testkit::Scaled(300);
 
 // Records what a transfer reports and answers as told, call by call (then 1).
 class CRecordingSocket final : public velmora::IWDataSocket {
@@ -85,7 +88,7 @@ class ProtocolTest : public testing::TestWithParam<SimTransport> {
 
   void ShortenReplies() {
     MCU8_TIMEOUTS quick = kTestTimeouts;
-    quick.replyMs = 300;
+    quick.replyMs = kShortReplyMs;
     protocol_->SetTimeouts(quick);
   }
 
@@ -321,15 +324,15 @@ TEST_P(CommandTest, ChipOperationRepliesOfAnotherShapeAreBadData) {
 TEST_P(CommandTest, FreeCommandTakesAnyReplyCodeAndAtMost255PayloadBytes) {
   ReplyBuffer reply;
   const Bytes payload(0x105, 0x42);
-  EXPECT_EQ(protocol_->SendCommand(0x77, payload.data(), 0x105, reply, 1500), 1);
+  EXPECT_EQ(protocol_->SendCommand(0x77, payload.data(), 0x105, reply, kTestTimeouts.replyMs), 1);
   EXPECT_EQ(LastRequest(), Sent(BuildRequest(0x77, Bytes(5, 0x42))));
   EXPECT_EQ(reply.command, 0x80);
   EXPECT_EQ(reply.length, 4);
   Writer().InjectFault({SimFault::kWrongCode, 0x33});
-  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, 1500), 1);
+  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, kTestTimeouts.replyMs), 1);
   EXPECT_EQ(reply.command, 0x33);
   Writer().InjectFault({SimFault::kBadCheck});
-  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, 1500), velmora::WRITER_E_BAD_DATA);
+  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, kTestTimeouts.replyMs), velmora::WRITER_E_BAD_DATA);
 }
 
 TEST_P(CommandTest, UnaskedFramesAreNoReply) {
@@ -349,8 +352,8 @@ TEST_P(CommandTest, UnaskedFramesAreNoReply) {
 // A reply that comes after its request timed out, while the next request waits.
 class LateReplyTest : public CommandTest {
  protected:
-  static constexpr uint32_t kReplyMs = 300;
-  static constexpr uint32_t kLateMs = 500;
+  static inline const uint32_t kReplyMs = kShortReplyMs;
+  static inline const uint32_t kLateMs = testkit::Scaled(500);
 
   void AnswerLate(uint8_t command, uint32_t settleMs) {
     MCU8_TIMEOUTS quick = kTestTimeouts;
@@ -428,7 +431,7 @@ TEST_P(FaultResultTest, FaultGivesTheResultAndKeepsItAsTheError) {
   ASSERT_NE(device, nullptr);
   CMCU8Protocol_V0 protocol(nullptr, device);
   MCU8_TIMEOUTS quick = kTestTimeouts;
-  quick.replyMs = 300;
+  quick.replyMs = kShortReplyMs;
   protocol.SetTimeouts(quick);
   ASSERT_EQ(protocol.ReadDeviceState(0), 1);
   station.Writer(0).InjectFault(c.fault);
@@ -694,7 +697,7 @@ TEST_P(ChipReadEndTest, ProgramReadThatStopsShortIsBadDataAndKeepsWhatCame) {
     CFakeWriterManager manager;
     CMCU8Protocol_V0 protocol(&manager, device);
     MCU8_TIMEOUTS quick = kTestTimeouts;
-    quick.replyMs = 300;
+    quick.replyMs = kShortReplyMs;
     protocol.SetTimeouts(quick);
     ASSERT_EQ(protocol.ReadDeviceState(0), 1);
     CSimChip chip(4096);
