@@ -7,6 +7,10 @@
 // Figures are kept by name: the reporter adds one per repetition of a benchmark (real and CPU
 // time per iteration), TimePass one per timed pass, Record one per figure a benchmark measures
 // itself (a child process's own CPU time, say).
+//
+// Each benchmark checks its result after its timed part and fails the run (SkipWithError) when
+// the work was not done as it must be. One failed run fails the program: every verdict line
+// then gives the failures in place of its figures, and ExitCode is 1.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -35,6 +39,14 @@ inline std::map<std::string, FIGURES>& RunFigures() {
   static std::map<std::string, FIGURES> figures;
   return figures;
 }
+
+// Why runs failed, by benchmark, as the reporter saw them.
+inline std::map<std::string, std::string>& Failures() {
+  static std::map<std::string, std::string> failures;
+  return failures;
+}
+
+inline int ExitCode() { return Failures().empty() ? 0 : 1; }
 
 inline void Record(const std::string& name, double wallMs, double cpuMs) {
   FIGURES& figures = RunFigures()[name];
@@ -156,7 +168,9 @@ struct GOAL {
     if (!set) return "none";
     char text[96];
     if (judgedOn == Clock::kNone) {
-      std::snprintf(text, sizeof text, "%s %.4g%s", atMost ? "at most" : "at least", bound, unit);
+      // Whole figures (a rate) in full, shares to four digits.
+      std::snprintf(text, sizeof text, bound >= 1000 ? "%s %.0f%s" : "%s %.4g%s",
+                    atMost ? "at most" : "at least", bound, unit);
     } else {
       std::snprintf(text, sizeof text, "%s %g%s (%s clock)", atMost ? "at most" : "at least", bound, unit,
                     judgedOn == Clock::kWall ? "wall" : "CPU");
@@ -170,14 +184,30 @@ inline GOAL NoGoal() { return {true, 0, Clock::kWall, false}; }
 // A goal on a figure in the unit (" MB", say), not judged on a clock.
 inline GOAL AtMostFigure(double bound, const char* unit) { return {true, bound, Clock::kNone, true, unit}; }
 
+// Milliseconds to three decimals; a figure under a microsecond to three digits.
+inline std::string MsText(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, ms != 0 && ms < 0.001 ? "%.3g ms" : "%.3f ms", ms);
+  return text;
+}
+
 inline std::string FigureText(const MEDIANS& m, const char* what) {
   char text[160];
-  std::snprintf(text, sizeof text, "%s %.3f ms [CPU %.3f ms] (median of %zu)", what, m.wallMs, m.cpuMs, m.count);
+  std::snprintf(text, sizeof text, "%s %s [CPU %s] (median of %zu)", what, MsText(m.wallMs).c_str(),
+                MsText(m.cpuMs).c_str(), m.count);
   return text;
 }
 
 inline void PrintVerdictLine(const char* title, const std::string& measure, const std::string& anchor,
                              const std::string& ratio, const std::string& goal, const std::string& verdict) {
+  if (!Failures().empty()) {
+    std::string failures;
+    for (const auto& [name, why] : Failures()) failures += (failures.empty() ? "" : "; ") + name + ": " + why;
+    std::printf("VERDICT %s | FAILED, no figure: %s | goal: %s | %s\n", title, failures.c_str(), goal.c_str(),
+                LoadText().c_str());
+    std::fflush(stdout);
+    return;
+  }
   std::printf("VERDICT %s | measure: %s | anchor: %s | ratio: %s | goal: %s | %s | %s\n", title, measure.c_str(),
               anchor.c_str(), ratio.c_str(), goal.c_str(), verdict.c_str(), LoadText().c_str());
   std::fflush(stdout);
@@ -189,9 +219,11 @@ enum class Ratio { kTime, kSpeed };
 
 // The verdict on the ratio of two figures of this run; without enough repetitions of either
 // side it prints no ratio and judges nothing. False when either side has no figures.
+// Figures of steps come from fewer runs than there are figures: runs, when given, is what must
+// reach kLeastRepetitions.
 inline bool PrintRatioVerdict(const char* title, const std::string& measureName, const char* measureLabel,
                               const std::string& anchorName, const char* anchorLabel, Ratio form,
-                              const GOAL& goal) {
+                              const GOAL& goal, size_t runs = 0) {
   const MEDIANS measure = MediansOf(measureName);
   const MEDIANS anchor = MediansOf(anchorName);
   const std::string goalText =
@@ -200,10 +232,12 @@ inline bool PrintRatioVerdict(const char* title, const std::string& measureName,
     PrintVerdictLine(title, measureLabel, anchorLabel, "none", goalText, "not judged: a side was not measured");
     return false;
   }
-  if (measure.count < kLeastRepetitions || anchor.count < kLeastRepetitions) {
+  const size_t measureRuns = runs != 0 ? runs : measure.count;
+  const size_t anchorRuns = runs != 0 ? runs : anchor.count;
+  if (measureRuns < kLeastRepetitions || anchorRuns < kLeastRepetitions) {
     char why[96];
-    std::snprintf(why, sizeof why, "not judged: %zu and %zu repetitions, at least %d needed", measure.count,
-                  anchor.count, kLeastRepetitions);
+    std::snprintf(why, sizeof why, "not judged: %zu and %zu runs, at least %d needed", measureRuns,
+                  anchorRuns, kLeastRepetitions);
     PrintVerdictLine(title, FigureText(measure, measureLabel), FigureText(anchor, anchorLabel), "none", goalText,
                      why);
     return true;
@@ -232,6 +266,32 @@ inline void PrintFigureVerdict(const char* title, const std::string& measure, do
   PrintVerdictLine(title, measure, anchor, ratio, goal.Text(), verdict);
 }
 
+// The verdict on steps timed one by one (a frame's work each) against a budget in ms: the step
+// at the quantile (0.5 the median, 1 the worst) on the goal's clock, with the median and the
+// worst on both clocks beside it. Judged when the steps come from at least kLeastRepetitions
+// runs; a goal on the CPU clock is noted when the machine's load was above its core count.
+inline void PrintStepVerdict(const char* title, const char* what, const FIGURES& steps, double quantile,
+                             size_t runs, double budgetMs, const char* budget, Clock clock) {
+  GOAL goal = AtMost(budgetMs, clock);
+  goal.unit = " ms";
+  char measure[256];
+  std::snprintf(measure, sizeof measure,
+                "%s: worst %.2f ms [CPU %.2f ms], median %.2f ms [CPU %.2f ms] of %zu in %zu runs", what,
+                Quantile(steps.wallMs, 1.0), Quantile(steps.cpuMs, 1.0), Quantile(steps.wallMs, 0.5),
+                Quantile(steps.cpuMs, 0.5), steps.wallMs.size(), runs);
+  char anchor[96];
+  std::snprintf(anchor, sizeof anchor, "%s %.2f ms", budget, budgetMs);
+  if (steps.wallMs.empty() || runs < static_cast<size_t>(kLeastRepetitions)) {
+    char why[96];
+    std::snprintf(why, sizeof why, "not judged: %zu of the %d runs needed", runs, kLeastRepetitions);
+    PrintVerdictLine(title, measure, anchor, "none", goal.Text(), why);
+    return;
+  }
+  const double value = Quantile(clock == Clock::kCpu ? steps.cpuMs : steps.wallMs, quantile);
+  PrintFigureVerdict(title, measure, value, anchor, budgetMs, goal,
+                     clock == Clock::kCpu && !LoadBelowCores() ? "load above the core count" : "");
+}
+
 // The console reporter that also keeps each repetition's real and CPU time per iteration, in
 // milliseconds, under the benchmark's name.
 class CBenchReporter : public benchmark::ConsoleReporter {
@@ -240,6 +300,7 @@ class CBenchReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& reports) override {
     for (const Run& run : reports) {
+      if (run.error_occurred) Failures()[run.run_name.function_name] = run.error_message;
       if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
       const double iterations = static_cast<double>(run.iterations);
       Record(run.run_name.function_name, run.real_accumulated_time * 1000.0 / iterations,

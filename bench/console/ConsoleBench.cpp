@@ -5,6 +5,9 @@
 // and written to a file (goal: at least 0.8 of zlib's speed, with the process's peak memory
 // growing by less than 16 MiB while it unpacks). The unpack is given a size limit of the entry's
 // size: its own limit is far below the bytes a speed is worth measuring on.
+// After each run, untimed, the downloaded file must hold the served bytes and the unpacked
+// folder the entry alone, with its bytes (size and CRC-32 of what was packed): a run whose
+// result differs fails.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <minizip/unzip.h>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "BenchReport.h"
+#include "FileBytes.h"
 #include "console/HttpDownloader.h"
 #include "console/UnpackPackage.h"
 #include "testkit/PmServer.h"
@@ -56,6 +60,9 @@ struct Setup {
   uint64_t dataOffset = 0;
   uint64_t dataSize = 0;
   uLong crc = 0;
+  std::vector<uint8_t> served;
+  // The CRC-32 of the bytes packed, taken from them, not from the package.
+  uLong packedCrc = 0;
   double peakGrowthMiB = 0;
 };
 
@@ -99,10 +106,47 @@ bool MakeSetup() {
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/consolebench-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr || !setup.server.Start()) return false;
   setup.folder = pattern;
-  setup.server.AddFile("files/big.bin", MakeBytes(kFileSize));
+  const std::string served = MakeBytes(kFileSize);
+  setup.server.AddFile("files/big.bin", served);
+  setup.served.assign(served.begin(), served.end());
   setup.package = setup.folder / "source.zip";
-  return testkit::CZipBuilder().Add("entry.bin", MakeBytes(kEntrySize)).Save(setup.package) &&
+  const std::string packed = MakeBytes(kEntrySize);
+  setup.packedCrc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(packed.data()),
+                          static_cast<uInt>(packed.size()));
+  return testkit::CZipBuilder().Add("entry.bin", packed).Save(setup.package) &&
          FindEntryData(setup.package, setup);
+}
+
+// The file's size and CRC-32, read in pieces.
+bool SizeAndCrc(const fs::path& file, uint64_t& size, uLong& crc) {
+  FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::vector<unsigned char> piece(kPiece);
+  size = 0;
+  crc = crc32(0, nullptr, 0);
+  for (size_t count; (count = std::fread(piece.data(), 1, piece.size(), in)) > 0; size += count)
+    crc = crc32(crc, piece.data(), static_cast<uInt>(count));
+  const bool read = std::ferror(in) == 0;
+  std::fclose(in);
+  return read;
+}
+
+// The unpacked folder holds the entry alone, with the bytes that were packed.
+bool UnpackedTheEntry(const fs::path& folder) {
+  std::error_code error;
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+    found.push_back(entry.path());
+  uint64_t size = 0;
+  uLong crc = 0;
+  return !error && found.size() == 1 && found[0].filename() == "entry.bin" &&
+         SizeAndCrc(found[0], size, crc) && size == kEntrySize && crc == TheSetup().packedCrc;
+}
+
+// The last download's file, checked untimed.
+void CheckDownloaded(benchmark::State& state, const fs::path& file) {
+  if (!bench::FileHolds(file, TheSetup().served))
+    state.SkipWithError("the downloaded file differs from the served one");
 }
 
 long StatusKiB(const char* field) {
@@ -118,13 +162,16 @@ void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Downloader(benchmark::State& state) {
   const fs::path file = TheSetup().folder / "ours.bin";
+  std::error_code ignored;
+  fs::remove(file, ignored);
   CHttpDownloader downloader;
   for (auto _ : state) {
     if (!downloader.Download(Url().c_str(), file.c_str(), nullptr, nullptr)) {
       state.SkipWithError(("download failed: " + downloader.ErrorText()).c_str());
-      break;
+      return;
     }
   }
+  CheckDownloaded(state, file);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
@@ -134,6 +181,8 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
 
 void PlainCurl(benchmark::State& state) {
   const fs::path file = TheSetup().folder / "plain.bin";
+  std::error_code ignored;
+  fs::remove(file, ignored);
   CURL* curl = curl_easy_init();
   for (auto _ : state) {
     FILE* out = std::fopen(file.c_str(), "wb");
@@ -148,6 +197,7 @@ void PlainCurl(benchmark::State& state) {
     }
   }
   curl_easy_cleanup(curl);
+  CheckDownloaded(state, file);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
@@ -168,6 +218,13 @@ void Unpack(benchmark::State& state) {
     state.ResumeTiming();
     if (!unpacked) {
       state.SkipWithError(reason.c_str());
+      break;
+    }
+    state.PauseTiming();
+    const bool whole = UnpackedTheEntry(target);
+    state.ResumeTiming();
+    if (!whole) {
+      state.SkipWithError("the unpacked folder does not hold the packed entry alone");
       break;
     }
   }
@@ -258,5 +315,5 @@ int main(int argc, char** argv) {
   TheSetup().server.Stop();
   std::error_code ignored;
   fs::remove_all(TheSetup().folder, ignored);
-  return 0;
+  return bench::ExitCode();
 }

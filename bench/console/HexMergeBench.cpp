@@ -1,11 +1,12 @@
 // The OK path of a local program set-up with an application and a boot image, two 4 MiB HEX
 // files made by objcopy: both range checks, the merge and the merged file written, as the
 // dialog runs them.
-//   In this process, against the program load that follows: the writer library's load of the
-//   merged file (read, decoded with every checksum tested, made its image). Goal: at most 1.2
-//   times the load's time.
 //   As fresh processes, against objcopy doing the same merge (the boot file made binary, then
-//   added to the application's HEX as a section): an outside anchor, with no goal of its own.
+//   added to the application's HEX as a section). Goal: at most 0.5 times objcopy's time.
+//   In this process, beside the writer library's load of the merged file (read, decoded with
+//   every checksum tested, made its image), for information.
+// After each run, untimed, the merged file each side wrote must hold the two sources' image as
+// objcopy reads it, and the library's load that image: a run whose image differs fails.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "BenchReport.h"
 #include "ChildProcess.h"
+#include "FileBytes.h"
 #include "SetUpMerge.h"
 #include "program/HexFile.h"
 #include "testkit/Objcopy.h"
@@ -34,13 +36,15 @@ constexpr char kSetUpName[] = "SetUpOkPathChecksMergeWrite";
 constexpr char kLoadName[] = "LibraryLoadOfTheMergedFile";
 constexpr char kSetUpProcess[] = "velmora_hexmerge process";
 constexpr char kObjcopyProcess[] = "objcopy merge processes";
-constexpr double kSetUpWithin = 1.2;
+constexpr double kWithinObjcopy = 0.5;
 
 struct Files {
   fs::path folder;
   fs::path app;
   fs::path boot;
+  // What the set-up writes in this process, and what the library loads.
   fs::path merged;
+  fs::path loaded;
   std::vector<uint8_t> image;
 };
 
@@ -68,6 +72,7 @@ bool MakeFiles() {
   files.app = files.folder / "app.hex";
   files.boot = files.folder / "boot.hex";
   files.merged = files.folder / "TempMerge.hex";
+  files.loaded = files.folder / "loaded.hex";
   files.image.resize(2 * kImageSize);
   std::mt19937 random(20261217);
   for (uint8_t& byte : files.image) byte = static_cast<uint8_t>(random());
@@ -83,27 +88,40 @@ std::vector<bench::SET_UP_FILE> SetUpFiles() {
           {files.boot.string(), kImageSize, kBootStart, kBootStart + kImageSize - 1}};
 }
 
+// The merged file's image as objcopy reads it, checked untimed. The file goes, so that no run
+// passes on what an earlier one left.
+bool HoldsTheImage(const fs::path& merged) {
+  const fs::path image = TheFiles().folder / "check.bin";
+  const bool same = testkit::ObjcopyHexToBin(merged, image) && bench::FileHolds(image, TheFiles().image);
+  std::error_code ignored;
+  fs::remove(merged, ignored);
+  fs::remove(image, ignored);
+  return same;
+}
+
 void SetUpOkPath(benchmark::State& state) {
   const Files& files = TheFiles();
   for (auto _ : state) {
     if (!bench::SetUpMerge(SetUpFiles(), files.merged.string())) {
       state.SkipWithError("the set-up refused the files");
-      break;
+      return;
     }
   }
+  if (!HoldsTheImage(files.merged)) state.SkipWithError("the set-up's merged file holds another image");
 }
 
 void LibraryLoad(benchmark::State& state) {
   const Files& files = TheFiles();
   std::vector<uint8_t> image;
   for (auto _ : state) {
-    if (LoadHexImage(files.merged.c_str(), image) != HexLoadResult::kLoaded) {
+    if (LoadHexImage(files.loaded.c_str(), image) != HexLoadResult::kLoaded) {
       state.SkipWithError("the library refused the merged file");
       break;
     }
     benchmark::DoNotOptimize(image.data());
   }
-  if (image != files.image) state.SkipWithError("the merged image differs from the two sources");
+  if (image != files.image)
+    state.SkipWithError("the library's image of the merged file differs from the sources");
 }
 
 void SetUpProcess(benchmark::State& state) {
@@ -111,8 +129,8 @@ void SetUpProcess(benchmark::State& state) {
   for (auto _ : state) {
     const bench::CHILD_RUN run =
         bench::RunChild({VELMORA_HEXMERGE, In("tool-merge.hex"), files.app.string(), files.boot.string()});
-    if (run.exitCode != 0) {
-      state.SkipWithError("velmora_hexmerge failed");
+    if (run.exitCode != 0 || !HoldsTheImage(In("tool-merge.hex"))) {
+      state.SkipWithError("velmora_hexmerge failed or its merged file holds another image");
       break;
     }
     state.SetIterationTime(run.wallMs / 1000);
@@ -132,16 +150,13 @@ void ObjcopyMergeProcesses(benchmark::State& state) {
         bench::RunChild({"objcopy", "-I", "ihex", "-O", "ihex", "--add-section", ".boot=" + In("boot.bin"),
                          "--set-section-flags", ".boot=alloc,load,contents", "--change-section-address",
                          ".boot=" + address, files.app.string(), In("objcopy-merge.hex")});
-    if (binary.exitCode != 0 || merge.exitCode != 0) {
-      state.SkipWithError("objcopy failed");
+    if (binary.exitCode != 0 || merge.exitCode != 0 || !HoldsTheImage(In("objcopy-merge.hex"))) {
+      state.SkipWithError("objcopy failed or its merged file holds another image");
       break;
     }
     state.SetIterationTime((binary.wallMs + merge.wallMs) / 1000);
     bench::Record(kObjcopyProcess, binary.wallMs + merge.wallMs, binary.cpuMs + merge.cpuMs);
   }
-  std::vector<uint8_t> image;
-  if (LoadHexImage(In("objcopy-merge.hex").c_str(), image) != HexLoadResult::kLoaded || image != files.image)
-    state.SkipWithError("objcopy's merged file holds another image");
 }
 
 // The set-up reads the files and writes the merged one on several threads: the CPU column is the
@@ -164,20 +179,21 @@ BENCHMARK(ObjcopyMergeProcesses)->Iterations(1)->UseManualTime()->Unit(benchmark
 int main(int argc, char** argv) {
   bench::Initialize(&argc, argv);
   // The merged file is there before the first load, whichever order the repetitions take.
-  if (!MakeFiles() || !bench::SetUpMerge(SetUpFiles(), TheFiles().merged.string())) {
+  if (!MakeFiles() || !bench::SetUpMerge(SetUpFiles(), TheFiles().loaded.string())) {
     std::cerr << "cannot make the two 4 MiB HEX files with objcopy (binutils) and merge them\n";
     return 1;
   }
   bench::CBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  bench::PrintRatioVerdict("Program set-up OK path, two 4 MiB HEX files", kSetUpName, "set-up", kLoadName,
-                           "library load of the merged file", bench::Ratio::kTime,
-                           bench::AtMost(kSetUpWithin));
-  bench::PrintRatioVerdict("Program set-up merge, fresh processes", kSetUpProcess, "velmora_hexmerge",
-                           kObjcopyProcess, "objcopy (boot made binary, added as a section)",
-                           bench::Ratio::kTime, bench::NoGoal());
+  bench::PrintRatioVerdict("Program set-up merge of two 4 MiB HEX files, fresh processes", kSetUpProcess,
+                           "velmora_hexmerge", kObjcopyProcess,
+                           "objcopy (boot made binary, added as a section)", bench::Ratio::kTime,
+                           bench::AtMost(kWithinObjcopy));
+  bench::PrintRatioVerdict("Program set-up OK path in process, beside the library's load", kSetUpName,
+                           "set-up", kLoadName, "library load of the merged file", bench::Ratio::kTime,
+                           bench::NoGoal());
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(TheFiles().folder, ignored);
-  return 0;
+  return bench::ExitCode();
 }

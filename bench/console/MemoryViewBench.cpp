@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <utility>
 #include <vector>
 
 #include "BenchReport.h"
@@ -138,52 +137,28 @@ BENCHMARK(WheelNotch)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark:
 BENCHMARK(Page)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ThumbJump)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// Median and worst of sorted samples.
-std::pair<double, double> MedianAndWorst(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return {samples[samples.size() / 2], samples.back()};
-}
-
-// Judged only when every kind of step ran its repetitions.
-void PrintVerdict(const char* title, const std::vector<double>& steps, size_t repetitions,
-                  bench::Clock clock) {
-  const auto [median, worst] = MedianAndWorst(steps);
-  char measure[128];
-  std::snprintf(measure, sizeof measure, "worst step %.2f ms (median %.2f ms, %zu steps)", worst, median,
-                steps.size());
-  char anchor[64];
-  std::snprintf(anchor, sizeof anchor, "half a 60 Hz frame %.2f ms", kBudgetMs);
-  bench::GOAL goal = bench::AtMost(kBudgetMs, clock);
-  goal.unit = " ms";
-  if (repetitions < static_cast<size_t>(bench::kLeastRepetitions)) {
-    char why[96];
-    std::snprintf(why, sizeof why, "not judged: %zu of the %d repetitions of each kind needed", repetitions,
-                  bench::kLeastRepetitions);
-    bench::PrintVerdictLine(title, measure, anchor, "none", goal.Text(), why);
-    return;
-  }
-  bench::PrintFigureVerdict(title, measure, worst, anchor, kBudgetMs, goal);
-}
-
 bool PrintSteps(const Scene& scene) {
-  std::vector<double> wall;
-  std::vector<double> cpu;
+  bench::FIGURES steps;
   size_t repetitions = SIZE_MAX;
   for (size_t kind = 0; kind < 3; ++kind) {
     repetitions = std::min(repetitions, bench::MediansOf(kBenchmarkNames[kind]).count);
-    const std::vector<double>& steps = scene.stepsMs[kind];
-    if (steps.empty()) continue;
-    const auto [median, worst] = MedianAndWorst(steps);
-    const auto [cpuMedian, cpuWorst] = MedianAndWorst(scene.cpuMs[kind]);
+    const std::vector<double>& wall = scene.stepsMs[kind];
+    const std::vector<double>& cpu = scene.cpuMs[kind];
+    if (wall.empty()) continue;
     std::printf(
         "%-11s %6zu steps, median %.2f ms, worst %.2f ms (process CPU: median %.2f ms, worst %.2f ms)\n",
-        kStepNames[kind], steps.size(), median, worst, cpuMedian, cpuWorst);
-    wall.insert(wall.end(), steps.begin(), steps.end());
-    cpu.insert(cpu.end(), scene.cpuMs[kind].begin(), scene.cpuMs[kind].end());
+        kStepNames[kind], wall.size(), bench::Quantile(wall, 0.5), bench::Quantile(wall, 1.0),
+        bench::Quantile(cpu, 0.5), bench::Quantile(cpu, 1.0));
+    steps.wallMs.insert(steps.wallMs.end(), wall.begin(), wall.end());
+    steps.cpuMs.insert(steps.cpuMs.end(), cpu.begin(), cpu.end());
   }
-  if (wall.empty()) return false;
-  PrintVerdict("Memory window, every step in wall time", wall, repetitions, bench::Clock::kWall);
-  PrintVerdict("Memory window, every step in the process's CPU time", cpu, repetitions, bench::Clock::kCpu);
+  if (steps.wallMs.empty()) return false;
+  for (const bench::Clock clock : {bench::Clock::kWall, bench::Clock::kCpu}) {
+    bench::PrintStepVerdict(
+        clock == bench::Clock::kWall ? "Memory window, every step in wall time"
+                                     : "Memory window, every step in the process's CPU time",
+        "steps of each kind", steps, 1.0, repetitions, kBudgetMs, "half a 60 Hz frame", clock);
+  }
   return true;
 }
 
@@ -202,5 +177,5 @@ int main(int argc, char** argv) {
   scene.frame.reset();
   scene.writer.reset();
   benchmark::Shutdown();
-  return printed ? 0 : 1;
+  return printed ? bench::ExitCode() : 1;
 }

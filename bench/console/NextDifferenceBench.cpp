@@ -96,5 +96,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintVerdict();
   benchmark::Shutdown();
-  return 0;
+  return bench::ExitCode();
 }

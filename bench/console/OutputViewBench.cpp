@@ -6,21 +6,24 @@
 // colouring the same lines by the same rules, bare. The goal: at least 100,000 lines per
 // second. Printed from the medians of 5 repetitions: the rate, the anchor's, their ratio, the
 // goal and whether it is met, the load average, and the memory growth per 100,000 lines.
+// After each repetition, untimed, the pane's text must read as the lines with their escapes
+// applied, and each of its lines carry the colours its rules give: a run that differs fails.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "BenchReport.h"
 
 #include "platform/errors.h"
 #include "platform/folders.h"
@@ -38,6 +41,11 @@ constexpr int kLines = 100000;
 constexpr int kLinesPerTurn = 100;
 constexpr double kTargetRate = 100000.0;
 constexpr int kRepetitions = 5;
+// The sample's escapes.
+constexpr char kBackspace = '\x08';
+constexpr char kBackHome = '\x01';
+constexpr char kPane[] = "pane";
+constexpr char kBare[] = "PCRE2 bare";
 
 // One writer's output for one chip: progress that overwrites itself, the results, a retry.
 std::vector<std::string> StationLines() {
@@ -84,27 +92,13 @@ std::vector<STYLEDEFINE> SampleRules(const std::string& path) {
   return rules;
 }
 
-struct Run {
-  std::vector<double> seconds;
-  std::vector<double> bareSeconds;
-  std::vector<long> growthKiB;
-  size_t rules = 0;
-};
-
-Run& TheRun() {
-  static Run run;
-  return run;
-}
-
-template <typename T>
-T Median(std::vector<T> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+std::vector<long>& GrowthKiB() {
+  static std::vector<long> growth;
+  return growth;
 }
 
 // PCRE2 alone: every rule once over each line, as the pane colours them.
-double ColourBare(const std::vector<std::string>& lines, std::vector<STYLEDEFINE>& rules) {
-  const auto begin = std::chrono::steady_clock::now();
+size_t ColourBare(const std::vector<std::string>& lines, std::vector<STYLEDEFINE>& rules) {
   size_t hits = 0;
   for (const std::string& line : lines) {
     for (STYLEDEFINE& rule : rules) {
@@ -113,14 +107,60 @@ double ColourBare(const std::vector<std::string>& lines, std::vector<STYLEDEFINE
       if (rule.regex.Search(line.data(), line.size(), &first, &last) == 1) ++hits;
     }
   }
-  benchmark::DoNotOptimize(hits);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  return hits;
+}
+
+// The text the operator must see: each backspace erases the byte before it, each
+// back-to-line-start what its line holds so far.
+std::string ShownText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    for (const char byte : line) {
+      if (byte == kBackspace) {
+        if (!text.empty()) text.pop_back();
+      } else if (byte == kBackHome) {
+        while (!text.empty() && text.back() != '\n' && text.back() != '\r') text.pop_back();
+      } else {
+        text += byte;
+      }
+    }
+  }
+  return text;
+}
+
+// The style of each byte of the text as the rules colour its lines; line ends keep style 0.
+std::vector<uint8_t> ShownStyles(std::string_view text, std::vector<STYLEDEFINE>& rules) {
+  std::vector<uint32_t> cells(text.size(), 0);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    if (end > at) {
+      SetCellStyles(cells.data() + at, end - at, FindLineStyle(rules, text.data() + at, end - at));
+      ApplyMatchRules(rules, text.data() + at, end - at, cells.data() + at);
+    }
+    at = end + 1;
+  }
+  return {cells.begin(), cells.end()};
+}
+
+struct SHOWN {
+  std::string text;
+  std::vector<uint8_t> styles;
+};
+
+// What the pane shows: its text and the style byte of each cell.
+SHOWN PaneShows(const COutputView& pane) {
+  const auto length = static_cast<size_t>(pane.Editor().GetLength());
+  const auto* text = reinterpret_cast<const char*>(pane.Editor().GetFlatTextPointer());
+  const auto* cells = reinterpret_cast<const uint32_t*>(pane.Editor().GetFlatStylePointer());
+  if (text == nullptr || cells == nullptr) return {};
+  return {std::string(text, length), std::vector<uint8_t>(cells, cells + length)};
 }
 
 void AppendStationOutput(benchmark::State& state) {
-  Run& run = TheRun();
   const std::vector<std::string> lines = StationLines();
   std::vector<STYLEDEFINE> rules = SampleRules(JoinPath(ProgramFolder(), "config/outputview.xml"));
+  const std::string shownText = ShownText(lines);
+  const SHOWN expected{shownText, ShownStyles(shownText, rules)};
   if (LoadEditorLibrary() == 0) {
     state.SkipWithError("libScribex.so did not load: the goal is measured on its window");
     return;
@@ -131,23 +171,32 @@ void AppendStationOutput(benchmark::State& state) {
       state.SkipWithError("no editor window");
       break;
     }
-    run.rules = pane->Rules().size();
     pane->resize(1280, 400);
     pane->show();
     QApplication::processEvents();
     const long before = ResidentKiB();
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = bench::ThreadCpuMs();
     for (int i = 0; i < kLines; ++i) {
       pane->AppendText(lines[static_cast<size_t>(i)].c_str());
       if ((i + 1) % kLinesPerTurn == 0) QApplication::processEvents();
     }
     QApplication::processEvents();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-    run.seconds.push_back(elapsed.count());
-    run.growthKiB.push_back(ResidentKiB() - before);
-    state.SetIterationTime(elapsed.count());
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - begin;
+    const double cpu = bench::ThreadCpuMs() - cpuBegin;
+    const long growth = ResidentKiB() - before;
+    const SHOWN shown = PaneShows(*pane);
+    if (shown.text != expected.text || shown.styles != expected.styles) {
+      state.SkipWithError(shown.text != expected.text
+                              ? "the pane's text differs from the lines with their escapes"
+                              : "the pane's lines carry other colours than their rules give");
+      break;
+    }
+    bench::Record(kPane, elapsed.count(), cpu);
+    GrowthKiB().push_back(growth);
+    state.SetIterationTime(elapsed.count() / 1000);
     pane.reset();
-    run.bareSeconds.push_back(ColourBare(lines, rules));
+    benchmark::DoNotOptimize(bench::TimePass(kBare, [&] { return ColourBare(lines, rules); }));
   }
   ReleaseEditorLibrary();
 }
@@ -158,23 +207,31 @@ BENCHMARK(AppendStationOutput)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-bool Print(const Run& run) {
-  if (run.seconds.size() < static_cast<size_t>(kRepetitions) || run.bareSeconds.size() != run.seconds.size()) {
-    std::printf("fewer than %d repetitions: no ratio\n", kRepetitions);
-    return false;
+std::string RateText(const char* what, const bench::MEDIANS& medians) {
+  char text[192];
+  std::snprintf(text, sizeof text, "%s %.0f lines/s [CPU %.0f lines/s] (median of %zu)", what,
+                kLines * 1000.0 / medians.wallMs, kLines * 1000.0 / medians.cpuMs, medians.count);
+  return text;
+}
+
+void PrintVerdict(size_t rules) {
+  constexpr char kTitle[] = "Output pane taking a station's output";
+  bench::GOAL goal = bench::AtLeast(kTargetRate, bench::Clock::kNone);
+  goal.unit = " lines/s (wall clock)";
+  const bench::MEDIANS pane = bench::MediansOf(kPane);
+  const bench::MEDIANS bare = bench::MediansOf(kBare);
+  char anchor[64];
+  std::snprintf(anchor, sizeof anchor, "PCRE2 colouring the same lines by the %zu rules,", rules);
+  if (pane.count < static_cast<size_t>(bench::kLeastRepetitions) || bare.count != pane.count) {
+    bench::PrintVerdictLine(kTitle, "AppendText on the editor component's window", anchor, "none",
+                            goal.Text(), "not judged: too few repetitions");
+    return;
   }
-  const double rate = kLines / Median(run.seconds);
-  const double anchor = kLines / Median(run.bareSeconds);
-  std::printf("measure: AppendText on the editor component's window, %.0f lines/s (median of %zu)\n", rate,
-              run.seconds.size());
-  std::printf("anchor: PCRE2 colouring the same lines by the %zu rules, %.0f lines/s (median)\n", run.rules,
-              anchor);
-  std::printf("ratio %.4f; goal at least %.0f lines/s: %s\n", rate / anchor, kTargetRate,
-              rate >= kTargetRate ? "met" : "MISSED");
-  double load[3] = {};
-  if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-  std::printf("memory growth: %ld KiB per %d lines (median)\n", Median(run.growthKiB), kLines);
-  return true;
+  bench::PrintFigureVerdict(kTitle, RateText("AppendText on the editor component's window,", pane),
+                            kLines * 1000.0 / pane.wallMs, RateText(anchor, bare),
+                            kLines * 1000.0 / bare.wallMs, goal);
+  std::sort(GrowthKiB().begin(), GrowthKiB().end());
+  std::printf("memory growth: %ld KiB per %d lines (median)\n", GrowthKiB()[GrowthKiB().size() / 2], kLines);
 }
 
 // A program folder of its own holding the sample view file.
@@ -211,10 +268,11 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ScratchProgramFolder home;
   if (!home.Made()) return 1;
-  benchmark::Initialize(&argc, argv);
+  bench::Initialize(&argc, argv);
   QApplication app(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  const bool printed = Print(TheRun());
+  bench::CBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintVerdict(SampleRules(JoinPath(ProgramFolder(), "config/outputview.xml")).size());
   benchmark::Shutdown();
-  return printed ? 0 : 1;
+  return bench::ExitCode();
 }

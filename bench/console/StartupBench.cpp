@@ -1,11 +1,14 @@
 // The main program's start as the demonstration runs it: from starting TavistoUx (a copy under
 // another name, so an open TavistoUx neither stops it nor is asked to show itself) until its
-// window is up, seen as its answer to a second start's request (the window listens from its
-// first show on and its event loop answers, so the first paint is due by then). The sample program
-// folder, one simulated writer attached and the test server as the update server. On the X
-// server that DISPLAY names (Xvfb, say); without one, offscreen, which the verdict says.
+// main window's first paint reaches the screen, seen as Qt's record of the window's first flush
+// (its widget-painting log, on in the started copy only). The sample program folder, one
+// simulated writer attached and the test server as the update server. On the X server that
+// DISPLAY names (Xvfb, say); without one, offscreen, which the verdict says.
 // Goal: the median of the starts within 0.5 s.
+// After each start, untimed, the painted window must be the running copy's: it answers a
+// second start's request to show itself. A start that does not fails.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -25,6 +28,7 @@
 
 #include "BenchReport.h"
 #include "console/SingleInstance.h"
+#include "console/TavistoUxApp.h"
 
 using namespace velmora;
 
@@ -38,6 +42,11 @@ constexpr char kBenchName[] = "StartUntilWindowUp";
 // The starts with the program's own CPU time up to its window.
 constexpr char kProgramStart[] = "program start";
 constexpr double kGoalMs = 500;
+// Qt's widget-painting log in the started copy: a line per flush, naming the widget flushed.
+constexpr char kPaintLog[] = "QT_LOGGING_RULES=qt.widgets.painting.info=true";
+constexpr std::string_view kFlush = "qt.widgets.painting: Flushing ";
+constexpr std::string_view kOfMainWindow = " of velmora::CTavistoUxDlg(";
+constexpr auto kStartLimit = std::chrono::seconds(30);
 
 struct Setup {
   fs::path folder;
@@ -175,42 +184,96 @@ bool MakeSetup() {
                        "HOME=" + setup.folder.string()};
   setup.environment.push_back(OnXServer() ? "DISPLAY=" + std::string(std::getenv("DISPLAY"))
                                           : std::string("QT_QPA_PLATFORM=offscreen"));
+  // The X server's key, when it asks for one (xvfb-run's does).
+  if (const char* key = std::getenv("XAUTHORITY"); OnXServer() && key != nullptr)
+    setup.environment.push_back("XAUTHORITY=" + std::string(key));
+  setup.environment.push_back(kPaintLog);
   setup.socket = (runtime / "Velmora" / (std::string(kName) + ".sock")).string();
   return true;
 }
 
-void Start(benchmark::State& state) {
-  Setup& setup = TheSetup();
+// A started copy with its standard error on a pipe that the benchmark reads.
+struct STARTED {
+  pid_t pid = -1;
+  int log = -1;
+  std::string pending;
+};
+
+STARTED Spawn(Setup& setup) {
   std::vector<char*> envp;
   for (std::string& entry : setup.environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string path = setup.program.string();
   char* argv[] = {path.data(), nullptr};
+  int pipe[2] = {-1, -1};
+  STARTED started;
+  if (pipe2(pipe, O_CLOEXEC) != 0) return started;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], 2);
+  if (posix_spawn(&started.pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) started.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe[1]);
+  started.log = pipe[0];
+  return started;
+}
+
+// More of the log; false at its end or when nothing came before the deadline.
+bool ReadMore(STARTED& started, Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  pollfd ready{started.log, POLLIN, 0};
+  if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+  char bytes[4096];
+  const ssize_t count = read(started.log, bytes, sizeof bytes);
+  if (count <= 0) return false;
+  started.pending.append(bytes, static_cast<size_t>(count));
+  return true;
+}
+
+// Reads the log until a whole line holds both texts; false when none did by the deadline.
+bool ReadUntilLine(STARTED& started, std::string_view first, std::string_view second,
+                   Clock::time_point deadline) {
+  do {
+    for (size_t end; (end = started.pending.find('\n')) != std::string::npos;) {
+      const std::string_view line(started.pending.data(), end);
+      const bool found =
+          line.find(first) != std::string_view::npos && line.find(second) != std::string_view::npos;
+      started.pending.erase(0, end + 1);
+      if (found) return true;
+    }
+  } while (ReadMore(started, deadline));
+  return false;
+}
+
+// Asks the copy to close, reading its log meanwhile so that it never waits on a full pipe.
+void Stop(STARTED& started) {
+  kill(started.pid, SIGTERM);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (ReadMore(started, deadline)) started.pending.clear();
+  if (Clock::now() >= deadline) kill(started.pid, SIGKILL);
+  waitpid(started.pid, nullptr, 0);
+  close(started.log);
+}
+
+void Start(benchmark::State& state) {
+  Setup& setup = TheSetup();
   for (auto _ : state) {
-    const Clock::time_point started = Clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    const Clock::time_point begin = Clock::now();
+    STARTED started = Spawn(setup);
+    if (started.pid <= 0) {
       state.SkipWithError("the program cannot be started");
       break;
     }
-    bool up = false;
-    bool ended = false;
-    int status = 0;
-    while (!up && !ended && Clock::now() - started < std::chrono::seconds(30)) {
-      up = AskToActivate(setup.socket, {}, 200) == ActivateAnswer::kAcknowledged;
-      if (!up) {
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    }
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    const double cpuMs = up ? ProcessCpuMs(pid) : -1;
-    if (!ended) {
-      kill(pid, SIGTERM);
-      waitpid(pid, &status, 0);
-    }
-    if (!up) {
-      state.SkipWithError(ended ? "the program ended before its window came up" : "the window never came up");
+    const bool painted = ReadUntilLine(started, kFlush, kOfMainWindow, begin + kStartLimit);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    const double cpuMs = painted ? ProcessCpuMs(started.pid) : -1;
+    const bool answers =
+        painted && AskToActivate(setup.socket, {}, kActivateTimeoutMs) == ActivateAnswer::kAcknowledged;
+    Stop(started);
+    if (!answers) {
+      state.SkipWithError(
+          painted ? "the painted window is not the running copy's: it does not answer a second start"
+                  : "the main window was never painted");
       break;
     }
     state.SetIterationTime(ms / 1000);
@@ -222,11 +285,16 @@ BENCHMARK(Start)->Name(kBenchName)->Iterations(1)->Repetitions(9)->UseManualTime
 
 void PrintVerdict() {
   const bench::MEDIANS starts = bench::MediansOf(kProgramStart);
-  if (starts.count == 0) return;
+  if (starts.count < static_cast<size_t>(bench::kLeastRepetitions)) {
+    bench::PrintVerdictLine("Main window start-up", "start until the main window's first paint", "0.5 s",
+                            "none", bench::AtMost(kGoalMs).Text(), "not judged: too few starts");
+    return;
+  }
   char measure[160];
-  std::snprintf(measure, sizeof measure,
-                "start until the window is up, median %.0f ms [the program's CPU %.0f ms] of %zu starts", starts.wallMs,
-                starts.cpuMs, starts.count);
+  std::snprintf(
+      measure, sizeof measure,
+      "start until the main window's first paint, median %.0f ms [the program's CPU %.0f ms] of %zu starts",
+      starts.wallMs, starts.cpuMs, starts.count);
   bench::PrintFigureVerdict("Main window start-up", measure, starts.wallMs, "0.5 s", kGoalMs,
                             bench::AtMost(kGoalMs), OnXServer() ? "on the X server" : "offscreen, no X server");
 }
@@ -248,5 +316,5 @@ int main(int argc, char** argv) {
   StopHelper(TheSetup().server);
   std::error_code ignored;
   fs::remove_all(TheSetup().folder, ignored);
-  return made ? 0 : 1;
+  return made ? bench::ExitCode() : 1;
 }

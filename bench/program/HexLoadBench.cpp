@@ -1,15 +1,16 @@
 // Loading an 8 MiB program image from Intel HEX (objcopy's 16-byte records), every record
 // checksum tested, as the writer library loads a program's HEX file:
 //   as fresh processes, our loader (velmora_hexload) against `objcopy -I ihex -O binary` of the
-//   same file: goal at most 0.25 of objcopy's time, and the load touching at most the text plus
-//   the image plus 10 %;
+//   same file, each writing the image to a binary file: goal at most 0.25 of objcopy's time,
+//   and the load touching at most the text plus the image plus 10 %;
 //   in this process, the decoding of the text in memory: goal at least 1 GB/s of HEX text.
+// After each run, untimed, the image written must be the bytes objcopy writes for the file and
+// the decoded image the source's: a run whose bytes differ fails.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "BenchReport.h"
 #include "ChildProcess.h"
+#include "FileBytes.h"
 #include "program/HexFile.h"
 #include "testkit/Objcopy.h"
 
@@ -38,7 +40,10 @@ struct Files {
   fs::path folder;
   fs::path hex;
   fs::path objcopyOut;
+  fs::path toolImage;
   fs::path toolOut;
+  // What objcopy made of the file, once, untimed: what each run must write.
+  std::vector<uint8_t> reference;
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> text;
   std::vector<double> touched;
@@ -58,6 +63,7 @@ bool MakeFiles() {
   const fs::path image = files.folder / "image.bin";
   files.hex = files.folder / "image.hex";
   files.objcopyOut = files.folder / "objcopy.bin";
+  files.toolImage = files.folder / "tool.bin";
   files.toolOut = files.folder / "tool.txt";
   files.bytes.resize(kImageSize);
   std::mt19937 random(20240611);
@@ -65,28 +71,46 @@ bool MakeFiles() {
   std::ofstream(image, std::ios::binary)
       .write(reinterpret_cast<const char*>(files.bytes.data()), static_cast<std::streamsize>(files.bytes.size()));
   if (!testkit::ObjcopyBinToHex(image, files.hex)) return false;
-  std::ifstream in(files.hex, std::ios::binary);
-  files.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !files.text.empty();
+  files.text = bench::FileBytes(files.hex);
+  const fs::path reference = files.folder / "reference.bin";
+  if (bench::RunChild({"objcopy", "-I", "ihex", "-O", "binary", files.hex.string(), reference.string()})
+          .exitCode != 0)
+    return false;
+  files.reference = bench::FileBytes(reference);
+  return !files.text.empty() && files.reference == files.bytes;
+}
+
+// The image file a run wrote, checked untimed; the file goes first, so that no run passes on
+// what an earlier one left.
+bool WroteReference(const fs::path& image) {
+  const bool same = bench::FileHolds(image, TheFiles().reference);
+  std::error_code ignored;
+  fs::remove(image, ignored);
+  return same;
 }
 
 void OursProcess(benchmark::State& state) {
   Files& files = TheFiles();
   for (auto _ : state) {
-    const bench::CHILD_RUN run = bench::RunChild({VELMORA_HEXLOAD, files.hex.string()}, files.toolOut.string());
+    const bench::CHILD_RUN run = bench::RunChild(
+        {VELMORA_HEXLOAD, files.hex.string(), files.toolImage.string()}, files.toolOut.string());
     if (run.exitCode != 0) {
       state.SkipWithError("velmora_hexload refused the file");
       break;
     }
-    state.SetIterationTime(run.wallMs / 1000);
-    bench::Record(kOursProcess, run.wallMs, run.cpuMs);
+    if (!WroteReference(files.toolImage)) {
+      state.SkipWithError("velmora_hexload wrote other bytes than objcopy");
+      break;
+    }
     std::ifstream out(files.toolOut);
     size_t size = 0;
     double touched = 0;
-    if (!(out >> size >> touched) || size != kImageSize) {
-      state.SkipWithError("velmora_hexload made an image of another size");
+    if (!(out >> size >> touched)) {
+      state.SkipWithError("velmora_hexload did not say what it touched");
       break;
     }
+    state.SetIterationTime(run.wallMs / 1000);
+    bench::Record(kOursProcess, run.wallMs, run.cpuMs);
     files.touched.push_back(touched);
   }
 }
@@ -96,14 +120,13 @@ void ObjcopyProcess(benchmark::State& state) {
   for (auto _ : state) {
     const bench::CHILD_RUN run = bench::RunChild(
         {"objcopy", "-I", "ihex", "-O", "binary", files.hex.string(), files.objcopyOut.string()});
-    if (run.exitCode != 0) {
-      state.SkipWithError("objcopy failed");
+    if (run.exitCode != 0 || !WroteReference(files.objcopyOut)) {
+      state.SkipWithError("objcopy failed or wrote other bytes than before");
       break;
     }
     state.SetIterationTime(run.wallMs / 1000);
     bench::Record(kObjcopyProcess, run.wallMs, run.cpuMs);
   }
-  if (fs::file_size(files.objcopyOut) != kImageSize) state.SkipWithError("objcopy made an image of another size");
 }
 
 void DecodeInProcess(benchmark::State& state) {
@@ -167,5 +190,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(TheFiles().folder, ignored);
-  return 0;
+  return bench::ExitCode();
 }

@@ -2,18 +2,26 @@
 // positions of a 100,000-byte UTF-8 line (Latin and Chinese) and of 2,000 runs of 40 bytes
 // (direct: one QTextLayout of the UTF-16 text, cursorToX at every character boundary), and a
 // 1,200 x 800 page of 3,000 runs drawn with TextOpaque (direct: QPainter::drawText of the
-// same runs). Target: within 1.25 times the direct figure. Offscreen, release build.
+// same runs). Goal: within 1.25 times the direct figure, from the medians of five runs on the
+// thread's CPU clock. After each run, untimed, the last positions measured must rise and end
+// within 2 % of the text's width as Qt's font metrics give it, and the page must show text (ours,
+// drawn opaque, covering every pixel): a run that differs fails. Offscreen, release build.
 #include <benchmark/benchmark.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchReport.h"
+#include "PaintChecks.h"
 #include "view/gdiclass.h"
 
 namespace velmora {
@@ -49,14 +57,27 @@ std::string ChineseLine(size_t bytes) {
   return text;
 }
 
+// A page covered with a colour: by default one no drawing leaves, so that a pixel left undrawn
+// shows.
 struct Page {
   QImage image{1200, 800, QImage::Format_ARGB32_Premultiplied};
   QPainter painter;
-  Page() {
-    image.fill(Qt::white);
+  explicit Page(QRgb colour = kUnpainted) {
+    image.fill(colour);
     painter.begin(&image);
   }
 };
+
+// Positions that rise and end at the text's width within 2 %; the width as Qt's metrics give it
+// in the same font.
+bool MeasuredTheText(const std::string& text, const std::vector<int>& positions, size_t count) {
+  const double width =
+      QFontMetricsF(DirectFont())
+          .horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return count > 0 &&
+         std::is_sorted(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(count)) &&
+         std::abs(positions[count - 1] - width) <= 0.02 * width;
+}
 
 // ---- Positions
 
@@ -74,6 +95,8 @@ void OursPositions(benchmark::State& state, const std::string& text) {
     dc.MeasurePositions(font, text.data(), static_cast<int>(text.size()), positions.data());
     benchmark::DoNotOptimize(positions.data());
   }
+  if (!MeasuredTheText(text, positions, positions.size()))
+    state.SkipWithError("the positions do not measure the line");
 }
 
 void DirectPositions(benchmark::State& state, const std::string& text) {
@@ -91,6 +114,8 @@ void DirectPositions(benchmark::State& state, const std::string& text) {
     }
     benchmark::DoNotOptimize(positions.data());
   }
+  if (!MeasuredTheText(text, positions, positions.size()))
+    state.SkipWithError("the positions do not measure the line");
 }
 
 void BM_PositionsLatinLine_Ours(benchmark::State& state) { OursPositions(state, LatinLine(100000)); }
@@ -102,16 +127,16 @@ std::vector<std::string> Runs(size_t count, size_t bytes) {
   std::vector<std::string> runs;
   const std::string latin = LatinLine(bytes * count / 2 + bytes);
   const std::string chinese = ChineseLine(bytes * count / 2 + bytes);
+  // Back to the first byte of the character a byte lies in.
+  const auto characterStart = [](const std::string& text, size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
   for (size_t i = 0; i < count; ++i) {
     const std::string& source = i % 2 == 0 ? latin : chinese;
-    // Chinese runs start and end on whole characters.
-    size_t start = i / 2 * bytes;
-    size_t length = bytes;
-    if (i % 2 == 1) {
-      start -= start % 3;
-      length -= length % 3;
-    }
-    runs.push_back(source.substr(start, length));
+    // Runs start and end on whole characters.
+    const size_t start = characterStart(source, i / 2 * bytes);
+    runs.push_back(source.substr(start, characterStart(source, start + bytes) - start));
   }
   return runs;
 }
@@ -133,11 +158,14 @@ void BM_Positions2000Runs_Ours(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(positions.data());
   }
+  if (!MeasuredTheText(runs.back(), positions, runs.back().size()))
+    state.SkipWithError("the positions do not measure the runs");
 }
 
 void BM_Positions2000Runs_Direct(benchmark::State& state) {
+  const std::vector<std::string> bytes = Runs(2000, 40);
   std::vector<QString> runs;
-  for (const std::string& run : Runs(2000, 40)) runs.push_back(QString::fromUtf8(run.data(), run.size()));
+  for (const std::string& run : bytes) runs.push_back(QString::fromUtf8(run.data(), run.size()));
   const QFont font = DirectFont();
   std::vector<int> positions(64);
   for (auto _ : state) {
@@ -152,6 +180,8 @@ void BM_Positions2000Runs_Direct(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(positions.data());
   }
+  if (!MeasuredTheText(bytes.back(), positions, static_cast<size_t>(runs.back().size())))
+    state.SkipWithError("the positions do not measure the runs");
 }
 
 // ---- A page of runs
@@ -199,11 +229,12 @@ void BM_PageOf3000Runs_Ours(benchmark::State& state) {
       ++i;
     }
   }
+  if (!PaintedWithText(page.image)) state.SkipWithError("the runs do not cover the page with text");
 }
 
 void BM_PageOf3000Runs_Direct(benchmark::State& state) {
   const std::vector<PlacedRun> runs = PageRuns();
-  Page page;
+  Page page(qRgb(255, 255, 255));
   page.painter.setFont(DirectFont());
   for (auto _ : state) {
     int i = 0;
@@ -213,6 +244,7 @@ void BM_PageOf3000Runs_Direct(benchmark::State& state) {
       ++i;
     }
   }
+  if (!ShowsText(page.image)) state.SkipWithError("the page shows no text");
 }
 
 BENCHMARK(BM_PositionsLatinLine_Ours)->Unit(benchmark::kMillisecond);
@@ -224,6 +256,18 @@ BENCHMARK(BM_Positions2000Runs_Direct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOf3000Runs_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOf3000Runs_Direct)->Unit(benchmark::kMillisecond);
 
+void PrintVerdicts() {
+  constexpr double kWithinDirect = 1.25;
+  for (const char* work :
+       {"PositionsLatinLine", "PositionsChineseLine", "Positions2000Runs", "PageOf3000Runs"}) {
+    const std::string ours = std::string("BM_") + work + "_Ours";
+    const std::string direct = std::string("BM_") + work + "_Direct";
+    bench::PrintRatioVerdict((std::string("Drawing surface, ") + work).c_str(), ours, "the editor's surface",
+                             direct, "the same work straight on Qt", bench::Ratio::kTime,
+                             bench::AtMost(kWithinDirect, bench::Clock::kCpu));
+  }
+}
+
 }  // namespace
 
 }  // namespace velmora
@@ -231,9 +275,11 @@ BENCHMARK(BM_PageOf3000Runs_Direct)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  velmora::bench::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  velmora::bench::CBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  velmora::PrintVerdicts();
+  return velmora::bench::ExitCode();
 }

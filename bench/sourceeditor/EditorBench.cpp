@@ -1,16 +1,19 @@
 // The editor's view on the large script log (64 MiB, 800,000 lines, a style change every 5
-// bytes), in a 1,200 x 800 window painted offscreen into an image:
-//   binding the document and painting the first screen (target: under 8.3 ms and under
-//   1 MiB of heap growth);
+// bytes), in a 1,200 x 800 window painted offscreen into an image, each from five runs:
+//   binding the document and painting the first screen (goals: the median under half a 60 Hz
+//   frame, 8.3 ms, and under 1 MiB of heap growth);
 //   a full repaint of a page with a selection, line numbers and a fold margin, beside bare
-//   QPainter drawing of the same runs in the same font (target: under 8.3 ms, within 3x);
-//   page steps through the whole document, scroll and repaint (target: median under 4 ms,
-//   none over 16.7 ms);
-//   word wrapping switched on, in idle steps (target: no step over 16.7 ms; the total is
-//   printed).
-// Steps are timed on the wall clock and, apart, on the thread's CPU clock: on a machine shared
-// with other work the wall clock also counts the time the thread waited for a core.
-// Release build.
+//   QPainter drawing of the same runs in the same font (goals: the median under 8.3 ms, within
+//   3x of the bare drawing);
+//   page steps through the whole document, scroll and repaint (goals: the median step under
+//   4 ms, none over a 60 Hz frame, 16.7 ms);
+//   word wrapping switched on, in idle steps (goal: no step over 16.7 ms; the total is printed).
+// Steps are timed on the wall clock and, apart, on the thread's CPU clock, and judged on the CPU
+// clock: on a machine shared with other work the wall clock also counts the time the thread
+// waited for a core. Each paint is checked untimed: the image is filled with a colour the
+// editor never paints before it, and afterwards no pixel may keep that colour and the text
+// must show; after the page steps the last page must be in view, after wrapping no line may
+// wait for it. A run that differs fails. Release build.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,17 +23,18 @@
 #include <QPainter>
 
 #include <malloc.h>
-#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchReport.h"
+#include "EditorImage.h"
 #include "LargeText.h"
+#include "PaintChecks.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/TestHostWindow.h"
 
@@ -44,26 +48,18 @@ constexpr const char* kFace = "DejaVu Sans Mono";
 constexpr int kRun = 5;
 constexpr COLORREF kRunColours[4] = {RGB(0, 0, 0), RGB(0, 0, 160), RGB(160, 60, 0), RGB(0, 120, 0)};
 constexpr double kFrameMs = 1000.0 / 60.0;
-
-double Milliseconds(std::chrono::steady_clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double ThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// Median, worst and the count over a frame of step times.
-void CountSteps(benchmark::State& state, const std::string& prefix, std::vector<double> steps) {
-  std::sort(steps.begin(), steps.end());
-  state.counters[prefix + "median_ms"] = steps[steps.size() / 2];
-  state.counters[prefix + "p99_ms"] = steps[steps.size() * 99 / 100];
-  state.counters[prefix + "max_ms"] = steps.back();
-  state.counters[prefix + "over_frame"] =
-      static_cast<double>(std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > kFrameMs; }));
-}
+constexpr double kHalfFrameMs = kFrameMs / 2;
+constexpr double kMedianPageStepMs = 4;
+constexpr double kWithinDirect = 3;
+constexpr double kHeapGrowthKiB = 1024;
+constexpr char kBind[] = "BM_BindAndFirstPaint";
+constexpr char kOurs[] = "BM_StyledPageRepaint_Ours";
+constexpr char kDirect[] = "BM_StyledPageRepaint_Direct";
+constexpr char kPageSteps[] = "BM_PageStepsThroughTheDocument";
+constexpr char kWordWrap[] = "BM_WordWrapInIdleSteps";
+constexpr char kPageStep[] = "page step";
+constexpr char kWrapStep[] = "idle wrap step";
+constexpr char kHeapGrowth[] = "heap growth of bind and first paint";
 
 // The document, loaded and styled once: runs of 5 bytes in styles 10 to 13.
 CSEDocument& LargeDocument() {
@@ -84,7 +80,7 @@ CSEDocument& LargeDocument() {
 
 // The editor window with its look: the face of the direct drawing, line numbers, a fold margin.
 struct Scene {
-  Scene() : editor(host, kWidth, kHeight), image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied) {
+  Scene() : editor(host, kWidth, kHeight), image(kWidth, kHeight) {
     CViewStyle& vs = editor.viewSettings;
     vs.InternFaceName(0, kFace);
     vs.StyleAt(0)->size = 10;
@@ -94,16 +90,13 @@ struct Scene {
     vs.margins[2] = {0, 16, static_cast<int>(SE_FOLD_MARKERS), 1};
     editor.ResetStylesAndRepaint();
     editor.EnsureStyleMetrics();
-    painter.begin(&image);
-    surface.AttachDC(&painter);
   }
-  void Paint() { editor.PaintOn(surface, {0, 0, kWidth, kHeight}); }
+  void Paint() { image.Paint(editor, {0, 0, kWidth, kHeight}); }
+  void Unpaint(const QRect& area = QRect(0, 0, kWidth, kHeight)) { image.Fill(area, kUnpainted); }
 
   CTestHostWindow host;
   CTestEditor editor;
-  QImage image;
-  QPainter painter;
-  CSEDC surface;
+  CEditorImage image;
 };
 
 // Made after the application and gone before it: the editor's window is a widget.
@@ -121,20 +114,21 @@ void BM_BindAndFirstPaint(benchmark::State& state) {
   scene.editor.BindDocument(&doc);
   scene.Paint();
   const size_t after = mallinfo2().uordblks;
+  bench::Record(kHeapGrowth, (static_cast<double>(after) - static_cast<double>(before)) / 1024.0, 0);
   for (auto _ : state) {
     state.PauseTiming();
     scene.editor.BindDocument(nullptr);
     scene.host.Clear();
+    scene.Unpaint();
     state.ResumeTiming();
     scene.editor.BindDocument(&doc);
     scene.Paint();
   }
-  state.counters["heap_growth_KiB"] = (static_cast<double>(after) - static_cast<double>(before)) / 1024.0;
+  if (scene.editor.firstRowShown != 0 || scene.editor.Document().Length() != doc.Length() ||
+      !PaintedWithText(scene.image.Image()))
+    state.SkipWithError("the first screen of the bound document was not painted");
 }
 BENCHMARK(BM_BindAndFirstPaint)->Unit(benchmark::kMillisecond);
-
-double g_oursPageMs = 0;
-double g_directPageMs = 0;
 
 void BM_StyledPageRepaint_Ours(benchmark::State& state) {
   Scene& scene = TheScene();
@@ -142,14 +136,16 @@ void BM_StyledPageRepaint_Ours(benchmark::State& state) {
   const CSEDocument& doc = scene.editor.Document();
   scene.editor.SetSelection(doc.LineStart(20) + 30, doc.LineStart(12) + 7);
   scene.Paint();
-  double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    scene.Unpaint();
+    state.ResumeTiming();
     scene.Paint();
-    total += Milliseconds(std::chrono::steady_clock::now() - start);
+    state.PauseTiming();
     scene.host.Clear();
+    state.ResumeTiming();
   }
-  g_oursPageMs = total / static_cast<double>(state.iterations());
+  if (!PaintedWithText(scene.image.Image())) state.SkipWithError("the page was not painted whole");
 }
 BENCHMARK(BM_StyledPageRepaint_Ours)->Unit(benchmark::kMillisecond);
 
@@ -188,19 +184,18 @@ void BM_StyledPageRepaint_Direct(benchmark::State& state) {
     }
   }
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  image.fill(kUnpainted);
   QPainter painter(&image);
   painter.setFont(font);
-  double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     painter.fillRect(0, 0, kWidth, kHeight, Qt::white);
     for (const DirectRun& run : runs) {
       painter.setPen(run.colour);
       painter.drawText(run.at, run.text);
     }
-    total += Milliseconds(std::chrono::steady_clock::now() - start);
   }
-  g_directPageMs = total / static_cast<double>(state.iterations());
+  painter.end();
+  if (!PaintedWithText(image)) state.SkipWithError("the bare drawing painted no text");
   state.counters["runs"] = static_cast<double>(runs.size());
 }
 BENCHMARK(BM_StyledPageRepaint_Direct)->Unit(benchmark::kMillisecond);
@@ -208,60 +203,46 @@ BENCHMARK(BM_StyledPageRepaint_Direct)->Unit(benchmark::kMillisecond);
 void BM_PageStepsThroughTheDocument(benchmark::State& state) {
   Scene& scene = TheScene();
   scene.editor.BindDocument(&LargeDocument());
-  std::vector<double> steps;
-  std::vector<double> cpuSteps;
+  // A band of rows in the middle of the page, which every step paints again.
+  const QRect band(0, kHeight / 2 - 20, kWidth, 40);
+  int unpaintedSteps = 0;
   for (auto _ : state) {
-    steps.clear();
-    cpuSteps.clear();
     scene.editor.ScrollToLine(0, true);
     scene.Paint();
     const int last = scene.editor.MaxFirstRow();
     while (scene.editor.firstRowShown < last) {
-      const auto start = std::chrono::steady_clock::now();
-      const double cpuStart = ThreadCpuMs();
-      scene.editor.ScrollToLine(scene.editor.firstRowShown + scene.editor.PageLines(), true);
-      scene.Paint();
-      cpuSteps.push_back(ThreadCpuMs() - cpuStart);
-      steps.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+      scene.Unpaint(band);
+      bench::TimePass(kPageStep, [&scene] {
+        scene.editor.ScrollToLine(scene.editor.firstRowShown + scene.editor.PageLines(), true);
+        scene.Paint();
+        return 0;
+      });
+      unpaintedSteps += LeftUnpainted(scene.image.Image(), band) ? 1 : 0;
       scene.host.Clear();
       scene.editor.invalidated.clear();
     }
   }
-  state.counters["steps"] = static_cast<double>(steps.size());
-  CountSteps(state, "", steps);
-  CountSteps(state, "cpu_", cpuSteps);
+  if (unpaintedSteps != 0 || scene.editor.firstRowShown != scene.editor.MaxFirstRow() ||
+      !PaintedWithText(scene.image.Image()))
+    state.SkipWithError("a page step was not painted, or the steps did not reach the last page");
 }
 BENCHMARK(BM_PageStepsThroughTheDocument)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_WordWrapInIdleSteps(benchmark::State& state) {
   Scene& scene = TheScene();
   scene.editor.BindDocument(&LargeDocument());
-  std::vector<double> steps;
-  std::vector<double> cpuSteps;
   for (auto _ : state) {
-    steps.clear();
-    cpuSteps.clear();
     scene.editor.SetLineWrapping(SE_WRAP_NONE);
     scene.editor.WrapPendingLines(true, -1);
     scene.editor.SetLineWrapping(SE_WRAP_WORD);
     bool more = true;
-    while (more) {
-      const auto start = std::chrono::steady_clock::now();
-      const double cpuStart = ThreadCpuMs();
-      more = scene.editor.Idle();
-      cpuSteps.push_back(ThreadCpuMs() - cpuStart);
-      steps.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
-    }
+    while (more) more = bench::TimePass(kWrapStep, [&scene] { return scene.editor.Idle(); });
     scene.host.Clear();
   }
-  double total = 0;
-  for (double ms : steps) total += ms;
-  state.counters["steps"] = static_cast<double>(steps.size());
-  CountSteps(state, "", steps);
-  CountSteps(state, "cpu_", cpuSteps);
-  state.counters["total_s"] = total / 1000.0;
+  const bool wrapped = scene.editor.pendingWrapFirst == SE_NO_WRAP;
   scene.editor.SetLineWrapping(SE_WRAP_NONE);
   scene.editor.WrapPendingLines(true, -1);
+  if (!wrapped) state.SkipWithError("lines still wait to be wrapped after the idle steps");
 }
 BENCHMARK(BM_WordWrapInIdleSteps)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -270,10 +251,36 @@ BENCHMARK(BM_WordWrapInIdleSteps)->Unit(benchmark::kSecond)->Iterations(1);
 void MakeScene() { g_scene = std::make_unique<Scene>(); }
 void DropScene() { g_scene.reset(); }
 
-void PrintPageRatio() {
-  if (g_directPageMs <= 0) return;
-  std::printf("Styled page repaint: ours %.3f ms, direct QPainter %.3f ms, ratio %.2f (target within 3)\n",
-              g_oursPageMs, g_directPageMs, g_oursPageMs / g_directPageMs);
+void PrintVerdicts() {
+  const auto runs = [](const char* name) { return bench::MediansOf(name).count; };
+  bench::PrintStepVerdict("Editor bind and first paint of the 64 MiB log, median", "binds and first paints",
+                          bench::RunFigures()[kBind], 0.5, runs(kBind), kHalfFrameMs, "half a 60 Hz frame",
+                          bench::Clock::kCpu);
+  const bench::FIGURES& growth = bench::RunFigures()[kHeapGrowth];
+  char measure[96];
+  std::snprintf(measure, sizeof measure, "most heap growth of a bind and first paint %.0f KiB, of %zu",
+                bench::Quantile(growth.wallMs, 1.0), growth.wallMs.size());
+  bench::PrintFigureVerdict("Editor bind and first paint, heap growth", measure,
+                            bench::Quantile(growth.wallMs, 1.0), "1 MiB", kHeapGrowthKiB,
+                            bench::AtMostFigure(kHeapGrowthKiB, " KiB"));
+  bench::PrintStepVerdict("Editor styled page repaint, median", "repaints", bench::RunFigures()[kOurs], 0.5,
+                          runs(kOurs), kHalfFrameMs, "half a 60 Hz frame", bench::Clock::kCpu);
+  bench::PrintRatioVerdict("Editor styled page repaint beside bare QPainter drawing", kOurs,
+                           "the editor's repaint", kDirect, "QPainter drawing the same runs",
+                           bench::Ratio::kTime, bench::AtMost(kWithinDirect, bench::Clock::kCpu));
+  bench::PrintStepVerdict("Editor page steps through the log, median step", "page steps",
+                          bench::RunFigures()[kPageStep], 0.5, runs(kPageSteps), kMedianPageStepMs,
+                          "the page step's budget", bench::Clock::kCpu);
+  bench::PrintStepVerdict("Editor page steps through the log, every step", "page steps",
+                          bench::RunFigures()[kPageStep], 1.0, runs(kPageSteps), kFrameMs, "a 60 Hz frame",
+                          bench::Clock::kCpu);
+  const bench::FIGURES& wrap = bench::RunFigures()[kWrapStep];
+  double total = 0;
+  for (const double ms : wrap.wallMs) total += ms;
+  std::printf("Word wrap of the log in idle steps: %.1f s in %zu steps over %zu runs, for information\n",
+              total / 1000, wrap.wallMs.size(), runs(kWordWrap));
+  bench::PrintStepVerdict("Editor word wrap in idle steps, every step", "idle steps", wrap, 1.0,
+                          runs(kWordWrap), kFrameMs, "a 60 Hz frame", bench::Clock::kCpu);
 }
 
 }  // namespace velmora
@@ -281,12 +288,13 @@ void PrintPageRatio() {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  velmora::bench::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   velmora::MakeScene();
-  benchmark::RunSpecifiedBenchmarks();
+  velmora::bench::CBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  velmora::PrintPageRatio();
+  velmora::PrintVerdicts();
   velmora::DropScene();
-  return 0;
+  return velmora::bench::ExitCode();
 }

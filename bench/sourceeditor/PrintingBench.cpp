@@ -1,7 +1,10 @@
 // Printing 100 A4 pages of the large script log (64 MiB, 800,000 lines) into a PDF file through
 // EDM_FORMAT_RANGE, with line numbers, page by page as a host prints; pages per second. Anchor:
 // the same rows (number and text, in the same font, one row to a line as the log's lines fit
-// the page) drawn straight with QPainter into a PDF file in the same run. Release build.
+// the page) drawn straight with QPainter into a PDF file in the same run. No goal is set for
+// printing: the ratio is printed for information. After each run, untimed, the PDF file must
+// hold the 100 pages, and the editor's pages the log's lines from the first on: a run that
+// differs fails. Release build.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,9 +18,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "BenchReport.h"
+#include "FileBytes.h"
 #include "LargeText.h"
-#include "RunMedians.h"
 #include "platform/ui/printing.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/TestHostWindow.h"
@@ -56,6 +62,17 @@ std::unique_ptr<Scene> g_scene;
 Scene& TheScene() { return *g_scene; }
 
 int g_oursLastPosition = 0;
+
+// The pages of a PDF file: its page objects, not its page trees.
+int PdfPages(const std::string& path) {
+  const std::vector<uint8_t> bytes = bench::FileBytes(path);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  constexpr std::string_view kPage = "/Type /Page";
+  int pages = 0;
+  for (size_t at = text.find(kPage); at != std::string_view::npos; at = text.find(kPage, at + 1))
+    pages += at + kPage.size() < text.size() && text[at + kPage.size()] == 's' ? 0 : 1;
+  return pages;
+}
 int g_directLines = 0;
 
 void BM_PrintPages_Ours(benchmark::State& state) {
@@ -63,7 +80,7 @@ void BM_PrintPages_Ours(benchmark::State& state) {
   const std::string path = scene.folder.filePath(QStringLiteral("ours.pdf")).toStdString();
   const int length = scene.editor.Document().Length();
   for (auto _ : state) {
-    const int printed = TimePass("print ours", [&] {
+    const int printed = bench::TimePass("print ours", [&] {
       auto target = CPrintTarget::ForPdfFile(path, kA4Width, kA4Height);
       QPrinter& printer = target->Printer();
       QPainter painter;
@@ -83,7 +100,8 @@ void BM_PrintPages_Ours(benchmark::State& state) {
       g_oursLastPosition = position;
       return pages;
     });
-    if (printed != kPages) state.SkipWithError("100 pages must be printed");
+    if (printed != kPages || PdfPages(path) != kPages || g_oursLastPosition <= 0)
+      state.SkipWithError("the PDF file does not hold the 100 printed pages");
   }
   state.counters["pages_per_s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["lines_printed"] = scene.editor.Document().LineFromPosition(g_oursLastPosition);
@@ -95,7 +113,7 @@ void BM_PrintPages_Direct(benchmark::State& state) {
   const CSEDocument& doc = scene.editor.Document();
   const std::string path = scene.folder.filePath(QStringLiteral("direct.pdf")).toStdString();
   for (auto _ : state) {
-    const int printed = TimePass("print direct", [&] {
+    const int printed = bench::TimePass("print direct", [&] {
       auto target = CPrintTarget::ForPdfFile(path, kA4Width, kA4Height);
       QPrinter& printer = target->Printer();
       QPainter painter;
@@ -129,7 +147,8 @@ void BM_PrintPages_Direct(benchmark::State& state) {
       g_directLines = line;
       return kPages;
     });
-    if (printed != kPages) state.SkipWithError("100 pages must be printed");
+    if (printed != kPages || PdfPages(path) != kPages)
+      state.SkipWithError("the PDF file does not hold the 100 drawn pages");
   }
   state.counters["pages_per_s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["lines_printed"] = g_directLines;
@@ -141,18 +160,14 @@ BENCHMARK(BM_PrintPages_Direct)->Unit(benchmark::kMillisecond)->Iterations(5);
 void MakeScene() { g_scene = std::make_unique<Scene>(); }
 void DropScene() { g_scene.reset(); }
 
-void PrintSummary() {
-  const Medians ours = MediansOf("print ours");
-  const Medians direct = MediansOf("print direct");
-  if (!ours.valid || !direct.valid) return;
-  auto perSecond = [](double ms) { return ms > 0 ? kPages * 1000.0 / ms : 0; };
-  std::printf("\n%d pages into a PDF file, medians of this run, wall clock [thread CPU clock]:\n", kPages);
-  std::printf(
-      "  ours %.1f pages/s [%.1f] (%d lines), direct QPainter %.1f pages/s [%.1f] (%d lines), time ratio "
-      "%.2f [%.2f]\n",
-      perSecond(ours.wallMs), perSecond(ours.cpuMs),
-      TheScene().editor.Document().LineFromPosition(g_oursLastPosition), perSecond(direct.wallMs),
-      perSecond(direct.cpuMs), g_directLines, ours.wallMs / direct.wallMs, ours.cpuMs / direct.cpuMs);
+void PrintVerdict() {
+  char measure[96];
+  std::snprintf(measure, sizeof measure, "the editor's %d pages (%d lines)", kPages,
+                TheScene().editor.Document().LineFromPosition(g_oursLastPosition));
+  char anchor[96];
+  std::snprintf(anchor, sizeof anchor, "QPainter drawing %d pages (%d lines)", kPages, g_directLines);
+  bench::PrintRatioVerdict("Printing 100 pages of the log into a PDF file", "print ours", measure,
+                           "print direct", anchor, bench::Ratio::kTime, bench::NoGoal());
 }
 
 }  // namespace velmora
@@ -163,9 +178,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   velmora::MakeScene();
-  benchmark::RunSpecifiedBenchmarks();
+  velmora::bench::CBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  velmora::PrintSummary();
+  velmora::PrintVerdict();
   velmora::DropScene();
-  return 0;
+  return velmora::bench::ExitCode();
 }

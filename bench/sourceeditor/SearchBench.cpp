@@ -2,21 +2,22 @@
 // forward and backward, so every byte is looked at; PCRE2 (interpreted and JIT) and memmem scan
 // the same text for the same pattern in the same run as anchors (forward only: they have no
 // backward search). The literal is searched case-sensitively and case-blind (the editor's
-// default find flags are 0). Every benchmark repeats 5 times; the summary prints each goal
-// from the medians of this run beside the machine's load average.
+// default find flags are 0). Every benchmark repeats 5 times; a verdict line gives each goal from
+// the medians of this run, judged on the thread's CPU clock. After each run, untimed, the same
+// search must find a literal that the text does hold, where it first (or, backward, last)
+// occurs, so that a search that looks at nothing fails.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <random>
 #include <string>
 
-#include "MedianReporter.h"
-
+#include "BenchReport.h"
 #include "model/document.h"
 
 namespace velmora {
@@ -67,6 +68,16 @@ void ReportRate(benchmark::State& state) {
       benchmark::Counter(kTextBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The first whole word of at least four letters.
+std::string FirstWord(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    if (end - at >= 4) return text.substr(at, end - at);
+    at = end + 1;
+  }
+  return {};
+}
+
 void SearchDocument(benchmark::State& state, const char* pattern, bool expression, bool caseSensitive,
                     bool backward) {
   CSEDocument& document = Shared().document;
@@ -78,6 +89,15 @@ void SearchDocument(benchmark::State& state, const char* pattern, bool expressio
     if (found >= 0) state.SkipWithError("the pattern must not occur");
     benchmark::DoNotOptimize(found);
   }
+  // The text's first word backward, its last word forward: found only by looking at all.
+  const std::string& text = Shared().text;
+  const std::string present = backward ? FirstWord(text) : FirstWord(std::string(text.rbegin(), text.rend()));
+  const std::string word = backward ? present : std::string(present.rbegin(), present.rend());
+  int length = -1;
+  const size_t expected = backward ? text.rfind(word) : text.find(word);
+  if (document.SearchSpan(from, to, word.c_str(), caseSensitive, false, false, expression, 0, length) !=
+      static_cast<int>(expected))
+    state.SkipWithError("the search does not find what the text holds where it lies");
   ReportRate(state);
 }
 
@@ -128,8 +148,8 @@ BENCHMARK_CAPTURE(SearchDocument, Expression_Backward, kExpression, true, true, 
 BENCHMARK_CAPTURE(SearchPcre2, Expression, kExpression, false, false, false)->Apply(Configure);
 BENCHMARK_CAPTURE(SearchPcre2, Expression_Jit, kExpression, false, false, true)->Apply(Configure);
 
-// One goal: the measure's speed as a share of its anchor's (the inverse of their medians'
-// ratio), and optionally a floor on the measure's own rate.
+// One goal: the measure's speed as a share of its anchor's, and optionally a floor on the
+// measure's own rate.
 struct Goal {
   const char* measure;
   const char* anchor;
@@ -137,23 +157,21 @@ struct Goal {
   double leastGBps;
 };
 
-bool PrintGoal(const CMedianReporter& reporter, const Goal& goal) {
-  const std::optional<double> ours = reporter.MedianMs(goal.measure);
-  const std::optional<double> anchor = reporter.MedianMs(goal.anchor);
-  if (!ours || !anchor || *ours <= 0) return false;
-  const double share = *anchor / *ours;
-  const double gbps = kTextBytes / (*ours * 1e6);
-  const bool met = share >= goal.leastShare && gbps >= goal.leastGBps;
-  std::printf("%s: %.2f ms (%.2f GB/s); anchor %s: %.2f ms; ratio %.3f", goal.measure, *ours, gbps, goal.anchor,
-              *anchor, share);
-  if (goal.leastShare <= 0) {
-    std::printf("; no goal\n");
-    return true;
-  }
-  std::printf("; goal at least %.2fx", goal.leastShare);
-  if (goal.leastGBps > 0) std::printf(" and %.1f GB/s", goal.leastGBps);
-  std::printf(": %s\n", met ? "met" : "MISSED");
-  return true;
+void PrintGoal(const Goal& goal) {
+  const std::string title = std::string("Document search ") + goal.measure + " beside " + goal.anchor;
+  bench::PrintRatioVerdict(
+      title.c_str(), goal.measure, goal.measure, goal.anchor, goal.anchor, bench::Ratio::kSpeed,
+      goal.leastShare > 0 ? bench::AtLeast(goal.leastShare, bench::Clock::kCpu) : bench::NoGoal());
+  if (goal.leastGBps <= 0) return;
+  const bench::MEDIANS ours = bench::MediansOf(goal.measure);
+  const double gbps = ours.cpuMs > 0 ? kTextBytes / (ours.cpuMs * 1e6) : 0;
+  char measure[160];
+  std::snprintf(measure, sizeof measure, "%s %.2f GB/s on the CPU clock (median of %zu)", goal.measure, gbps,
+                ours.count);
+  bench::GOAL floor = bench::AtLeast(goal.leastGBps, bench::Clock::kCpu);
+  floor.unit = " GB/s";
+  bench::PrintFigureVerdict((std::string("Document search ") + goal.measure + ", its own rate").c_str(),
+                            measure, gbps, "the goal's rate", goal.leastGBps, floor);
 }
 
 }  // namespace
@@ -161,18 +179,15 @@ bool PrintGoal(const CMedianReporter& reporter, const Goal& goal) {
 }  // namespace velmora
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  CMedianReporter reporter;
+  velmora::bench::Initialize(&argc, argv);
+  velmora::bench::CBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const velmora::Goal goals[] = {
       {"SearchDocument/Literal_CaseBlind_Forward", "SearchPcre2/Literal_Caseless_Jit", 0.5, 2.0},
       {"SearchDocument/Literal_Forward", "SearchPcre2/Literal_Jit", 0.8, 0},
       {"SearchDocument/Literal_Forward", "SearchMemmem/Literal", 0, 0},
   };
-  bool printed = true;
-  for (const velmora::Goal& goal : goals) printed = velmora::PrintGoal(reporter, goal) && printed;
-  double load[3] = {};
-  if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  for (const velmora::Goal& goal : goals) velmora::PrintGoal(goal);
   benchmark::Shutdown();
-  return printed ? 0 : 1;
+  return velmora::bench::ExitCode();
 }

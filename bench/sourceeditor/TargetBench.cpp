@@ -3,9 +3,9 @@
 // gap in the middle as after an edit there. Each beside its anchor in the same run:
 //   a plain (literal, case-sensitive) search of the whole text for a literal it does not
 //   hold, and finding every hit in turn, beside PCRE2's JIT on the same literal over the same
-//   bytes (target: at least 2 GB/s);
+//   bytes (goal: at least 2 GB/s on the thread's CPU clock);
 //   replacing the 10,000 hits through the target, beside the text model's replace-all of the
-//   same hits found beforehand (target: within 3 times), and beside PCRE2's JIT substitution
+//   same hits found beforehand (goal: within 3 times on the CPU clock), and beside PCRE2's JIT substitution
 //   of every hit over the same bytes into a buffer made beforehand (an outside anchor, with no
 //   goal of its own).
 // Offscreen, release build.
@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchReport.h"
 #include "LargeText.h"
-#include "RunMedians.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/TestHostWindow.h"
 
@@ -90,7 +90,7 @@ void ReportRate(benchmark::State& state) {
 void BM_SearchAbsent_Target(benchmark::State& state) {
   Scene& scene = TheScene();
   for (auto _ : state) {
-    const LRESULT found = TimePass("search absent target", [&] {
+    const LRESULT found = bench::TimePass("search absent target", [&] {
       scene.Target(0, scene.Length());
       return scene.Send(EDM_FIND_WITHIN_TARGET, kAbsent.size(), kAbsent);
     });
@@ -103,7 +103,7 @@ BENCHMARK(BM_SearchAbsent_Target)->Unit(benchmark::kMillisecond)->Iterations(15)
 void BM_SearchEveryHit_Target(benchmark::State& state) {
   Scene& scene = TheScene();
   for (auto _ : state) {
-    const int hits = TimePass("search every hit target", [&] {
+    const int hits = bench::TimePass("search every hit target", [&] {
       int count = 0;
       const int length = scene.Length();
       for (int begin = 0;; ++count) {
@@ -155,7 +155,7 @@ void BM_SearchAbsent_Pcre2Jit(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const long long found = TimePass("search absent pcre2", [&] { return literal.Find(text, 0); });
+    const long long found = bench::TimePass("search absent pcre2", [&] { return literal.Find(text, 0); });
     if (found != -1) state.SkipWithError("the literal must not occur");
   }
   ReportRate(state);
@@ -170,7 +170,7 @@ void BM_SearchEveryHit_Pcre2Jit(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const int hits = TimePass("search every hit pcre2", [&] {
+    const int hits = bench::TimePass("search every hit pcre2", [&] {
       int count = 0;
       for (long long end = literal.Find(text, 0); end >= 0;
            end = literal.Find(text, static_cast<size_t>(end))) {
@@ -193,7 +193,7 @@ void BM_ReplaceAll_Target(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& from = forward ? kHit : kOther;
     const std::string& to = forward ? kOther : kHit;
-    const int replaced = TimePass("replace all target", [&] {
+    const int replaced = bench::TimePass("replace all target", [&] {
       int count = 0;
       scene.Send(EDM_BEGIN_UNDO_GROUP);
       for (int begin = 0;; ++count) {
@@ -239,7 +239,7 @@ void BM_ReplaceAll_TextModel(benchmark::State& state) {
     const std::vector<int> hits = FindAll(buffer, from);
     state.ResumeTiming();
     const int delta = static_cast<int>(to.size()) - static_cast<int>(from.size());
-    TimePass("replace all text model", [&] {
+    bench::TimePass("replace all text model", [&] {
       buffer.OpenUndoGroup();
       for (int i = 0; i < static_cast<int>(hits.size()); ++i) {
         const int position = hits[static_cast<size_t>(i)] + i * delta;
@@ -273,7 +273,7 @@ void BM_ReplaceAll_Pcre2Substitute(benchmark::State& state) {
     Pcre2Literal& from = forward ? hit : other;
     const std::string& to = forward ? kOther : kHit;
     PCRE2_SIZE length = result.size();
-    const int replaced = TimePass("replace all pcre2", [&] {
+    const int replaced = bench::TimePass("replace all pcre2", [&] {
       return pcre2_substitute(from.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
                               PCRE2_SUBSTITUTE_GLOBAL, from.match, nullptr,
                               reinterpret_cast<PCRE2_SPTR>(to.data()), to.size(),
@@ -292,20 +292,25 @@ void BM_ReplaceAll_Pcre2Substitute(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAll_Pcre2Substitute)->Unit(benchmark::kMillisecond)->Iterations(6);
 
-double GBps(double bytes, double ms) { return ms > 0 ? bytes / 1e6 / ms : 0; }
-
-void PrintSearch(const char* what, const std::string& ours, const std::string& anchor) {
-  const Medians o = MediansOf(ours);
-  const Medians a = MediansOf(anchor);
-  if (!o.valid || !a.valid) return;
+// The search's rate on the CPU clock against the goal's, with PCRE2 JIT's beside it.
+void PrintSearch(const char* title, const std::string& ours, const std::string& anchor) {
+  const bench::MEDIANS o = bench::MediansOf(ours);
+  const bench::MEDIANS a = bench::MediansOf(anchor);
   const double bytes = static_cast<double>(TheScene().text.size());
-  std::printf(
-      "%s: ours %.2f GB/s (CPU %.2f), PCRE2 JIT %.2f GB/s (CPU %.2f), speed ratio ours/PCRE2 %.2f (CPU "
-      "%.2f); "
-      "target at least %.1f GB/s: %s\n",
-      what, GBps(bytes, o.wallMs), GBps(bytes, o.cpuMs), GBps(bytes, a.wallMs), GBps(bytes, a.cpuMs),
-      a.wallMs / o.wallMs, a.cpuMs / o.cpuMs, kMinimumGBps,
-      GBps(bytes, o.cpuMs) >= kMinimumGBps ? "met" : "missed");
+  const auto gbps = [bytes](double ms) { return ms > 0 ? bytes / 1e6 / ms : 0; };
+  char measure[128];
+  std::snprintf(measure, sizeof measure, "the target's search %.2f GB/s [wall %.2f GB/s] (median of %zu)",
+                gbps(o.cpuMs), gbps(o.wallMs), o.count);
+  char anchorText[128];
+  std::snprintf(anchorText, sizeof anchorText, "PCRE2 JIT %.2f GB/s [wall %.2f GB/s] (median of %zu)",
+                gbps(a.cpuMs), gbps(a.wallMs), a.count);
+  bench::GOAL goal = bench::AtLeast(kMinimumGBps, bench::Clock::kCpu);
+  goal.unit = " GB/s";
+  if (o.count < static_cast<size_t>(bench::kLeastRepetitions) || a.count == 0) {
+    bench::PrintVerdictLine(title, measure, anchorText, "none", goal.Text(), "not judged: too few passes");
+    return;
+  }
+  bench::PrintFigureVerdict(title, measure, gbps(o.cpuMs), anchorText, gbps(a.cpuMs), goal);
 }
 
 }  // namespace
@@ -313,29 +318,18 @@ void PrintSearch(const char* what, const std::string& ours, const std::string& a
 void MakeScene() { g_scene = std::make_unique<Scene>(); }
 void DropScene() { g_scene.reset(); }
 
-void PrintSummary() {
-  std::printf(
-      "\nMedians of this run, wall clock and the thread's CPU clock; targets judged on the CPU clock:\n");
-  PrintSearch("Plain search, absent literal", "search absent target", "search absent pcre2");
-  PrintSearch("Plain search, every hit in turn", "search every hit target", "search every hit pcre2");
-  const Medians ours = MediansOf("replace all target");
-  const Medians anchor = MediansOf("replace all text model");
-  if (ours.valid && anchor.valid) {
-    std::printf(
-        "Replace all through the target: ours %.1f ms (CPU %.1f), text model %.1f ms (CPU %.1f), "
-        "ratio %.2f (CPU %.2f); target within %.0f: %s\n",
-        ours.wallMs, ours.cpuMs, anchor.wallMs, anchor.cpuMs, ours.wallMs / anchor.wallMs,
-        ours.cpuMs / anchor.cpuMs, kReplaceWithin,
-        ours.cpuMs / anchor.cpuMs <= kReplaceWithin ? "met" : "missed");
-  }
-  const Medians pcre2 = MediansOf("replace all pcre2");
-  if (ours.valid && pcre2.valid) {
-    std::printf(
-        "Replace all through the target beside PCRE2 JIT's global substitution: ours %.1f ms (CPU %.1f), "
-        "PCRE2 %.1f ms (CPU %.1f), ratio %.2f (CPU %.2f); an outside anchor, no goal of its own; %s\n",
-        ours.wallMs, ours.cpuMs, pcre2.wallMs, pcre2.cpuMs, ours.wallMs / pcre2.wallMs, ours.cpuMs / pcre2.cpuMs,
-        bench::LoadText().c_str());
-  }
+void PrintVerdicts() {
+  PrintSearch("Target search of the log for an absent literal", "search absent target",
+              "search absent pcre2");
+  PrintSearch("Target search of the log for every hit in turn", "search every hit target",
+              "search every hit pcre2");
+  bench::PrintRatioVerdict("Replace all through the target beside the text model", "replace all target",
+                           "replace all through the target", "replace all text model",
+                           "the text model's replace-all of the same hits", bench::Ratio::kTime,
+                           bench::AtMost(kReplaceWithin, bench::Clock::kCpu));
+  bench::PrintRatioVerdict("Replace all through the target beside PCRE2", "replace all target",
+                           "replace all through the target", "replace all pcre2",
+                           "PCRE2 JIT's substitution of every hit", bench::Ratio::kTime, bench::NoGoal());
 }
 
 }  // namespace velmora
@@ -347,9 +341,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   velmora::MakeScene();
-  benchmark::RunSpecifiedBenchmarks();
+  velmora::bench::CBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  velmora::PrintSummary();
+  velmora::PrintVerdicts();
   velmora::DropScene();
-  return 0;
+  return velmora::bench::ExitCode();
 }

@@ -1,5 +1,9 @@
 // The editor's text model on a large script log: 64 MiB in 800,000 lines. Typing at a moving
-// caret, a replace-all of 10,000 hits and position-to-line look-ups.
+// caret, a replace-all of 10,000 hits and position-to-line look-ups, from five runs each. The
+// text model's specification sets no figure for them and there is no outside model to set
+// beside them: each verdict line gives the figure, for information. After each run, untimed, the
+// text must hold every typed byte and line, the replaced word must be gone, and a line's start
+// must map back to its line: a run that differs fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchReport.h"
 #include "LargeText.h"
 #include "model/textbuffer.h"
 
@@ -46,6 +51,8 @@ void BM_TypingSession(benchmark::State& state) {
   CTextBuffer& buffer = Shared().buffer;
   std::mt19937 rng(11);
   int caret = buffer.Length() / 2;
+  const int length = buffer.Length();
+  const int lines = buffer.LineCount();
   for (auto _ : state) {
     for (int key = 0; key < kKeystrokes; ++key) {
       if (key % 40 == 39) {
@@ -56,6 +63,10 @@ void BM_TypingSession(benchmark::State& state) {
       ++caret;
     }
   }
+  const auto runs = static_cast<int>(state.iterations());
+  if (buffer.Length() != length + runs * kKeystrokes ||
+      buffer.LineCount() != lines + runs * (kKeystrokes / 60))
+    state.SkipWithError("the text does not hold every typed byte and line");
   state.SetItemsProcessed(state.iterations() * kKeystrokes);
   state.counters["sec_per_key"] = benchmark::Counter(
       static_cast<double>(state.iterations() * kKeystrokes),
@@ -68,7 +79,10 @@ BENCHMARK(BM_TypingSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_KeystrokeAfterJump(benchmark::State& state) {
   CTextBuffer& buffer = Shared().buffer;
   std::mt19937 rng(13);
+  const int length = buffer.Length();
   for (auto _ : state) Insert(buffer, static_cast<int>(rng() % buffer.Length()), "x", 1);
+  if (buffer.Length() != length + static_cast<int>(state.iterations()))
+    state.SkipWithError("the text does not hold every typed byte");
 }
 BENCHMARK(BM_KeystrokeAfterJump)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
@@ -101,6 +115,13 @@ void BM_ReplaceAll(benchmark::State& state) {
       Insert(buffer, position, to.data(), static_cast<int>(to.size()));
     }
     buffer.CloseUndoGroup();
+    state.PauseTiming();
+    const bool replaced = FindAll(buffer, from).empty();
+    state.ResumeTiming();
+    if (!replaced) {
+      state.SkipWithError("the replaced word is still in the text");
+      break;
+    }
     forward = !forward;
   }
   state.SetItemsProcessed(state.iterations() * kHits);
@@ -119,12 +140,37 @@ void BM_LineFromPosition(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.LineFromPosition(positions[next]));
     next = (next + 1) & (positions.size() - 1);
   }
+  for (int line = 0; line < buffer.LineCount(); line += 997) {
+    if (buffer.LineFromPosition(buffer.LineStart(line)) != line) {
+      state.SkipWithError("a line's start does not map back to its line");
+      break;
+    }
+  }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LineFromPosition);
+
+void PrintVerdicts() {
+  for (const char* name :
+       {"BM_TypingSession", "BM_KeystrokeAfterJump", "BM_ReplaceAll", "BM_LineFromPosition"}) {
+    const bench::MEDIANS medians = bench::MediansOf(name);
+    bench::PrintVerdictLine(
+        (std::string("Text model, ") + name).c_str(), bench::FigureText(medians, "a pass of the benchmark"),
+        "none: no outside text model does the same", "none", bench::NoGoal().Text(),
+        medians.count < static_cast<size_t>(bench::kLeastRepetitions) ? "not measured in enough runs"
+                                                                      : bench::NoGoal().Verdict(0));
+  }
+}
 
 }  // namespace
 
 }  // namespace velmora
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  velmora::bench::Initialize(&argc, argv);
+  velmora::bench::CBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  velmora::PrintVerdicts();
+  return velmora::bench::ExitCode();
+}

@@ -1,13 +1,15 @@
 // Typing at the end of a 10,000-byte line of the large script log (64 MiB, 800,000 lines) with
 // word wrapping on, in a 1,200 x 800 window painted offscreen into an image: 2,000 characters
 // through InsertTypedBytes, each keystroke timed with its insertion, the re-wrap of the line
-// and the repaint of the rows it invalidated. Anchor: half a 60 Hz frame (target: every
-// keystroke under it). Release build.
+// and the repaint of the rows it invalidated, in five runs. Anchor: half a 60 Hz frame (goal:
+// every keystroke under it, on the thread's CPU clock). The whole text is word-wrapped once
+// before, so that only the typed line is wrapped again while typing; that wrap is printed for
+// information. After each run, untimed, the line must end in the typed bytes, still wrapped,
+// and every keystroke must have asked for a repaint: a run that differs fails. The typed bytes
+// then go again, so that each run types at the end of a 10,000-byte line. Release build.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,8 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "BenchReport.h"
+#include "EditorImage.h"
 #include "LargeText.h"
-#include "RunMedians.h"
 #include "testeditor/TestEditor.h"
 #include "testkit/TestHostWindow.h"
 
@@ -32,6 +35,9 @@ constexpr int kLongLine = kLargeTextLines / 2;
 constexpr int kKeystrokes = 2000;
 constexpr double kHalfFrameMs = 1000.0 / 60.0 / 2.0;
 const std::string kTyped = "the writer checks chip 0x3A7F; ";
+constexpr char kTyping[] = "BM_TypingIntoAWrappedLongLine";
+constexpr char kKeystroke[] = "keystroke";
+constexpr char kWrap[] = "wrap of the whole text";
 
 std::string LongLine() {
   const char* words[] = {"write ", "verify ", "chip ", "0x3A7F ", "program ", "blank ", "check; "};
@@ -42,7 +48,7 @@ std::string LongLine() {
 }
 
 struct Scene {
-  Scene() : editor(host, kWidth, kHeight), image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied) {
+  Scene() : editor(host, kWidth, kHeight), image(kWidth, kHeight) {
     CSEDocument* document = LoadLargeDocument(MakeLargeText());
     const std::string line = LongLine();
     lineEnd = document->LineStart(kLongLine) + kLongLineBytes;
@@ -57,11 +63,14 @@ struct Scene {
     vs.margins[0] = {1, 56, 0, 0};
     editor.ResetStylesAndRepaint();
     editor.EnsureStyleMetrics();
-    painter.begin(&image);
-    surface.AttachDC(&painter);
+    bench::TimePass(kWrap, [this] {
+      editor.SetLineWrapping(SE_WRAP_WORD);
+      return editor.WrapPendingLines(true, -1);
+    });
   }
-  void PaintInvalidated() {
-    if (editor.invalidated.empty()) return;
+  // False when the keystroke asked for no repaint.
+  bool PaintInvalidated() {
+    if (editor.invalidated.empty()) return false;
     RECT area = editor.invalidated.front();
     for (const RECT& rect : editor.invalidated) {
       area.left = std::min(area.left, rect.left);
@@ -70,14 +79,13 @@ struct Scene {
       area.bottom = std::max(area.bottom, rect.bottom);
     }
     editor.invalidated.clear();
-    editor.PaintOn(surface, area);
+    image.Paint(editor, area);
+    return true;
   }
 
   CTestHostWindow host;
   CTestEditor editor;
-  QImage image;
-  QPainter painter;
-  CSEDC surface;
+  CEditorImage image;
   int lineEnd = 0;
 };
 
@@ -85,16 +93,12 @@ std::unique_ptr<Scene> g_scene;
 
 Scene& TheScene() { return *g_scene; }
 
-// Wrapping the whole text at once, so that only the typed line is wrapped again while typing.
-void BM_WrapTheText(benchmark::State& state) {
-  Scene& scene = TheScene();
-  for (auto _ : state) {
-    scene.editor.SetLineWrapping(SE_WRAP_WORD);
-    scene.editor.WrapPendingLines(true, -1);
-  }
-  state.counters["rows_of_long_line"] = scene.editor.RowCountOfLine(kLongLine);
+// The bytes of a run's keystrokes.
+std::string Typed() {
+  std::string typed;
+  for (int key = 0; key < kKeystrokes; ++key) typed += kTyped[static_cast<size_t>(key) % kTyped.size()];
+  return typed;
 }
-BENCHMARK(BM_WrapTheText)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_TypingIntoAWrappedLongLine(benchmark::State& state) {
   Scene& scene = TheScene();
@@ -106,26 +110,33 @@ void BM_TypingIntoAWrappedLongLine(benchmark::State& state) {
   for (auto _ : state) {
     editor.SetSelection(scene.lineEnd, scene.lineEnd);
     editor.BringCaretIntoView(true, true, true);
-    editor.PaintOn(scene.surface, {0, 0, kWidth, kHeight});
+    scene.image.Paint(editor, {0, 0, kWidth, kHeight});
     editor.invalidated.clear();
+    int unpainted = 0;
     for (int key = 0; key < kKeystrokes; ++key) {
       const char byte = kTyped[static_cast<size_t>(key) % kTyped.size()];
-      TimePass("keystroke", [&] {
+      const bool painted = bench::TimePass(kKeystroke, [&] {
         editor.InsertTypedBytes(&byte, 1, false);
-        scene.PaintInvalidated();
-        return 0;
+        return scene.PaintInvalidated();
       });
+      unpainted += painted ? 0 : 1;
       scene.host.Clear();
     }
-    scene.lineEnd += kKeystrokes;
+    state.PauseTiming();
+    CSEDocument& document = *editor.boundDoc;
+    std::string tail;
+    for (int at = scene.lineEnd; at < scene.lineEnd + kKeystrokes; ++at) tail += document.CharAt(at);
+    const bool typed = tail == Typed() && document.CharAt(scene.lineEnd + kKeystrokes) == '\n' &&
+                       unpainted == 0 && editor.RowCountOfLine(kLongLine) >= 2;
+    // The next run types at the end of a line as long as this one's was.
+    document.DeleteChars(scene.lineEnd, kKeystrokes);
+    document.Buffer().DiscardUndoHistory();
+    state.ResumeTiming();
+    if (!typed) {
+      state.SkipWithError("the line does not end in the typed bytes, wrapped and repainted after each key");
+      return;
+    }
   }
-  const PassTimes& times = RunFigures()["keystroke"];
-  state.counters["median_ms"] = Quantile(times.wallMs, 0.5);
-  state.counters["p99_ms"] = Quantile(times.wallMs, 0.99);
-  state.counters["max_ms"] = Quantile(times.wallMs, 1.0);
-  state.counters["cpu_median_ms"] = Quantile(times.cpuMs, 0.5);
-  state.counters["cpu_max_ms"] = Quantile(times.cpuMs, 1.0);
-  state.counters["rows_of_long_line"] = editor.RowCountOfLine(kLongLine);
 }
 BENCHMARK(BM_TypingIntoAWrappedLongLine)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -134,29 +145,15 @@ BENCHMARK(BM_TypingIntoAWrappedLongLine)->Unit(benchmark::kSecond)->Iterations(1
 void MakeScene() { g_scene = std::make_unique<Scene>(); }
 void DropScene() { g_scene.reset(); }
 
-void PrintSummary() {
-  const auto found = RunFigures().find("keystroke");
-  if (found == RunFigures().end()) return;
-  const PassTimes& times = found->second;
-  auto over = [](const std::vector<double>& ms) {
-    return std::count_if(ms.begin(), ms.end(), [](double step) { return step > kHalfFrameMs; });
-  };
-  std::printf(
-      "\nKeystrokes into the wrapped 10,000-byte line (%zu), wall clock [thread CPU clock]; anchor half a "
-      "60 Hz frame, %.2f ms:\n",
-      times.wallMs.size(), kHalfFrameMs);
-  std::printf("  median %.3f ms [%.3f], ratio %.3f [%.3f]\n", Quantile(times.wallMs, 0.5),
-              Quantile(times.cpuMs, 0.5), Quantile(times.wallMs, 0.5) / kHalfFrameMs,
-              Quantile(times.cpuMs, 0.5) / kHalfFrameMs);
-  std::printf("  p99 %.3f ms [%.3f], max %.3f ms [%.3f], ratio of the max %.3f [%.3f]\n",
-              Quantile(times.wallMs, 0.99), Quantile(times.cpuMs, 0.99), Quantile(times.wallMs, 1.0),
-              Quantile(times.cpuMs, 1.0), Quantile(times.wallMs, 1.0) / kHalfFrameMs,
-              Quantile(times.cpuMs, 1.0) / kHalfFrameMs);
-  // The goal holds on a machine whose load stays below its core count.
-  std::printf("  over half a frame: %td [%td]; target every keystroke under it (CPU clock): %s%s; %s\n",
-              over(times.wallMs), over(times.cpuMs), over(times.cpuMs) == 0 ? "met" : "missed",
-              bench::LoadBelowCores() ? "" : " (load above the core count: not judged as the goal asks)",
-              bench::LoadText().c_str());
+void PrintVerdict() {
+  const bench::FIGURES& wrap = bench::RunFigures()[kWrap];
+  if (!wrap.wallMs.empty()) {
+    std::printf("Wrap of the whole text before typing: %.0f ms [CPU %.0f ms], for information\n",
+                wrap.wallMs[0], wrap.cpuMs[0]);
+  }
+  bench::PrintStepVerdict("Typing into a wrapped 10,000-byte line, every keystroke", "keystrokes",
+                          bench::RunFigures()[kKeystroke], 1.0, bench::MediansOf(kTyping).count, kHalfFrameMs,
+                          "half a 60 Hz frame", bench::Clock::kCpu);
 }
 
 }  // namespace velmora
@@ -164,13 +161,13 @@ void PrintSummary() {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  velmora::bench::LoadAtStart();
-  benchmark::Initialize(&argc, argv);
+  velmora::bench::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   velmora::MakeScene();
-  benchmark::RunSpecifiedBenchmarks();
+  velmora::bench::CBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  velmora::PrintSummary();
+  velmora::PrintVerdict();
   velmora::DropScene();
-  return 0;
+  return velmora::bench::ExitCode();
 }

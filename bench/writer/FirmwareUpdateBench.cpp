@@ -7,6 +7,8 @@
 // protocol's bound, beside which the paced update is printed with no goal of its own. The
 // counters also give the payload rate, its share of 64,000 B/s and its ratio to 16,400 B/s.
 // The CPU column is the whole process's: the library's own threads and the simulator's count.
+// After each update, untimed, the writer must hold the firmware file's bytes and open again: a
+// run whose firmware differs fails.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -19,6 +21,7 @@
 
 #include "BenchWriter.h"
 #include "BoundReporter.h"
+#include "FileBytes.h"
 #include "PrivateHomeMain.h"
 #include "testhost/TestHost.h"
 #include "testkit/SimStation.h"
@@ -37,6 +40,11 @@ constexpr double kFullSpeedHid = 64000;
 constexpr double kBound = kChunkData / (5 * kHidReportSeconds + kPauseSeconds);
 constexpr const char* kVersion = "090000";
 constexpr uint8_t kChunkCommand = 0x28;
+constexpr uint8_t kFirmwareBlock = 2;
+
+std::filesystem::path FirmwareFile(const std::filesystem::path& home) {
+  return home / "MCU8/firmdata" / kVersion / "bench.fw";
+}
 
 // A version folder of the store with a 64 KiB firmware image that begins with its version record.
 void AddBenchFirmware(const std::filesystem::path& home) {
@@ -46,7 +54,7 @@ void AddBenchFirmware(const std::filesystem::path& home) {
       << "<firmware><file>bench.fw</file><chip><name>VLW1</name></chip></firmware>";
   std::vector<uint8_t> image = writersim::VersionRecord({1, 0x090000, 0x010000, 1});
   for (size_t i = image.size(); i < kImageSize; ++i) image.push_back(static_cast<uint8_t>(i * 7 + (i >> 9)));
-  std::ofstream(folder / "bench.fw", std::ios::binary)
+  std::ofstream(FirmwareFile(home), std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
@@ -85,6 +93,7 @@ void BM_FirmwareUpdate(benchmark::State& state, bool paced) {
   Json::Value update;
   update["cmd"] = "firm.update";
   update["firmver"] = kVersion;
+  const std::vector<uint8_t> firmware = bench::FileBytes(FirmwareFile(e.station.Home()));
   for (auto _ : state) {
     const size_t requestsBefore = e.station.WriterV1(e.index).Requests().size();
     const uint64_t reportsBefore = e.station.Hid(e.index).Reports();
@@ -92,6 +101,8 @@ void BM_FirmwareUpdate(benchmark::State& state, bool paced) {
     const testhost::HOST_REPLY reply = e.Run(update);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (reply.code != 1) return state.SkipWithError("the update failed");
+    if (e.station.WriterV1(e.index).LastBlock(kFirmwareBlock) != firmware)
+      return state.SkipWithError("the writer holds other firmware than the file's");
     const double needed =
         static_cast<double>(e.station.Hid(e.index).Reports() - reportsBefore) * kHidReportSeconds +
         Pauses(e.station.WriterV1(e.index).Requests(), requestsBefore) * kPauseSeconds;

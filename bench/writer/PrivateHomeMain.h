@@ -45,5 +45,5 @@ inline int RunBenchmarksInPrivateHome(
   benchmark::Shutdown();
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
-  return 0;
+  return velmora::bench::ExitCode();
 }

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "BenchWriter.h"
+#include "FileBytes.h"
 #include "writersim/SimChip.h"
 
 namespace velmora::bench {
@@ -22,11 +20,6 @@ inline writersim::CSimChip PatternedChip(size_t size) {
   writersim::CSimChip chip(size);
   static_cast<void>(chip.Program(pattern));
   return chip;
-}
-
-inline std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The first count bytes; fewer when there are fewer.

@@ -7,7 +7,26 @@
 
 namespace velmora {
 
-CReadOnlyFile::CReadOnlyFile(const char* path) : m_fd(open(path, O_RDONLY | O_CLOEXEC)) {}
+namespace {
+
+// A FIFO or a device would block the open or the reads for ever: only a regular file opens,
+// and without waiting for anything.
+int OpenRegularFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+CReadOnlyFile::CReadOnlyFile(const char* path) : m_fd(OpenRegularFile(path)) {}
 
 CReadOnlyFile::~CReadOnlyFile() {
   if (m_fd >= 0) close(m_fd);

@@ -1,15 +1,14 @@
 #include "console/HexMerge.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
 #include "HexMergeReading.h"
 #include "HexMergeWriting.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 
 namespace velmora {
@@ -75,18 +74,13 @@ int CHexMergeSet::WriteMergedFile() { return WriteMergedFile(MergedFilePath()); 
 int CHexMergeSet::WriteMergedFile(const std::string& path) {
   Sort();
   const std::vector<MERGED_PIECE> pieces = MergedPieces(m_segments, m_trailing);
-  const uint64_t total = TotalLength(pieces);
-  // An earlier merged file is cut to the new length and overwritten in place: its pages are
-  // reused rather than dropped and allocated again, which for a large program costs more than
-  // writing the text.
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (descriptor < 0) return 0;
-  bool written =
-      ftruncate(descriptor, static_cast<off_t>(total)) == 0 && WriteMergedPieces(pieces, descriptor);
-  written = close(descriptor) == 0 && written;
-  if (written) return 1;
-  std::remove(path.c_str());
-  return 0;
+  // A new file takes the old one's place when complete: an input may be the earlier merged
+  // file, which must be read as it was while the new text is written.
+  CReplacementFile file(path);
+  if (!file.IsOpen()) return 0;
+  const bool written = ftruncate(file.Descriptor(), static_cast<off_t>(TotalLength(pieces))) == 0 &&
+                       WriteMergedPieces(pieces, file.Descriptor());
+  return written && file.Commit() ? 1 : 0;
 }
 
 uint32_t CHexMergeSet::GetLowestAddress() {

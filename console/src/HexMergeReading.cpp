@@ -140,18 +140,17 @@ bool CMemoryText::Read(uint64_t offset, size_t length, std::span<uint8_t>, const
   return true;
 }
 
-CFileText::CFileText(const std::string& path) : m_file(path.c_str()) {
-  m_readable = Stamp(m_size, m_modified);
-}
+CFileText::CFileText(const std::string& path) : m_file(path.c_str()) { m_readable = TakeStamp(m_stamp); }
 
 bool CFileText::ReadRecords(CFileRecords& records) const {
   std::vector<uint8_t> buffer(kHexReadPiece + kHexMaxRecordLength);
   size_t kept = 0;
-  for (uint64_t offset = 0; records.Wanted() && offset + kept < m_size;) {
-    const auto count = static_cast<size_t>(std::min<uint64_t>(kHexReadPiece, m_size - offset - kept));
+  const uint64_t size = m_stamp.size;
+  for (uint64_t offset = 0; records.Wanted() && offset + kept < size;) {
+    const auto count = static_cast<size_t>(std::min<uint64_t>(kHexReadPiece, size - offset - kept));
     if (!m_file.ReadExactlyAt(offset + kept, buffer.data() + kept, count)) return false;
     const size_t have = kept + count;
-    const size_t taken = records.Take({buffer.data(), have}, offset, offset + have == m_size);
+    const size_t taken = records.Take({buffer.data(), have}, offset, offset + have == size);
     kept = have - taken;
     std::memmove(buffer.data(), buffer.data() + taken, kept);
     offset += taken;
@@ -160,11 +159,7 @@ bool CFileText::ReadRecords(CFileRecords& records) const {
 }
 
 bool CFileText::Read(uint64_t offset, size_t length, std::span<uint8_t> buffer, const TAKE& take) const {
-  uint64_t size = 0;
-  timespec modified{};
-  if (!Stamp(size, modified) || size != m_size || modified.tv_sec != m_modified.tv_sec ||
-      modified.tv_nsec != m_modified.tv_nsec || offset > size || length > size - offset)
-    return false;
+  if (!Unchanged() || offset > m_stamp.size || length > m_stamp.size - offset) return false;
   while (length > 0) {
     const size_t count = std::min(length, buffer.size());
     if (!m_file.ReadExactlyAt(offset, buffer.data(), count)) return false;
@@ -175,11 +170,28 @@ bool CFileText::Read(uint64_t offset, size_t length, std::span<uint8_t> buffer, 
   return true;
 }
 
-bool CFileText::Stamp(uint64_t& size, timespec& modified) const {
+bool CFileText::TakeStamp(STAMP& stamp) const {
   struct stat info {};
-  if (!m_file.ReadableSize(size) || !m_file.Stat(&info)) return false;
-  modified = info.st_mtim;
+  if (!m_file.ReadableSize(stamp.size) || !m_file.Stat(&info)) return false;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.modified = info.st_mtim;
+  stamp.changed = info.st_ctim;
+  stamp.links = info.st_nlink;
   return true;
+}
+
+bool CFileText::Unchanged() const {
+  STAMP now;
+  if (!TakeStamp(now)) return false;
+  const auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  // The modification time can be set back, the change time cannot; but the last link's removal
+  // (another file took the name) changes it too, and then no name reaches the file any more.
+  const bool sameChange = same(now.changed, m_stamp.changed) || (now.links == 0 && m_stamp.links > 0);
+  return now.device == m_stamp.device && now.inode == m_stamp.inode && now.size == m_stamp.size &&
+         same(now.modified, m_stamp.modified) && sameChange;
 }
 
 }  // namespace velmora

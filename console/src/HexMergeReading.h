@@ -77,12 +77,22 @@ class CFileText final : public IHexText {
   bool Read(uint64_t offset, size_t length, std::span<uint8_t> buffer, const TAKE& take) const override;
 
  private:
-  bool Stamp(uint64_t& size, timespec& modified) const;
+  // What tells the file as it was read from the same file changed.
+  struct STAMP {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint64_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    nlink_t links = 0;
+  };
+
+  bool TakeStamp(STAMP& stamp) const;
+  bool Unchanged() const;
 
   CReadOnlyFile m_file;
   bool m_readable = false;
-  uint64_t m_size = 0;
-  timespec m_modified{};
+  STAMP m_stamp;
 };
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 
 #include "HexTokens.h"
 #include "common/FileHelpers.h"
+#include "program/HexFile.h"
 
 namespace velmora {
 
@@ -14,6 +15,8 @@ namespace {
 constexpr size_t kShortestRecord = 11;
 constexpr size_t kMostDataBytes = 250;
 constexpr size_t kIntelHexProbeSize = 10;
+// How much of a file's start may be its byte order mark and blank lines.
+constexpr size_t kIntelHexLeadProbe = 64 * 1024;
 constexpr size_t kBinRecordSize = 16;
 constexpr uint64_t kPageSize = 0x10000;
 constexpr uint32_t kLowestCeiling = 0x0FFFFFFF;
@@ -80,16 +83,20 @@ int ParseHexRecord(std::string_view line, HEX_RECORD& record) {
 int ScanHexAddressRange(std::span<const uint8_t> text, uint32_t& lowest, uint64_t& highest) {
   uint64_t low = kLowestCeiling;
   uint64_t high = 0;
-  uint64_t base = 0;
+  // As every reader of HEX text takes them, the two address records set two parts of the base.
+  uint64_t linearBase = 0;
+  uint64_t segmentBase = 0;
   HEX_RECORD record;
   size_t at = 0;
   for (std::string_view token = NextHexToken(text, at); !token.empty(); token = NextHexToken(text, at)) {
     if (const int result = ParseHexRecord(token, record); result != kHexOk) return result;
     switch (record.type) {
-      case 0x00:
-        low = std::min(low, base + record.address);
-        high = std::max(high, base + record.address + record.count);
+      case 0x00: {
+        const uint64_t address = (linearBase + segmentBase + record.address) & 0xFFFFFFFF;
+        low = std::min(low, address);
+        high = std::max(high, address + record.count);
         break;
+      }
       case 0x01:
         lowest = static_cast<uint32_t>(low);
         highest = high;
@@ -97,10 +104,15 @@ int ScanHexAddressRange(std::span<const uint8_t> text, uint32_t& lowest, uint64_
       case 0x02:
       case 0x04:
         if (record.count != 2) return kHexBadLength;
-        base = record.type == 0x02 ? uint64_t{DataWord(record)} * 16 : uint64_t{DataWord(record)} << 16;
+        if (record.type == 0x02) {
+          segmentBase = uint64_t{DataWord(record)} << 4;
+        } else {
+          linearBase = uint64_t{DataWord(record)} << 16;
+        }
         break;
       case 0x03:
       case 0x05:
+        if (record.count != 4) return kHexBadLength;
         break;
       default:
         return kHexBadType;
@@ -150,14 +162,15 @@ int WriteHexFile(const std::string& binPath, const std::string& hexPath, uint32_
 }
 
 bool IsIntelHexText(std::span<const uint8_t> start) {
-  if (start.size() < kIntelHexProbeSize || start[0] != ':') return false;
-  return std::find(start.begin(), start.begin() + kIntelHexProbeSize, uint8_t{0}) ==
-         start.begin() + kIntelHexProbeSize;
+  const size_t colon = HexTextStart(start);
+  if (colon == std::string_view::npos || start.size() - colon < kIntelHexProbeSize) return false;
+  const auto probe = start.subspan(colon, kIntelHexProbeSize);
+  return std::find(probe.begin(), probe.end(), uint8_t{0}) == probe.end();
 }
 
 bool IsIntelHexFile(const std::string& path) {
   std::vector<uint8_t> start;
-  return LoadFileBytes(path.c_str(), start, static_cast<int32_t>(kIntelHexProbeSize)) &&
+  return LoadFileBytes(path.c_str(), start, static_cast<int32_t>(kIntelHexLeadProbe)) &&
          IsIntelHexText(start);
 }
 

@@ -88,7 +88,9 @@ inline std::string_view TokenFrom(std::span<const uint8_t> text, size_t begin, s
   return TokenAt(bytes, begin, at - begin);
 }
 
+// From at on, past blanks; at the start of a text, past its byte order mark too.
 inline size_t SkipBlanks(std::span<const uint8_t> text, size_t at) {
+  if (at == 0 && text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) at = 3;
   while (at < text.size() && kBlank[text[at]] != 0) ++at;
   return at;
 }

@@ -438,13 +438,25 @@ bool CProgramLocal::ConvertBinFile2(const CHOSEN_FILES& chosen) {
 }
 
 bool CProgramLocal::ConvertBinFile1(const CHOSEN_FILES& chosen) {
+  m_bFile1Image = false;
   if (!chosen.file1 || !Contains(m_strFile1, ".bin")) return true;
   CSelectChipDlg chipDialog(this);
   if (chipDialog.DoModal() != IDOK) return false;
   m_strBodyName = chipDialog.BodyName();
   static_cast<void>(LoadChipDescription(m_strBodyName, m_body));
   uint32_t start = HexTextToUInt(chipDialog.StartAddressText());
-  return PlaceBin(m_strFile1, start) && Convert(m_strFile1, kTempFile1, start);
+  if (!PlaceBin(m_strFile1, start)) return false;
+  // The library takes an 8-bit program file byte for byte and reads its header. As HEX text
+  // the same program lost the header: its own checksum, code-option word and write limit, the
+  // library then computing a checksum over the text.
+  m_bFile1Image = start == 0 && !chosen.file2 && !chosen.efuse && IsProgramImage(m_strFile1);
+  return m_bFile1Image || Convert(m_strFile1, kTempFile1, start);
+}
+
+bool CProgramLocal::IsProgramImage(const std::string& path) const {
+  std::vector<uint8_t> bytes;
+  return m_body.AppMaxSize == 0 && !m_strBodyName.empty() && ReadFileBytes(path.c_str(), bytes) != 0 &&
+         TrailerBodyName(bytes) == m_strBodyName;
 }
 
 bool CProgramLocal::CheckFileRanges(const std::string& path, uint32_t maxSize, uint32_t minAddr,
@@ -492,6 +504,8 @@ bool CProgramLocal::CollectAndMerge(const CHOSEN_FILES& chosen, CHexFileCache& f
     const std::string* path;
     const char* failure;
   };
+  // The image is the program itself, and no HEX text to read.
+  if (m_bFile1Image) return true;
   std::vector<ADDITION> additions;
   if (chosen.file1) additions.push_back({&m_strFile1, kHex1Failed});
   if (chosen.file2) additions.push_back({&m_strFile2, chosen.file1 ? kHex2Failed : kHex2AloneFailed});

@@ -1,20 +1,17 @@
 #include "console/TavistoUxApp.h"
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "console/TavistoUxDlg.h"
+#include "console/TerminationSignals.h"
 #include "platform/folders.h"
 #include "platform/prompt.h"
 
@@ -77,52 +74,6 @@ bool IsProcessId(const char* name) {
   }
   return true;
 }
-
-// Ctrl-C, a logout or a kill close the main window as its close box does: a handler only
-// writes a byte, the event loop does the rest.
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-  const int saved = errno;
-  const char byte = 1;
-  static_cast<void>(write(g_signalPipe[1], &byte, 1));
-  errno = saved;
-}
-
-class CTerminationSignals {
- public:
-  explicit CTerminationSignals(QWidget* window) {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0) return;
-    m_pNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(m_pNotifier, &QSocketNotifier::activated, window, [window] {
-      char bytes[16];
-      while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-      }
-      window->close();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-  }
-  ~CTerminationSignals() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    delete m_pNotifier;
-    for (int& fd : g_signalPipe) {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
-  }
-  CTerminationSignals(const CTerminationSignals&) = delete;
-  CTerminationSignals& operator=(const CTerminationSignals&) = delete;
-
- private:
-  QSocketNotifier* m_pNotifier = nullptr;
-};
 
 }  // namespace
 

@@ -182,6 +182,10 @@ constexpr uint32_t kScriptValueSize = 257;
 
 QString Qs(const std::string& text) { return QString::fromStdString(text); }
 
+// The UI thread is inside a library call, or serving another thread's call: a loop running now
+// is a dialog's, nested inside a call that the close would wait for.
+bool IsInsideNestedCall() { return IsInsideLibraryCall() || IsServingUiCall(); }
+
 }  // namespace
 
 WRITERPROPWND::WRITERPROPWND(int builtIn, std::string name, std::string caption, QWidget* control,
@@ -295,7 +299,6 @@ bool CTavistoUxDlg::OnInitDialog() {
   // sizing cursors.
   // 7.
   m_bClosing = false;
-  m_bStopRequested = false;
   m_readChip = READ_CHIP_STATE();
   // 8.
   if (LoadWriterLibrary() == 0) static_cast<void>(ShowMessage("创建烧录管理对象失败!"));
@@ -644,13 +647,31 @@ void CTavistoUxDlg::OnThemeSelected(int index) {
 }
 
 void CTavistoUxDlg::closeEvent(QCloseEvent* event) {
+  if (DeferCloseWhileNested()) {
+    event->ignore();
+    return;
+  }
   event->accept();
   EndDialog(IDCANCEL);
 }
 
 void CTavistoUxDlg::done(int result) {
+  if (DeferCloseWhileNested()) return;
   RunOnDestroy();
   CVStyleDlg::done(result);
+}
+
+bool CTavistoUxDlg::DeferCloseWhileNested() {
+  if (!IsInsideNestedCall()) return false;
+  // The call below waits for its dialog: the dialog ends with its cancel result, callbacks
+  // answer 0 so the call winds down, and the drain timer closes once it has returned.
+  if (!m_bCloseDeferred) {
+    m_bCloseDeferred = true;
+    m_closeDeferredAt.start();
+    m_bClosing = true;
+    ShutdownUiBridge();
+  }
+  return true;
 }
 
 int CTavistoUxDlg::RunOnDestroy() {
@@ -748,6 +769,13 @@ void CTavistoUxDlg::KillConnectTimer() {
 
 void CTavistoUxDlg::OnTimer(int id) {
   if (m_bInTimer) return;
+  if (m_bCloseDeferred) {
+    if (!IsInsideNestedCall())
+      close();
+    else if (m_closeDeferredAt.hasExpired(m_timings.closeWaitMs))
+      AbandonClose(kLibraryStillBusy);
+    return;
+  }
   // A library dialog's nested loop must not start new library work: the timers wait for
   // the call to return.
   if (IsInsideLibraryCall()) return;

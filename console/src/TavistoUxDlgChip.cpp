@@ -5,6 +5,7 @@
 
 #include "console/SelChipDlg.h"
 #include "console/TavistoUxDlg.h"
+#include "views/MemoryFrameDlg.h"
 #include "views/WaitCursorGuard.h"
 #include "views/WriterCalls.h"
 
@@ -16,6 +17,9 @@ constexpr char kDialogCaller[] = "CTavistoUxDlg";
 constexpr char kConnectFirst[] = "请先连接烧录器!";
 // The wait cursor stays this much longer after a request was handed over.
 constexpr uint32_t kWaitCursorHoldMs = 100;
+// The library's buffers of the writer and of the first chip.
+constexpr int kWriterBuffer = 1;
+constexpr int kFirstChipBuffer = 2;
 
 }  // namespace
 
@@ -101,6 +105,14 @@ int CTavistoUxDlg::AskChipChoice() {
   return choice.Result();
 }
 
-void CTavistoUxDlg::OnBnClickedStop() { m_bStopRequested = true; }
+void CTavistoUxDlg::HideUnfinishedRead(const WUDATA& record) {
+  // Only the dialog's own reads tell which buffer they filled.
+  if (record.caller != kDialogCaller || m_readChip.nMode == READ_CHIP_STATE::kNone) return;
+  m_pMemory->HideSource(m_readChip.nMode == READ_CHIP_STATE::kWriter
+                            ? kWriterBuffer
+                            : kFirstChipBuffer + m_readChip.nChipIndex);
+}
+
+void CTavistoUxDlg::OnBnClickedStop() { m_stops.Press(); }
 
 }  // namespace velmora

@@ -39,6 +39,13 @@ bool HasText(int kind) {
 }  // namespace
 
 int CTavistoUxDlg::OnEvent(uint32_t deviceId, int kind, intptr_t argument, intptr_t value) {
+  // Device events come from the device watch, not from a writer's command.
+  bool stop = false;
+  if (kind == WCOM_EVENT_DEVICE) {
+    m_stops.Forget(static_cast<uint32_t>(argument));
+  } else {
+    stop = m_stops.OnReport(deviceId);
+  }
   const bool onUiThread = IsUiThread();
   if (!onUiThread) WaitQueueDrain();
   if (m_bClosing) return 0;
@@ -61,13 +68,13 @@ int CTavistoUxDlg::OnEvent(uint32_t deviceId, int kind, intptr_t argument, intpt
   } else {
     QueueRecord(record);
   }
-  bool stop = true;
-  if (kind == WCOM_EVENT_PROGRESS && m_bStopRequested.compare_exchange_strong(stop, false)) return 0;
+  if (kind == WCOM_EVENT_PROGRESS && stop) return 0;
   return m_bClosing ? 0 : 1;
 }
 
 int CTavistoUxDlg::OnCommandResult(uint32_t deviceId, const char* caller, const char* cmd,
                                    const char* reply) {
+  m_stops.Forget(deviceId);
   const bool onUiThread = IsUiThread();
   if (!onUiThread) WaitQueueDrain();
   if (m_bClosing) return 0;
@@ -328,6 +335,7 @@ void CTavistoUxDlg::ProcessCommandResult(const WUDATA& record) {
   if (const int code = static_cast<int>(JsonToInt64(reply["errorCode"])); code < 0) {
     // The library reports every failed download itself, but not one abandoned in its dialogs.
     if (cmd == "writer.download" && IsAbandonedRequest(code, reply)) AppendOutput(kDownloadCancelled);
+    if (cmd == "buffer.read") HideUnfinishedRead(record);
     return;
   }
   if (cmd == "dev.open") {
@@ -336,7 +344,9 @@ void CTavistoUxDlg::ProcessCommandResult(const WUDATA& record) {
   } else if (cmd == "query.devinfo") {
     ApplyDeviceInfo(reply);
   } else if (cmd == "firm.update") {
-    QueryDeviceInfo(m_nOpenWriterId);
+    // A writer that its operator unplugged to run the new firmware is asked nothing: its return
+    // as a new writer brings the information.
+    if (m_nOpenWriterId != 0 && record.nWriterId == m_nOpenWriterId) QueryDeviceInfo(m_nOpenWriterId);
     AppendOutput("\r\n");
   } else if (cmd == "buffer.read") {
     m_pMemory->ShowSource(static_cast<int>(JsonToInt64(reply["bufferid"])));

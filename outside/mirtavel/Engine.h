@@ -1,24 +1,16 @@
-// The engine behind the VLS_* entries. Calls from the thread that initialised it (the host's
-// UI thread) are queued to one worker that runs them in one Lua state of its own, so what the
-// operator defines stays defined, and tells the host SetState(2) when it starts while idle and
-// SetState(3) when a script ends with nothing queued. Calls from any other thread (hooks on
-// writer threads, a script nested in a running one) run at once in a Lua state of their own
-// and answer the script's result. No engine lock is held while the host is called.
+// The engine behind the VLS_* entries: the current session (Session.h) from VLS_Init to
+// VLS_Uninit. Every entry answers 0 while there is none.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
-#include <string>
-#include <thread>
 
-#include "LuaScript.h"
-#include "OutputQueue.h"
+#include "Session.h"
 #include "velmora/vls.h"
 
 namespace velmora::mirtavel {
 
-class CEngine final : public IScriptHost {
+class CEngine final {
  public:
   static CEngine& Instance();
 
@@ -27,38 +19,16 @@ class CEngine final : public IScriptHost {
   int DoString(const char* text);
   int DoFile(const char* path);
   int ReadOut(char* buffer, int size);
-  // Stops running scripts at their next check or sleep, drops the queue, waits until every
-  // call has left; every entry answers 0 from then until the next Init.
+  // Stops the session (CSession::Stop); from its start every entry answers 0 until the next
+  // Init.
   void Uninit();
 
-  void Print(std::string_view text) override;
-  IVLSSite* Site() override;
-  bool StopRequested() override;
-  bool Sleep(int milliseconds) override;
-
  private:
-  struct JOB {
-    bool isFile;
-    std::string text;
-  };
-
   CEngine() = default;
-  bool Enter();
-  void Leave();
-  int Submit(JOB job);
-  static int RunJob(CLuaScript& script, const JOB& job);
-  void WorkerLoop();
+  std::shared_ptr<CSession> Current();
 
   std::mutex m_mutex;
-  std::condition_variable m_changed;
-  IVLSSite* m_site = nullptr;
-  std::thread::id m_initThread;
-  std::thread m_worker;
-  std::deque<JOB> m_jobs;
-  bool m_running = false;
-  bool m_stop = false;
-  int m_calls = 0;
-  COutputQueue m_output{64 * 1024};
+  std::shared_ptr<CSession> m_session;
 };
 
 }  // namespace velmora::mirtavel

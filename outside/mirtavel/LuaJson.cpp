@@ -4,11 +4,24 @@
 
 #include <string>
 
+#include "LuaGuards.h"
+
 namespace velmora::mirtavel {
 
 namespace {
 
 constexpr int kMaxDepth = 64;
+// About the most memory one conversion builds: a table that holds one subtable many times over
+// would otherwise be written out without end.
+constexpr size_t kMaxTextBytes = 16u << 20;
+// What a value adds to the estimate besides its text.
+constexpr size_t kValueBytes = 32;
+
+// Counts a value of that text length against the conversion's budget.
+void Spend(lua_State* state, size_t* budget, size_t length) {
+  if (length + kValueBytes > *budget) luaL_error(state, "table too large for JSON");
+  *budget -= length + kValueBytes;
+}
 
 // The length n when the table's keys are exactly the integers 1..n, else 0.
 lua_Integer SequenceLength(lua_State* state, int index) {
@@ -27,8 +40,10 @@ lua_Integer SequenceLength(lua_State* state, int index) {
   return keys == length ? length : 0;
 }
 
-Json::Value ToJsonAt(lua_State* state, int index, int depth) {
+Json::Value ToJsonAt(lua_State* state, int index, int depth, size_t* budget) {
   index = lua_absindex(state, index);
+  CheckStop(state);
+  Spend(state, budget, 0);
   switch (lua_type(state, index)) {
     case LUA_TNIL:
       return Json::Value();
@@ -41,6 +56,7 @@ Json::Value ToJsonAt(lua_State* state, int index, int depth) {
     case LUA_TSTRING: {
       size_t length = 0;
       const char* text = lua_tolstring(state, index, &length);
+      Spend(state, budget, length);
       return Json::Value(text, text + length);
     }
     case LUA_TTABLE:
@@ -54,7 +70,7 @@ Json::Value ToJsonAt(lua_State* state, int index, int depth) {
     Json::Value array(Json::arrayValue);
     for (lua_Integer i = 1; i <= length; ++i) {
       lua_rawgeti(state, index, i);
-      array.append(ToJsonAt(state, -1, depth + 1));
+      array.append(ToJsonAt(state, -1, depth + 1, budget));
       lua_pop(state, 1);
     }
     return array;
@@ -69,7 +85,8 @@ Json::Value ToJsonAt(lua_State* state, int index, int depth) {
     const char* key = lua_tolstring(state, -1, &length);
     if (key == nullptr)
       luaL_error(state, "a table key of type %s cannot be written as JSON", luaL_typename(state, -2));
-    object[std::string(key, length)] = ToJsonAt(state, -2, depth + 1);
+    Spend(state, budget, length);
+    object[std::string(key, length)] = ToJsonAt(state, -2, depth + 1, budget);
     lua_pop(state, 2);
   }
   return object;
@@ -124,6 +141,9 @@ void PushJson(lua_State* state, const Json::Value& value) {
   lua_pushnil(state);
 }
 
-Json::Value ToJson(lua_State* state, int index) { return ToJsonAt(state, index, 0); }
+Json::Value ToJson(lua_State* state, int index) {
+  size_t budget = kMaxTextBytes;
+  return ToJsonAt(state, index, 0, &budget);
+}
 
 }  // namespace velmora::mirtavel

@@ -10,7 +10,8 @@ struct lua_State;
 namespace velmora::mirtavel {
 
 void PushJson(lua_State* state, const Json::Value& value);
-// Raises a Lua error for a value JSON cannot hold (a function, a cycle or a nesting too deep).
+// Raises a Lua error for a value JSON cannot hold (a function, a cycle, a nesting too deep, or
+// more than some 16 MiB of values), and the stop error once a stop is requested.
 Json::Value ToJson(lua_State* state, int index);
 
 }  // namespace velmora::mirtavel

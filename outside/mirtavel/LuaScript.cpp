@@ -3,14 +3,15 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <vector>
 
+#include "LuaGuards.h"
 #include "LuaJson.h"
 #include "common/JsonHelpers.h"
 
@@ -18,14 +19,28 @@ namespace velmora::mirtavel {
 
 namespace {
 
-// Instructions between two looks at the stop request.
-constexpr int kStopCheckInterval = 1000;
-constexpr const char* kStopped = "script stopped";
-// What one Lua state may hold: a script that builds a huge string (string.rep) would otherwise
-// spend seconds in one library call, where no stop request reaches it.
-constexpr size_t kMemoryLimit = 256u << 20;
+// What one Lua state may hold, and all of the engine's states together: a script that builds
+// a huge string (string.rep) fails at once instead of taking the machine's memory, and one
+// state cannot take all that the others have.
+constexpr size_t kStateMemoryLimit = 256u << 20;
+constexpr size_t kEngineMemoryLimit = 512u << 20;
+// Chunk text reaches Lua's parser in pieces of this size, with a look at the stop request
+// between them: the parser runs where no hook reaches it.
+constexpr size_t kChunkPiece = 64 * 1024;
 
-IScriptHost& HostOf(lua_State* state) { return **static_cast<IScriptHost**>(lua_getextraspace(state)); }
+std::atomic<size_t>& EngineMemory() {
+  static std::atomic<size_t> used{0};
+  return used;
+}
+
+bool ReserveEngineMemory(size_t more) {
+  std::atomic<size_t>& used = EngineMemory();
+  size_t now = used.load();
+  do {
+    if (more > kEngineMemoryLimit - now) return false;
+  } while (!used.compare_exchange_weak(now, now + more));
+  return true;
+}
 
 void* Allocate(void* memory, void* block, size_t oldSize, size_t newSize) {
   size_t& used = *static_cast<size_t*>(memory);
@@ -34,11 +49,18 @@ void* Allocate(void* memory, void* block, size_t oldSize, size_t newSize) {
   if (newSize == 0) {
     std::free(block);
     used -= old;
+    EngineMemory() -= old;
     return nullptr;
   }
-  if (newSize > old && newSize - old > kMemoryLimit - used) return nullptr;
+  const size_t more = newSize > old ? newSize - old : 0;
+  if (more > kStateMemoryLimit - used || !ReserveEngineMemory(more)) return nullptr;
   void* resized = std::realloc(block, newSize);
-  if (resized != nullptr) used = used - old + newSize;
+  if (resized == nullptr) {
+    EngineMemory() -= more;
+    return nullptr;
+  }
+  used = used - old + newSize;
+  if (newSize < old) EngineMemory() -= old - newSize;
   return resized;
 }
 
@@ -46,21 +68,6 @@ int Panic(lua_State* state) {
   const char* message = lua_tostring(state, -1);
   std::fprintf(stderr, "Mirtavel: %s\n", message != nullptr ? message : "unprotected error");
   return 0;
-}
-
-void StopHook(lua_State* state, lua_Debug*);
-
-// A stopped script must not go on by catching the stop (pcall, xpcall, coroutines): from now
-// on every instruction of the thread that saw the stop, and of the main thread, fails again,
-// so the error reaches the caller of the outermost catch too.
-[[noreturn]] void FailStopped(lua_State* state) {
-  lua_sethook(state, StopHook, LUA_MASKCOUNT, 1);
-  lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
-  lua_State* main = lua_tothread(state, -1);
-  lua_pop(state, 1);
-  if (main != nullptr) lua_sethook(main, StopHook, LUA_MASKCOUNT, 1);
-  luaL_error(state, kStopped);
-  std::abort();
 }
 
 // Exceptions of jsoncpp or std become Lua errors before they reach Lua's own unwinding.
@@ -77,35 +84,79 @@ int Guarded(lua_State* state) {
   return luaL_error(state, "%s", failure);
 }
 
-void StopHook(lua_State* state, lua_Debug*) {
-  if (HostOf(state).StopRequested()) FailStopped(state);
-}
-
+// The line is built in the state, so its memory counts against the state's limit.
 int Print(lua_State* state) {
-  std::string line;
   const int count = lua_gettop(state);
+  luaL_Buffer line;
+  luaL_buffinit(state, &line);
   for (int i = 1; i <= count; ++i) {
-    size_t length = 0;
-    const char* text = luaL_tolstring(state, i, &length);
-    if (i > 1) line += '\t';
-    line.append(text, length);
-    lua_pop(state, 1);
+    if (i > 1) luaL_addchar(&line, '\t');
+    luaL_tolstring(state, i, nullptr);
+    luaL_addvalue(&line);
   }
-  line += "\r\n";
-  HostOf(state).Print(line);
+  luaL_addstring(&line, "\r\n");
+  luaL_pushresult(&line);
+  size_t length = 0;
+  const char* text = lua_tolstring(state, -1, &length);
+  HostOf(state).Print(std::string_view(text, length));
   return 0;
 }
 
-// load() as the base library has it, but text chunks only.
-int LoadText(lua_State* state) {
-  lua_settop(state, 4);
-  lua_pushvalue(state, lua_upvalueindex(1));
+// Reads the rest of a text for lua_load.
+const char* ReadText(lua_State* state, void* data, size_t* size) {
+  CheckStop(state);
+  auto& rest = *static_cast<std::string_view*>(data);
+  *size = std::min(kChunkPiece, rest.size());
+  const char* piece = rest.data();
+  rest.remove_prefix(*size);
+  return *size > 0 ? piece : nullptr;
+}
+
+// Where load() keeps the reader function's last piece, as the base library does.
+constexpr int kReaderPieceSlot = 5;
+
+// Reads load()'s chunk from the reader function at index 1.
+const char* ReadFromFunction(lua_State* state, void*, size_t* size) {
+  CheckStop(state);
+  luaL_checkstack(state, 2, "too many nested functions");
   lua_pushvalue(state, 1);
-  lua_pushvalue(state, 2);
-  lua_pushliteral(state, "t");
-  lua_pushvalue(state, 4);
-  lua_call(state, 4, LUA_MULTRET);
-  return lua_gettop(state) - 4;
+  lua_call(state, 0, 1);
+  if (lua_isnil(state, -1)) {
+    lua_pop(state, 1);
+    *size = 0;
+    return nullptr;
+  }
+  if (lua_isstring(state, -1) == 0) luaL_error(state, "reader function must return a string");
+  lua_replace(state, kReaderPieceSlot);
+  return lua_tolstring(state, kReaderPieceSlot, size);
+}
+
+// load() as the base library has it, but text chunks only, read through a stoppable reader.
+int LoadText(lua_State* state) {
+  size_t length = 0;
+  const char* text = lua_tolstring(state, 1, &length);
+  const int environment = lua_isnone(state, 4) ? 0 : 4;
+  int status = LUA_OK;
+  if (text != nullptr) {
+    const char* name = luaL_optstring(state, 2, text);
+    std::string_view rest(text, length);
+    status = lua_load(state, ReadText, &rest, name, "t");
+  } else {
+    const char* name = luaL_optstring(state, 2, "=(load)");
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    lua_settop(state, kReaderPieceSlot);
+    status = lua_load(state, ReadFromFunction, nullptr, name, "t");
+  }
+  if (status != LUA_OK) {
+    luaL_pushfail(state);
+    lua_insert(state, -2);
+    return 2;
+  }
+  if (environment != 0) {
+    lua_pushvalue(state, environment);
+    if (lua_setupvalue(state, -2, 1) == nullptr) lua_pop(state, 1);
+  }
+  return 1;
 }
 
 // xpcall's message handler runs before the error unwinds; for the stop error, which leaves
@@ -162,24 +213,45 @@ void PushReply(lua_State* state, const std::string* reply) {
   }
 }
 
+// Calls the host's commander with the request; false when the engine stopped or the host
+// has no commander.
+bool CallWriter(lua_State* state, const std::string& request, int async, int* result, std::string* reply,
+                bool* hasReply) {
+  bool called = false;
+  static_cast<void>(HostOf(state).CallSite([&](IVLSSite& site) {
+    IWriterCommander* commander = nullptr;
+    uint32_t writerId = 0;
+    if (site.GetWriter(&commander, &writerId) == 0 || commander == nullptr) return;
+    called = true;
+    char* replyText = nullptr;
+    *result = commander->ExecCommand(request.c_str(), &replyText, async);
+    *hasReply = replyText != nullptr;
+    if (*hasReply) {
+      *reply = replyText;
+      commander->FreeString(replyText);
+    }
+  }));
+  return called;
+}
+
 int VlsCall(lua_State* state) {
   const char* name = luaL_checkstring(state, 1);
   bool hasArguments = false;
   const std::string arguments = ArgumentText(state, 2, &hasArguments);
-  IVLSSite* site = HostOf(state).Site();
-  if (site == nullptr) {
-    lua_pushinteger(state, 0);
-    return 1;
-  }
-  VLSREQUEST request{0, name, hasArguments ? arguments.c_str() : nullptr, nullptr, 0};
-  const int result = site->CallUI(&request);
+  int result = 0;
   std::string reply;
-  const bool hasReply = request.reply != nullptr;
-  if (hasReply) {
-    reply = request.reply;
-    site->FreeMemory(request.reply);
-  }
+  bool hasReply = false;
+  const bool reached = HostOf(state).CallSite([&](IVLSSite& site) {
+    VLSREQUEST request{0, name, hasArguments ? arguments.c_str() : nullptr, nullptr, 0};
+    result = site.CallUI(&request);
+    hasReply = request.reply != nullptr;
+    if (hasReply) {
+      reply = request.reply;
+      site.FreeMemory(request.reply);
+    }
+  });
   lua_pushinteger(state, result);
+  if (!reached) return 1;
   PushReply(state, hasReply ? &reply : nullptr);
   return 2;
 }
@@ -188,32 +260,22 @@ int VlsWriter(lua_State* state) {
   bool hasRequest = false;
   const std::string request = ArgumentText(state, 1, &hasRequest);
   if (!hasRequest) luaL_argerror(state, 1, "a request table or JSON text");
-  const int async = lua_toboolean(state, 2);
-  IVLSSite* site = HostOf(state).Site();
-  IWriterCommander* commander = nullptr;
-  uint32_t writerId = 0;
-  if (site == nullptr || site->GetWriter(&commander, &writerId) == 0 || commander == nullptr) {
-    lua_pushinteger(state, 0);
-    return 1;
-  }
-  char* replyText = nullptr;
-  const int result = commander->ExecCommand(request.c_str(), &replyText, async);
+  int result = 0;
   std::string reply;
-  const bool hasReply = replyText != nullptr;
-  if (hasReply) {
-    reply = replyText;
-    commander->FreeString(replyText);
-  }
+  bool hasReply = false;
+  const bool called = CallWriter(state, request, lua_toboolean(state, 2), &result, &reply, &hasReply);
   lua_pushinteger(state, result);
+  if (!called) return 1;
   PushReply(state, hasReply ? &reply : nullptr);
   return 2;
 }
 
 int VlsWriterId(lua_State* state) {
-  IVLSSite* site = HostOf(state).Site();
-  IWriterCommander* commander = nullptr;
   uint32_t writerId = 0;
-  if (site == nullptr || site->GetWriter(&commander, &writerId) == 0) writerId = 0;
+  static_cast<void>(HostOf(state).CallSite([&](IVLSSite& site) {
+    IWriterCommander* commander = nullptr;
+    if (site.GetWriter(&commander, &writerId) == 0) writerId = 0;
+  }));
   lua_pushinteger(state, writerId);
   return 1;
 }
@@ -239,8 +301,10 @@ void OpenLibraries(lua_State* state) {
   lua_setglobal(state, "dofile");
   lua_pushnil(state);
   lua_setglobal(state, "loadfile");
-  lua_getglobal(state, "load");
-  lua_pushcclosure(state, LoadText, 1);
+  GuardStringLibrary(state);
+  GuardTableLibrary(state);
+  GuardFinalizers(state);
+  lua_pushcfunction(state, LoadText);
   lua_setglobal(state, "load");
   lua_getglobal(state, "xpcall");
   lua_pushcclosure(state, XpcallStoppable, 1);
@@ -277,6 +341,19 @@ int ResultOf(lua_State* state, int index) {
   }
 }
 
+struct FILE_READER {
+  std::ifstream file;
+  std::vector<char> buffer;
+};
+
+const char* ReadFile(lua_State* state, void* data, size_t* size) {
+  CheckStop(state);
+  auto& reader = *static_cast<FILE_READER*>(data);
+  reader.file.read(reader.buffer.data(), static_cast<std::streamsize>(reader.buffer.size()));
+  *size = static_cast<size_t>(reader.file.gcount());
+  return *size > 0 ? reader.buffer.data() : nullptr;
+}
+
 }  // namespace
 
 CLuaScript::CLuaScript(IScriptHost& host) : m_state(lua_newstate(Allocate, &m_memoryUsed)), m_host(host) {
@@ -284,7 +361,7 @@ CLuaScript::CLuaScript(IScriptHost& host) : m_state(lua_newstate(Allocate, &m_me
   lua_atpanic(m_state, Panic);
   *static_cast<IScriptHost**>(lua_getextraspace(m_state)) = &m_host;
   OpenLibraries(m_state);
-  lua_sethook(m_state, StopHook, LUA_MASKCOUNT, kStopCheckInterval);
+  InstallStopHook(m_state);
 }
 
 CLuaScript::~CLuaScript() {
@@ -292,9 +369,23 @@ CLuaScript::~CLuaScript() {
 }
 
 int CLuaScript::Run(std::string_view chunk, const std::string& name) {
+  std::string_view rest = chunk;
+  return Execute(ReadText, &rest, name);
+}
+
+int CLuaScript::RunFile(const std::string& path) {
+  FILE_READER reader{std::ifstream(path, std::ios::binary), std::vector<char>(kChunkPiece)};
+  if (!reader.file) {
+    m_host.Print("无法读取脚本文件: " + path + "\r\n");
+    return -1;
+  }
+  return Execute(ReadFile, &reader, "@" + path);
+}
+
+int CLuaScript::Execute(const char* (*reader)(lua_State*, void*, size_t*), void* data, const std::string& name) {
   if (m_state == nullptr) return -1;
   lua_settop(m_state, 0);
-  int status = luaL_loadbufferx(m_state, chunk.data(), chunk.size(), name.c_str(), "t");
+  int status = lua_load(m_state, reader, data, name.c_str(), "t");
   if (status == LUA_OK) status = lua_pcall(m_state, 0, 1, 0);
   int result = -1;
   if (status == LUA_OK) {
@@ -305,17 +396,6 @@ int CLuaScript::Run(std::string_view chunk, const std::string& name) {
   }
   lua_settop(m_state, 0);
   return result;
-}
-
-int CLuaScript::RunFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    m_host.Print("无法读取脚本文件: " + path + "\r\n");
-    return -1;
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return Run(text.str(), "@" + path);
 }
 
 }  // namespace velmora::mirtavel

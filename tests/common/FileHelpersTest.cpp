@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/TestFolder.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 namespace {
@@ -123,6 +126,37 @@ TEST_F(FileHelpersTest, LoadFileBytesFailsWithBytesUnchangedForMissingFilesAndFo
   EXPECT_EQ(LoadFileBytes("", bytes), 0);
   EXPECT_EQ(LoadFileBytes(nullptr, bytes), 0);
   EXPECT_EQ(bytes, before);
+}
+
+// Regression: a FIFO chosen as a program file blocked the program for ever in open(), waiting
+// for a writer that never came.
+TEST_F(FileHelpersTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+  const fs::path fifo = folder / "program.hex";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Bytes bytes{7};
+  int loaded = -1;
+  int pieces = -1;
+  int64_t modified = -1;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    loaded = LoadFileBytes(fifo.c_str(), bytes);
+    pieces = ReadFilePieces(fifo.c_str(), 16, [](std::span<const uint8_t>, uint64_t) { return true; });
+    modified = GetFileModifiedTime(fifo.c_str());
+    done = true;
+  });
+  const bool refusedAtOnce = testkit::WaitUntil([&] { return done.load(); });
+  // A reader stuck in open() is let go by a writer's open, so the test fails instead of hanging.
+  static_cast<void>(testkit::WaitUntil([&] {
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) close(writer);
+    return done.load();
+  }));
+  reader.join();
+  EXPECT_TRUE(refusedAtOnce);
+  EXPECT_EQ(loaded, 0);
+  EXPECT_EQ(pieces, 0);
+  EXPECT_EQ(modified, 0);
+  EXPECT_EQ(bytes, Bytes{7});
 }
 
 TEST_F(FileHelpersTest, LoadFileBytesRefusesAFileOf4GiBRatherThanCuttingItsSize) {

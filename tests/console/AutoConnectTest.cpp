@@ -165,6 +165,18 @@ TEST_F(AutoConnectTest, UnpluggingTheOpenWriterReturnsTheDialogToUnconnectedAndR
   EXPECT_EQ(Output(), QStringLiteral("设备插入: Dev-4\n设备移除: Dev-4\n设备移除: Dev-3\n"));
 }
 
+// Regression: an updated writer that its operator unplugged before the update's end came in
+// left no writer to ask, and "请先连接烧录器!" popped up; its return brings the information.
+TEST_F(AutoConnectTest, FirmwareUpdateOfAWriterAlreadyGoneAsksNothing) {
+  CTavistoUxDlg& dialog = Open(QuietTimers());
+  Connect();
+  ASSERT_EQ(dialog.OnEvent(0, WCOM_EVENT_DEVICE, 3, DEVICE_REMOVED), 1);
+  ASSERT_EQ(dialog.OnCommandResult(3, "CTavistoUxDlg", "firm.update", R"({"errorCode":0})"), 1);
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.QueuedRecords() == 0; }));
+  EXPECT_TRUE(m_prompt.Asked().empty());
+  EXPECT_TRUE(m_commander.RequestsOf("query.devinfo").empty());
+}
+
 TEST_F(AutoConnectTest, DeviceInformationNeedsAWriter) {
   CTavistoUxDlg& dialog = Open();
   dialog.QueryDeviceInfo(0);

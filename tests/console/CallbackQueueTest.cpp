@@ -68,15 +68,43 @@ TEST_F(CallbackQueueTest, ClosingDropsTheQueuedRecordsUnhandled) {
   EXPECT_EQ(dialog.OpenWriterId(), 0u);
 }
 
-TEST_F(CallbackQueueTest, StopIsTakenByTheNextProgressEventOnly) {
+// Regression: "停止" set one flag that the first progress report of any writer took, so with two
+// writers at work only one stopped, and a press after a command's last report stopped the next.
+TEST_F(CallbackQueueTest, StopStopsEveryRunningCommandUntilItEndsAndNothingLater) {
   CTavistoUxDlg& dialog = Open();
+  auto progress = [&](uint32_t writer) {
+    return dialog.OnEvent(writer, WCOM_EVENT_PROGRESS, Text("烧录"), 0x10001);
+  };
+  auto end = [&](uint32_t writer) {
+    static_cast<void>(dialog.OnCommandResult(writer, "CTavistoUxDlg", "chip.write", R"({"errorCode":0})"));
+  };
   dialog.Button(CTavistoUxDlg::kStopId)->click();
-  EXPECT_EQ(dialog.OnEvent(3, WCOM_EVENT_MESSAGE, Text("仍在烧录"), 0), 1);
+  EXPECT_EQ(progress(3), 1) << "pressed while nothing ran";
+  end(3);
+
+  EXPECT_EQ(dialog.OnEvent(3, WCOM_EVENT_MESSAGE, Text("烧录中"), 0), 1);
+  EXPECT_EQ(progress(4), 1);
+  dialog.Button(CTavistoUxDlg::kStopId)->click();
+  EXPECT_EQ(dialog.OnEvent(3, WCOM_EVENT_MESSAGE, Text("仍在烧录"), 0), 1)
+      << "only progress answers the stop";
+  EXPECT_EQ(progress(3), 0);
+  EXPECT_EQ(progress(4), 0);
+  EXPECT_EQ(progress(3), 0) << "until the command ends";
+  EXPECT_EQ(progress(5), 1) << "a command that started after the press";
+
+  end(3);
+  EXPECT_EQ(progress(3), 1) << "the next command of writer 3";
+  EXPECT_EQ(progress(4), 0) << "writer 4 still runs the stopped command";
   std::thread worker([&] {
-    EXPECT_EQ(dialog.OnEvent(3, WCOM_EVENT_PROGRESS, Text("烧录"), 0x10001), 0);
-    EXPECT_EQ(dialog.OnEvent(3, WCOM_EVENT_PROGRESS, Text("烧录"), 0x10001), 1);
+    EXPECT_EQ(progress(4), 0);
+    end(4);
+    EXPECT_EQ(progress(4), 1);
   });
   worker.join();
+  // A writer that went away takes its stop with it.
+  dialog.Button(CTavistoUxDlg::kStopId)->click();
+  static_cast<void>(dialog.OnEvent(0, WCOM_EVENT_DEVICE, 5, DEVICE_REMOVED));
+  EXPECT_EQ(progress(5), 1);
 }
 
 struct ProgressRow {

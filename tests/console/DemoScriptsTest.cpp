@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "DemoStation.h"
+#include "common/FileHelpers.h"
 #include "views/CommandView.h"
 #include "views/ScriptEngine.h"
 
@@ -22,15 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a sample shows the operator when it ran to its end.
+// What a sample shows the operator when it ran to its end, and what the chip holds then.
 struct SAMPLE_SCRIPT {
   const char* file;  // below the program folder
   const char* lastLine;
-  int programState;  // the main dialog's afterwards
+  int programState;     // the main dialog's afterwards
+  const char* written;  // the program file the chip holds, below the program folder; null: none
 };
 
+// Regression: the station sample ended with a green "写入成功" although it had only downloaded
+// the program into the writer; the chip stayed blank.
 constexpr SAMPLE_SCRIPT kSamples[] = {
-    {"samples/station.vls", "写入成功", PROGRAM_STATE_DOWNLOADED},
+    {"samples/station.vls", "写入成功: 芯片已烧录并校验", PROGRAM_STATE_DOWNLOADED,
+     "samples/VLX8A04_demo.bin"},
 };
 
 class CWorkingFolder {
@@ -54,6 +60,8 @@ class DemoScriptsTest : public ShellTest {
     LoadDemoCatalogue(m_server);
     SetConfigValue(kConfigGlobal, kConfigHomeUrl, m_server.BaseUrl().c_str());
     m_station.AddWriter(testkit::SimTransport::kHid);
+    // The station sample's chip.
+    ASSERT_TRUE(m_station.InsertBodyChip(0, "VLX8A04"));
   }
 
   // The console's transcript.
@@ -97,11 +105,18 @@ TEST_F(DemoScriptsTest, EverySampleScriptRunsToItsEnd) {
     ASSERT_TRUE(RunEventsUntil([&] { return ended > endedBefore; }, 60000)) << Console();
     const std::string output = Console().substr(before);
     EXPECT_EQ(output.find("脚本错误"), std::string::npos) << output;
-    EXPECT_TRUE(output.ends_with(std::string(sample.lastLine) + "\r\n")) << output;
+    EXPECT_TRUE(output.ends_with(std::string(sample.lastLine) + "\r\n" + CCommandView::kPrompt)) << output;
     // The download's reply reaches the window after the script has its answer.
     EXPECT_TRUE(RunEventsUntil([&] { return dialog.ProgramState() == sample.programState; }))
         << dialog.ProgramState() << "\n"
         << Output().toStdString();
+    if (sample.written == nullptr) continue;
+    std::vector<uint8_t> program;
+    ASSERT_EQ(LoadFileBytes(JoinPath(ProgramFolder(), sample.written).c_str(), program), 1);
+    const std::vector<uint8_t> chip = m_station.Writer(0).Chip(1)->Memory();
+    // The file's header behind the chip's program space stays with the writer.
+    program.resize(chip.size(), 0xFF);
+    EXPECT_EQ(chip, program) << "the chip holds the program";
   }
 }
 

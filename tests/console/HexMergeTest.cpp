@@ -1,5 +1,8 @@
 #include "console/HexMerge.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include "testkit/Objcopy.h"
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/TestFolder.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 namespace {
@@ -46,6 +50,16 @@ class HexMergeTest : public testkit::ProgramFolderTest {
     EXPECT_EQ(set.WriteMergedFile(), 1);
     EXPECT_TRUE(testkit::ObjcopyHexToBin(home / "config/TempMerge.hex", home / "merged.bin"));
     return ReadTextFile(home / "merged.bin");
+  }
+
+  // The names in the program's config folder that an interrupted or failed save would leave.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home / "config")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("TempMerge") != std::string::npos && name != "TempMerge.hex") names.push_back(name);
+    }
+    return names;
   }
 
   CHexMergeSet set;
@@ -255,6 +269,59 @@ TEST_F(HexMergeTest, AFileReplacedUnderItsNameStillGivesWhatWasRead) {
   WriteTextFile(home / "new.hex", kFlashA2);
   fs::rename(home / "new.hex", home / "flash.hex");
   EXPECT_EQ(Written(), kFlashA);
+}
+
+// Regression: an earlier merged file chosen as an input was cut and overwritten while it was
+// still being read, which failed the merge and removed the file.
+TEST_F(HexMergeTest, AnEarlierMergedFileAsAnInputIsMergedNotLost) {
+  Merge("flash.hex", kFlashA);
+  ASSERT_EQ(Written(), kFlashA);
+  CHexMergeSet again;
+  ASSERT_TRUE(again.MergeHexFile(CHexMergeSet::MergedFilePath()));
+  ASSERT_TRUE(again.MergeHexFile(File("option.hex", kOption)));
+  ASSERT_EQ(again.WriteMergedFile(), 1);
+  EXPECT_EQ(ReadTextFile(CHexMergeSet::MergedFilePath()),
+            ":020000040800F2\r\n:04000000AABBCCDDEE\r\n"
+            ":020000041FFFDC\r\n:04F80000556677884A\r\n"
+            ":00000001FF\r\n");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// Regression: a merge that failed removed the earlier merged file; it now stays whole, and the
+// new text, never completed, leaves nothing behind.
+TEST_F(HexMergeTest, AMergeThatFailsLeavesTheEarlierMergedFileWhole) {
+  Merge("flash.hex", kFlashA);
+  ASSERT_EQ(Written(), kFlashA);
+  CHexMergeSet next;
+  ASSERT_TRUE(next.MergeHexFile(File("option.hex", kOption)));
+  WriteTextFile(home / "option.hex", std::string(kOption) + ":00000001FF\r\n");
+  EXPECT_EQ(next.WriteMergedFile(), 0);
+  EXPECT_EQ(ReadTextFile(CHexMergeSet::MergedFilePath()), kFlashA);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// Regression: an edit of the same size whose modification time was put back passed the check
+// that the file is as it was read, and its new bytes went into the merged file.
+TEST_F(HexMergeTest, ASameSizeEditWithItsTimePutBackFailsTheMergedFile) {
+  const std::string flash = File("flash.hex", kFlashA);
+  struct stat read {};
+  ASSERT_EQ(stat(flash.c_str(), &read), 0);
+  ASSERT_TRUE(set.MergeHexFile(flash));
+  // The change time moves in the clock's steps: the edit must come at least one step later.
+  const fs::path probe = home / "probe";
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    WriteTextFile(probe, "x");
+    struct stat now {};
+    return stat(probe.c_str(), &now) == 0 && (now.st_ctim.tv_sec != read.st_ctim.tv_sec ||
+                                              now.st_ctim.tv_nsec != read.st_ctim.tv_nsec);
+  }));
+  ASSERT_EQ(std::string(kFlashA).size(), std::string(kFlashA2).size());
+  WriteTextFile(flash, kFlashA2);
+  const timespec times[2] = {read.st_atim, read.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, flash.c_str(), times, 0), 0);
+  EXPECT_EQ(set.MergedText(), "");
+  EXPECT_EQ(set.WriteMergedFile(), 0);
+  EXPECT_FALSE(fs::exists(CHexMergeSet::MergedFilePath()));
 }
 
 }  // namespace

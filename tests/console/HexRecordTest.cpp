@@ -106,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"LinearBase", ":020000040800F2\n:0100100041AE\r\n:0200000041427B\n:00000001FF\n", kHexOk,
                  0x08000000, 0x08000011},
         ScanCase{"SegmentBase", ":020000021000EC :0100100041AE :00000001FF", kHexOk, 0x10010, 0x10011},
+        // As objcopy takes them, and every reader of the writer library.
+        ScanCase{"BothBasesAddUp", ":020000040001F9\n:020000021000EC\n:0100100041AE\n:00000001FF\n", kHexOk,
+                 0x20010, 0x20011},
+        ScanCase{"ByteOrderMarkAndBlankLinesFirst", "\xEF\xBB\xBF\r\n \n:0100000041BE\n:00000001FF\n", kHexOk,
+                 0, 1},
+        ScanCase{"StartRecordOfTwoBytes", ":0100000041BE\n:020000050000F9\n:00000001FF\n", kHexBadLength},
         ScanCase{"RecordsAfterTheEndAreNotRead", ":0100000041BE\n:00000001FF\n:0200000446", kHexOk, 0, 1},
         ScanCase{"StartRecordsIgnored", ":0100000041BE\n:0400000508000000EF\n:00000001FF\n", kHexOk, 0, 1},
         ScanCase{"LowestHeldBelow0x10000000", ":020000041000EA\n:0100000041BE\n:00000001FF\n", kHexOk,
@@ -203,7 +209,7 @@ TEST_F(WriteHexFileTest, ReportsFilesItCannotOpenOrCreate) {
   EXPECT_EQ(WriteHexFile(bin.string(), (folder / "no/such/folder.hex").string(), 0), kHexCannotCreate);
 }
 
-TEST(IsIntelHexFileTest, LooksAtTheFirstTenBytes) {
+TEST(IsIntelHexFileTest, LooksAtTheFirstTenBytesFromItsFirstColon) {
   const fs::path folder = testkit::MakeTestFolder();
   const struct {
     const char* name;
@@ -220,6 +226,8 @@ TEST(IsIntelHexFileTest, LooksAtTheFirstTenBytes) {
                    11),
        false},
       {"zero after ten", std::string(":000000010\0", 11), true},
+      {"byte order mark and blank lines first", "\xEF\xBB\xBF\r\n \t\n:00000001FF\r\n", true},
+      {"blank lines only", "\r\n\r\n \n", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

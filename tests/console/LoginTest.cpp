@@ -29,8 +29,6 @@ namespace shelltest {
 
 namespace {
 
-constexpr char kSeparator[] = "----------------------------------------------\r\n";
-
 std::string LoginUid() {
   return GetSettingString(CLoginDlg::kSettingsSection, CLoginDlg::kLoginUidKey, "<none>");
 }

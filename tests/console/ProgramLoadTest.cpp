@@ -26,8 +26,6 @@ namespace shelltest {
 
 namespace {
 
-constexpr char kSeparator[] = "----------------------------------------------\r\n";
-
 struct LoadRow {
   const char* name;
   const char* localPath;

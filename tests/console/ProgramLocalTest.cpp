@@ -9,12 +9,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/HexMerge.h"
@@ -27,6 +32,7 @@
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/TestFolder.h"
 #include "testkit/UiTestHelpers.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 namespace {
@@ -181,6 +187,23 @@ TEST_F(ProgramLocalTest, Files1And2MergeWithTheLowestAddress) {
   Check(CProgramLocal::kUseFile2Id)->setChecked(true);
   ASSERT_TRUE(PressOk()) << LastBox();
   EXPECT_EQ(dialog_.FilePath(), CHexMergeSet::MergedFilePath());
+  EXPECT_EQ(dialog_.StartAddress(), 0x200u);
+  const std::string image = Image(dialog_.FilePath());
+  EXPECT_EQ(image, std::string(0x100, 'a') + std::string(0x100000 - 0x300, '\xFF') + std::string(0x40, 'b'));
+}
+
+// A HEX file behind a byte order mark and a blank line was taken as a BIN file: no chip list,
+// and a merge that added nothing of it.
+TEST_F(ProgramLocalTest, AHexFileBehindAByteOrderMarkIsHexWithAllItsRecords) {
+  const std::string plain = HexFile("plain.hex", 0x200, 0x100, 'a');
+  ChooseFile1(File("app.hex", "\xEF\xBB\xBF\r\n" + ReadTextFile(plain)));
+  EXPECT_FALSE(dialog_.ChipList()->isHidden());
+  ChooseChip("APPBOOT");
+  ChooseFile2(HexFile("boot.hex", 0x100000, 0x40, 'b'));
+  Check(CProgramLocal::kUseFile1Id)->setChecked(true);
+  Check(CProgramLocal::kUseFile2Id)->setChecked(true);
+  ASSERT_TRUE(PressOk()) << LastBox();
+  EXPECT_EQ(dialog_.BodyName(), "APPBOOT");
   EXPECT_EQ(dialog_.StartAddress(), 0x200u);
   const std::string image = Image(dialog_.FilePath());
   EXPECT_EQ(image, std::string(0x100, 'a') + std::string(0x100000 - 0x300, '\xFF') + std::string(0x40, 'b'));
@@ -368,6 +391,53 @@ TEST_F(ProgramLocalTest, ABinFile1WithoutAChipTakesTheBodyNameFromItsLastBlock) 
   WriteTextFile(program, std::string(0x10800, '\0').replace(0x10400, 9, "VLX32M128"));
   EXPECT_FALSE(PressOk());
   EXPECT_EQ(LastBox(), program + kBeyond);
+}
+
+// Regression: the merged file of an earlier OK, chosen as file 1, was deleted by the merge
+// that read it, and OK failed.
+TEST_F(ProgramLocalTest, AnEarlierMergedFileChosenAsFile1IsMergedAgain) {
+  ChooseFile1(HexFile("app.hex", 0x200, 0x100, 'a'));
+  ChooseChip("PLAIN");
+  ChooseFile2(HexFile("boot.hex", 0x1000, 0x40, 'b'));
+  Check(CProgramLocal::kUseFile1Id)->setChecked(true);
+  Check(CProgramLocal::kUseFile2Id)->setChecked(true);
+  ASSERT_TRUE(PressOk()) << LastBox();
+  ChooseFile1(TempPath("TempMerge.hex"));
+  ChooseChip("PLAIN");
+  ChooseFile2(HexFile("extra.hex", 0x2000, 0x10, 'c'));
+  ASSERT_TRUE(PressOk()) << LastBox();
+  EXPECT_EQ(dialog_.FilePath(), CHexMergeSet::MergedFilePath());
+  EXPECT_EQ(dialog_.StartAddress(), 0x200u);
+  EXPECT_EQ(Image(dialog_.FilePath()), std::string(0x100, 'a') + std::string(0x1000 - 0x300, '\xFF') +
+                                           std::string(0x40, 'b') + std::string(0x2000 - 0x1040, '\xFF') +
+                                           std::string(0x10, 'c'));
+}
+
+// Regression: a FIFO chosen as file 1 hung the program in open(), waiting for a writer.
+TEST_F(ProgramLocalTest, AFifoChosenAsFile1IsRefusedWithoutHanging) {
+  const fs::path fifo = home / "program.hex";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> answered{false};
+  std::atomic<bool> letGo{false};
+  // A hang is ended by a writer's open, so the test fails instead of waiting for ever.
+  std::thread watchdog([&] {
+    if (testkit::WaitUntil([&] { return answered.load(); })) return;
+    letGo = true;
+    static_cast<void>(testkit::WaitUntil([&] {
+      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) close(writer);
+      return answered.load();
+    }));
+  });
+  ChooseFile1(fifo.string());
+  Check(CProgramLocal::kUseFile1Id)->setChecked(true);
+  const bool ok = PressOk();
+  answered = true;
+  watchdog.join();
+  EXPECT_FALSE(letGo.load()) << "the choice waited for a writer";
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(LastBox(), fifo.string() + kBeyond);
+  EXPECT_TRUE(dialog_.ChipList()->isHidden());
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ inline void SetConfigValue(const char* section, const char* key, const char* val
   ASSERT_TRUE(WritePrivateProfileString(section, key, value, ProgramConfigPath().c_str()));
 }
 
+// The line the output pane shows before each program load and login follow-up.
+inline constexpr char kSeparator[] = "----------------------------------------------\r\n";
+
 // Timers that never fire by themselves during a test unless it asks for them.
 inline CTavistoUxDlg::TIMINGS QuietTimers() { return {10, 600000, 600000}; }
 

@@ -1,6 +1,9 @@
 // Closing the main window while a script is inside the writer library or will not stop: the
 // library goes only after the calls in flight have ended, and what does not end in time makes
 // the program tell the operator and end without freeing what the stuck thread still reaches.
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +18,7 @@
 
 #include "ShellFixture.h"
 #include "platform/library.h"
+#include "views/MyPropList.h"
 #include "testkit/ProbeEngine.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/TempFolder.h"
@@ -190,6 +194,27 @@ TEST_F(ShutdownTest, ALibraryCallThatDoesNotEndInTimeMakesTheCloseTellTheOperato
         static_cast<void>(RunScriptString("vls.call('LOGIN', {userid = 'op', pwd = 'pw'})"));
         if (!RunEventsUntil([&] { return library.InFlight() == 1; })) std::_Exit(99);
         dialog.close();
+      },
+      testing::ExitedWithCode(1), "box: 烧录管理对象仍在执行命令, 程序无法正常关闭, 将直接退出。");
+}
+
+// A close asked for inside a library call waits for the call to return; one that never does
+// (its loop ignores the end of the dialogs) ends the program as a stuck call does.
+TEST_F(ShutdownTest, ACloseInsideALibraryCallThatNeverReturnsStillEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CStderrPrompt boxes;
+        SetCurrentPrompt(&boxes);
+        CTavistoUxDlg& dialog = OpenOn(m_commander, 100);
+        m_commander.SetOnExec([&dialog](const Json::Value& request) {
+          if (JsonToString(request["cmd"]) != "EditCodeOption") return;
+          QTimer::singleShot(0, &dialog, [&dialog] { dialog.close(); });
+          QEventLoop stuck;
+          stuck.exec();
+        });
+        static_cast<CMyPropList*>(dialog.FindPane("codeoption", 0)->pControl)->ClickCommand(0);
+        std::_Exit(99);
       },
       testing::ExitedWithCode(1), "box: 烧录管理对象仍在执行命令, 程序无法正常关闭, 将直接退出。");
 }

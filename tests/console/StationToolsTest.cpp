@@ -15,9 +15,11 @@
 #include "mcu8v0/MCU8Executor.h"
 #include "platform/folders.h"
 #include "platform/ui/kit/KitListCtrl.h"
+#include "platform/ui/kit/KitProp.h"
 #include "testhost/InProcessCommander.h"
 #include "testkit/SimStation.h"
 #include "testkit/TimeScale.h"
+#include "views/MyPropList.h"
 #include "views/WriterCalls.h"
 
 namespace velmora {
@@ -56,13 +58,32 @@ class OnModal {
   QTimer m_timer;
 };
 
+// Picks the demonstration's firmware package 04.20 (version 1044) in the version dialog.
+void ChooseDemonstrationFirmware(CFirmVerSelDlg& versions) {
+  for (int row = 0; row < versions.List()->GetItemCount(); ++row) {
+    if ((*versions.Entry(row))["ver"] == "04.20") versions.List()->setCurrentItem(versions.List()->topLevelItem(row));
+  }
+  versions.OkButton()->click();
+}
+
 class StationToolsTest : public ShellTest {
  protected:
-  CTavistoUxDlg& OpenOnStation() {
+  CTavistoUxDlg& OpenOnStation(const writersim::SIM_V0_SETTINGS& settings = {}) {
     m_station.PlugHid("w1");
+    m_station.Writer(0).Configure(settings);
     CTavistoUxDlg& dialog = Open({10, 1, 500}, testhost::InProcessCommander({.mcu8v0 = &CreateQuickV0}));
     EXPECT_TRUE(RunEventsUntil([&] { return dialog.OpenWriterId() != 0 && !dialog.Catalog().empty(); }));
     return dialog;
+  }
+
+  // The text of a row of the writer pane's "烧录器" group; empty when there is none.
+  static QString WriterRow(CTavistoUxDlg& dialog, const QString& name) {
+    if (dialog.WriterPane()->GetPropertyCount() == 0) return {};
+    const CKitProp* writer = dialog.WriterPane()->GetProperty(0);
+    for (int i = 0; i < writer->GetSubItemsCount(); ++i) {
+      if (writer->GetSubItem(i)->GetName() == name) return writer->GetSubItem(i)->GetValue().toString();
+    }
+    return {};
   }
 
   bool Asked(const std::string& text) const {
@@ -105,13 +126,7 @@ TEST_F(StationToolsTest, SerialNumberFileOfTheLoadedSample) {
 
 TEST_F(StationToolsTest, FirmwareFromTheLocalCacheIsFlashed) {
   CTavistoUxDlg& dialog = OpenOnStation();
-  OnModal<CFirmVerSelDlg> choose([](CFirmVerSelDlg& versions) {
-    for (int row = 0; row < versions.List()->GetItemCount(); ++row) {
-      if ((*versions.Entry(row))["ver"] == "04.20")
-        versions.List()->setCurrentItem(versions.List()->topLevelItem(row));
-    }
-    versions.OkButton()->click();
-  });
+  OnModal<CFirmVerSelDlg> choose(ChooseDemonstrationFirmware);
   dialog.UpdateFirmware(false);
   ASSERT_TRUE(RunEventsUntil([&] { return Output().contains(QStringLiteral("更新固件程序完成")); }));
   std::vector<uint8_t> package;
@@ -119,6 +134,26 @@ TEST_F(StationToolsTest, FirmwareFromTheLocalCacheIsFlashed) {
   const std::vector<uint8_t> image = m_station.Writer(0).FirmwareImage();
   ASSERT_GE(image.size(), package.size());
   EXPECT_TRUE(std::equal(package.begin(), package.end(), image.begin()));
+}
+
+// Regression: the updated writer waited for a power cycle, answered every command that it
+// needs one, and the pane kept the old version. The operator unplugs it and plugs it in again.
+TEST_F(StationToolsTest, UpdatedWriterComesBackAndThePaneShowsItsNewFirmware) {
+  writersim::SIM_V0_SETTINGS settings;
+  settings.firmwareVersion = 0x0413;
+  settings.replugAfterUpdateMs = 20;
+  CTavistoUxDlg& dialog = OpenOnStation(settings);
+  const uint32_t updated = dialog.OpenWriterId();
+  ASSERT_EQ(WriterRow(dialog, QStringLiteral("固件版本")), QStringLiteral("00.00.00.00"));
+  OnModal<CFirmVerSelDlg> choose(ChooseDemonstrationFirmware);
+  dialog.UpdateFirmware(false);
+  ASSERT_TRUE(RunEventsUntil([&] {
+    return dialog.OpenWriterId() != 0 && dialog.OpenWriterId() != updated &&
+           WriterRow(dialog, QStringLiteral("固件版本")) == QStringLiteral("04.14.00.00");
+  })) << Output().toStdString();
+  EXPECT_TRUE(Output().contains(QStringLiteral("设备移除: Dev-%1").arg(updated)));
+  EXPECT_FALSE(Asked("请先连接烧录器!"));
+  EXPECT_EQ(dialog.Button(CTavistoUxDlg::kWriterStatusId)->text(), QStringLiteral("MCU8Bit Kordane"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The script engine stand-in, loaded as the console loads it: the worker and its states, hooks
-// on other threads, output, the vls table, the sandbox, and stopping.
+// on other threads, output, the vls table, the sandbox, the library functions it guards, and
+// stopping.
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -152,6 +154,30 @@ class MirtavelTest : public testing::Test {
     int result = -100;
     std::thread([&] { result = m_engine.doString(script); }).join();
     return result;
+  }
+  // Starts the script, which prints "in" first, on the worker or on a hook thread, stops the
+  // engine once the script runs, and starts the engine again. The stop must return and a hook's
+  // call answer -1; the product promises a second, the bounds only keep a loaded machine from
+  // failing the test.
+  void ExpectAStopEnds(const std::string& script, bool onWorker) {
+    auto result = std::make_shared<std::atomic<int>>(-100);
+    if (onWorker) {
+      EXPECT_EQ(m_engine.doString(script.c_str()), 0);
+    } else {
+      std::thread([this, script, result] { *result = m_engine.doString(script.c_str()); }).detach();
+    }
+    OutputUntil("in\r\n");
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    std::thread([this, stopped] {
+      m_engine.uninit();
+      *stopped = true;
+    }).detach();
+    ASSERT_TRUE(testkit::WaitUntil([&] { return stopped->load(); }, 60s));
+    if (!onWorker) {
+      ASSERT_TRUE(testkit::WaitUntil([&] { return result->load() != -100; }, 60s));
+      EXPECT_EQ(*result, -1);
+    }
+    ASSERT_EQ(m_engine.init(&m_site), 1);
   }
   bool WaitFinished(size_t count = 1) {
     return testkit::WaitUntil([&] {
@@ -370,22 +396,288 @@ TEST_F(MirtavelTest, AStopCannotBeCaughtSoEveryStubbornScriptEnds) {
       << "until a stop, xpcall's handler runs as usual";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::thread hook;
-    if (row.onWorker) {
-      EXPECT_EQ(m_engine.doString(row.script), 0);
-    } else {
-      hook = std::thread([this, &row] { EXPECT_EQ(m_engine.doString(row.script), -1); });
-    }
-    OutputUntil("in\r\n");
-    auto stopped = std::make_shared<std::atomic<bool>>(false);
-    std::thread([this, stopped] {
-      m_engine.uninit();
-      *stopped = true;
-    }).detach();
-    EXPECT_TRUE(testkit::WaitUntil([&] { return stopped->load(); }, 30s));
-    if (hook.joinable()) hook.join();
-    ASSERT_EQ(m_engine.init(&m_site), 1);
+    ExpectAStopEnds(row.script, row.onWorker);
+    if (HasFatalFailure()) return;
   }
+}
+
+// Each runs (after printing "in") where no instruction hook reached it: inside a C function of
+// the library, or in a finalizer.
+TEST_F(MirtavelTest, AStopEndsScriptsInLongLibraryCallsAndFinalizers) {
+  struct Row {
+    const char* name;
+    const char* script;
+  } rows[] = {
+      {"string.rep of empty pieces", "while true do string.rep('', 1e15) end"},
+      {"table.move over an empty range", "table.move({}, 1, 1e15, 2)"},
+      {"backtracking pattern", "string.find(string.rep('a', 3000), '.-.-.-.-b')"},
+      {"gsub with a backtracking pattern", "string.gsub(string.rep('a', 3000), '.-.-.-.-b', '')"},
+      {"finalizer that loops", "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()"},
+      {"loop, then a looping finalizer at close",
+       "setmetatable({}, {__gc = function() while true do end end}) while true do end"},
+      {"loop, then a looping close of a to-be-closed variable",
+       "local x <close> = setmetatable({}, {__close = function() while true do end end}) while true do end"},
+      {"table.insert under a huge __len", "table.insert(setmetatable({}, {__len = function() return 1e15 end}), 1, 0)"},
+      {"table.remove under a huge __len", "table.remove(setmetatable({}, {__len = function() return 1e15 end}), 1)"},
+      {"table.concat of a C __index", "table.concat(setmetatable({}, {__index = rawlen}), '', 1, 1e15)"},
+      {"table.sort with a C comparison", "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end}), rawequal)"},
+      {"load of a huge chunk", "load(string.rep(';', 64 << 20))"},
+      {"vls.call of a table shared without end",
+       "local t = {} for i = 1, 60 do t = {t, t} end vls.call('Caption', t)"},
+  };
+  for (const bool onWorker : {true, false}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (onWorker ? " on the worker" : " on a hook thread"));
+      ExpectAStopEnds(std::string("print('in') ") + row.script, onWorker);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_F(MirtavelTest, LibraryCallsWhoseWorkTheirArgumentsDoNotBoundAnswerAtOnce) {
+  struct Row {
+    const char* script;
+    int result;
+  } rows[] = {
+      {"return #string.rep('', math.maxinteger)", 0},
+      {"return #string.rep('', 1e15, '')", 0},
+      {"return string.find(string.rep('a', 1 << 23), string.rep('a', 1 << 20) .. 'b', 1, true) == nil", 1},
+      {"return string.find(string.rep('a', 1 << 23), string.rep('a', 1 << 20) .. 'b') == nil", 1},
+      {"return #string.rep('ab', 1 << 20, ',')", (3 << 20) - 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    auto result = std::make_shared<std::atomic<int>>(-100);
+    std::thread([this, script = std::string(row.script), result] {
+      *result = m_engine.doString(script.c_str());
+    }).detach();
+    ASSERT_TRUE(testkit::WaitUntil([&] { return result->load() != -100; }, 30s));
+    EXPECT_EQ(*result, row.result);
+  }
+}
+
+TEST_F(MirtavelTest, FinalizersRunOnceWithTheGcTheMetatableHasThenAndAtTheStatesClose) {
+  EXPECT_EQ(RunElsewhere("local log = {}\n"
+                         "local mt = {__gc = true}\n"
+                         "setmetatable({name = 'a'}, mt)\n"
+                         "local function gc(o) log[#log + 1] = o.name end\n"
+                         "mt.__gc = gc\n"
+                         "local late = {}\n"
+                         "setmetatable({name = 'b'}, late)\n"
+                         "late.__gc = gc\n"
+                         "collectgarbage() collectgarbage()\n"
+                         "return #log == 1 and log[1] == 'a' and rawget(mt, '__gc') == gc "
+                         "and getmetatable(setmetatable({}, mt)) == mt"),
+            1);
+  EXPECT_EQ(RunElsewhere("keep = setmetatable({}, {__gc = function() vls.call('Closed') end}) return 1"), 1);
+  ASSERT_EQ(m_site.Calls().size(), 1u) << "a finalizer runs when its state closes";
+  EXPECT_EQ(m_site.Calls()[0].command, "Closed");
+  EXPECT_EQ(RunElsewhere("local ok, e = pcall(setmetatable, setmetatable({}, {__metatable = 1}), {})\n"
+                         "return not ok and e:find('protected') ~= nil"),
+            1);
+}
+
+// The guarded functions against Lua's own, case by case: results and error messages alike.
+TEST_F(MirtavelTest, GuardedLibraryFunctionsAnswerAsLuasOwn) {
+  const char* cases[] = {
+      "string.find('hello world', 'o w')",
+      "string.find('hello world', 'o', 6)",
+      "string.find('hello', 'l+')",
+      "string.find('hello', '(l)(l)')",
+      "string.find('a.b', '.', 1, true)",
+      "string.find('a.b', '.')",
+      "string.find('abc', '', 10)",
+      "string.find('abc', '', 4)",
+      "string.find('abc', 'c', -1)",
+      "string.find('abc', 'a', -10)",
+      "string.find('abc', '^b')",
+      "string.find('x = 12, y = 3', '(%a)%s*=%s*(%d+)')",
+      "string.find('a\\0b', '\\0', 1, true)",
+      "string.match('key = value', '^(%w+)%s*=%s*(%w+)$')",
+      "string.match('  trim  ', '^%s*(.-)%s*$')",
+      "string.match('THE (quick) fox', '%((%a+)%)')",
+      "string.match('f(a(b)c)d', '%b()')",
+      "string.match('f(a(b', '%b()')",
+      "string.match('THE (quick) fox', '%f[%a]%a+', 5)",
+      "string.match('hello', '()ll()')",
+      "string.match('abcabc', '(abc)%1')",
+      "string.match('[x]', '[%[]')",
+      "string.match('a-b', '[a-]+')",
+      "string.match('m', '[a-z]')",
+      "string.match('2024-01-31', '(%d+)-(%d+)-(%d+)')",
+      "string.match('abc', '[^%l]')",
+      "string.match('ABc', '%u+')",
+      "string.match('A1_b', '[%w_]+')",
+      "string.match('a$b', 'a$b')",
+      "string.match('ab', 'b$')",
+      "string.match('aaa', 'a-b')",
+      "string.match('aaab', 'a-b')",
+      "string.match('ab', 'a?b')",
+      "string.match('b', 'a?b')",
+      "string.match('a.b', '%.')",
+      "string.match('x', '%')",
+      "string.match('x', '[a')",
+      "string.match('x', '(x')",
+      "string.match('x', 'x)')",
+      "string.match('x', '(x)%2')",
+      "string.match('x', '%b')",
+      "string.match('x', '%fx')",
+      "string.match(string.rep('a', 40), string.rep('(a)', 33))",
+      "string.match(string.rep('a', 300), string.rep('a?', 250))",
+      "string.gsub('hello world', 'o', '0')",
+      "string.gsub('hello world', '(%w+)', '<%1>')",
+      "string.gsub('hello world', '%w+', '%0 %0', 1)",
+      "string.gsub('abc', '', '-')",
+      "string.gsub('abc', '%w*', '-')",
+      "string.gsub('hello', 'l', {l = 'L'})",
+      "string.gsub('hello', '.', function(c) if c == 'l' then return false end return c:upper() end)",
+      "string.gsub('abc', '%w', '%2')",
+      "string.gsub('abc', '%w', '%x')",
+      "string.gsub('abc', '%w', '%%')",
+      "string.gsub('abc', '^a', 'x')",
+      "string.gsub('abc', 'b', 5)",
+      "string.gsub('abc', '()b', '%1')",
+      "string.gsub('abc', 'b', true)",
+      "string.gsub('abc', '.', {a = true})",
+      "string.gsub('abc', '.', '-', 0)",
+      "string.gsub(123, 2, 9)",
+      "(function() local r = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do r[#r + 1] = k .. v end "
+      "return table.concat(r, ';') end)()",
+      "(function() local r = {} for w in ('one two  three'):gmatch('%a+') do r[#r + 1] = w end "
+      "return table.concat(r, '|') end)()",
+      "(function() local n = 0 for w in ('abc'):gmatch('') do n = n + 1 end return n end)()",
+      "(function() local n = 0 for w in ('abcabc'):gmatch('b', 3) do n = n + 1 end return n end)()",
+      "(function() local n = 0 for w in ('abc'):gmatch('.', 10) do n = n + 1 end return n end)()",
+      "(function() local r = {} for a, b in ('x1y2'):gmatch('()%d()') do r[#r + 1] = a .. b end "
+      "return table.concat(r, ',') end)()",
+      "string.rep('ab', 3, ',')",
+      "string.rep('ab', 0)",
+      "string.rep('', 5, '')",
+      "string.rep('', 3, ',')",
+      "string.rep('x', 1, 'sep')",
+      "string.rep('x', -1)",
+      "string.rep('abc', 5, '--')",
+      "string.rep('x', math.maxinteger)",
+      "string.rep('xx', math.maxinteger)",
+      "table.concat({1, 2, 3}, ', ')",
+      "table.concat({1, 2, 3}, ', ', 2, 3)",
+      "table.concat({}, 'x')",
+      "table.concat({1, {}, 3})",
+      "table.concat({'a', 'b'}, '', 3, 2)",
+      "table.concat(setmetatable({}, {__index = function(_, i) return i * 10 end, "
+      "__len = function() return 3 end}), ',')",
+      "table.concat(5)",
+      "(function() local t = {1, 2, 3} table.insert(t, 'x') table.insert(t, 1, 'y') "
+      "return table.concat(t, ',') end)()",
+      "table.insert({1, 2, 3}, 5, 'x')",
+      "table.insert({1, 2, 3}, 1, 2, 3)",
+      "table.insert(nil, 1)",
+      "(function() local t = {1, 2, 3} local a = table.remove(t) local b = table.remove(t, 1) "
+      "return a, b, table.concat(t, ',') end)()",
+      "(function() local t = {} return table.remove(t), #t end)()",
+      "table.remove({1}, 3)",
+      "(function() local t = {1, 2, 3, 4, 5} table.move(t, 2, 4, 1) return table.concat(t, ',') end)()",
+      "(function() local t = {1, 2, 3, 4, 5} table.move(t, 1, 3, 3) return table.concat(t, ',') end)()",
+      "table.concat(table.move({1, 2, 3}, 1, 3, 2, {}), ',', 2, 4)",
+      "table.move({}, 1, math.maxinteger, 2)",
+      "table.move({}, -1, math.maxinteger, 1)",
+      "(function() local t = {5, 2, 8, 1} table.sort(t) return table.concat(t, ',') end)()",
+      "(function() local t = {5, 2, 8, 1} table.sort(t, function(a, b) return a > b end) "
+      "return table.concat(t, ',') end)()",
+      "table.sort({3, 'a', 1})",
+      "table.sort({3, 2}, 5)",
+      "table.sort({3}, 5)",
+      "table.sort(nil)",
+      "load('return 1 + 1')()",
+      "load('return ...', 'chunk', 't', {})(5)",
+      "load('return +')",
+      "load('x = ', '=name')",
+      "load(function() return nil end) ~= nil",
+      "(function() local parts = {'return ', '4', '2'} local i = 0 "
+      "return load(function() i = i + 1 return parts[i] end)() end)()",
+      "load(function() return {} end)",
+      "load(nil)",
+      "setmetatable({}, 5)",
+      "getmetatable(setmetatable({}, {__metatable = 'locked'}))",
+  };
+  std::string script =
+      "local function show(...) local t = table.pack(...) local out = {} "
+      "for i = 1, t.n do out[i] = type(t[i]) .. ':' .. tostring(t[i]) end return table.concat(out, ',') end\n";
+  for (const char* expression : cases) {
+    script += std::string("print(show(pcall(function() return ") + expression + " end)))\n";
+  }
+
+  std::string expected;
+  lua_State* lua = luaL_newstate();
+  ASSERT_NE(lua, nullptr);
+  luaL_openlibs(lua);
+  lua_pushlightuserdata(lua, &expected);
+  lua_pushcclosure(
+      lua,
+      [](lua_State* state) {
+        auto& out = *static_cast<std::string*>(lua_touserdata(state, lua_upvalueindex(1)));
+        out += luaL_checkstring(state, 1);
+        out += "\r\n";
+        return 0;
+      },
+      1);
+  lua_setglobal(lua, "print");
+  ASSERT_EQ(luaL_loadbuffer(lua, script.data(), script.size(), "=console"), LUA_OK);
+  ASSERT_EQ(lua_pcall(lua, 0, 0, 0), LUA_OK) << lua_tostring(lua, -1);
+  lua_close(lua);
+
+  std::string got;
+  auto result = std::make_shared<std::atomic<int>>(-100);
+  std::thread worker([this, &script, result] { *result = m_engine.doString(script.c_str()); });
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    got += TakeOutput();
+    return result->load() != -100;
+  }));
+  worker.join();
+  got += TakeOutput();
+  EXPECT_EQ(*result, 0);
+  size_t at = 0;
+  size_t expectedAt = 0;
+  for (const char* expression : cases) {
+    const size_t end = got.find("\r\n", at);
+    const size_t expectedEnd = expected.find("\r\n", expectedAt);
+    ASSERT_NE(end, std::string::npos) << expression;
+    ASSERT_NE(expectedEnd, std::string::npos) << expression;
+    EXPECT_EQ(got.substr(at, end - at), expected.substr(expectedAt, expectedEnd - expectedAt)) << expression;
+    at = end + 2;
+    expectedAt = expectedEnd + 2;
+  }
+}
+
+TEST_F(MirtavelTest, ThePrintedLineAndAllStatesTogetherStayWithinTheMemoryLimits) {
+  EXPECT_EQ(RunElsewhere("local s = string.rep('x', 1 << 26) print(s, s, s, s, s)"), -1);
+  EXPECT_NE(OutputUntil("not enough memory").find("not enough memory"), std::string::npos);
+
+  // Two states hold 192 MiB each; a third may not take as much, though it alone could. The
+  // bounds are for a loaded machine under the thread sanitizer, where copying is slow.
+  auto stopped = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 2; ++i) {
+    std::thread([this, stopped] {
+      const int result = m_engine.doString("local a = string.rep('x', 64 << 20) local b = a .. a "
+                                           "print('held') vls.sleep(600000)");
+      if (result == -1) ++*stopped;
+    }).detach();
+  }
+  std::string text;
+  ASSERT_TRUE(testkit::WaitUntil(
+      [&] {
+        text += TakeOutput();
+        return text.find("held\r\nheld\r\n") != std::string::npos;
+      },
+      180s));
+  EXPECT_EQ(RunElsewhere("local ok, e = pcall(function() local a = string.rep('x', 64 << 20) return a .. a end)\n"
+                         "return not ok and tostring(e):find('not enough memory') ~= nil"),
+            1);
+  m_engine.uninit();
+  ASSERT_TRUE(testkit::WaitUntil([&] { return stopped->load() == 2; }, 180s)) << "the stop ends both holders";
+  ASSERT_EQ(m_engine.init(&m_site), 1);
+  EXPECT_EQ(RunElsewhere("local a = string.rep('x', 64 << 20) return #(a .. a) == 128 << 20"), 1)
+      << "the memory of ended scripts is given back";
 }
 
 TEST_F(MirtavelTest, AScriptsMemoryIsLimitedSoAHugeStringFailsAtOnce) {

@@ -27,11 +27,13 @@ bool CheckOk(const Bytes& frame) {
 }
 
 // 0x09 payload with the program and read sizes in 16-bit words (each given as words - 1).
+// The chip's program space is as large as the program.
 Bytes WriteConfig(uint32_t programWords, uint32_t readWords) {
   Bytes payload(29, 0);
   for (int i = 0; i < 4; ++i) {
     payload[6 + i] = static_cast<uint8_t>((programWords - 1) >> (24 - 8 * i));
     payload[10 + i] = static_cast<uint8_t>((readWords - 1) >> (24 - 8 * i));
+    payload[14 + i] = payload[6 + i];
   }
   return payload;
 }
@@ -140,6 +142,26 @@ TEST(SimWriterTest, TransferThatWasNotClosedLeavesNothingForTheNextDownload) {
   EXPECT_TRUE(writer.WriterBuffer().empty());
   Ask(writer, 0x8D);
   EXPECT_TRUE(writer.TimingData().empty());
+}
+
+// Regression: a program transfer stopped in its middle left the writer with the program before
+// it and the record of that one's download, so a write after it programmed the old program.
+TEST(SimWriterTest, ProgramTransferStoppedInItsMiddleLeavesNoProgramToWrite) {
+  CSimWriter writer;
+  Ask(writer, 0x09, WriteConfig(256, 256));
+  Ask(writer, 0x16, Bytes(256, 0x11));
+  Ask(writer, 0x16, Bytes(256, 0x22));
+  Ask(writer, 0xC8);
+  Ask(writer, 0x0A, {0, 0, 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0});
+  ASSERT_EQ(writer.WriterBuffer().size(), 512u);
+
+  Ask(writer, 0x16, Bytes(256, 0x33));
+  EXPECT_TRUE(writer.WriterBuffer().empty()) << "the store is overwritten from the first chunk";
+  const Bytes state = Ask(writer, 0x0B);
+  EXPECT_EQ(Bytes(state.begin() + 5, state.begin() + 14), Bytes(9, 0)) << "no record of a download";
+  EXPECT_EQ(Ask(writer, 0x12)[4], writer.Settings().noProgramStatus);
+  EXPECT_EQ(Ask(writer, 0x13)[4], writer.Settings().noProgramStatus);
+  EXPECT_TRUE(writer.Chip(1)->IsBlank());
 }
 
 struct ChipCase {

@@ -1,4 +1,5 @@
-// A file opened for reading that closes itself; reads either give every byte asked for or fail.
+// A regular file opened for reading that closes itself; anything else (a FIFO, a device, a
+// folder) does not open. Reads either give every byte asked for or fail.
 #pragma once
 
 #include <sys/stat.h>

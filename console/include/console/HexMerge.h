@@ -71,9 +71,9 @@ class CHexMergeSet {
   void MergeFileSet(const CHexMergeSet& file);
 
   // Writes the segments in address order (of segments with one start only the first) and then
-  // the trailing records to "config/TempMerge.hex" in the program folder: 1, or 0 when the file
-  // cannot be created or written or a file read has changed since (no file is then left
-  // behind).
+  // the trailing records to "config/TempMerge.hex" in the program folder, as a new file that
+  // replaces the earlier one only when complete: 1, or 0 when the file cannot be created or
+  // written or a file read has changed since (the earlier file is then left as it was).
   [[nodiscard]] int WriteMergedFile();
   // The same to another file.
   [[nodiscard]] int WriteMergedFile(const std::string& path);

@@ -43,9 +43,10 @@ struct HEX_RECORD {
 [[nodiscard]] int ParseHexRecord(std::string_view line, HEX_RECORD& record);
 
 // The lowest data address and the address one past the highest data byte of a HEX text,
-// whose records are separated by blanks or line ends. The first bad record ends the scan with
-// its code; a 02 or 04 record must carry two data bytes (else kHexBadLength); kHexBadType for a
-// type above 5 or when no end-of-file record comes. Lowest reports at most 0x0FFFFFFF.
+// whose records are separated by blanks or line ends (a byte order mark may start it). The
+// first bad record ends the scan with its code; a 02 or 04 record must carry two data bytes,
+// a 03 or 05 record four (else kHexBadLength); kHexBadType for a type above 5 or when no
+// end-of-file record comes. Lowest reports at most 0x0FFFFFFF.
 [[nodiscard]] int ScanHexAddressRange(std::span<const uint8_t> text, uint32_t& lowest, uint64_t& highest);
 // The same for a file; kHexCannotOpen when it cannot be read.
 [[nodiscard]] int ScanHexAddressRange(const std::string& path, uint32_t& lowest, uint64_t& highest);
@@ -58,10 +59,11 @@ struct HEX_RECORD {
 // run past 0xFFFFFFFF.
 [[nodiscard]] bool BinToHexText(std::span<const uint8_t> bytes, uint32_t start, std::string& text);
 
-// Whether the text starts like a HEX file: at least ten bytes, the first ':', none of the
-// first ten zero.
+// Whether the text starts like a HEX file: its first ':' behind no more than a byte order
+// mark and blank lines (the writer library's HexTextStart), followed by at least nine bytes,
+// none of those ten zero.
 bool IsIntelHexText(std::span<const uint8_t> start);
-// The same for the file's first bytes; false when it cannot be read.
+// The same for the file's first 64 KiB; false when it cannot be read.
 bool IsIntelHexFile(const std::string& path);
 
 }  // namespace velmora

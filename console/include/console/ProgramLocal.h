@@ -1,8 +1,9 @@
 // The local program set-up ("程序", dialog 189): the operator picks a chip model, up to three
 // program files (the application image, a boot or NVDS image, an EFUSE image) and the write
 // mode. OK checks the files against the chip's ranges and limits, turns BIN files into HEX in
-// the program folder's "config" folder, merges several files into one and hands back one
-// program path, the body name, the mode, the start address and the chip's description.
+// the program folder's "config" folder (all but an 8-bit program image, which goes as it is),
+// merges several files into one and hands back one program path, the body name, the mode, the
+// start address and the chip's description.
 #pragma once
 
 #include <QString>
@@ -102,6 +103,9 @@ class CProgramLocal : public CVStyleDlg {
   [[nodiscard]] bool LoadDescriptionForOk();
   [[nodiscard]] bool ConvertBinFile2(const CHOSEN_FILES& chosen);
   [[nodiscard]] bool ConvertBinFile1(const CHOSEN_FILES& chosen);
+  // Whether the BIN file is a program image of the chosen 8-bit body, its program header
+  // naming that body.
+  [[nodiscard]] bool IsProgramImage(const std::string& path) const;
   [[nodiscard]] bool PlaceBin(const std::string& path, uint32_t& start);
   [[nodiscard]] bool Convert(std::string& path, const char* tempName, uint32_t start);
   [[nodiscard]] bool CheckRanges(const CHOSEN_FILES& chosen, CHexFileCache& files);
@@ -141,6 +145,8 @@ class CProgramLocal : public CVStyleDlg {
   int m_nMode = 12;
   uint32_t m_nStartAddress = 0;
   bool m_bFile1IsHex = false;
+  // File 1 is a program image handed on as it is, with nothing to convert or merge.
+  bool m_bFile1Image = false;
   // Hidden choices take no part in OK.
   bool m_bFile2Shown = false;
   bool m_bEfuseShown = false;

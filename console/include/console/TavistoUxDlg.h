@@ -5,6 +5,7 @@
 // itself and shows what the library sends into its named panes.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include "console/CheckUpdateDlg.h"
 #include "console/ScriptRunFolder.h"
 #include "console/SingleInstance.h"
+#include "console/StopRequests.h"
 #include "console/WuDataPool.h"
 #include "program/BodyInfo.h"
 #include "velmora/WriterCommander.h"
@@ -387,6 +389,10 @@ class CTavistoUxDlg : public CVStyleDlg,
   void OnThemeSelected(int index);
   void OnCreate();
   void OnDestroy();
+  // True when a close cannot run now because the UI thread is inside a call it would wait
+  // for: the call's dialogs are ended and the close is carried out once the call returned, or
+  // given up as a stuck library call is when it has not returned within the close's wait.
+  bool DeferCloseWhileNested();
   // A library call or the script engine did not end in time: tells the operator and ends the
   // process at once, without freeing anything those threads can still reach.
   [[noreturn]] void AbandonClose(const char* text);
@@ -425,6 +431,9 @@ class CTavistoUxDlg : public CVStyleDlg,
   // The chip to read: its index, -1 for all chips, or kChipChoiceCancelled.
   int AskChipChoice();
   void SendChipRequest(const char* cmd, bool waitCursor);
+  // A read of the dialog's that did not end: the memory window drops the buffer's rows, which
+  // would show an earlier read's bytes or a part of this one's.
+  void HideUnfinishedRead(const WUDATA& record);
   Json::Value WriterRequest(const char* cmd) const;
   // Program loading: the record's state and id read together.
   PROGRAM_RECORD ProgramSnapshot();
@@ -441,8 +450,10 @@ class CTavistoUxDlg : public CVStyleDlg,
   int m_nConnectTimer = 0;
   int m_nConnectInterval = 0;
   bool m_bInTimer = false;
+  bool m_bCloseDeferred = false;
+  QElapsedTimer m_closeDeferredAt;
   std::atomic<bool> m_bClosing{false};
-  std::atomic<bool> m_bStopRequested{false};
+  CStopRequests m_stops;
   std::string m_strTitle;
   // Guards m_login and m_program, which script engine threads reach too.
   std::mutex m_recordLock;

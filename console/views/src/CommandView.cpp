@@ -244,6 +244,11 @@ int CCommandView::InputStart() const {
   return m_editor.GetLength() - start >= 2 ? static_cast<int>(start) + 2 : -1;
 }
 
+bool CCommandView::LastLineIsInput() const {
+  const LRESULT lines = m_editor.GetLineCount();
+  return m_editor.GetLineString(lines > 0 ? lines - 1 : 0).rfind(kPrompt, 0) == 0;
+}
+
 bool CCommandView::EditorHasFocus() const {
   const QWidget* editorWidget = WidgetOfWindow(m_editor.GetSafeHwnd());
   return editorWidget != nullptr && editorWidget->hasFocus();
@@ -400,7 +405,9 @@ int CCommandView::OnScriptFinished() {
   const bool submitted = m_submitted != 0;
   EndRun();
   m_submitted = 0;
-  if (submitted) ShowPrompt(1);
+  // A script started elsewhere (a file run from the main window) left its last output line where
+  // the operator types: without a prompt of its own Enter ran nothing.
+  if (submitted || !LastLineIsInput()) ShowPrompt(1);
   emit ScriptEnded();
   SubmitPastedLines();
   return 0;
@@ -413,7 +420,8 @@ void CCommandView::OnScriptStarted() {
 int CCommandView::OnTimer() {
   if (m_timerGuard || IsClosing()) return 0;
   m_timerGuard = true;
-  if (!g_firstPromptWritten.exchange(true)) ShowPrompt(0);
+  // A script that ended before the first tick may have written the prompt already.
+  if (!g_firstPromptWritten.exchange(true) && !LastLineIsInput()) ShowPrompt(0);
   PullOutput();
   m_timerGuard = false;
   return 1;

@@ -328,8 +328,12 @@ void CMemoryFrameDlg::SetDataSource(uint32_t writerId, int unitSize) {
   m_pGrid->EndSourceChange();
 }
 
-void CMemoryFrameDlg::ShowSource(int bufferId) {
-  m_pGrid->ShowSource(bufferId, true);
+void CMemoryFrameDlg::ShowSource(int bufferId) { ChangeSource(bufferId, true); }
+
+void CMemoryFrameDlg::HideSource(int bufferId) { ChangeSource(bufferId, false); }
+
+void CMemoryFrameDlg::ChangeSource(int bufferId, bool show) {
+  m_pGrid->ShowSource(bufferId, show);
   UpdateSourceChecks();
   (void)m_pGrid->GoToAddress(m_pGrid->Layout().Top(), true);
   ShowTopAddress();

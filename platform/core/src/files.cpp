@@ -93,29 +93,50 @@ bool ReadWholeFile(const std::string& path, std::string* contents) {
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view contents) {
-  std::string target;
-  if (path.empty() || !ResolveTarget(path, &target)) {
-    SetLastError(path.empty() ? ERROR_INVALID_PARAMETER : Win32ErrorFromErrno(errno));
-    return false;
-  }
-  struct stat existing {};
-  const mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
-  const std::string folder = FolderOf(target);
-  std::string temp = folder + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
+  CReplacementFile file(path);
+  if (!file.IsOpen()) return false;
+  if (!WriteAll(file.Descriptor(), contents)) {
     FailWithErrno();
     return false;
   }
-  const bool written = WriteAll(fd, contents) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  const int writeErrno = errno;
-  if (close(fd) != 0 || !written || rename(temp.c_str(), target.c_str()) != 0) {
-    SetLastError(Win32ErrorFromErrno(written ? errno : writeErrno));
-    unlink(temp.c_str());
+  return file.Commit();
+}
+
+CReplacementFile::CReplacementFile(const std::string& path) {
+  if (path.empty() || !ResolveTarget(path, &m_target)) {
+    SetLastError(path.empty() ? ERROR_INVALID_PARAMETER : Win32ErrorFromErrno(errno));
+    return;
+  }
+  struct stat existing {};
+  m_mode = stat(m_target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
+  m_folder = FolderOf(m_target);
+  m_temp = m_folder + "/." + m_target.substr(m_target.rfind('/') + 1) + ".XXXXXX";
+  m_fd = mkostemp(m_temp.data(), O_CLOEXEC);
+  if (m_fd < 0) FailWithErrno();
+}
+
+CReplacementFile::~CReplacementFile() { Discard(); }
+
+bool CReplacementFile::Commit() {
+  if (m_fd < 0) return false;
+  const bool flushed = fchmod(m_fd, m_mode) == 0 && fsync(m_fd) == 0;
+  const int flushErrno = errno;
+  const bool closed = close(m_fd) == 0;
+  m_fd = -1;
+  if (!flushed || !closed || rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    SetLastError(Win32ErrorFromErrno(flushed ? errno : flushErrno));
+    unlink(m_temp.c_str());
     return false;
   }
-  SyncFolder(folder);
+  SyncFolder(m_folder);
   return true;
+}
+
+void CReplacementFile::Discard() {
+  if (m_fd < 0) return;
+  close(m_fd);
+  m_fd = -1;
+  unlink(m_temp.c_str());
 }
 
 bool MoveFileOver(const std::string& source, const std::string& target) {

@@ -101,18 +101,28 @@ int OpenWindowOnUiThread(const PromptWindowFactory& factory, const std::string& 
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
-// Qt's own dialog, not the desktop's, so it follows the kit's theme.
+// The window a question comes from: the modal dialog the operator is in, else the active
+// window. The active window alone lags behind a dialog that has just closed (a file chooser)
+// and may be none: the question then opened unowned, behind a dialog that stays on top and
+// that took no clicks while the question waited.
+QWidget* QuestionOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+// Qt's own dialog, not the desktop's, so it follows the kit's theme; above its owner.
 void PrepareDialog(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setWindowModality(Qt::ApplicationModal);
+  if (StaysOnTop(dialog.parentWidget())) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
 bool AskFileOnUiThread(const FILE_DIALOG_REQUEST& request, std::string& path) {
   const bool save = request.mode == FileDialogMode::Save;
   QString title = Qs(request.title);
   if (title.isEmpty()) title = save ? QStringLiteral("另存为") : QStringLiteral("打开");
-  QFileDialog dialog(QApplication::activeWindow(), title);
+  QFileDialog dialog(QuestionOwner(), title);
   PrepareDialog(dialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -129,7 +139,7 @@ bool AskFileOnUiThread(const FILE_DIALOG_REQUEST& request, std::string& path) {
 }
 
 bool AskFolderOnUiThread(const std::string& title, std::string& path) {
-  QFileDialog dialog(QApplication::activeWindow(), title.empty() ? QStringLiteral("选择文件夹") : Qs(title));
+  QFileDialog dialog(QuestionOwner(), title.empty() ? QStringLiteral("选择文件夹") : Qs(title));
   PrepareDialog(dialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -168,9 +178,8 @@ void UnregisterPromptWindow(const std::string& name) {
 }
 
 int CQtPrompt::MessageBox(const std::string& text, const std::string& caption, UINT type) {
-  return CallOnUiThread(
-      [&] { return CKitMessageBox::Show(Qs(text), Qs(caption), type, QApplication::activeWindow()); },
-      CancelResultOf(type));
+  return CallOnUiThread([&] { return CKitMessageBox::Show(Qs(text), Qs(caption), type, QuestionOwner()); },
+                        CancelResultOf(type));
 }
 
 bool CQtPrompt::AskFile(const FILE_DIALOG_REQUEST& request, std::string& path) {

@@ -50,6 +50,7 @@ struct Bridge {
   QSocketNotifier* notifier = nullptr;
   std::vector<OpenDialog> openDialogs;
   std::vector<QPointer<QDialog>> openWindows;
+  int servingDepth = 0;
 };
 
 Bridge& TheBridge() {
@@ -94,7 +95,9 @@ void ServeQueued() {
       b.queue.pop_front();
       call->state = Call::State::Running;
     }
+    ++b.servingDepth;
     const bool ran = RunGuarded(*call->work);
+    --b.servingDepth;
     {
       std::lock_guard lock(b.mutex);
       call->state = ran ? Call::State::Done : Call::State::Cancelled;
@@ -206,6 +209,8 @@ bool ShowBridgedWindow(QDialog& window) {
   window.show();
   return true;
 }
+
+bool IsServingUiCall() { return IsUiThread() && TheBridge().servingDepth > 0; }
 
 size_t QueuedUiCalls() {
   Bridge& b = TheBridge();

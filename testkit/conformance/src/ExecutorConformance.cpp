@@ -4,10 +4,12 @@
 #include <atomic>
 #include <iterator>
 
+#include "common/FileHelpers.h"
 #include "common/WriterErrors.h"
 #include "conformance/ExecutorAdapter.h"
 #include "testhost/InProcessCommander.h"
 #include "testkit/ProcessThreads.h"
+#include "testkit/TestFolder.h"
 
 namespace velmora {
 
@@ -17,6 +19,9 @@ namespace {
 
 using testhost::HOST_REPLY;
 
+// What a writer that holds no program of the loaded one is refused with.
+constexpr char kDownloadAgainText[] = "烧录器中没有当前加载的程序，请重新下载程序!";
+
 const std::vector<CONFORMANCE_ROW> kRows = {
     {"OpenRunsTheHandshake", Operation::kOpen, Fault::kNone},
     {"OpenWithoutAnAnswerFails", Operation::kOpen, Fault::kNoReply},
@@ -24,6 +29,8 @@ const std::vector<CONFORMANCE_ROW> kRows = {
     {"OpenOfAWriterGoneMidHandshakeFails", Operation::kOpen, Fault::kUnplugMidTransfer},
 
     {"DownloadStoppedMidTransferIsCancelled", Operation::kDownload, Fault::kStopMidTransfer},
+    {"DownloadOfAWriterGoneMidTransferFails", Operation::kDownload, Fault::kUnplugMidTransfer},
+    {"DownloadRefusedEndsAtOnceWithTheWritersStatus", Operation::kDownload, Fault::kRefusal},
 
     {"BlankCheckOfABlankChipPasses", Operation::kBlankCheck, Fault::kNone},
     {"BlankCheckWithoutAnAnswerFails", Operation::kBlankCheck, Fault::kNoReply},
@@ -36,11 +43,17 @@ const std::vector<CONFORMANCE_ROW> kRows = {
     {"ProgramWithAFailingStatusFails", Operation::kProgram, Fault::kFailingStatus},
     {"ProgramOfAWriterGoneMidTransferFails", Operation::kProgram, Fault::kUnplugMidTransfer},
     {"ReleaseMidProgramTransferEndsCleanly", Operation::kProgram, Fault::kReleaseMidTransfer},
+    {"ProgramAfterALateFailureGetsItsOwnAnswer", Operation::kProgram, Fault::kLateFailure},
+
+    {"ProgramAfterAnotherProgramWasLoadedIsRefused", Operation::kProgram, Fault::kAnotherProgramLoaded},
+    {"ProgramAfterAStoppedDownloadIsRefused", Operation::kProgram, Fault::kAnotherDownloadStopped},
 
     {"VerifyOfTheWrittenChipPasses", Operation::kVerify, Fault::kNone},
     {"VerifyWithoutAnAnswerFails", Operation::kVerify, Fault::kNoReply},
     {"VerifyWithABadCheckByteFails", Operation::kVerify, Fault::kBadCheckByte},
     {"VerifyWithAFailingStatusFails", Operation::kVerify, Fault::kFailingStatus},
+    {"VerifyAfterAnotherProgramWasLoadedIsRefused", Operation::kVerify, Fault::kAnotherProgramLoaded},
+    {"VerifyAfterAStoppedDownloadIsRefused", Operation::kVerify, Fault::kAnotherDownloadStopped},
 
     {"ReadBackGivesTheChipsData", Operation::kReadBack, Fault::kNone},
     {"ReadBackWithoutAnAnswerFails", Operation::kReadBack, Fault::kNoReply},
@@ -49,11 +62,14 @@ const std::vector<CONFORMANCE_ROW> kRows = {
     {"ReadBackOfAWriterGoneMidTransferFails", Operation::kReadBack, Fault::kUnplugMidTransfer},
     {"ReleaseMidReadBackEndsCleanly", Operation::kReadBack, Fault::kReleaseMidTransfer},
     {"ReadBackStoppedMidTransferIsCancelled", Operation::kReadBack, Fault::kStopMidTransfer},
+    {"ReadBackRefusedEndsAtOnceWithTheWritersStatus", Operation::kReadBack, Fault::kRefusal},
 
     {"EraseLeavesTheChipBlank", Operation::kErase, Fault::kNone},
     {"EraseWithoutAnAnswerFails", Operation::kErase, Fault::kNoReply},
     {"EraseWithABadCheckByteFails", Operation::kErase, Fault::kBadCheckByte},
     {"EraseWithAFailingStatusFails", Operation::kErase, Fault::kFailingStatus},
+
+    {"FirmwareUpdateRunsToItsEndThroughAStop", Operation::kFirmwareUpdate, Fault::kStopMidTransfer},
 };
 
 Json::Value Targeted(Json::Value request, uint32_t writerId) {
@@ -131,7 +147,15 @@ class CConformanceRun {
       case Fault::kReleaseMidTransfer:
         return ReleaseEndsCleanly(operation);
       case Fault::kStopMidTransfer:
-        return StoppedAndRecovers(operation);
+        return operation == Operation::kFirmwareUpdate ? UpdateRunsThroughAStop()
+                                                       : StoppedAndRecovers(operation);
+      case Fault::kAnotherProgramLoaded:
+      case Fault::kAnotherDownloadStopped:
+        return RefusedUntilDownloaded(operation, fault);
+      case Fault::kLateFailure:
+        return FailsAndGetsItsOwnAnswer(operation);
+      case Fault::kRefusal:
+        return RefusedAtOnce(operation);
     }
   }
 
@@ -192,17 +216,50 @@ class CConformanceRun {
     EXPECT_GE(Request(operation).code, 1) << "and serves the next request";
   }
 
+  // A writer gone is gone on either link.
   void FailsAndLosesTheWriter(Operation operation) {
     adapter_->InjectFault(operation, Fault::kUnplugMidTransfer, *writer_);
     const HOST_REPLY failed = Request(operation);
     EXPECT_LT(failed.code, 1);
     EXPECT_FALSE(failed.json["errorMsg"].asString().empty());
-    if (case_.transport == testkit::SimTransport::kHid) {
-      const uint32_t id = Id();
-      EXPECT_TRUE(host_.WaitForEvent(
-          [id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, DEVICE_REMOVED); }));
-      EXPECT_EQ(Request(operation).code, WRITER_E_NO_TARGET);
-    }
+    const uint32_t id = Id();
+    EXPECT_TRUE(host_.WaitForEvent(
+        [id](const WCOM_EVENT_RECORD& e) { return IsDeviceEvent(e, id, DEVICE_REMOVED); }));
+    EXPECT_EQ(Request(operation).code, WRITER_E_NO_TARGET);
+  }
+
+  // A late answer is no answer to what follows: the operation that timed out fails, and the
+  // next one gets its own.
+  void FailsAndGetsItsOwnAnswer(Operation operation) {
+    adapter_->InjectFault(operation, Fault::kLateFailure, *writer_);
+    EXPECT_EQ(Request(operation).code, WRITER_E_IO_TIMEOUT);
+    ASSERT_TRUE(adapter_->Prepare(operation, *writer_)) << "the steps before it get their own answers";
+    Succeeds(operation);
+  }
+
+  // A refusal ends the operation at once with the writer's status, not by a time-out.
+  void RefusedAtOnce(Operation operation) {
+    adapter_->InjectFault(operation, Fault::kRefusal, *writer_);
+    const HOST_REPLY refused = Request(operation);
+    EXPECT_EQ(refused.code, WRITER_E_BAD_PARAM) << refused.text;
+    EXPECT_TRUE(refused.json["errorMsg"].asString().ends_with(" 原因:烧录文件错误。")) << refused.text;
+    EXPECT_EQ(ListedState(host_, Id()), 1) << "the writer stays open";
+    ASSERT_TRUE(adapter_->Prepare(operation, *writer_));
+    EXPECT_GE(Request(operation).code, 1) << "and serves the next request";
+  }
+
+  // A firmware stopped in its middle would leave the writer without one: the stop is refused
+  // with a message, and the update runs to its end.
+  void UpdateRunsThroughAStop() {
+    stopAsked_ = true;
+    const HOST_REPLY updated = Request(Operation::kFirmwareUpdate);
+    ASSERT_TRUE(stopped_.load()) << "a stop was asked in its middle";
+    EXPECT_GE(updated.code, 1) << updated.text;
+    EXPECT_GT(reportsAfterStop_.load(), 0) << "it went on";
+    const std::vector<std::string> messages = host_.EventTexts(WCOM_EVENT_MESSAGE);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "正在更新固件程序，不能停止!"), messages.end());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "操作已取消"), messages.end());
+    EXPECT_TRUE(adapter_->HoldsNewFirmware(*writer_)) << "the writer holds the whole firmware";
   }
 
   // The operator's stop, as the console answers it: the next progress report is refused, here
@@ -211,7 +268,7 @@ class CConformanceRun {
     if (event.kind != WCOM_EVENT_PROGRESS) return 1;
     const intptr_t done = event.value & 0xFFFF;
     const intptr_t total = event.value >> 16 & 0xFFFF;
-    if (done == 0) return 1;
+    if (done == 0 || (!stopText_.empty() && event.text != stopText_)) return 1;
     if (done < total && stopAsked_.exchange(false)) {
       stopped_ = true;
       return 0;
@@ -230,6 +287,43 @@ class CConformanceRun {
     EXPECT_EQ(ListedState(host_, Id()), 1) << "the writer stays open";
     ASSERT_TRUE(adapter_->Prepare(operation, *writer_));
     EXPECT_GE(Request(operation).code, 1) << "and serves the next request";
+  }
+
+  // The writer held the program the operation needs when another one was loaded (and its
+  // download stopped): the operation is refused, the chip left as it was, until the loaded
+  // program's download completes; then it runs on the loaded program.
+  void RefusedUntilDownloaded(Operation operation, Fault fault) {
+    const std::vector<uint8_t> before = adapter_->ChipMemory(*writer_);
+    ASSERT_TRUE(adapter_->LoadAnotherProgram(*writer_));
+    if (fault == Fault::kAnotherDownloadStopped) {
+      // In the transfer of the program, whatever the download reads or sends before it.
+      stopText_ = "正在下载程序...";
+      stopAsked_ = true;
+      const HOST_REPLY stopped = Request(Operation::kDownload);
+      ASSERT_TRUE(stopped_.load()) << "the download was stopped in its middle";
+      ASSERT_EQ(stopped.code, WRITER_E_CANCELLED) << stopped.text;
+    }
+    const HOST_REPLY refused = Request(operation);
+    EXPECT_EQ(refused.code, WRITER_E_CANNOT_WRITE) << refused.text;
+    EXPECT_EQ(refused.json["errorMsg"].asString(), kDownloadAgainText);
+    const std::vector<std::string> errors = host_.EventTexts(WCOM_EVENT_ERROR);
+    EXPECT_NE(std::find(errors.begin(), errors.end(), kDownloadAgainText), errors.end()) << "the operator is told";
+    EXPECT_EQ(adapter_->ChipMemory(*writer_), before) << "the chip was left as it was";
+
+    const HOST_REPLY downloaded = Request(Operation::kDownload);
+    ASSERT_GE(downloaded.code, 1) << downloaded.text;
+    const HOST_REPLY done = Request(operation);
+    if (operation == Operation::kVerify) {
+      // The chip holds the first program: compared with the loaded one, it differs.
+      EXPECT_LT(done.code, 1) << done.text;
+      EXPECT_NE(done.code, WRITER_E_CANNOT_WRITE) << "the writer compared it";
+      return;
+    }
+    ASSERT_GE(done.code, 1) << done.text;
+    const std::vector<uint8_t> chip = adapter_->ChipMemory(*writer_);
+    const std::vector<uint8_t> program = adapter_->AnotherProgram();
+    ASSERT_GE(chip.size(), program.size());
+    EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the loaded program";
   }
 
   void ReleaseEndsCleanly(Operation operation) {
@@ -253,6 +347,8 @@ class CConformanceRun {
   testhost::CTestHost host_;
   std::unique_ptr<CONFORMANCE_WRITER> writer_;
   size_t threadsBefore_ = 0;
+  // Set before a stop is asked: only a transfer shown with this text is stopped.
+  std::string stopText_;
   std::atomic<bool> stopAsked_{false};
   std::atomic<bool> stopped_{false};
   std::atomic<int> reportsAfterStop_{0};
@@ -276,6 +372,8 @@ const char* OperationName(Operation operation) {
       return "read back";
     case Operation::kErase:
       return "erase";
+    case Operation::kFirmwareUpdate:
+      return "firmware update";
   }
   return "";
 }
@@ -296,8 +394,23 @@ const char* FaultName(Fault fault) {
       return "a release mid-transfer";
     case Fault::kStopMidTransfer:
       return "a stop mid-transfer";
+    case Fault::kAnotherProgramLoaded:
+      return "another program loaded";
+    case Fault::kAnotherDownloadStopped:
+      return "another program's download stopped";
+    case Fault::kLateFailure:
+      return "a late failure";
+    case Fault::kRefusal:
+      return "a refusal";
   }
   return "";
+}
+
+std::string WriteChangedCopy(const std::string& path, std::vector<uint8_t>& bytes) {
+  if (LoadFileBytes(path.c_str(), bytes) == 0) return {};
+  for (size_t i = 0; i < std::min<size_t>(bytes.size(), 64); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  const std::string copy = (testkit::MakeTestFolder() / "another.bin").string();
+  return WriteFileBytes(copy.c_str(), bytes) != 0 ? copy : std::string();
 }
 
 const std::vector<CONFORMANCE_ROW>& ConformanceRows() { return kRows; }

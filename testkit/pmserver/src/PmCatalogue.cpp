@@ -87,6 +87,44 @@ bool LoadProgram(const Json::Value& item, const std::string& folder, PmProgram* 
   return true;
 }
 
+// A program file's header as the station's loader reads it: the last 1024-byte block of the
+// image, when it holds a full header (big-endian checksum at offset 20, format version at 24).
+struct FILE_HEADER {
+  uint16_t checksum;
+  uint8_t version;
+};
+
+std::optional<FILE_HEADER> ReadFileHeader(const std::string& bytes) {
+  constexpr size_t kBlock = 1024;
+  constexpr size_t kFullHeader = 25;
+  constexpr size_t kChecksum = 20;
+  constexpr size_t kVersion = 24;
+  const size_t at = bytes.size() / kBlock * kBlock;
+  if (bytes.size() - at < kFullHeader) return std::nullopt;
+  const auto byte = [&](size_t offset) { return static_cast<uint8_t>(bytes[at + offset]); };
+  return FILE_HEADER{static_cast<uint16_t>(byte(kChecksum) << 8 | byte(kChecksum + 1)), byte(kVersion)};
+}
+
+// What the server knows of a program from its file, as a station that loaded the file would
+// describe it: its size, and the checksum and format version of its header, in the program
+// list and in the program data that a write request hands out. What the catalogue gives stays.
+void DescribeProgramFile(PmProgram& program) {
+  const auto file = std::find_if(program.buffers.begin(), program.buffers.end(),
+                                 [](const PmBuffer& buffer) { return buffer.tag == "program"; });
+  if (file == program.buffers.end()) return;
+  const auto fill = [](Json::Value& object, const char* name, const Json::Value& value) {
+    if (!object.isMember(name)) object[name] = value;
+  };
+  if (!program.listing.isObject()) program.listing = Json::Value(Json::objectValue);
+  fill(program.listing, "file_size", Json::UInt64(file->bytes.size()));
+  const std::optional<FILE_HEADER> header = ReadFileHeader(file->bytes);
+  if (!header) return;
+  fill(program.listing, "file_checksum", header->checksum);
+  fill(program.listing, "file_fmtver", header->version);
+  if (program.config.isObject() && program.config["HexData"].isObject())
+    fill(program.config["HexData"], "checksum", header->checksum);
+}
+
 }  // namespace
 
 void CPmCatalogue::AddAccount(const PmAccount& account) {
@@ -102,7 +140,7 @@ void CPmCatalogue::AddBody(const PmBody& body) {
 void CPmCatalogue::AddProgram(const PmProgram& program) {
   std::lock_guard lock(mutex_);
   std::erase_if(programs_, [&](const PmProgram& old) { return SameGuid(old.guid, program.guid); });
-  programs_.push_back(program);
+  DescribeProgramFile(programs_.emplace_back(program));
 }
 
 void CPmCatalogue::SetFirmwareList(const Json::Value& items) {

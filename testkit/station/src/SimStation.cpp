@@ -64,7 +64,7 @@ size_t CSimStation::OpenSerial(std::unique_ptr<writersim::ISimDevice> device, ui
   writer.device = std::move(device);
   writer.port = port;
   writer.serial = std::make_unique<writersim::CSimSerialTransport>(*writer.device);
-  if (!writer.serial->Open() || !writersim::MapSerialPort(port, writer.serial->DevicePath())) {
+  if (!writer.serial->Open() || !writer.serial->MapPort(port)) {
     ADD_FAILURE() << "cannot open the simulated serial writer of COM" << port;
   }
   return writers_.size() - 1;
@@ -99,7 +99,19 @@ bool CSimStation::ReplugSerial(size_t index) {
   SIM_WRITER& writer = writers_.at(index);
   if (writer.serial == nullptr) return false;
   writer.serial->HangUp();
-  return writer.serial->Open() && writersim::MapSerialPort(writer.port, writer.serial->DevicePath());
+  return writer.serial->Open() && writer.serial->MapPort(writer.port);
+}
+
+bool CSimStation::InsertBodyChip(size_t index, const std::string& bodyName, size_t channel) {
+  const std::optional<writersim::SIM_CHIP_LAYOUT> layout = writersim::BodyChipLayout(bodyName);
+  if (!layout) return false;
+  const writersim::CSimChip chip(*layout);
+  if (auto* v1 = dynamic_cast<writersim::CSimWriterV1*>(&Device(index))) {
+    v1->InsertChip(chip);
+  } else {
+    Writer(index).InsertChip(channel, chip);
+  }
+  return true;
 }
 
 writersim::CSimWriter& CSimStation::Writer(size_t index) {

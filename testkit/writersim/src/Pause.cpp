@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace velmora {
@@ -37,6 +38,22 @@ bool PauseUntil(const devices::CStopSignal& stop, std::chrono::steady_clock::tim
     if (ready > 0) return false;
     if (ready < 0 && errno != EINTR) return false;
   }
+}
+
+void CReplugDue::Ask(uint32_t pauseMs) {
+  at_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs);
+}
+
+int CReplugDue::PollTimeoutMs() const {
+  if (!at_) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*at_ - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60'000));
+}
+
+bool CReplugDue::Take() {
+  if (!at_ || std::chrono::steady_clock::now() < *at_) return false;
+  at_.reset();
+  return true;
 }
 
 }  // namespace writersim

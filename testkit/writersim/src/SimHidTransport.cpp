@@ -48,7 +48,8 @@ CSimHidTransport::CSimHidTransport(ISimDevice& writer, std::string folder, uint1
       vendor_(vendor),
       product_(product),
       name_(devices::SimSocketName(vendor, product, tag)),
-      pace_(std::make_unique<CLinkPace>()) {}
+      pace_(std::make_unique<CLinkPace>()),
+      replug_(std::make_unique<CReplugDue>()) {}
 
 CSimHidTransport::~CSimHidTransport() { Unplug(); }
 
@@ -62,23 +63,23 @@ bool CSimHidTransport::Plug() {
   if (server_.IsRunning() && !vanished_) return true;
   Unplug();
   vanished_ = false;
+  *replug_ = CReplugDue();
   if (name_.empty()) return false;
   mkdir(folder_.c_str(), 0700);
-  // Bound under a hidden name and renamed once listening, so the host never sees a socket
-  // that refuses connections.
-  const std::string hidden = JoinPath(folder_, "." + name_);
-  listener_ = Listen(hidden);
+  listener_ = Listen(JoinPath(folder_, "." + name_));
   if (listener_ < 0) return false;
-  const int listener = listener_;
-  if (server_.Start([this, listener](const devices::CStopSignal& stop) { Serve(listener, stop); }) &&
-      rename(hidden.c_str(), JoinPath(folder_, name_).c_str()) == 0) {
-    return true;
-  }
+  if (server_.Start([this](const devices::CStopSignal& stop) { Serve(stop); }) && Show()) return true;
   server_.Stop();
-  unlink(hidden.c_str());
+  unlink(JoinPath(folder_, "." + name_).c_str());
   close(listener_);
   listener_ = -1;
   return false;
+}
+
+bool CSimHidTransport::Show() const {
+  // Bound under a hidden name and renamed once listening, so the host never sees a socket
+  // that refuses connections.
+  return rename(JoinPath(folder_, "." + name_).c_str(), JoinPath(folder_, name_).c_str()) == 0;
 }
 
 void CSimHidTransport::HangUp() {
@@ -102,21 +103,18 @@ void CSimHidTransport::DropSession() {
   session_ = -1;
 }
 
-void CSimHidTransport::Serve(int listener, const devices::CStopSignal& stop) {
+void CSimHidTransport::Serve(const devices::CStopSignal& stop) {
   for (;;) {
     pollfd fds[4] = {{stop.Descriptor(), POLLIN, 0},
-                     {listener, POLLIN, 0},
+                     {listener_, POLLIN, 0},
                      {session_, POLLIN, 0},
                      {writer_.WakeDescriptor(), POLLIN, 0}};
-    if (poll(fds, 4, -1) < 0 && errno != EINTR) return;
+    if (poll(fds, 4, replug_->PollTimeoutMs()) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
-    if (fds[1].revents != 0) Accept(listener);
+    if (fds[1].revents != 0) Accept(listener_);
     if (fds[2].revents != 0) ServeSession(stop);
-    // Unasked frames reach only a host that is connected.
-    if (fds[3].revents != 0) {
-      const std::vector<REPLY_PIECE> pieces = writer_.TakeUnsolicited();
-      if (session_ >= 0) Deliver(pieces, stop);
-    }
+    if (fds[3].revents != 0) Deliver(writer_.TakeUnsolicited(), stop);
+    if (replug_->Take()) Replug();
   }
 }
 
@@ -160,6 +158,12 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
       Vanish();
       return;
     }
+    if (piece.replug) {
+      replug_->Ask(piece.pauseMs);
+      continue;
+    }
+    // Unasked frames reach only a host that is connected.
+    if (session_ < 0) continue;
     if (piece.pauseMs != 0 && filled == 0) {
       if (!PauseUnlessStopped(stop, piece.pauseMs)) return;
       ready = CLinkPace::Clock::now();
@@ -184,6 +188,18 @@ void CSimHidTransport::Vanish() {
   vanished_ = true;
   unlink(JoinPath(folder_, name_).c_str());
   HangUp();
+}
+
+void CSimHidTransport::Replug() {
+  Vanish();
+  DropSession();
+  // A new socket under the same name: the host sees a removal, then an arrival. When it cannot
+  // be made the writer stays unplugged, as after a fault that unplugs it.
+  const int listener = Listen(JoinPath(folder_, "." + name_));
+  if (listener < 0) return;
+  close(listener_);
+  listener_ = listener;
+  vanished_ = !Show();
 }
 
 }  // namespace writersim

@@ -53,8 +53,12 @@ void CSimMcu8Device::SendUnsolicited(const std::vector<uint8_t>& bytes) {
   PostUnsolicited(bytes);
 }
 
-void CSimMcu8Device::PostUnsolicited(std::vector<uint8_t> frame) {
-  unsolicited_.push_back(REPLY_PIECE{std::move(frame)});
+void CSimMcu8Device::PostUnsolicited(std::vector<uint8_t> frame) { Post(REPLY_PIECE{std::move(frame)}); }
+
+void CSimMcu8Device::PostReplug(uint32_t pauseMs) { Post(ReplugPiece(pauseMs)); }
+
+void CSimMcu8Device::Post(REPLY_PIECE piece) {
+  unsolicited_.push_back(std::move(piece));
   const uint64_t one = 1;
   // Fails only when the counter is full, and the transport wakes then anyway.
   [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
@@ -135,8 +139,10 @@ std::vector<REPLY_PIECE> CSimMcu8Device::Reply(const std::vector<uint8_t>& frame
                                                const std::optional<SIM_FAULT>& fault) {
   const bool identify = frame[1] == velmora::kIdentifyCommand;
   if (identify && !fault) return IdentifyReply();
+  if (fault && fault->kind == SimFault::kRefuse) return ShapeAnswer({RefusalFrame(frame, fault->value)}, {});
   std::optional<int> status;
-  if (fault && fault->kind == SimFault::kStatus) status = fault->value;
+  const bool lateStatus = fault && fault->kind == SimFault::kLate && fault->value != 0;
+  if (fault && (fault->kind == SimFault::kStatus || lateStatus)) status = fault->value;
   std::vector<std::vector<uint8_t>> frames;
   if (identify) {
     frames.push_back(ReplyFrame(kDone, {typeCode_[0], typeCode_[1]}));

@@ -44,24 +44,38 @@ int OpenRawDevice(const std::string& device) {
 }  // namespace
 
 CSimSerialTransport::CSimSerialTransport(ISimDevice& writer)
-    : writer_(writer), pace_(std::make_unique<CLinkPace>()) {}
+    : writer_(writer), pace_(std::make_unique<CLinkPace>()), replug_(std::make_unique<CReplugDue>()) {}
 
 CSimSerialTransport::~CSimSerialTransport() { HangUp(); }
 
 bool CSimSerialTransport::Open() {
   if (server_.IsRunning()) return true;
+  *replug_ = CReplugDue();
+  if (OpenTerminal() && server_.Start([this](const devices::CStopSignal& stop) { Serve(stop); })) return true;
+  HangUp();
+  return false;
+}
+
+bool CSimSerialTransport::OpenTerminal() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char name[128];
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
       ptsname_r(master_, name, sizeof name) != 0 || (keeper_ = OpenRawDevice(name)) < 0) {
-    HangUp();
     return false;
   }
+  std::lock_guard lock(pathMutex_);
   devicePath_ = name;
-  const int master = master_;
-  if (server_.Start([this, master](const devices::CStopSignal& stop) { Serve(master, stop); })) return true;
-  HangUp();
-  return false;
+  return true;
+}
+
+std::string CSimSerialTransport::DevicePath() const {
+  std::lock_guard lock(pathMutex_);
+  return devicePath_;
+}
+
+bool CSimSerialTransport::MapPort(uint32_t port) {
+  port_ = port;
+  return MapSerialPort(port, DevicePath());
 }
 
 void CSimSerialTransport::SetPace(std::chrono::nanoseconds perByte) { pace_->SetPeriod(perByte); }
@@ -84,25 +98,28 @@ void CSimSerialTransport::CloseEnds() {
   }
 }
 
-void CSimSerialTransport::Serve(int master, const devices::CStopSignal& stop) {
+void CSimSerialTransport::Serve(const devices::CStopSignal& stop) {
   uint8_t bytes[devices::kReceiveChunk];
   for (;;) {
     pollfd fds[3] = {
-        {stop.Descriptor(), POLLIN, 0}, {master, POLLIN, 0}, {writer_.WakeDescriptor(), POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
+        {stop.Descriptor(), POLLIN, 0}, {master_, POLLIN, 0}, {writer_.WakeDescriptor(), POLLIN, 0}};
+    if (poll(fds, 3, replug_->PollTimeoutMs()) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
-    if (fds[2].revents != 0 && !Deliver(master, writer_.TakeUnsolicited(), stop)) return;
+    if (replug_->Take()) {
+      if (!Replug()) return;
+      continue;
+    }
+    if (fds[2].revents != 0 && !Deliver(writer_.TakeUnsolicited(), stop)) return;
     if (fds[1].revents == 0) continue;
-    const ssize_t n = read(master, bytes, sizeof bytes);
+    const ssize_t n = read(master_, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return;
     pace_->Take(CLinkPace::Clock::now(), static_cast<uint64_t>(n));
-    if (!Deliver(master, writer_.Receive(bytes, static_cast<size_t>(n)), stop)) return;
+    if (!Deliver(writer_.Receive(bytes, static_cast<size_t>(n)), stop)) return;
   }
 }
 
-bool CSimSerialTransport::Deliver(int master, const std::vector<REPLY_PIECE>& pieces,
-                                  const devices::CStopSignal& stop) {
+bool CSimSerialTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop) {
   CLinkPace::Clock::time_point ready = CLinkPace::Clock::now();
   for (const REPLY_PIECE& piece : pieces) {
     if (piece.disconnect) {
@@ -110,14 +127,28 @@ bool CSimSerialTransport::Deliver(int master, const std::vector<REPLY_PIECE>& pi
       CloseEnds();
       return false;
     }
+    if (piece.replug) {
+      replug_->Ask(piece.pauseMs);
+      continue;
+    }
     if (piece.pauseMs != 0) {
       if (!PauseUnlessStopped(stop, piece.pauseMs)) return false;
       ready = CLinkPace::Clock::now();
     }
     if (!pace_->Send(stop, ready, piece.bytes.size())) return false;
-    WriteAll(master, piece.bytes);
+    WriteAll(master_, piece.bytes);
   }
   return true;
+}
+
+bool CSimSerialTransport::Replug() {
+  // The host's port fails on the old terminal (a removal); its port then names the new one.
+  CloseEnds();
+  if (!OpenTerminal()) {
+    CloseEnds();
+    return false;
+  }
+  return port_ == 0 || MapSerialPort(port_, DevicePath());
 }
 
 bool MapSerialPort(uint32_t port, const std::string& devicePath) {

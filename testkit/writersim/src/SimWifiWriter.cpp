@@ -326,10 +326,15 @@ Json::Value CSimWifiWriter::Execute(const std::string& request, const Json::Valu
 
 Json::Value CSimWifiWriter::TakeData(const std::vector<uint8_t>& data) {
   if (phase_ != Phase::kDownload) return Errcode(4, "no download");
+  // A writer overwrites its store as the data comes: the program it held is gone from the
+  // first frame on, until one arrives whole.
+  if (staged_.empty() && downloadType_ == "device") program_.clear();
   staged_.insert(staged_.end(), data.begin(), data.end());
   if (staged_.size() >= downloadLength_) {
-    (downloadType_ == "writer" ? firmware_ : program_) = std::exchange(staged_, {});
+    const bool firmware = downloadType_ == "writer";
+    (firmware ? firmware_ : program_) = std::exchange(staged_, {});
     phase_ = Phase::kIdle;
+    if (firmware) Post({ReplugPiece(settings_.replugAfterUpdateMs)});
   }
   return Ok();
 }
@@ -347,7 +352,7 @@ Json::Value CSimWifiWriter::StartUpload(const Json::Value& message, FRAMES& furt
     return Errcode(5, "unknown target");
   }
   Json::Value reply = Ok();
-  reply["datalen"] = Json::UInt(uploading_.size());
+  if (settings_.sendsDataLength) reply["datalen"] = Json::UInt(uploading_.size());
   uploadOffset_ = 0;
   uploadFrames_ = 0;
   phase_ = uploading_.empty() ? Phase::kIdle : Phase::kUpload;
@@ -369,6 +374,7 @@ void CSimWifiWriter::NextUploadFrames(FRAMES& further) {
 
 Json::Value CSimWifiWriter::Burn(const std::string& modules) {
   if (modules.size() != modules_.size()) return Errcode(6, "bad devlist");
+  if (program_.empty()) return Errcode(7, "no program");
   for (size_t module = 0; module < modules_.size(); ++module) {
     if (modules[module] != '1') continue;
     std::vector<uint8_t> memory = Blank();

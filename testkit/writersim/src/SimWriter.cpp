@@ -68,6 +68,9 @@ enum : uint8_t {
 
 // The information block of a writer-buffer read lies at a boundary of this many bytes.
 constexpr size_t kInfoBoundary = 1024;
+// The room behind the program space for the program file's header: the model information
+// gives the writer the program's bytes and this many more.
+constexpr size_t kFileHeaderRoom = 64;
 
 // The model record's memory-type byte of a FLASH chip, which the writer erases before writing.
 constexpr uint8_t kFlashMemory = 0x11;
@@ -177,6 +180,12 @@ void CSimWriter::QueueMonitorReport(const SIM_MONITOR_REPORT& report) {
 }
 
 std::vector<uint8_t> CSimWriter::StrayFrame() const { return MonitorReportFrame({}); }
+
+std::vector<uint8_t> CSimWriter::RefusalFrame(const std::vector<uint8_t>&, int status) const {
+  std::vector<uint8_t> payload = {static_cast<uint8_t>(status)};
+  Put32(payload, 0);
+  return ReplyFrame(kDoneWithStatus, payload);
+}
 
 std::vector<std::vector<uint8_t>> CSimWriter::UnaskedBeforeAnswer() const {
   if (!monitoring_ || !settings_.reportsBeforeAnswers) return {};
@@ -315,6 +324,12 @@ void CSimWriter::OnRequest(uint8_t command) {
   if (command == transfer_ || (closing && transfer_ != 0)) return;
   staged_.clear();
   transfer_ = chunk ? command : 0;
+  // A writer overwrites its store as the chunks come: from the first one on, the program it
+  // held is gone, and so is the record of its download, until a transfer closes whole.
+  if (transfer_ == kProgramChunk) {
+    writerBuffer_.clear();
+    lastPayload_.erase(kFinishDownload);
+  }
 }
 
 std::vector<uint8_t> CSimWriter::FinishChunks(uint8_t chunkCommand, std::vector<uint8_t>& store) {
@@ -322,10 +337,14 @@ std::vector<uint8_t> CSimWriter::FinishChunks(uint8_t chunkCommand, std::vector<
   store = transfer_ == chunkCommand ? std::move(staged_) : std::vector<uint8_t>();
   staged_.clear();
   transfer_ = 0;
-  // A firmware update takes the version announced before it.
-  if (chunkCommand == kFirmwareChunk && !store.empty() && announcedVersion_ != 0) {
-    settings_.firmwareVersion = announcedVersion_;
-    settings_.firmwareProgramVersion = FirmwareProgramVersionOf(announcedVersion_);
+  if (chunkCommand == kFirmwareChunk && !store.empty()) {
+    // A firmware update takes the version announced before it, and the writer runs it once the
+    // operator has unplugged it and plugged it in again.
+    if (announcedVersion_ != 0) {
+      settings_.firmwareVersion = announcedVersion_;
+      settings_.firmwareProgramVersion = FirmwareProgramVersionOf(announcedVersion_);
+    }
+    PostReplug(settings_.replugAfterUpdateMs);
   }
   return Ack();
 }
@@ -412,6 +431,21 @@ int CSimWriter::Image(std::vector<uint8_t>& image) const {
   const std::vector<uint8_t> program = Program();
   if (program.empty()) return settings_.noProgramStatus;
   if (!ProgramImage(program, image)) return settings_.badProgramStatus;
+  // The program file's header right behind the chip's program space ("ProRomSpace" - 1 words),
+  // which the model information counts, stays with the writer: the chip never gets it.
+  const auto config = lastPayload_.find(kWriteConfig);
+  if (config != lastPayload_.end() && config->second.size() >= 18) {
+    const size_t space = ConfiguredBytes(config->second, 14);
+    // Where the data ends: the chunks' 0xFF padding writes nothing.
+    const size_t end = static_cast<size_t>(
+        std::find_if(image.rbegin(), image.rend(), [](uint8_t byte) { return byte != 0xFF; }).base() -
+        image.begin());
+    if (end <= space + kFileHeaderRoom) {
+      image.resize(std::min(image.size(), space));
+    } else if (space < image.size()) {
+      std::fill_n(image.begin() + static_cast<long>(space), kFileHeaderRoom, 0xFF);
+    }
+  }
   return image.empty() ? settings_.noProgramStatus : 0;
 }
 

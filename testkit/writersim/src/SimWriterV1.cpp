@@ -233,6 +233,11 @@ void CSimWriterV1::OnRequest(uint8_t command) {
 
 std::vector<uint8_t> CSimWriterV1::StrayFrame() const { return ReplyFrame(kLengthReply, {0, 0, 0, 0, 0}); }
 
+std::vector<uint8_t> CSimWriterV1::RefusalFrame(const std::vector<uint8_t>& request, int status) const {
+  const uint8_t kind = request.size() > kHeaderSize + 1 ? request[kHeaderSize] : 0;
+  return TransferReply(kChunkReply, kind, static_cast<uint32_t>(status));
+}
+
 std::vector<uint8_t> CSimWriterV1::TransferReply(uint8_t code, uint8_t kind, uint32_t number) const {
   std::vector<uint8_t> payload = {kind};
   Put32(payload, number);
@@ -278,6 +283,14 @@ std::vector<uint8_t> CSimWriterV1::TakeChunk(const std::vector<uint8_t>& payload
     writing_ = false;
     return TransferReply(kChunkReply, kind, settings_.chunkOrderStatus);
   }
+  // A writer overwrites its store as the chunks come: from the first chunk of a package on, the
+  // package it held is gone until one arrives whole.
+  if (nextChunk_ == 0 && kind == kPackage) {
+    package_.clear();
+    program_.clear();
+    programIsImage_ = false;
+    boot_.clear();
+  }
   ++nextChunk_;
   const size_t piece = std::min<size_t>({kChunkData, payload.size() - 5, writeLength_ - staged_.size()});
   staged_.insert(staged_.end(), payload.begin() + 5, payload.begin() + 5 + static_cast<long>(piece));
@@ -307,6 +320,7 @@ int CSimWriterV1::TakeFirmware(const std::vector<uint8_t>& block) {
     if (block[at] >= 1 && block[at] <= 4) versions[block[at] - 1] = Get32(block, at + 1);
   }
   flashedVersions_ = versions;
+  PostReplug(settings_.replugAfterUpdateMs);
   return 0;
 }
 

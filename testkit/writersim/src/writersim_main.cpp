@@ -33,7 +33,7 @@ constexpr char kUsage[] =
     "usage: writersim [WRITER [SETTING]...]...\n"
     "Simulated writers, until Ctrl-C. A HID writer of 0484:5752 is a wireless-module writer\n"
     "(it takes only --pace), one of 0484:5753 an MCU8 version 1 writer (it takes --pace,\n"
-    "--chip 1:SIZE[:FILL], --no-chip 1, --firmware and --fault), any other an MCU8 version 0\n"
+    "--chip 1:..., --no-chip 1, --firmware, --replug and --fault), any other an MCU8 version 0\n"
     "writer.\n"
     "Writers:\n"
     "  --hid VID:PID:TAG[:TYPE]  on a virtual HID device in the folder $TAVISTO_SIM_DIR\n"
@@ -43,12 +43,15 @@ constexpr char kUsage[] =
     "Settings of the writer named last:\n"
     "  --chip CHANNEL:SIZE[:FILL]  a chip of SIZE bytes in the channel (from 1), blank, or\n"
     "                              filled with the byte FILL (default: one blank 4 MiB chip)\n"
+    "  --chip CHANNEL:BODY         a blank chip with the areas of the program folder's body\n"
     "  --no-chip CHANNEL           the channel holds no chip\n"
     "  --pace MICROSECONDS         each 64-byte HID report, or each serial byte, takes that\n"
     "                              long either way (default 0: unpaced)\n"
     "  --baud RATE                 a serial writer's pace at that line speed (8N1)\n"
     "  --firmware VERSION          the firmware version the writer reports (default 0x0414;\n"
     "                              version 1: three BCD bytes, default 0x010203)\n"
+    "  --replug MILLISECONDS       how long after a firmware update the writer is unplugged\n"
+    "                              and plugged in again (default 3000)\n"
     "  --info-shift N              where the information block of a writer-buffer read lies\n"
     "                              past its 1024-byte boundary (default 0)\n"
     "  --fault KIND:N[:VALUE]      the N-th request (counted from 1, a serial port's probe\n"
@@ -92,6 +95,21 @@ std::optional<uint64_t> NumberAt(const std::vector<std::string>& fields, size_t 
                                  int base = 0) {
   if (index >= fields.size()) return std::nullopt;
   return Number(fields[index], limit, base);
+}
+
+// The chip of the fields after the channel: SIZE bytes, blank or filled with FILL, or a blank
+// chip of the body that the program folder describes. None when they name neither.
+std::optional<writersim::CSimChip> Chip(const std::vector<std::string>& f) {
+  if (f.size() == 2 && !f[1].empty() && !Number(f[1], UINT64_MAX)) {
+    const std::optional<writersim::SIM_CHIP_LAYOUT> layout = writersim::BodyChipLayout(f[1]);
+    return layout ? std::optional<writersim::CSimChip>(*layout) : std::nullopt;
+  }
+  const auto size = NumberAt(f, 1, 256u << 20);
+  const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
+  if (!size || !fill || f.size() > 3) return std::nullopt;
+  writersim::CSimChip chip(*size);
+  if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill)))) return std::nullopt;
+  return chip;
 }
 
 class CStation {
@@ -140,14 +158,11 @@ class CStation {
     writersim::CSimWriter& writer = *entry.writer;
     if (option == "--chip") {
       const auto channel = Number(f[0], 16);
-      const auto size = NumberAt(f, 1, 256u << 20);
-      const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
-      if (!channel || *channel == 0 || !size || !fill || f.size() > 3)
-        return Fail("expected CHANNEL:SIZE[:FILL]");
-      writersim::CSimChip chip(*size);
-      if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill))))
-        return Fail("cannot fill the chip");
-      writer.InsertChip(*channel, chip);
+      const std::optional<writersim::CSimChip> chip = Chip(f);
+      if (!channel || *channel == 0 || !chip) return Fail("expected CHANNEL:SIZE[:FILL] or CHANNEL:BODY");
+      writer.InsertChip(*channel, *chip);
+    } else if (option == "--replug") {
+      return SetReplug(writer, value);
     } else if (option == "--no-chip") {
       const auto channel = Number(value, 16);
       if (!channel || *channel == 0) return Fail("expected CHANNEL");
@@ -182,7 +197,7 @@ class CStation {
         if (!entry.hid->Plug()) return Fail("cannot plug a HID writer");
         std::printf("%s\n", entry.hid->DevicePath().c_str());
       } else {
-        if (!entry.serial->Open() || !writersim::MapSerialPort(entry.port, entry.serial->DevicePath()))
+        if (!entry.serial->Open() || !entry.serial->MapPort(entry.port))
           return Fail("cannot open a serial writer");
         std::printf("COM%u %s\n", entry.port, entry.serial->DevicePath().c_str());
       }
@@ -209,17 +224,14 @@ class CStation {
   bool SetVersion1(writersim::CSimWriterV1& writer, const std::string& option, const std::string& value) {
     const std::vector<std::string> f = Fields(value);
     if (option == "--chip") {
-      const auto channel = Number(f[0], 1);
-      const auto size = NumberAt(f, 1, 256u << 20);
-      const auto fill = f.size() == 3 ? Number(f[2], 0xFF) : std::optional<uint64_t>(0xFF);
-      if (!channel || *channel != 1 || !size || !fill || f.size() > 3) return Fail("expected 1:SIZE[:FILL]");
-      writersim::CSimChip chip(*size);
-      if (!chip.Program(std::vector<uint8_t>(*size, static_cast<uint8_t>(*fill))))
-        return Fail("cannot fill the chip");
-      writer.InsertChip(chip);
+      const std::optional<writersim::CSimChip> chip = Chip(f);
+      if (Number(f[0], 1) != std::optional<uint64_t>(1) || !chip) return Fail("expected 1:SIZE[:FILL] or 1:BODY");
+      writer.InsertChip(*chip);
     } else if (option == "--no-chip") {
       if (Number(value, 1) != std::optional<uint64_t>(1)) return Fail("expected 1");
       writer.RemoveChip();
+    } else if (option == "--replug") {
+      return SetReplug(writer, value);
     } else if (option == "--firmware") {
       const auto number = Number(value, 0xFFFFFF);
       if (!number) return Fail("expected VERSION");
@@ -238,6 +250,17 @@ class CStation {
     SIM_ENTRY& entry = entries_.emplace_back();
     entry.wifi = std::make_unique<writersim::CSimWifiWriter>();
     return entry;
+  }
+
+  // The delay after a firmware update of either MCU8 generation.
+  template <class WRITER>
+  bool SetReplug(WRITER& writer, const std::string& value) {
+    const auto delay = Number(value, UINT32_MAX);
+    if (!delay) return Fail("expected MILLISECONDS");
+    auto settings = writer.Settings();
+    settings.replugAfterUpdateMs = static_cast<uint32_t>(*delay);
+    writer.Configure(settings);
+    return true;
   }
 
   bool SetPace(SIM_ENTRY& entry, const std::string& value) {

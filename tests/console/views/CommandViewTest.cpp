@@ -202,13 +202,20 @@ TEST_P(CommandViewTest, ACommandRunsUntilTheEngineSaysItEnded) {
   EXPECT_EQ(m_view->EngineState(), VLS_STATE_FINISHED);
 }
 
-TEST_P(CommandViewTest, AScriptStartedElsewhereGetsNoPromptAndNoHistory) {
+// Regression: a script file run from the main window left its last output line where the
+// operator types, with no prompt: what was typed joined that line and Enter ran nothing.
+TEST_P(CommandViewTest, AScriptStartedElsewhereEndsWithAPromptButNoHistory) {
   MakeView();
   WaitForPrompt();
   EXPECT_EQ(RunScriptFile("/tmp/station.vls"), 0);
   FinishScript("done\r\n");
-  EXPECT_EQ(Text(), "> done\r\n");
+  EXPECT_EQ(Text(), "> done\r\n> ");
   EXPECT_TRUE(m_view->History().empty());
+  EXPECT_EQ(RunScriptFile("/tmp/quiet.vls"), 0);
+  FinishScript();
+  EXPECT_EQ(Text(), "> done\r\n> ") << "a script without output leaves the prompt as it was";
+  Enter("print(2)");
+  EXPECT_EQ(ProbeRuns().back(), "VLS_DoString print(2)");
 }
 
 TEST_P(CommandViewTest, WithoutAnEngineACommandEndsAtOnceWithAPrompt) {

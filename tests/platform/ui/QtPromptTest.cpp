@@ -176,6 +176,49 @@ TEST_F(QtPromptTest, NamedDialogsRunOnTheUiThreadWithTheirJson) {
   EXPECT_EQ(out, "");
 }
 
+// Regression: a refusal raised while a dialog that stays on top was open (a file too large for
+// the local program set-up) took the active window as its owner, which lags behind a file
+// chooser that has just closed: the box opened unowned, behind that dialog.
+TEST_F(QtPromptTest, QuestionsOpenOverTheModalDialogAndStayOnTopWithIt) {
+  CKitDialog setUp;
+  setUp.setWindowFlag(Qt::WindowStaysOnTopHint);
+  QWidget elsewhere;
+  QWidget* boxOwner = nullptr;
+  bool boxOnTop = false;
+  ModalBoxWatcher watcher([&](CKitMessageBox& box) {
+    boxOwner = box.parentWidget();
+    boxOnTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    box.Button(IDOK)->click();
+  });
+  QWidget* chooserOwner = nullptr;
+  bool chooserOnTop = false;
+  QTimer chooserWatch;
+  QObject::connect(&chooserWatch, &QTimer::timeout, [&] {
+    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (chooser == nullptr) return;
+    chooserWatch.stop();
+    chooserOwner = chooser->parentWidget();
+    chooserOnTop = chooser->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    chooser->reject();
+  });
+  chooserWatch.start(5);
+  QTimer::singleShot(0, &setUp, [&] {
+    // The desktop still names another window active.
+    elsewhere.show();
+    elsewhere.activateWindow();
+    FILE_DIALOG_REQUEST request;
+    std::string path;
+    static_cast<void>(m_prompt.AskFile(request, path));
+    static_cast<void>(m_prompt.MessageBox("App文件加载失败, 超出文件限制，请核对文件", "", MB_OK));
+    setUp.reject();
+  });
+  setUp.DoModal();
+  EXPECT_EQ(chooserOwner, &setUp);
+  EXPECT_TRUE(chooserOnTop);
+  EXPECT_EQ(boxOwner, &setUp);
+  EXPECT_TRUE(boxOnTop);
+}
+
 TEST_F(QtPromptTest, KitDialogResultsAreTheWindowsResults) {
   CKitDialog dialog;
   QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });

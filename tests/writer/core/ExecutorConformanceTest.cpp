@@ -95,8 +95,12 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
       case Operation::kOpen:
         return fault != Fault::kFailingStatus && fault != Fault::kReleaseMidTransfer;
       case Operation::kReadBack:
-        return true;
+        // A chip read's refusal is its own end frame, whose status reads as 1.
+        return fault != Fault::kRefusal;
       case Operation::kDownload:
+        return fault == Fault::kStopMidTransfer || fault == Fault::kUnplugMidTransfer ||
+               fault == Fault::kRefusal;
+      case Operation::kFirmwareUpdate:
         return fault == Fault::kStopMidTransfer;
       case Operation::kErase:
         return false;
@@ -107,11 +111,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
   }
   bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
     if (operation == Operation::kBlankCheck) return true;
-    Json::Value load;
-    load["cmd"] = "program.load";
-    load["program_id"] = SamplePath();
-    load["write_num"] = 0;
-    if (writer.request(load).code != 1) return false;
+    if (!Load(writer, SamplePath())) return false;
     if (operation == Operation::kDownload) return true;
     Json::Value download;
     download["cmd"] = "writer.download";
@@ -136,6 +136,10 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
       case Operation::kVerify:
         request["cmd"] = "chip.verify";
         break;
+      case Operation::kFirmwareUpdate:
+        request["cmd"] = "firm.update";
+        request["firmver"] = "04.20";
+        break;
       default:
         request["cmd"] = "buffer.read";
         request["channel"] = "chip1";
@@ -147,7 +151,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
   void InjectFault(Operation operation, Fault fault, CONFORMANCE_WRITER& writer) override {
     writersim::CSimWriter& sim = writer.station.Writer(writer.index);
     writersim::SIM_FAULT injected;
-    injected.command = CommandOf(operation);
+    injected.command = CommandOf(operation, fault);
     switch (fault) {
       case Fault::kNoReply:
         injected.kind = writersim::SimFault::kNoReply;
@@ -161,8 +165,18 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
         break;
       case Fault::kUnplugMidTransfer:
         injected.kind = writersim::SimFault::kDisconnect;
-        // The handshake's second step, or the read's second packet.
+        // The handshake's second step, or the read's or the program's second packet.
         injected.skip = operation == Operation::kOpen ? 0 : 1;
+        break;
+      case Fault::kLateFailure:
+        // After the write's time-out and a second more, before the next request's answer.
+        injected.kind = writersim::SimFault::kLate;
+        injected.value = FailingStatusOf(operation);
+        injected.pauseMs = 3500;
+        break;
+      case Fault::kRefusal:
+        injected.kind = writersim::SimFault::kRefuse;
+        injected.value = 23;
         break;
       case Fault::kReleaseMidTransfer:
         // Slow enough that the release comes while the packets still flow.
@@ -174,22 +188,47 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
         return;
       case Fault::kNone:
       case Fault::kStopMidTransfer:
+      case Fault::kAnotherProgramLoaded:
+      case Fault::kAnotherDownloadStopped:
         return;
     }
     sim.InjectFault(injected);
   }
+  bool LoadAnotherProgram(CONFORMANCE_WRITER& writer) override {
+    const std::string path = conformance::WriteChangedCopy(SamplePath(), another_);
+    return !path.empty() && Load(writer, path);
+  }
+  std::vector<uint8_t> AnotherProgram() const override { return ChipPart(another_); }
   std::vector<uint8_t> ChipMemory(CONFORMANCE_WRITER& writer) override {
     return writer.station.Writer(writer.index).Chip(1)->Memory();
   }
   std::vector<uint8_t> Program() const override {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(LoadFileBytes(SamplePath().c_str(), bytes), 1);
-    return bytes;
+    return ChipPart(std::move(bytes));
   }
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }
+  bool HoldsNewFirmware(CONFORMANCE_WRITER& writer) override {
+    std::vector<uint8_t> package;
+    EXPECT_EQ(LoadFileBytes(JoinPath(ProgramFolder(), "MCU8/firmdata/04.20/vlpkgs.sl").c_str(), package), 1);
+    package.resize((package.size() / 2048 + 1) * 2048, 0xFF);
+    return writer.station.Writer(writer.index).FirmwareImage() == package;
+  }
 
  private:
   static std::string SamplePath() { return JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin"); }
+  // The chip's 4K words of a program file: the file's header behind them stays with the writer.
+  static std::vector<uint8_t> ChipPart(std::vector<uint8_t> bytes) {
+    bytes.resize(std::min<size_t>(bytes.size(), 0x2000));
+    return bytes;
+  }
+  static bool Load(CONFORMANCE_WRITER& writer, const std::string& path) {
+    Json::Value load;
+    load["cmd"] = "program.load";
+    load["program_id"] = path;
+    load["write_num"] = 0;
+    return writer.request(load).code == 1;
+  }
   // A status each operation's writer would fail it with: another chip, write, verify, read.
   static int FailingStatusOf(Operation operation) {
     switch (operation) {
@@ -203,10 +242,13 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
         return 9;
     }
   }
-  static uint8_t CommandOf(Operation operation) {
+  // The exchange a fault hits: the model of a download's refusal, the program of its unplug.
+  static uint8_t CommandOf(Operation operation, Fault fault) {
     switch (operation) {
       case Operation::kOpen:
         return 0x01;
+      case Operation::kDownload:
+        return fault == Fault::kRefusal ? 0x10 : 0x16;
       case Operation::kBlankCheck:
         return 0x11;
       case Operation::kProgram:
@@ -220,6 +262,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
 
   CScriptedPrompt prompt_;
   IPrompt* previous_ = nullptr;
+  std::vector<uint8_t> another_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Mcu8Version0, ExecutorConformanceTest,

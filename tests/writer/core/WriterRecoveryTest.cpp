@@ -28,7 +28,6 @@ using writersim::SIM_FAULT;
 using writersim::SimFault;
 
 const uint32_t kReplyMs = testkit::Scaled(500);
-const uint32_t kSettleMs = testkit::Scaled(800);
 constexpr uint8_t kStopMonitor = 0x0E;
 
 CProtocolExecutor* CreateQuickMcu8V0(CCmdQueue* writer, IDeviceObj* device) {
@@ -36,7 +35,6 @@ CProtocolExecutor* CreateQuickMcu8V0(CCmdQueue* writer, IDeviceObj* device) {
   timeouts.writeMs = testkit::Scaled(1000);
   timeouts.replyMs = kReplyMs;
   timeouts.writeChipMs = testkit::Scaled(2000);
-  timeouts.settleMs = kSettleMs;
   return mcu8v0::CMCU8Executor::Create(writer, device, timeouts);
 }
 
@@ -88,6 +86,8 @@ class WriterRecoveryTest : public testing::TestWithParam<SimTransport> {
   bool ChipHoldsTheSample() {
     std::vector<uint8_t> program;
     if (LoadFileBytes(SamplePath().c_str(), program) != 1) return false;
+    // The chip's 4K words: the file's header behind them stays with the writer.
+    program.resize(std::min<size_t>(program.size(), 0x2000));
     const std::vector<uint8_t> chip = Writer().Chip(1)->Memory();
     return chip.size() >= program.size() && std::equal(program.begin(), program.end(), chip.begin());
   }

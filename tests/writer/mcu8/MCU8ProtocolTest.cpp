@@ -353,40 +353,149 @@ TEST_P(CommandTest, UnaskedFramesAreNoReply) {
 class LateReplyTest : public CommandTest {
  protected:
   static inline const uint32_t kReplyMs = kShortReplyMs;
-  static inline const uint32_t kLateMs = testkit::Scaled(500);
 
-  void AnswerLate(uint8_t command, uint32_t settleMs) {
+  // The command's answer comes that late (scaled as the reply time-out is); only the next
+  // exchange waits long enough for it.
+  void AnswerLate(uint8_t command, uint32_t lateMs) {
     MCU8_TIMEOUTS quick = kTestTimeouts;
     quick.replyMs = kReplyMs;
-    quick.settleMs = settleMs;
     protocol_->SetTimeouts(quick);
     SIM_FAULT late{SimFault::kLate};
     late.command = command;
-    late.pauseMs = kLateMs;
+    late.pauseMs = testkit::Scaled(lateMs);
     Writer().InjectFault(late);
   }
+  void WaitLonger() {
+    MCU8_TIMEOUTS patient = kTestTimeouts;
+    patient.replyMs = testkit::Scaled(5000);
+    protocol_->SetTimeouts(patient);
+  }
+  std::vector<uint8_t> CommandsSince(size_t mark) const {
+    std::vector<uint8_t> commands;
+    const std::vector<Bytes> all = Requests();
+    for (size_t i = mark; i < all.size(); ++i) commands.push_back(all[i][1]);
+    return commands;
+  }
 };
+
+// Regression: a blank check's "done" that came after the time a late reply was given to settle
+// answered the next verify, which passed on a blank chip.
+TEST_P(LateReplyTest, LateDoneAfterTheSettleTimeIsNotTheVerifysAnswer) {
+  Writer().SetWriterBuffer(Bytes{0x0F, 0xF0});
+  AnswerLate(MCU8_CHECK_EMPTY, 1500);
+  int status = -1;
+  EXPECT_EQ(protocol_->CheckEmpty(&status), velmora::WRITER_E_IO_TIMEOUT);
+  WaitLonger();
+  const size_t mark = RequestCount();
+  EXPECT_EQ(protocol_->VerifyChip(&status), 1);
+  EXPECT_EQ(status, 10) << "the verify's own answer: the chip is blank";
+  EXPECT_EQ(CommandsSince(mark), (std::vector<uint8_t>{MCU8_DEVICE_STATE, MCU8_VERIFY_CHIP}))
+      << "the device state's answer first, all before it dropped";
+  EXPECT_EQ(Writer().LastPayload(MCU8_DEVICE_STATE), (Bytes{0, 0})) << "a request that changes nothing";
+  EXPECT_EQ(protocol_->VerifyChip(&status), 1);
+  EXPECT_EQ(CommandsSince(mark).size(), 3u) << "in step again: no more resynchronising";
+}
 
 // Regression: the late reply of a blank check was taken as the device state's answer, whose
 // firmware version then read 00.00.
 TEST_P(LateReplyTest, ItPassesBeforeARequestThatTakesAnyCode) {
-  AnswerLate(MCU8_CHECK_EMPTY, 2 * kLateMs);
+  AnswerLate(MCU8_CHECK_EMPTY, 500);
   int status = 0;
   EXPECT_EQ(protocol_->CheckEmpty(&status), velmora::WRITER_E_IO_TIMEOUT);
+  WaitLonger();
   ASSERT_EQ(protocol_->ReadDeviceState(0), 1);
   EXPECT_EQ(protocol_->FirmwareVersion(), 0x0414);
   EXPECT_EQ(protocol_->CheckEmpty(&status), 1) << "and the next answers are the requests' own";
 }
 
-// With no time to settle, the code tells the late reply from the answer.
 TEST_P(LateReplyTest, OneOfAnotherCodeIsPassedOver) {
-  AnswerLate(MCU8_DEVICE_INFO, 0);
+  AnswerLate(MCU8_DEVICE_INFO, 500);
   EXPECT_EQ(protocol_->ReadDeviceInfo(), velmora::WRITER_E_IO_TIMEOUT);
+  WaitLonger();
   EXPECT_EQ(protocol_->ReadUserConfig(), 1);
   EXPECT_EQ(protocol_->UserConfigFrame()[1], MCU8_REPLY_USER_CONFIG);
 }
 
+// A writer that does not answer the resynchronising request either fails the command, and the
+// next one asks again.
+TEST_P(LateReplyTest, UnansweredResynchronisingFailsTheCommandAndIsAskedAgain) {
+  Writer().InjectFault({SimFault::kNoReply, 0, MCU8_CHECK_EMPTY});
+  Writer().InjectFault({SimFault::kNoReply, 0, MCU8_DEVICE_STATE});
+  int status = 0;
+  EXPECT_EQ(protocol_->CheckEmpty(&status), velmora::WRITER_E_IO_TIMEOUT);
+  const size_t mark = RequestCount();
+  EXPECT_EQ(protocol_->CheckEmpty(&status), velmora::WRITER_E_IO_TIMEOUT);
+  EXPECT_EQ(CommandsSince(mark), (std::vector<uint8_t>{MCU8_DEVICE_STATE})) << "nothing else sent";
+  EXPECT_EQ(protocol_->CheckEmpty(&status), 1);
+  EXPECT_EQ(CommandsSince(mark),
+            (std::vector<uint8_t>{MCU8_DEVICE_STATE, MCU8_DEVICE_STATE, MCU8_CHECK_EMPTY}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, LateReplyTest, TRANSPORTS);
+
+// Regression: a request waiting for an answer of its own code passed the refusal over and
+// timed out 3 s later; one that takes any answer took it for success.
+TEST_P(CommandTest, RefusalEndsEveryRequestWithTheWritersStatus) {
+  velmora::BODY_INFO body;
+  body.BodyName = "VLX8Z1234";
+  const uint8_t block[2] = {1, 2};
+  velmora::PROGRAM_CODE_OPTIONS options;
+  const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+      {"device info", [&] { return protocol_->ReadDeviceInfo(); }},
+      {"program summary",
+       [&] {
+         PROGRAM_SUMMARY summary;
+         return protocol_->ReadProgramSummary(&summary);
+       }},
+      {"finish download", [&] { return protocol_->FinishDownload(MakeDownloadRecord(false, 1)); }},
+      {"monitor state",
+       [&] {
+         MONITOR_STATE state;
+         return protocol_->QueryMonitorState(&state);
+       }},
+      {"start monitor", [&] { return protocol_->StartMonitor(); }},
+      {"stop monitor", [&] { return protocol_->StopMonitor(); }},
+      {"user configuration", [&] { return protocol_->ReadUserConfig(); }},
+      {"model", [&] { return protocol_->SendModelInfo(body); }},
+      {"rolling code", [&] { return protocol_->SendRollCode(ROLL_CODE{}); }},
+      {"code options", [&] { return protocol_->SendCodeOptionEx(options); }},
+      {"write configuration", [&] { return protocol_->SendWriteConfig(velmora::PRO_OPTION{}, body); }},
+      {"chip", [&] { return protocol_->SendChipInfo("VLX8Z1234", ""); }},
+      {"timing check", [&] { return protocol_->VerifyTiming("VLX8Z1234"); }},
+      {"sent user configuration", [&] { return protocol_->SendUserConfig(block, 2); }},
+      {"device state", [&] { return protocol_->ReadDeviceState(0); }},
+      {"program", [&] { return protocol_->DownloadProgram(block, 2, nullptr, nullptr); }},
+  };
+  for (const auto& [name, call] : calls) {
+    Writer().InjectFault({SimFault::kRefuse, 23});
+    EXPECT_EQ(call(), velmora::WRITER_E_BAD_PARAM) << name;
+    EXPECT_STREQ(protocol_->GetErrorText(), "烧录文件错误") << name;
+  }
+  EXPECT_EQ(protocol_->ReadDeviceState(0), 1) << "the writer is still in step";
+}
+
+TEST_P(CommandTest, RefusalGivesTheChipOperationsAndReadsTheirStatus) {
+  int status = 0;
+  Writer().InjectFault({SimFault::kWrongCode, 0x8D, MCU8_CHECK_EMPTY});
+  EXPECT_EQ(protocol_->CheckEmpty(&status), velmora::WRITER_E_BAD_DATA)
+      << "the read's status frame of a good status answers no chip operation";
+  CSimChip chip(4096);
+  ASSERT_TRUE(chip.Program(Bytes(16, 0)));
+  Writer().InsertChip(1, chip);
+  Writer().InjectFault({SimFault::kWrongCode, 0x8D, MCU8_CHECK_EMPTY});
+  EXPECT_EQ(protocol_->CheckEmpty(&status), 1);
+  EXPECT_EQ(status, 4) << "the read's status frame in place of the operation's";
+  Writer().SetWriterBuffer(Bytes(100, 0x5A));
+  CRecordingSocket socket;
+  Writer().InjectFault({SimFault::kRefuse, 9, MCU8_READ_WRITER_BUFFER});
+  EXPECT_EQ(protocol_->ReadWriterBuffer(&socket, &status, &transfer_), 1);
+  EXPECT_EQ(status, 9) << "a buffer read refused with the chip operations' status frame";
+  EXPECT_TRUE(socket.counts.empty());
+  ReplyBuffer reply;
+  Writer().InjectFault({SimFault::kRefuse, 9});
+  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, 1500), 1) << "a free command takes any answer";
+  EXPECT_EQ(reply.command, MCU8_REPLY_STATUS);
+}
 
 TEST_P(CommandTest, MonitorReportsComeWithTheWritersIdentity) {
   ASSERT_EQ(protocol_->ReadDeviceInfo(), 1);
@@ -411,6 +520,32 @@ TEST_P(CommandTest, MonitorReportsComeWithTheWritersIdentity) {
   EXPECT_EQ(error, 8);
   ASSERT_EQ(protocol_->StopMonitor(), 1);
   EXPECT_FALSE(Writer().InMonitorMode());
+}
+
+// Regression: a serial read that brought the beginning of a frame behind the one it answered
+// dropped it, and the next read started in the middle of that frame.
+TEST_P(CommandTest, FramesThatComeTogetherAreReadOneByOne) {
+  Bytes reports;
+  for (uint8_t chip = 1; chip <= 4; ++chip) {
+    Bytes payload(13, 0);
+    payload[1] = chip;
+    const Bytes frame = CSimWriter::ReplyFrame(MCU8_REPLY_MONITOR_REPORT, payload);
+    reports.insert(reports.end(), frame.begin(), frame.end());
+  }
+  ASSERT_GT(reports.size(), 65u) << "more than one read brings";
+  // A HID writer starts every frame in a report of its own.
+  if (GetParam() == SimTransport::kSerial) {
+    Writer().SendUnsolicited(reports);
+  } else {
+    for (size_t at = 0; at < reports.size(); at += 18)
+      Writer().SendUnsolicited({reports.begin() + at, reports.begin() + at + 18});
+  }
+  for (int32_t chip = 1; chip <= 4; ++chip) {
+    MONITOR_REPORT report{};
+    ASSERT_TRUE(testkit::WaitUntil([&] { return protocol_->WaitMonitorReport(&report) == 1; })) << chip;
+    const int32_t number = report.chips[0].chipNumber;
+    EXPECT_EQ(number, chip);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CommandTest, TRANSPORTS);
@@ -519,12 +654,19 @@ TEST_P(TransferTest, TransferEndsWhenTheSinkOrTheWriterSaysSo) {
   EXPECT_EQ(protocol_->DownloadProgram(program.data(), 1000, &enough, &transfer_), 1);
   EXPECT_EQ(Requests()[before + 3], (Bytes{0xA5, 0xC8, 0x00, 0x05, 0x68})) << "one chunk, then closed";
 
+  // Regression: the writer's removal read as the operator's cancel.
   CRecordingSocket removing;
   removing.onCall = [this] { protocol_->SetCancel(); };
   EXPECT_EQ(protocol_->DownloadProgram(program.data(), 1000, &removing, &transfer_),
-            velmora::WRITER_E_CANCELLED);
-  EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_CANCELLED);
+            velmora::WRITER_E_IO_FAILED);
+  EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_IO_FAILED);
   EXPECT_EQ(removing.counts.size(), 1u);
+  CRecordingSocket removedAndRefusing;
+  removedAndRefusing.answers = {-1};
+  removedAndRefusing.onCall = [this] { protocol_->SetCancel(); };
+  EXPECT_EQ(protocol_->DownloadProgram(program.data(), 1000, &removedAndRefusing, &transfer_),
+            velmora::WRITER_E_IO_FAILED)
+      << "a removed writer's host refuses every report";
 }
 
 TEST_P(TransferTest, ManagerStopEndsATransferEvenAfterItsLastChunk) {
@@ -637,11 +779,11 @@ TEST_P(ReadLoopTest, BufferReadTakesNoFrameAsAFailureEvenAfterData) {
 }
 
 // Regression: a read ended by the writer's removal or the library's stop answered 1.
-TEST_P(ReadLoopTest, RemovalOrStopCancelsTheRead) {
+TEST_P(ReadLoopTest, RemovalFailsAndStopCancelsTheRead) {
   ChipOf(1024);
   socket_.onCall = [this] { protocol_->SetCancel(); };
-  EXPECT_EQ(protocol_->ReadChip(&socket_, &status_, &transfer_), velmora::WRITER_E_CANCELLED);
-  EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_CANCELLED);
+  EXPECT_EQ(protocol_->ReadChip(&socket_, &status_, &transfer_), velmora::WRITER_E_IO_FAILED);
+  EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_IO_FAILED);
   EXPECT_EQ(socket_.counts.size(), 1u);
 
   Open(0);

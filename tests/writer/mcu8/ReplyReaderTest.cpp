@@ -113,7 +113,9 @@ TEST_P(ReplyReaderTest, StopBetweenReadsAnswersWhatCame) {
 }
 
 TEST_P(ReplyReaderTest, FramesThatDoNotAnswerArePassedOverWithinTheTimeOut) {
-  const auto monitorStarted = [](uint8_t code) { return code == MCU8_REPLY_MONITOR_STARTED; };
+  const auto monitorStarted = [](const ReplyBuffer& reply) {
+    return reply.command == MCU8_REPLY_MONITOR_STARTED;
+  };
   // A serial writer's frames can come in one read: what follows the first starts the next.
   station_.Writer(0).SendUnsolicited(CSimWriter::ReplyFrame(0x77, Bytes(3, 0x11)));
   station_.Writer(0).SendUnsolicited(CSimWriter::ReplyFrame(0x92, Bytes(13, 0)));
@@ -124,13 +126,6 @@ TEST_P(ReplyReaderTest, FramesThatDoNotAnswerArePassedOverWithinTheTimeOut) {
   station_.Writer(0).SendUnsolicited(CSimWriter::ReplyFrame(0x77, Bytes(3, 0x11)));
   EXPECT_EQ(ReadAnswerFrom(device_, {}, reply_, kSilenceMs, monitorStarted), velmora::WRITER_E_IO_TIMEOUT)
       << "a frame that answers nothing is no answer";
-}
-
-TEST_P(ReplyReaderTest, ArrivalsAreDroppedForTheTimeGiven) {
-  station_.Writer(0).InjectFault({SimFault::kLate, 0, 0, 0, testkit::Scaled(100)});
-  Ask(MCU8_START_MONITOR);
-  DiscardArrivals(device_, 2 * kSilenceMs);
-  EXPECT_EQ(Read(kSilenceMs), velmora::WRITER_E_IO_TIMEOUT);
 }
 
 struct ReadFaultCase {

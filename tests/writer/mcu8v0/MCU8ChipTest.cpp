@@ -40,10 +40,13 @@ class ChipTest : public Mcu8V0Test {
     ASSERT_TRUE(OpenWriter());
     ASSERT_EQ(LoadSample("VLX8A04_demo.bin", "SOP8").code, 1);
     ASSERT_EQ(Run("writer.download").code, 1);
-    ASSERT_TRUE(LoadFileBytes(SamplePath("VLX8A04_demo.bin").c_str(), program_) != 0);
+    ASSERT_TRUE(LoadFileBytes(SamplePath("VLX8A04_demo.bin").c_str(), file_) != 0);
+    // The chip's 4K words; the file's header behind them stays with the writer.
+    program_.assign(file_.begin(), file_.begin() + std::min<long>(0x2000, static_cast<long>(file_.size())));
     host_.Clear();
     Mark();
   }
+  Bytes file_;
   Bytes program_;
 };
 
@@ -161,12 +164,12 @@ TEST_P(BufferReadTest, ChannelNamesTheBufferAndRetdataBringsItsBytes) {
   if (row.bufferId == BUFFER_WRITER) {
     // The program, then the writer's information block behind it.
     ASSERT_EQ(read.size(), 0x2400u + writersim::kInfoBlockSize);
-    EXPECT_EQ(Bytes(read.begin(), read.begin() + static_cast<long>(program_.size())), program_);
+    EXPECT_EQ(Bytes(read.begin(), read.begin() + static_cast<long>(file_.size())), file_);
     EXPECT_EQ(CommandsSinceMark().back(), 0x0F) << "the user configuration read after it";
     EXPECT_EQ(host_.EventTexts(WCOM_EVENT_MESSAGE).back(), "读取烧录器完成！");
   } else {
     // Twice the body's read space: the program without its header block.
-    EXPECT_EQ(read, Bytes(program_.begin(), program_.begin() + 0x2000));
+    EXPECT_EQ(read, program_);
     EXPECT_EQ(host_.EventTexts(WCOM_EVENT_MESSAGE).back(), "读取芯片完成!");
   }
 }
@@ -399,12 +402,19 @@ struct SAMPLE_ROW {
   SimTransport transport;
 };
 
+// The chip a sample is for: the start of its file name.
+std::string SampleBody(const SAMPLE_ROW& row) {
+  const std::string name = row.file;
+  return name.substr(0, name.find('_'));
+}
+
 class SampleWriteTest : public Mcu8V0Test, public testing::WithParamInterface<SAMPLE_ROW> {};
 
-// Every sample of the program folder goes whole through the default simulated writer.
+// Every sample of the program folder goes whole onto a chip of its body, with the body's areas.
 TEST_P(SampleWriteTest, WholeWriteOfTheSampleSucceeds) {
   const SAMPLE_ROW& row = GetParam();
   ASSERT_TRUE(OpenWriter(row.transport));
+  ASSERT_TRUE(station_.InsertBodyChip(0, SampleBody(row)));
   prompt_.AnswerDialog("DownloadConfig", IDOK,
                        R"({"downloadApplication":1,"downloadBoot":0,"downloadOption":1,"decrypt":0})");
   const HOST_REPLY loaded = LoadSample(row.file, row.package, row.bodyName);
@@ -435,10 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SAMPLE_ROW{"VLX8A04_demo.bin", "DIP8", nullptr, SimTransport::kHid},
                     SAMPLE_ROW{"VLX8B16_demo.bin", "QFN20", nullptr, SimTransport::kSerial},
                     SAMPLE_ROW{"VLX32M128_demo.hex", "LQFP48", "VLX32M128", SimTransport::kHid}),
-    [](const testing::TestParamInfo<SAMPLE_ROW>& info) {
-      std::string name = info.param.file;
-      return name.substr(0, name.find('_'));
-    });
+    [](const testing::TestParamInfo<SAMPLE_ROW>& info) { return SampleBody(info.param); });
 
 }  // namespace
 

@@ -480,6 +480,30 @@ TEST_F(ServerProgramTest, UsedTicketIsFetchedAgainAndEveryDownloadIsReported) {
   EXPECT_EQ(record[1], 1) << "a server program";
 }
 
+// Regression: a grant whose program could not be analysed, at its load or at a download's new
+// request, was never finished, and the server kept its writes as taken.
+TEST_F(ServerProgramTest, GrantWhoseProgramCannotBeAnalysedIsFinishedWithTheFailure) {
+  ASSERT_TRUE(OpenWriter());
+  Login("operator");
+  ASSERT_EQ(Run(ServerLoad(2)).code, 1);
+  ASSERT_EQ(Run("writer.download").code, 1);
+  // The server's program loses its data block before the download asks for it again.
+  testkit::PmProgram broken = SampleProgram();
+  broken.config.removeMember("HexData");
+  server_.Catalogue().AddProgram(broken);
+  Mark();
+  EXPECT_EQ(Run("writer.download").code, WRITER_E_BAD_DATA);
+  EXPECT_TRUE(RequestsSinceMark().empty()) << "nothing reached the writer";
+  EXPECT_EQ(Run(ServerLoad(2)).code, WRITER_E_BAD_DATA);
+  const std::vector<testkit::PmTicket> tickets = server_.Catalogue().Tickets();
+  ASSERT_EQ(tickets.size(), 3u);
+  for (const testkit::PmTicket& ticket : tickets) EXPECT_TRUE(ticket.finished) << ticket.token;
+  EXPECT_EQ(tickets[0].result, 1);
+  EXPECT_EQ(tickets[1].result, WRITER_E_BAD_DATA) << "the download's new grant";
+  EXPECT_EQ(tickets[2].result, WRITER_E_BAD_DATA) << "the load's grant";
+  EXPECT_FALSE(Executor().DownloadContext().pendingFinishToken);
+}
+
 struct TIMING_ROW {
   const char* name;
   const char* package;

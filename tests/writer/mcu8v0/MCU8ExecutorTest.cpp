@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "testkit/FakeQueue.h"
 #include "testkit/FakeWriterManager.h"
+#include "testkit/WaitUntil.h"
 #include "writer/WriterDataAccess.h"
 
 namespace velmora {
@@ -169,6 +170,43 @@ TEST_F(Mcu8V0Test, FirmwareUpdateFlashesThePaddedPackageAndThenRefusesEveryComma
     EXPECT_EQ(Run(row.name).code, WRITER_E_FIRMWARE_UPDATED);
   }
 }
+
+class FirmwareReplugTest : public Mcu8V0Test, public testing::WithParamInterface<SimTransport> {};
+
+// Regression: the updated writer waited for a power cycle that nobody gave, and every command
+// answered that the writer needs one. The operator unplugs it and plugs it in again.
+TEST_P(FirmwareReplugTest, UpdatedWriterComesBackAsANewWriter) {
+  writersim::SIM_V0_SETTINGS settings;
+  settings.firmwareVersion = 0x0413;
+  settings.replugAfterUpdateMs = 20;
+  ASSERT_TRUE(OpenWriter(GetParam(), 0, settings));
+  const uint32_t updated = writerId_;
+  Json::Value update = Command("firm.update");
+  update["firmver"] = "04.20";
+  ASSERT_EQ(Run(update).code, 1);
+  ASSERT_TRUE(host_.WaitForEvent([&](const WCOM_EVENT_RECORD& event) {
+    return IsDeviceEvent(event, updated, DEVICE_REMOVED);
+  })) << "the updated writer never went away";
+  Json::Value search = Command("dev.search");
+  search["type"] = 1;
+  Json::Value found;
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    found = host_.Request(search).json;
+    return found["dev_num"].asInt() == 1;
+  })) << "it never came back";
+  writerId_ = found["devs"][0]["id"].asUInt();
+  EXPECT_NE(writerId_, updated);
+  Json::Value open = Command("dev.open");
+  open["target"] = writerId_;
+  ASSERT_EQ(host_.Request(open).json["dev_num"].asInt(), 1);
+  const HOST_REPLY info = Run("query.devinfo");
+  ASSERT_EQ(info.code, 1) << info.text;
+  EXPECT_EQ(info.json["固件版本"].asString(), "04.14.00.00") << "the new firmware runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, FirmwareReplugTest,
+                         testing::Values(SimTransport::kHid, SimTransport::kSerial),
+                         [](const auto& info) { return std::string(testkit::TransportName(info.param)); });
 
 struct UPDATE_REFUSAL {
   const char* name;

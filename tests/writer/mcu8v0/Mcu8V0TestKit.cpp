@@ -134,8 +134,13 @@ void ServerProgramTest::SetUp() {
   body.pro = sample.proFile.json;
   body.proStamp = 101;
   server_.Catalogue().AddBody(body);
+  server_.Catalogue().AddProgram(SampleProgram());
+  CWriterDataAccess::Instance().Clear();
+}
+
+testkit::PmProgram ServerProgramTest::SampleProgram() const {
   std::vector<uint8_t> image;
-  ASSERT_EQ(LoadFileBytes(SamplePath("VLX8A04_demo.bin").c_str(), image), 1);
+  EXPECT_EQ(LoadFileBytes(SamplePath("VLX8A04_demo.bin").c_str(), image), 1);
   testkit::PmProgram program;
   program.guid = "G-A04";
   program.designGuid = "D-A04";
@@ -146,8 +151,7 @@ void ServerProgramTest::SetUp() {
   program.config["HexData"]["checksum"] = 0x4321;
   program.buffers.push_back({"program", "a04.bin", 300, std::string(image.begin(), image.end())});
   program.writesLeft = 100;
-  server_.Catalogue().AddProgram(program);
-  CWriterDataAccess::Instance().Clear();
+  return program;
 }
 
 void ServerProgramTest::TearDown() { CWriterDataAccess::Instance().Clear(); }

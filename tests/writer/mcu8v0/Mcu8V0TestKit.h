@@ -80,6 +80,8 @@ class ServerProgramTest : public Mcu8V0Test {
 
   void Login(const char* user);
   Json::Value ServerLoad(int writeNum, const char* source = "net") const;
+  // The catalogue's "G-A04" as the server first has it.
+  testkit::PmProgram SampleProgram() const;
   // The decoded calls of that method, in order.
   std::vector<Json::Value> Calls(const char* method) const;
 

@@ -163,6 +163,17 @@ TEST_F(DownloadPackageTest, HexTextOfAnEightBitBodyGoesAsItsImageAndToA32BitBody
   EXPECT_EQ(Bytes(whole[0].begin() + 4, whole[0].end() - 5), ProgramOf(ctx_).data);
 }
 
+// HEX text whose image was not made (its first ':' behind a byte order mark) went to an 8-bit
+// chip as the text itself cut to the data size.
+TEST_F(DownloadPackageTest, HexTextWithoutItsImageIsNeverSentAsTheImage) {
+  const std::string text =
+      "\xEF\xBB\xBF\r\n" + std::string(100, ' ') + "\n:0400000001020304F2\r\n:00000001FF\r\n";
+  ProgramOf(ctx_).data.assign(text.begin(), text.end());
+  Bytes out = {0x55};
+  EXPECT_EQ(mcu8v1::BuildDownloadPackage(ctx_, {}, out), mcu8v1::kPackageWithoutImage);
+  EXPECT_EQ(out, Bytes{0x55});
+}
+
 TEST_F(DownloadPackageTest, BootFollowsTheProgramWithItsOwnCrc) {
   ProgramOf(ctx_).data = Numbered(64);
   ProgramOf(ctx_).bootBytes = Numbered(1000, 9);

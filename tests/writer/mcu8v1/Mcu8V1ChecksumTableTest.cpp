@@ -121,10 +121,9 @@ TEST_F(Mcu8V1ChecksumTableTest, OptionWordMapChangesTheRowButNotTheProtection) {
                                       "Protect=YES", "IRC Frequency=--", "WDT Frequency=--"}));
 }
 
-TEST_F(Mcu8V1ChecksumTableTest, EncryptedProgramHidesTheBuffersEvenWhenLocal) {
-  EXPECT_FALSE(View(0, {1}).hideBuffers);
+TEST_F(Mcu8V1ChecksumTableTest, SerialNumberProgramShowedItsBuffersAsZeros) {
   context_.hexData.encryptfile = 1;
-  EXPECT_TRUE(View(0, {1}).hideBuffers);
+  EXPECT_FALSE(View(0, {1}).hideBuffers) << "a serial-number program shows its data";
   context_.hexData.encryptfile = 0;
   Options(0x0000, 0x007F);
   EXPECT_FALSE(View(0, {1}).hideBuffers) << "a protected local program shows its data";

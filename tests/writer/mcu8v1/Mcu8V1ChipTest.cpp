@@ -80,8 +80,11 @@ TEST_F(Mcu8V1ChipTest, BlankCheckWhoseExchangeFailedIsNoBlankChip) {
   silent.command = 0x27;
   silent.kind = SimFault::kNoReply;
   Sim().InjectFault(silent);
-  EXPECT_EQ(Run(Command("chip.checkempty")), WRITER_E_BAD_PARAM);
+  Json::Value reply;
+  EXPECT_EQ(executor_->Execute(0, Command("chip.checkempty"), reply), WRITER_E_IO_TIMEOUT)
+      << "the exchange's failure, as the first generation reports it";
   EXPECT_EQ(Errors().back(), "芯片查空发生错误!");
+  EXPECT_STREQ(executor_->GetErrorText(), "设备IO超时");
 }
 
 TEST_F(Mcu8V1ChipTest, WriteHookReplacesTheWriteAndTheOthersFrameIt) {

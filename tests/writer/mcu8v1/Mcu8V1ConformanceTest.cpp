@@ -30,13 +30,28 @@ using writersim::SimFault;
 
 // The sample's chip holds 0x1000 words.
 constexpr size_t kProgramBytes = 0x2000;
+// The firmware the update sends.
+constexpr char kFirmwareVersion[] = "010300";
+
+// The quick executor, whose chip command waits longer than a second for its writer: a late
+// answer can then come after what was once its settle time and within the wait that puts the
+// writer in step again.
+CProtocolExecutor* CreateConformanceExecutor(CCmdQueue* writer, IDeviceObj* device) {
+  mcu8v1::MCU8V1_TIMEOUTS timeouts = QuickTimeouts();
+  timeouts.chunkReplyMs = 2500;
+  return mcu8v1::CMCU8Executor_V1::Create(writer, device, timeouts);
+}
 
 class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
  public:
   CMcu8V1Adapter() { previous_ = SetCurrentPrompt(&prompt_); }
   ~CMcu8V1Adapter() override { SetCurrentPrompt(previous_); }
 
-  EXECUTOR_CREATORS Creators() const override { return QuickCreators(); }
+  EXECUTOR_CREATORS Creators() const override {
+    EXECUTOR_CREATORS creators;
+    creators.mcu8v1 = &CreateConformanceExecutor;
+    return creators;
+  }
   std::vector<testkit::SimTransport> Transports() const override { return {testkit::SimTransport::kHid}; }
   testkit::ProgramContent StationContent() const override { return testkit::ProgramContent::kSampleData; }
   size_t AddWriter(testkit::CSimStation& station, testkit::SimTransport) override {
@@ -50,6 +65,9 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
       case Operation::kReadBack:
         return true;
       case Operation::kDownload:
+        // A refused package is reported without the writer's status.
+        return fault == Fault::kStopMidTransfer || fault == Fault::kUnplugMidTransfer;
+      case Operation::kFirmwareUpdate:
         return fault == Fault::kStopMidTransfer;
       case Operation::kProgram:
         // The command message is one chunk: no transfer long enough to release the library in.
@@ -61,10 +79,7 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
   }
   bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
     if (operation == Operation::kBlankCheck) return true;
-    Json::Value load = Command("program.load");
-    load["program_id"] = SamplePath();
-    load["write_num"] = 0;
-    if (writer.request(load).code != 1) return false;
+    if (!Load(writer, SamplePath())) return false;
     if (operation == Operation::kDownload) return true;
     if (writer.request(Command("writer.download")).code != 1) return false;
     if (operation == Operation::kProgram) return true;
@@ -82,6 +97,11 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
         return Command("chip.verify");
       case Operation::kErase:
         return Command("write.watch");
+      case Operation::kFirmwareUpdate: {
+        Json::Value update = Command("firm.update");
+        update["firmver"] = kFirmwareVersion;
+        return update;
+      }
       default: {
         Json::Value read = Command("buffer.read");
         read["channel"] = "chip1";
@@ -112,8 +132,20 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
       case Fault::kUnplugMidTransfer:
         injected.kind = SimFault::kDisconnect;
         if (operation != Operation::kOpen) injected.command = read ? 0x2A : 0x28;
-        // The read's second packet.
-        injected.skip = read ? 1 : 0;
+        // The read's or the package's second packet.
+        injected.skip = read || operation == Operation::kDownload ? 1 : 0;
+        break;
+      case Fault::kLateFailure:
+        // The chunk's answer, after its time-out and a second more.
+        injected.kind = SimFault::kLate;
+        injected.command = 0x28;
+        injected.value = FailingStatusOf(operation);
+        injected.pauseMs = 4200;
+        break;
+      case Fault::kRefusal:
+        injected.kind = SimFault::kRefuse;
+        injected.command = 0x2A;
+        injected.value = 23;
         break;
       case Fault::kReleaseMidTransfer:
         // Slow enough that the release comes while the packets still flow.
@@ -121,6 +153,8 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
         return;
       case Fault::kNone:
       case Fault::kStopMidTransfer:
+      case Fault::kAnotherProgramLoaded:
+      case Fault::kAnotherDownloadStopped:
         return;
     }
     sim.InjectFault(injected);
@@ -132,14 +166,35 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
   std::vector<uint8_t> Program() const override {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(LoadFileBytes(SamplePath().c_str(), bytes), 1);
-    // The package carries the program data of the chip, not the file's header behind it.
-    bytes.resize(std::min(bytes.size(), kProgramBytes));
-    return bytes;
+    return ChipData(bytes);
   }
+  bool LoadAnotherProgram(CONFORMANCE_WRITER& writer) override {
+    const std::string path = conformance::WriteChangedCopy(SamplePath(), another_);
+    return !path.empty() && Load(writer, path);
+  }
+  std::vector<uint8_t> AnotherProgram() const override { return ChipData(another_); }
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }
+  bool HoldsNewFirmware(CONFORMANCE_WRITER& writer) override {
+    Bytes image;
+    const std::string path =
+        JoinPath(ProgramFolder(), std::string("MCU8/firmdata/") + kFirmwareVersion + "/VLW1.fw");
+    EXPECT_EQ(LoadFileBytes(path.c_str(), image), 1);
+    return writer.station.WriterV1(writer.index).LastBlock(2) == image;
+  }
 
  private:
   static std::string SamplePath() { return JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin"); }
+  static bool Load(CONFORMANCE_WRITER& writer, const std::string& path) {
+    Json::Value load = Command("program.load");
+    load["program_id"] = path;
+    load["write_num"] = 0;
+    return writer.request(load).code == 1;
+  }
+  // The package carries the program data of the chip, not the file's header behind it.
+  static std::vector<uint8_t> ChipData(std::vector<uint8_t> bytes) {
+    bytes.resize(std::min(bytes.size(), kProgramBytes));
+    return bytes;
+  }
   // A status each operation's writer would fail it with: no chip, write, verify, read.
   static int FailingStatusOf(Operation operation) {
     switch (operation) {
@@ -156,6 +211,7 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
 
   CScriptedPrompt prompt_;
   IPrompt* previous_ = nullptr;
+  std::vector<uint8_t> another_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Mcu8V1, ExecutorConformanceTest,

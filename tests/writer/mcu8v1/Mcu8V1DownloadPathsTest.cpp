@@ -129,15 +129,14 @@ class Mcu8V1ServerDownloadTest : public Mcu8V1ExecutorTest {
     server_.Catalogue().AddBody(body);
     std::vector<uint8_t> hex;
     ASSERT_EQ(LoadFileBytes(JoinPath(ProgramFolder(), "samples/VLX32M128_demo.hex").c_str(), hex), 1);
-    testkit::PmProgram program;
-    program.guid = "G-HEX";
-    program.designGuid = "D-HEX";
-    program.bodyName = "VLX32M128";
-    program.buffers.push_back({"program", "m128.hex", 300, std::string(hex.begin(), hex.end())});
-    program.description["script"]["DownloadBefore"] = "before";
-    program.description["script"]["DownloadAfter"] = "after";
-    program.writesLeft = 100;
-    server_.Catalogue().AddProgram(program);
+    program_.guid = "G-HEX";
+    program_.designGuid = "D-HEX";
+    program_.bodyName = "VLX32M128";
+    program_.buffers.push_back({"program", "m128.hex", 300, std::string(hex.begin(), hex.end())});
+    program_.description["script"]["DownloadBefore"] = "before";
+    program_.description["script"]["DownloadAfter"] = "after";
+    program_.writesLeft = 100;
+    server_.Catalogue().AddProgram(program_);
     CWriterDataAccess::Instance().Clear();
     CWriterWebAPI login(&manager_);
     ASSERT_EQ(login.Login("operator", "pw", manager_.login), 1);
@@ -169,9 +168,20 @@ class Mcu8V1ServerDownloadTest : public Mcu8V1ExecutorTest {
     return calls;
   }
 
+  // The dialog B choices that match the loaded program's parts.
+  std::string MatchingParts() {
+    const mcu8v0::MCU8_DOWNLOAD_CTX& context = executor_->DownloadContext();
+    Json::Value parts(Json::objectValue);
+    parts["downloadApplication"] = context.hexData.apromprogram;
+    parts["downloadBoot"] = context.hexData.bootprogram;
+    parts["downloadOption"] = context.hexData.optionprogram;
+    return parts.toStyledString();
+  }
+
   CScriptedPrompt prompt_;
   IPrompt* previous_ = nullptr;
   testkit::CPmServer server_;
+  testkit::PmProgram program_;
 };
 
 TEST_F(Mcu8V1ServerDownloadTest, FinishNoticeFollowsTheAfterHookAndCarriesThePackagesResult) {
@@ -248,6 +258,34 @@ TEST_F(Mcu8V1ServerDownloadTest, RenewedGrantThatCannotBeAnalysedIsReportedWithI
   EXPECT_EQ(Transfers(std::vector<Bytes>(all.begin() + static_cast<long>(mark), all.end())),
             std::vector<Transfer>{kLogRead})
       << "no package";
+}
+
+// Regression: a grant whose program the loader could not read, at a download's new request or
+// at its load, was never finished, and the server kept its writes as taken.
+TEST_F(Mcu8V1ServerDownloadTest, GrantWhoseProgramCannotBeReadIsFinishedWithTheFailure) {
+  prompt_.AnswerDialog("DownloadConfig", IDOK, MatchingParts());
+  ASSERT_EQ(Run(Command("writer.download")), 1) << testing::PrintToString(Errors());
+  testkit::PmProgram broken = program_;
+  broken.buffers = {{"program", "m128.hex", 301, ":0400000001020304ZZ\n:00000001FF\n"}};
+  server_.Catalogue().AddProgram(broken);
+  const size_t mark = Requests().size();
+  EXPECT_EQ(Run(Command("writer.download")), 0);
+  const std::vector<Bytes> all = Requests();
+  EXPECT_EQ(Transfers(std::vector<Bytes>(all.begin() + static_cast<long>(mark), all.end())),
+            std::vector<Transfer>{kLogRead})
+      << "no package";
+  Json::Value load = Command("program.load");
+  load["source"] = "net";
+  load["program_id"] = "G-HEX";
+  load["body_name"] = "VLX32M128";
+  load["write_num"] = 20;
+  EXPECT_EQ(Run(load), 0);
+  const std::vector<testkit::PmTicket> tickets = server_.Catalogue().Tickets();
+  ASSERT_EQ(tickets.size(), 3u) << "the first download's, then the new request's and the load's";
+  for (const testkit::PmTicket& ticket : tickets) EXPECT_TRUE(ticket.finished) << ticket.token;
+  EXPECT_GT(tickets[0].result, 0);
+  EXPECT_EQ(tickets[1].result, 0) << "the download's new grant";
+  EXPECT_EQ(tickets[2].result, 0) << "the load's grant";
 }
 
 // Dialog C: the boot image merged into a copy of the program, or the download going on.

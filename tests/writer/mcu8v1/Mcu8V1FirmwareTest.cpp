@@ -172,6 +172,10 @@ TEST_F(Mcu8V1FirmwareTest, TimingFileOfAnotherFirmwareFailsTheCheckWithoutAQuest
 }
 
 TEST_F(Mcu8V1FirmwareTest, UpdateWritesTheFirstFileOfTheVersionAndEndsTheExecutorsCommands) {
+  // Nobody unplugs this writer during the test.
+  writersim::SIM_V1_SETTINGS settings = Sim().Settings();
+  settings.replugAfterUpdateMs = 600'000;
+  Sim().Configure(settings);
   Json::Value update = Command("firm.update");
   update["firmver"] = "010300";
   ASSERT_EQ(Run(update), 1);

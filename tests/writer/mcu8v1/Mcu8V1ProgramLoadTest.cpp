@@ -15,6 +15,7 @@
 #include "platform/programconfig.h"
 #include "platform/prompt.h"
 #include "program/BodyFiles.h"
+#include "testkit/HexText.h"
 #include "testkit/Objcopy.h"
 #include "testkit/PmServer.h"
 #include "testkit/ScriptedPrompt.h"
@@ -443,6 +444,28 @@ TEST_F(Mcu8V1ServerLoadTest, GrantedProgramLoadsFromAPrivateFileThatIsRemoved) {
   EXPECT_EQ(context.body.startAddress, 0u);
   EXPECT_EQ(TemporaryHexFiles(), before);
   EXPECT_FALSE(std::filesystem::exists(JoinPath(ProgramFolder(), "_temp/temp.hex")));
+}
+
+// Every program whose lines end in CR LF, as most tools write them, started at 0: its extended
+// linear address line was refused by the reader that finds the start.
+TEST_F(Mcu8V1ServerLoadTest, CrLfProgramStartsWhereItsDataStart) {
+  testkit::PmProgram program;
+  program.guid = "G-CRLF";
+  program.designGuid = "D-CRLF";
+  program.bodyName = "VLX32M128";
+  program.buffers.push_back(
+      {"program", "crlf.hex", 300,
+       HexText({LinearBaseLine(0x0800), DataLine(0x0100, Counting(32)), kEndLine}, "\r\n")});
+  program.writesLeft = 100;
+  server_.Catalogue().AddProgram(program);
+  prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"QFN32"})");
+  Json::Value load = Load("net", "G-CRLF", 20);
+  load["design_id"] = "D-CRLF";
+  load["body_name"] = "VLX32M128";
+  Json::Value reply;
+  ASSERT_EQ(Run(load, reply), 1) << testing::PrintToString(Errors());
+  EXPECT_EQ(reply["start_addr"].asUInt(), 0x08000100u);
+  EXPECT_EQ(Context().body.startAddress, 0x08000100u);
 }
 
 }  // namespace

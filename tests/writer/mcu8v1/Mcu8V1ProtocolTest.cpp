@@ -73,6 +73,14 @@ class Mcu8V1ProtocolTest : public Mcu8V1DeviceTest {
     Sim().InjectFault(fault);
   }
 
+  // The writer's status of a command message of that one operation (0 when it succeeded).
+  int RunOperation(uint8_t operation) {
+    Bytes message;
+    mcu8v1::BuildCommandMessage(message, Bytes{operation});
+    int result = 0;
+    return Write(message, result) == 1 ? 0 : result;
+  }
+
   std::unique_ptr<CMCU8Protocol_V1> protocol_;
   CRecordingSocket sink_;
   TRANSFER_CONTEXT transfer_{nullptr, "", 0};
@@ -106,6 +114,8 @@ TEST_F(Mcu8V1ProtocolTest, HandshakeTakesOnlyTheWritersOwnAnswer) {
   }
   EXPECT_EQ(Requests().front(), Bytes(std::begin(kIdentifyRequest), std::end(kIdentifyRequest)));
   Sim().SetIdentifyAnswer(IdentifyAnswer::kCorrect);
+  // The handshake is the first exchange of a writer just opened.
+  FreshProtocol();
   Inject(SimFault::kBadCheck, kIdentifyCommand);
   EXPECT_EQ(protocol_->Handshake(), WRITER_E_BAD_DATA);
   EXPECT_EQ(protocol_->Model(), 0);
@@ -190,16 +200,19 @@ TEST_F(Mcu8V1ProtocolTest, SinkEndsTheBlockItsWay) {
   EXPECT_EQ(RequestsOf(0x28).size(), 3u);
 }
 
-TEST_F(Mcu8V1ProtocolTest, RemovalOrStopBetweenChunksCancels) {
+// Regression: a removal read as the operator's cancel, and a block whose last chunk the writer
+// had taken (a chip command it carried out) answered -35, "nothing was done".
+TEST_F(Mcu8V1ProtocolTest, RemovalOrStopEndsABlockOnlyBeforeItsLastChunk) {
   struct ROW {
     const char* name;
     size_t call;  // the chunk after which it happens
     bool stop;    // the manager's stop, else the writer's removal
+    int result;
   } rows[] = {
-      {"RemovedAfterTheFirst", 0, false},
-      {"StoppingAfterTheFirst", 0, true},
-      {"RemovedAfterTheLast", 3, false},
-      {"StoppingAfterTheLast", 3, true},
+      {"RemovedAfterTheFirst", 0, false, WRITER_E_IO_FAILED},
+      {"StoppingAfterTheFirst", 0, true, WRITER_E_CANCELLED},
+      {"RemovedAfterTheLast", 3, false, 1},
+      {"StoppingAfterTheLast", 3, true, 1},
   };
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.name);
@@ -215,8 +228,11 @@ TEST_F(Mcu8V1ProtocolTest, RemovalOrStopBetweenChunksCancels) {
       }
     };
     int status = 0;
-    EXPECT_EQ(Write(FirmwareBlock(4 * 246), status), WRITER_E_CANCELLED);
-    EXPECT_EQ(protocol_->GetErrorCode(), WRITER_E_CANCELLED);
+    EXPECT_EQ(Write(FirmwareBlock(4 * 246), status), row.result);
+    EXPECT_EQ(protocol_->GetErrorCode(), row.result == 1 ? 0 : row.result);
+    EXPECT_EQ(RequestsOf(0x28).size() - before, row.call + 1);
+    EXPECT_EQ(Write(FirmwareBlock(246), status), row.stop ? WRITER_E_CANCELLED : WRITER_E_IO_FAILED)
+        << "no next block starts";
     EXPECT_EQ(RequestsOf(0x28).size() - before, row.call + 1);
   }
   manager_.stop.Reset();
@@ -269,6 +285,46 @@ TEST_F(Mcu8V1ProtocolTest, ReadsThatCannotBeHadAnswerTheirWay) {
   EXPECT_EQ(Read(0x03, status), 0);
 }
 
+// Regression: a refusal in place of a packet or of a length was passed over, and the read
+// waited out its time without the writer's status.
+TEST_F(Mcu8V1ProtocolTest, RefusalEndsATransferWithTheWritersStatus) {
+  SetPacketSize(20);
+  int status = 0;
+  Inject(SimFault::kRefuse, 0x2A, 9, 1);
+  EXPECT_EQ(Read(0x01, status), 0);
+  EXPECT_EQ(status, 9);
+  EXPECT_EQ(sink_.counts.size(), 1u);
+  Inject(SimFault::kRefuse, 0x29, 23);
+  EXPECT_EQ(Read(0x01, status), 0);
+  EXPECT_EQ(status, 23);
+  Inject(SimFault::kRefuse, 0x27, 8);
+  EXPECT_EQ(Write(FirmwareBlock(300), status), 0);
+  EXPECT_EQ(status, 8) << "the chunks' status frame in place of the start's answer";
+  EXPECT_TRUE(RequestsOf(0x28).empty());
+}
+
+// Regression: a chunk's answer that came after the time a late reply was given to settle
+// answered the next block's start, which was then refused.
+TEST_F(Mcu8V1ProtocolTest, LateAnswerIsNotTheNextBlocksAnswer) {
+  mcu8v1::MCU8V1_TIMEOUTS timeouts = QuickTimeouts();
+  timeouts.chunkReplyMs = 300;
+  protocol_->SetTimeouts(timeouts);
+  SIM_FAULT late;
+  late.kind = SimFault::kLate;
+  late.command = 0x28;
+  late.value = 8;
+  late.pauseMs = 1500;
+  Sim().InjectFault(late);
+  int status = 0;
+  EXPECT_EQ(Write(FirmwareBlock(100), status), WRITER_E_IO_TIMEOUT);
+  timeouts.replyMs = 5000;
+  protocol_->SetTimeouts(timeouts);
+  const size_t identified = RequestsOf(kIdentifyCommand).size();
+  EXPECT_EQ(Write(FirmwareBlock(100), status), 1);
+  EXPECT_EQ(status, 0) << "the block's own answers";
+  EXPECT_EQ(RequestsOf(kIdentifyCommand).size(), identified + 1) << "the identify request put them in step";
+}
+
 TEST_F(Mcu8V1ProtocolTest, WriterUnpluggedMidTransferFailsIt) {
   SetPacketSize(20);
   Inject(SimFault::kDisconnect, 0x2A, 0, 1);
@@ -284,10 +340,10 @@ TEST_F(Mcu8V1ProtocolTest, ReadCutShortIsNeverWhole) {
   EXPECT_EQ(Read(0x01, status), WRITER_E_CANCELLED);
   EXPECT_EQ(sink_.counts.size(), 2u);
 
-  // The writer's removal between two packets: what came is not the block.
+  // The writer's removal between two packets: what came is not the block, and the device failed.
   sink_ = CRecordingSocket();
   sink_.onCall = [&](size_t) { protocol_->SetCancel(); };
-  EXPECT_EQ(Read(0x01, status), WRITER_E_CANCELLED);
+  EXPECT_EQ(Read(0x01, status), WRITER_E_IO_FAILED);
   EXPECT_EQ(sink_.counts.size(), 1u);
 }
 
@@ -308,9 +364,12 @@ TEST_F(Mcu8V1ProtocolTest, TransfersNeedTheirArguments) {
   EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(Mcu8V1ProtocolTest, CommandMessagesRunOnThePackagedProgram) {
-  CLocalClock clock({2026, 3, 2, 3, 14, 5, 0, 0});
-  // A package with nothing but what every package has, and a program of 8 bytes.
+// The items of a package with nothing but what every package has, and the program as the chip's
+// first bytes as they stand.
+Bytes PackageItems(const Bytes& program) {
+  Bytes data = {0, 0, 0, 0};
+  data.insert(data.end(), program.begin(), program.end());
+  data.insert(data.end(), {2, 0, 0, 0, 0});
   Bytes items;
   for (const ITEM& item : std::vector<ITEM>{{0x07, {0}},
                                             {0x05, {1}},
@@ -320,31 +379,31 @@ TEST_F(Mcu8V1ProtocolTest, CommandMessagesRunOnThePackagedProgram) {
                                             {0x08, {0}},
                                             {0x0B, {0}},
                                             {0x0E, {0}},
-                                            {0x04, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 0, 0, 0, 0}},
+                                            {0x04, data},
                                             {0x12, {0, 1, 3}},
                                             {0x01, {2}}}) {
     items.push_back(item.tag);
     Append32(items, static_cast<uint32_t>(item.data.size()));
     items.insert(items.end(), item.data.begin(), item.data.end());
   }
+  return items;
+}
+
+TEST_F(Mcu8V1ProtocolTest, CommandMessagesRunOnThePackagedProgram) {
+  CLocalClock clock({2026, 3, 2, 3, 14, 5, 0, 0});
+  const Bytes items = PackageItems({1, 2, 3, 4, 5, 6, 7, 8});
   int status = 0;
   ASSERT_EQ(Write(WithCrc(items), status), 1);
   EXPECT_EQ(Sim().Program(), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 
-  const auto run = [&](uint8_t operation) {
-    Bytes message;
-    mcu8v1::BuildCommandMessage(message, Bytes{operation});
-    int result = 0;
-    return Write(message, result) == 1 ? 0 : result;
-  };
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_DOWNLOAD), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_BLANK_CHECK), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_VERIFY), 10);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_WRITE), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_VERIFY), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_BLANK_CHECK), 4);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_ERASE), 0);
-  EXPECT_EQ(run(mcu8v1::MCU8V1_OP_BLANK_CHECK), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_DOWNLOAD), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_BLANK_CHECK), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_VERIFY), 10);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_WRITE), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_VERIFY), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_BLANK_CHECK), 4);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_ERASE), 0);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_BLANK_CHECK), 0);
   EXPECT_EQ(Sim().Operations(), (Bytes{0x20, 0x01, 0x08, 0x0C, 0x08, 0x01, 0x02, 0x01}));
 
   // The log counts the write; the writer buffer gives the program back.
@@ -359,12 +418,27 @@ TEST_F(Mcu8V1ProtocolTest, CommandMessagesRunOnThePackagedProgram) {
   EXPECT_EQ(header.data, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(header.trailerByte, 2);
 
-  // A package whose CRC is wrong is refused, and the writer keeps what it had.
+  // A package whose CRC is wrong is refused; its chunks overwrote what the writer had.
   Bytes broken = WithCrc(items);
   broken.back() ^= 1;
   EXPECT_EQ(Write(broken, status), 0);
   EXPECT_EQ(status, 23);
-  EXPECT_EQ(Sim().Program(), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(Sim().Program().empty());
+}
+
+// Regression: a package cut short left the writer with the package before it, and a write after
+// it programmed the old program.
+TEST_F(Mcu8V1ProtocolTest, PackageCutShortLeavesNoProgramToWrite) {
+  int status = 0;
+  ASSERT_EQ(Write(WithCrc(PackageItems(Bytes(600, 0x11))), status), 1);
+  sink_ = CRecordingSocket();
+  sink_.answers = {1, -1};
+  EXPECT_EQ(Write(WithCrc(PackageItems(Bytes(600, 0x22))), status), WRITER_E_CANCELLED);
+  EXPECT_TRUE(Sim().Program().empty()) << "the store is overwritten from the first chunk";
+  sink_ = CRecordingSocket();
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_WRITE), 23);
+  EXPECT_EQ(RunOperation(mcu8v1::MCU8V1_OP_VERIFY), 23);
+  EXPECT_TRUE(Sim().Chip()->IsBlank());
 }
 
 }  // namespace

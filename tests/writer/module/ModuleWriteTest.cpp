@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -62,14 +64,19 @@ class ModuleWriteTest : public testing::Test {
 
   std::string Sample() const { return JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin"); }
 
-  // Loads the program file without a write limit, runs the steps in order and reads chip 1
-  // back into its buffer.
-  void WriteAndReadBack(uint32_t id, const std::string& program, std::initializer_list<const char*> steps) {
+  // Loads a local program file with that write limit.
+  HOST_REPLY Load(uint32_t id, const std::string& program, int writeNum) {
     Json::Value load = ConsoleCommand("program.load");
     load["source"] = "local";
     load["program_id"] = program;
-    load["write_num"] = 0;
-    ASSERT_EQ(Run(id, load).code, 1);
+    load["write_num"] = writeNum;
+    return Run(id, load);
+  }
+
+  // Loads the program file without a write limit, runs the steps in order and reads chip 1
+  // back into its buffer.
+  void WriteAndReadBack(uint32_t id, const std::string& program, std::initializer_list<const char*> steps) {
+    ASSERT_EQ(Load(id, program, 0).code, 1);
     for (const char* step : steps) {
       const HOST_REPLY reply = Run(id, ConsoleCommand(step));
       ASSERT_EQ(reply.code, 1) << step << " " << reply.text;
@@ -90,6 +97,7 @@ class ModuleWriteTest : public testing::Test {
 
 TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
   station_.AddWriter(testkit::SimTransport::kHid);
+  ASSERT_TRUE(station_.InsertBodyChip(0, "VLX8B16"));
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
   ASSERT_NO_FATAL_FAILURE(
@@ -98,21 +106,22 @@ TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWhole) {
   std::vector<uint8_t> program;
   ASSERT_EQ(LoadFileBytes(Sample().c_str(), program), 1);
   const std::vector<uint8_t> chip = station_.Writer(0).Chip(1)->Memory();
-  EXPECT_TRUE(std::equal(program.begin(), program.end(), chip.begin())) << "the chip holds the program";
+  ASSERT_EQ(chip.size(), 0x4000u) << "the body's 8K words";
+  program.resize(chip.size());  // the file's header stays behind the chip's data
+  EXPECT_EQ(chip, program) << "the chip holds the program";
   IMemoryAccess* memory = host_.Commander()->GetMemoryAccess(id);
   ASSERT_NE(memory, nullptr);
-  std::vector<uint8_t> shown(0x4000);
+  std::vector<uint8_t> shown(chip.size());
   ASSERT_EQ(memory->ReadMemory(kFirstChipBuffer, 0, shown.data(), static_cast<uint32_t>(shown.size())),
             static_cast<int>(shown.size()));
-  EXPECT_EQ(shown, std::vector<uint8_t>(chip.begin(), chip.begin() + 0x4000))
-      << "the read back is the chip's";
+  EXPECT_EQ(shown, chip) << "the read back is the chip's";
 }
 
 TEST_F(ModuleWriteTest, LoadedLibraryWritesASampleWholeOnAVersion1Writer) {
   const size_t index = station_.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
-  // A chip as large as the sample's, so that its read back stays short.
+  // The sample's chip, so that its read back stays short.
   constexpr size_t kChipBytes = 0x2000;
-  station_.WriterV1(index).InsertChip(writersim::CSimChip(kChipBytes));
+  ASSERT_TRUE(station_.InsertBodyChip(index, "VLX8A04"));
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
   prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
@@ -136,11 +145,7 @@ TEST_F(ModuleWriteTest, LoadedLibraryFillsTheHostsViews) {
   station_.AddWriter(testkit::SimTransport::kHid);
   const uint32_t id = SearchAndOpen();
   ASSERT_NE(id, 0u);
-  Json::Value load = ConsoleCommand("program.load");
-  load["source"] = "local";
-  load["program_id"] = Sample();
-  load["write_num"] = 7;
-  ASSERT_EQ(Run(id, load).code, 1);
+  ASSERT_EQ(Load(id, Sample(), 7).code, 1);
 
   const CViewHost views = host_.Views();
   EXPECT_EQ(views.ProgramCaption(), "芯片型号: VLX8B16");
@@ -165,6 +170,109 @@ TEST_F(ModuleWriteTest, LoadedLibraryFillsTheHostsViews) {
   Json::Value asked = ConsoleCommand("EditRollCode");
   asked["issupport"] = 1;
   EXPECT_EQ(Run(id, asked).code, 1);
+}
+
+// A writer unplugged in the middle of a command, once the library has heard of the removal: at
+// the first progress of a transfer with that text that reports data sent.
+class ModuleUnplugTest : public ModuleWriteTest {
+ protected:
+  void SetUp() override {
+    host_.onEvent = [this](const WCOM_EVENT_RECORD& event) {
+      const bool sent = event.kind == WCOM_EVENT_PROGRESS && event.hasText && event.text == unplugAt_ &&
+                        (event.value & 0xFFFF) != 0;
+      if (sent && armed_.exchange(false)) Unplug();
+      return 1;
+    };
+    ModuleWriteTest::SetUp();
+  }
+
+  // Runs the command, the writer unplugged during its transfer of that text.
+  HOST_REPLY RunUnplugging(const char* command, const char* transferText) {
+    unplugAt_ = transferText;
+    armed_ = true;
+    const HOST_REPLY reply = Run(id_, ConsoleCommand(command));
+    EXPECT_TRUE(removalSeen_.load()) << "unplugged, and the library knew";
+    return reply;
+  }
+
+  // The events say the writer went: its removal message and no operator's cancel.
+  void ExpectRemovalReported() {
+    const std::vector<std::string> messages = host_.EventTexts(WCOM_EVENT_MESSAGE);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "设备" + std::to_string(id_) + "已移除!"),
+              messages.end());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "操作已取消"), messages.end());
+    EXPECT_EQ(host_.Request(ConsoleCommand("dev.close", id_)).json["dev_num"].asInt(), 0)
+        << "no writer left open";
+    const uint32_t id = id_;
+    EXPECT_TRUE(host_.WaitForEvent([id](const WCOM_EVENT_RECORD& e) {
+      return IsDeviceEvent(e, id, DEVICE_CLOSED);
+    })) << "its device closed";
+    EXPECT_EQ(host_.Request(ConsoleCommand("dev.list")).json["dev_num"].asInt(), 0);
+  }
+
+  // A sample's download, the writer on that link unplugged while the program goes out.
+  void DownloadUnplugged(testkit::SimTransport transport) {
+    serial_ = transport == testkit::SimTransport::kSerial;
+    station_.AddWriter(transport);
+    id_ = SearchAndOpen();
+    ASSERT_NE(id_, 0u);
+    ASSERT_EQ(Load(id_, Sample(), 0).code, 1);
+    const HOST_REPLY download = RunUnplugging("writer.download", "正在下载程序...");
+    EXPECT_EQ(download.code, WRITER_E_IO_FAILED);
+    EXPECT_EQ(download.json["errorMsg"].asString(), "设备IO失败");
+    EXPECT_EQ(host_.EventTexts(WCOM_EVENT_ERROR).back(), "下载程序发生错误!");
+    ExpectRemovalReported();
+  }
+
+  bool serial_ = false;
+  uint32_t id_ = 0;
+
+ private:
+  void Unplug() {
+    if (serial_) {
+      station_.Serial(0).HangUp();
+    } else {
+      station_.Hid(0).Unplug();
+    }
+    const uint32_t id = id_;
+    removalSeen_ = host_.WaitForEvent(
+        [id](const WCOM_EVENT_RECORD& event) { return IsDeviceEvent(event, id, DEVICE_REMOVED); });
+  }
+
+  std::string unplugAt_;
+  std::atomic<bool> armed_{false};
+  std::atomic<bool> removalSeen_{false};
+};
+
+// Regression: a serial writer's removal, which its link tells at once, ended the download as the
+// operator's cancel (-35, "用户已取消操作"); a HID writer's, told later, as the device's failure.
+TEST_F(ModuleUnplugTest, SerialWriterUnpluggedMidDownloadReportsItsRemovalAsAHidOneDoes) {
+  DownloadUnplugged(testkit::SimTransport::kSerial);
+}
+
+TEST_F(ModuleUnplugTest, HidWriterUnpluggedMidDownloadReportsItsRemoval) {
+  DownloadUnplugged(testkit::SimTransport::kHid);
+}
+
+// Regression: a version 1 chip command whose one chunk the writer had taken, and carried out,
+// answered -35 ("nothing was done") when the writer went right after.
+TEST_F(ModuleUnplugTest, Version1ChipWriteTheWriterTookStandsThroughItsRemoval) {
+  const size_t index = station_.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
+  station_.WriterV1(index).InsertChip(writersim::CSimChip(0x2000));
+  id_ = SearchAndOpen();
+  ASSERT_NE(id_, 0u);
+  prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP8"})");
+  const std::string sample = JoinPath(ProgramFolder(), "samples/VLX8A04_demo.bin");
+  ASSERT_EQ(Load(id_, sample, 0).code, 1);
+  ASSERT_EQ(Run(id_, ConsoleCommand("writer.download")).code, 1);
+  const HOST_REPLY write = RunUnplugging("chip.write", "正在发送烧录程序命令...");
+  EXPECT_EQ(write.code, 1) << write.text;
+  EXPECT_EQ(host_.EventTexts(WCOM_EVENT_MESSAGE).back(), "烧录成功!") << "as the writer answered";
+  std::vector<uint8_t> program;
+  ASSERT_EQ(LoadFileBytes(sample.c_str(), program), 1);
+  const std::vector<uint8_t> chip = station_.WriterV1(index).Chip()->Memory();
+  EXPECT_TRUE(std::equal(chip.begin(), chip.end(), program.begin())) << "the chip was written";
+  ExpectRemovalReported();
 }
 
 // The simulator's command line, run as a process of its own while the test lives.
@@ -273,6 +381,8 @@ TEST(WritersimCommandLineTest, RefusesWhatItCannotRunWithItsReason) {
   const Row rows[] = {
       {{"--chip", "1:64"}, "names no writer"},
       {{"--serial", "3", "--chip", "0:64"}, "expected CHANNEL:SIZE[:FILL]"},
+      {{"--serial", "3", "--chip", "1:VLX9Z99"}, "or CHANNEL:BODY"},
+      {{"--serial", "3", "--replug", "soon"}, "expected MILLISECONDS"},
       {{"--serial", "3", "--fault", "melt:2"}, "expected KIND:N[:VALUE] of a known kind"},
       {{"--serial", "3", "--fault", "status:2"}, "expected KIND:N[:VALUE] of a known kind"},
       {{"--serial", "3", "--pace", "-5"}, "expected MICROSECONDS"},

@@ -21,6 +21,7 @@
 #include "testkit/ProgramFolderTest.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 
@@ -33,6 +34,8 @@ using testhost::HOST_REPLY;
 // its own executors serve the generations of its table.
 class ModuleTest : public testing::Test {
  protected:
+  explicit ModuleTest(testkit::ProgramContent content = testkit::ProgramContent::kConfigFolder)
+      : station_(content) {}
   void SetUp() override { ASSERT_TRUE(host_.Start()); }
   void TearDown() override { host_.Release(); }
 
@@ -227,6 +230,69 @@ TEST(ModuleVersion1, AWriterOpensAnswersItsInformationAndTakesFirmwareFromTheSto
   EXPECT_TRUE(host.EventTexts(velmora::WCOM_EVENT_ERROR).empty());
   host.Release();
 }
+
+struct REPLUG_ROW {
+  const char* name;
+  uint16_t vendor;
+  uint16_t product;
+  const char* version;
+  // What the new writer reports: the version 1 writer the flashed version, the wireless writer
+  // its own, since its image names none.
+  const char* reported;
+};
+
+// The program folder's firmware store holds the version 1 writer's firmware.
+class ReplugTest : public ModuleTest, public testing::WithParamInterface<REPLUG_ROW> {
+ protected:
+  ReplugTest() : ModuleTest(testkit::ProgramContent::kSampleData) {}
+};
+
+// Regression: the updated writer waited for a power cycle that nobody gave, and every command
+// answered that it needs one. The operator unplugs it and plugs it in again: the library loses
+// it and finds a new writer, which runs the new firmware.
+TEST_P(ReplugTest, UpdatedWriterIsPluggedInAgainAndReportsItsFirmware) {
+  const REPLUG_ROW& row = GetParam();
+  const size_t index = station_.PlugHid("w", row.vendor, row.product);
+  if (row.vendor == testkit::kWifiVendor && row.product == testkit::kWifiProduct) {
+    writersim::SIM_WIFI_SETTINGS settings = station_.WifiWriter(index).Settings();
+    settings.replugAfterUpdateMs = 20;
+    station_.WifiWriter(index).Configure(settings);
+    const std::filesystem::path image = station_.Home() / "wifi/firmdata" / row.version / "firmcode.bin";
+    std::filesystem::create_directories(image.parent_path());
+    std::ofstream(image, std::ios::binary) << std::string(700, '\x5A');
+  } else {
+    writersim::SIM_V1_SETTINGS settings = station_.WriterV1(index).Settings();
+    settings.replugAfterUpdateMs = 20;
+    station_.WriterV1(index).Configure(settings);
+  }
+  const uint32_t id = Search()["devs"][0]["id"].asUInt();
+  ASSERT_EQ(host_.Request(ConsoleCommand("dev.open", id)).json["dev_num"].asInt(), 1);
+  Json::Value update = ConsoleCommand("firm.update", id);
+  update["firmver"] = row.version;
+  ASSERT_EQ(host_.Request(update).code, 1);
+
+  ASSERT_TRUE(host_.WaitForEvent([&](const WCOM_EVENT_RECORD& event) {
+    return IsDeviceEvent(event, id, DEVICE_REMOVED);
+  })) << "the updated writer never went away";
+  uint32_t again = 0;
+  ASSERT_TRUE(testkit::WaitUntil([&] {
+    const Json::Value found = Search();
+    again = found["dev_num"].asInt() == 1 ? found["devs"][0]["id"].asUInt() : 0;
+    return again != 0;
+  })) << "the updated writer never came back";
+  EXPECT_NE(again, id);
+  ASSERT_EQ(host_.Request(ConsoleCommand("dev.open", again)).json["dev_num"].asInt(), 1);
+  const HOST_REPLY info = host_.Request(ConsoleCommand("query.devinfo", again));
+  ASSERT_EQ(info.code, 1) << info.text;
+  EXPECT_EQ(info.json["固件版本"].asString(), row.reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ReplugTest,
+                         testing::Values(REPLUG_ROW{"Version1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product,
+                                                    "010300", "1.3.0"},
+                                         REPLUG_ROW{"Wireless", testkit::kWifiVendor, testkit::kWifiProduct, "2.0.1",
+                                                    "1.0.3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTest, HostQueriesFromInsideACallbackOnTheCommandsThreadSeeTheLibraryIdle) {
   std::atomic<int> idle{-1};

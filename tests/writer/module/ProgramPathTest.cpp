@@ -20,10 +20,12 @@
 #include "platform/prompt.h"
 #include "program/BodyFiles.h"
 #include "testhost/TestHost.h"
+#include "testkit/HexText.h"
 #include "testkit/Objcopy.h"
 #include "testkit/PmServer.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/SimStation.h"
+#include "testkit/WaitUntil.h"
 
 namespace velmora {
 
@@ -104,12 +106,17 @@ class ProgramPathTest : public testing::Test {
     SetCurrentPrompt(previous_);
   }
 
-  // A writer of the generation, searched and opened: its id (0 when it did not open).
-  uint32_t OpenWriter(Generation generation) {
+  // A writer of the generation with a blank chip of the body, searched and opened: its id (0
+  // when it did not open).
+  uint32_t OpenWriter(Generation generation, const std::string& body) {
     index_ = generation == Generation::kV0
                  ? station_.AddWriter(testkit::SimTransport::kHid)
                  : station_.PlugHid("v1", testkit::kMcu8V1Vendor, testkit::kMcu8V1Product);
     generation_ = generation;
+    if (!station_.InsertBodyChip(index_, body)) {
+      ADD_FAILURE() << "no body " << body;
+      return 0;
+    }
     if (generation == Generation::kV1) {
       // Reads in the longest packets, so that a 128 KiB chip reads back in a few seconds.
       writersim::SIM_V1_SETTINGS settings = station_.WriterV1(index_).Settings();
@@ -176,17 +183,14 @@ class ProgramPathTest : public testing::Test {
   Bytes SentProgram() { return SentData(0); }
   Bytes SentBoot() { return SentData(1); }
 
-  // The chip's memory as the simulator holds it.
-  Bytes ChipMemory() {
-    return generation_ == Generation::kV0 ? station_.Writer(index_).Chip(1)->Memory()
-                                          : station_.WriterV1(index_).Chip()->Memory();
+  // The chip as the simulator holds it.
+  writersim::CSimChip Chip() {
+    return generation_ == Generation::kV0 ? *station_.Writer(index_).Chip(1) : *station_.WriterV1(index_).Chip();
   }
+  Bytes ChipMemory() { return Chip().Memory(); }
 
-  // Whether the chip holds the image from address 0 up to its end.
-  bool ChipHolds(const Bytes& image) {
-    const Bytes chip = ChipMemory();
-    return chip.size() >= image.size() && std::equal(image.begin(), image.end(), chip.begin());
-  }
+  // Whether the chip's areas hold the image (byte n at address n) where it has them.
+  bool ChipHolds(const Bytes& image) { return Chip().Holds(image); }
 
   std::string Home(const char* name) const { return JoinPath(ProgramFolder(), name); }
 
@@ -229,11 +233,16 @@ struct SAMPLE {
   const char* chosenChip;
   // The bytes of the chip's program space (twice its read words), which are compared.
   size_t chipSpace;
-  bool serialNumberFile = false;
   // "本地程序" with a BIN file for this chip: the set-up turns the file into HEX text from
   // address 0 and loads that text for the chip.
   const char* setUpBinChip = nullptr;
 };
+
+// The chip a sample is for: the start of its file name.
+std::string SampleBody(const SAMPLE& sample) {
+  const std::string name = sample.file;
+  return name.substr(0, name.find('_'));
+}
 
 std::string RowName(const SAMPLE& sample, Generation generation) {
   std::string name = std::string(sample.setUpBinChip != nullptr ? "SetUp_" : "") + sample.file + "_" +
@@ -253,7 +262,7 @@ TEST_P(SampleWriteTest, ChipReadsBackTheProgramTheMemoryViewerShows) {
   if (sample.chosenChip != nullptr)
     prompt_.AnswerDialog("SelectChip", IDOK,
                          std::string(R"({"body":")") + sample.chosenChip + R"(","start":"0"})");
-  ASSERT_NE(OpenWriter(generation), 0u);
+  ASSERT_NE(OpenWriter(generation, SampleBody(sample)), 0u);
   std::string file = SamplePath(sample.file);
   std::string bodyName = sample.setUpChip != nullptr ? sample.setUpChip : "";
   if (sample.setUpBinChip != nullptr) {
@@ -272,15 +281,14 @@ TEST_P(SampleWriteTest, ChipReadsBackTheProgramTheMemoryViewerShows) {
   const size_t space = sample.chipSpace;
   const Bytes readBack = BufferBytes(Memory(), kFirstChipBuffer);
   ASSERT_GE(readBack.size(), space);
+  ASSERT_EQ(ChipMemory().size(), space) << "the body's application area";
   const Bytes chip = Head(ChipMemory(), space);
   EXPECT_TRUE(chip == Head(image, space)) << "the chip holds the program's image";
-  const Bytes shownProgram = Head(BufferBytes(Memory(), kProgramBuffer), space);
-  if (generation == Generation::kV1 && sample.serialNumberFile) {
-    // Version 1 shows a serial-number program's buffers as zeros.
-    EXPECT_EQ(Head(readBack, space), Bytes(space, 0x00));
-    EXPECT_EQ(shownProgram, Bytes(space, 0x00));
-    return;
+  if (std::filesystem::path(reference).extension() == ".hex") {
+    EXPECT_TRUE(ChipHolds(image)) << "its option bytes in the chip's option area";
   }
+  // A serial-number program too shows its program and chip as they are, on either generation.
+  const Bytes shownProgram = Head(BufferBytes(Memory(), kProgramBuffer), space);
   EXPECT_TRUE(Head(readBack, space) == chip) << "the read back is the chip's";
   EXPECT_TRUE(shownProgram == chip) << "the memory viewer shows the chip's program";
 }
@@ -292,10 +300,10 @@ constexpr SAMPLE kSamples[] = {
     {"VLX8A04_noheader.bin", "VLX8A04_noheader.bin", "SOP8", nullptr, "VLX8A04", 0x2000},
     // Made from the BIN of the same name by the program's serial-number file tool
     // ("GenerateVLNFile", serial number 1000, write limit 500).
-    {"VLX8B16_demo.vln", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, true},
-    {"VLX8A04_demo.bin", "VLX8A04_demo.bin", "SOP8", nullptr, nullptr, 0x2000, false, "VLX8A04"},
-    {"VLX8B16_demo.bin", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, false, "VLX8B16"},
-    {"VLX8A04_noheader.bin", "VLX8A04_noheader.bin", "SOP8", nullptr, nullptr, 0x2000, false, "VLX8A04"},
+    {"VLX8B16_demo.vln", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000},
+    {"VLX8A04_demo.bin", "VLX8A04_demo.bin", "SOP8", nullptr, nullptr, 0x2000, "VLX8A04"},
+    {"VLX8B16_demo.bin", "VLX8B16_demo.bin", "SOP16", nullptr, nullptr, 0x4000, "VLX8B16"},
+    {"VLX8A04_noheader.bin", "VLX8A04_noheader.bin", "SOP8", nullptr, nullptr, 0x2000, "VLX8A04"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleWriteTest,
@@ -333,7 +341,7 @@ class ProgramSourceTest : public ProgramPathTest, public testing::WithParamInter
     prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadApplication":1,"downloadOption":1})");
     // A file dropped on the window names no chip: the operator chooses it.
     prompt_.AnswerDialog("SelectChip", IDOK, std::string(R"({"body":")") + kHexChip + R"(","start":"0"})");
-    ASSERT_NE(OpenWriter(GetParam()), 0u);
+    ASSERT_NE(OpenWriter(GetParam(), kHexChip), 0u);
   }
 
   // Downloads the loaded program and writes and verifies a chip with it, each to succeed.
@@ -376,6 +384,7 @@ TEST_P(ProgramSourceTest, SetUpBinOfAn8BitChipGoesAsHexTextToVersion0AndAsItsIma
   const std::string hex = Home("config/Temp.hex");
   ASSERT_EQ(WriteHexFile(SamplePath("VLX8B16_demo.bin"), hex, 0), kHexOk);
   prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP16"})");
+  ASSERT_TRUE(station_.InsertBodyChip(index_, "VLX8B16"));
   ASSERT_EQ(LoadLocal(hex, "VLX8B16").code, 1);
   ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
   const Bytes image = FileBytes(SamplePath("VLX8B16_demo.bin"));
@@ -426,8 +435,9 @@ TEST_P(ProgramSourceTest, ServerHexProgramGoesAsTheTextTheServerDelivered) {
   server.Stop();
 }
 
-// A record's checksum spoilt: the loader of a file dropped on the window takes it as it is.
-TEST_P(ProgramSourceTest, HexTextTheWriterCannotDecodeFailsTheWriteAndTheVerify) {
+// A record's checksum spoilt: the load is refused with the record's line, and nothing of it
+// reaches the writer.
+TEST_P(ProgramSourceTest, HexTextWithABadRecordChecksumIsRefusedAtLoadWithItsLine) {
   Bytes text = FileBytes(SamplePath(kHexSample));
   const std::string record = ":10000000276D4A9B79FE0C1333A6A91DF0BD004055";
   const auto at = std::search(text.begin(), text.end(), record.begin(), record.end());
@@ -435,15 +445,98 @@ TEST_P(ProgramSourceTest, HexTextTheWriterCannotDecodeFailsTheWriteAndTheVerify)
   *(at + static_cast<long>(record.size()) - 1) = '6';
   const std::string bad = Home("bad.hex");
   ASSERT_EQ(WriteFileBytes(bad.c_str(), text), 1);
-  ASSERT_EQ(LoadLocal(bad).code, 1);
-  ASSERT_EQ(Run(Command("writer.download")).code, 1);
-  EXPECT_EQ(SentProgram(), AsSent(text));
-  for (const char* step : {"chip.write", "chip.verify"}) {
-    EXPECT_LT(Run(Command(step)).code, 1) << step;
-    EXPECT_NE(host_.EventTexts(WCOM_EVENT_ERROR).back().find("烧录文件错误"), std::string::npos) << step;
-  }
+  EXPECT_LT(LoadLocal(bad).code, 1);
+  EXPECT_NE(host_.EventTexts(WCOM_EVENT_ERROR).back().find("第2行: 校验和错误"), std::string::npos) << Told();
+  EXPECT_LT(Run(Command("writer.download")).code, 1);
+  EXPECT_TRUE(SentProgram().empty());
   EXPECT_TRUE(ChipHolds(Bytes(0x20000, 0xFF))) << "nothing was written";
 }
+
+// ---- HEX text as the one reading takes it, through the library as the operator meets it
+
+// The 8-bit sample as HEX text, as the local program set-up writes a BIN, behind lead and with
+// more records before its end record.
+std::string EightBitHexText(const std::string& lead, const std::string& more = {}) {
+  const std::string plain = JoinPath(ProgramFolder(), "config/plain.hex");
+  EXPECT_EQ(WriteHexFile(JoinPath(ProgramFolder(), "samples/VLX8B16_demo.bin"), plain, 0), kHexOk);
+  const Bytes bytes = FileBytes(plain);
+  std::string text(bytes.begin(), bytes.end());
+  text.insert(text.rfind(":00000001FF"), more);
+  return lead + text;
+}
+
+class HexReadingTest : public ProgramSourceTest {
+ protected:
+  // Loads the text as a file for the 8-bit chip.
+  HOST_REPLY LoadText(const std::string& text, const char* name = "program.hex") {
+    prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"SOP16"})");
+    const std::string path = Home(name);
+    EXPECT_EQ(WriteFileBytes(path.c_str(), Bytes(text.begin(), text.end())), 1);
+    return LoadLocal(path, "VLX8B16");
+  }
+
+  // The chip's program space as objcopy reads the text.
+  Bytes ObjcopySpace(const std::string& text) {
+    const std::string path = Home("objcopy.hex");
+    EXPECT_EQ(WriteFileBytes(path.c_str(), Bytes(text.begin(), text.end())), 1);
+    return Head(ObjcopyImage(path), kEightBitSpace);
+  }
+
+  static constexpr size_t kEightBitSpace = 0x4000;
+};
+
+// A file that began with a byte order mark or a blank line was taken as a ready image: the
+// chip got the text's characters on both generations, every step green.
+TEST_P(HexReadingTest, TextBehindAByteOrderMarkAndBlankLinesIsWrittenAsItsImage) {
+  const std::string text = EightBitHexText("\xEF\xBB\xBF\r\n \r\n");
+  ASSERT_EQ(LoadText(text).code, 1) << Told();
+  ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
+  EXPECT_TRUE(ChipHolds(ObjcopySpace(EightBitHexText(""))));
+}
+
+// A boot loader's version word inside its code: the chip gets objcopy's image, and the
+// operator is told once where the records overlap.
+TEST_P(HexReadingTest, OverlappingRecordsAreWrittenAsObjcopysImageWithOneWarning) {
+  const std::string text = EightBitHexText("", HexRecordLine(0x00, 0x0010, {0x12, 0x34}) + "\r\n");
+  ASSERT_EQ(LoadText(text).code, 1) << Told();
+  ASSERT_NO_FATAL_FAILURE(DownloadAndWrite());
+  EXPECT_TRUE(ChipHolds(ObjcopySpace(text)));
+  const std::vector<std::string> messages = host_.EventTexts(WCOM_EVENT_MESSAGE);
+  EXPECT_EQ(std::count_if(
+                messages.begin(), messages.end(),
+                [](const std::string& message) { return message.find("0x00000010") != std::string::npos; }),
+            1);
+}
+
+// Each was loaded as a program of what the readers happened to take, or of nothing, with
+// "分析程序数据成功！"; the operator is now told why, and nothing goes to the writer.
+TEST_P(HexReadingTest, TextTheReadingRefusesIsNotLoadedAndTheOperatorIsToldWhere) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* told;
+  } rows[] = {
+      {"universal file", EightBitHexText("", HexRecordLine(0x0A, 0, {1, 2}) + "\r\n"), "不支持的记录类型0A"},
+      {"far option words",
+       EightBitHexText("", LinearBaseLine(0x1000) + "\r\n" + DataLine(0x1000, {0}) + "\r\n"),
+       "地址0x10001000处的数据"},
+      {"no data record", HexText({kEndLine}), "文件中没有数据记录"},
+      {"empty file", "", "文件中没有HEX记录"},
+      {"text renamed", "release notes, not a program\r\n", "文件中没有HEX记录"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_LT(LoadText(row.text).code, 1);
+    const std::vector<std::string> errors = host_.EventTexts(WCOM_EVENT_ERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find(row.told), std::string::npos) << errors.back();
+    EXPECT_LT(Run(Command("writer.download")).code, 1);
+    EXPECT_TRUE(SentProgram().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, HexReadingTest, testing::Values(Generation::kV0, Generation::kV1),
+                         [](const auto& info) { return std::string(GenerationName(info.param)); });
 
 // Version 0 and version 1's options dialog B merge the boot loader into a file that the
 // operator loads; version 1's dialog A sends the boot file beside the program as it is stored.
@@ -484,7 +577,7 @@ TEST_F(ProgramPathTest, Version1DialogASendsTheBootFileAsItIsStoredAndWritesItsI
   ASSERT_EQ(WriteFileBytes(bodyFile.c_str(), Bytes(text.begin(), text.end())), 1);
   prompt_.AnswerDialog("SelectPackage", IDOK, R"({"package":"LQFP48"})");
   prompt_.AnswerDialog("DownloadConfig", IDOK, R"({"downloadApplication":1,"downloadBoot":1})");
-  ASSERT_NE(OpenWriter(Generation::kV1), 0u);
+  ASSERT_NE(OpenWriter(Generation::kV1, kHexChip), 0u);
   ASSERT_EQ(LoadLocal(SamplePath(kHexSample), kHexChip).code, 1);
   const std::string boot = Home(kBootFile);
   prompt_.Answer(IDOK, boot);
@@ -503,7 +596,11 @@ TEST_F(ProgramPathTest, Version1DialogASendsTheBootFileAsItIsStoredAndWritesItsI
 // ---- the firmware versions of the demonstration's writer
 
 TEST_F(ProgramPathTest, WritersTwoFirmwareVersionsReadAlikeBeforeAndAfterTheDemonstrationsUpdate) {
-  ASSERT_NE(OpenWriter(Generation::kV0), 0u);
+  ASSERT_NE(OpenWriter(Generation::kV0, "VLX8A04"), 0u);
+  writersim::SIM_V0_SETTINGS settings = station_.Writer(index_).Settings();
+  settings.replugAfterUpdateMs = 20;
+  station_.Writer(index_).Configure(settings);
+  const uint32_t updated = id_;
   const HOST_REPLY before = Run(Command("query.devinfo"));
   ASSERT_EQ(before.code, 1) << before.text;
   EXPECT_EQ(before.json["固件版本"].asString(), "04.14.00.00");
@@ -517,8 +614,12 @@ TEST_F(ProgramPathTest, WritersTwoFirmwareVersionsReadAlikeBeforeAndAfterTheDemo
       messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), "更新固件程序完成，请对烧录器重新上电!"),
             messages.end());
-  ASSERT_EQ(Run(Command("dev.close")).code, 1);
-  ASSERT_NE(SearchAndOpen(), 0u);
+  // The operator unplugs it and plugs it in again: a new writer.
+  ASSERT_TRUE(host_.WaitForEvent([&](const WCOM_EVENT_RECORD& event) {
+    return IsDeviceEvent(event, updated, DEVICE_REMOVED);
+  })) << "the updated writer never went away";
+  ASSERT_TRUE(testkit::WaitUntil([&] { return SearchAndOpen() != 0; })) << "it never came back" << Told();
+  EXPECT_NE(id_, updated);
   const HOST_REPLY after = Run(Command("query.devinfo"));
   ASSERT_EQ(after.code, 1) << after.text;
   EXPECT_EQ(after.json["固件版本"].asString(), "04.14.00.00");

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "Checks.h"
-#include "HexText.h"
 #include "LoaderTest.h"
 #include "platform/errors.h"
 #include "program/HexFile.h"
 #include "program/ProgramFileLoader.h"
+#include "testkit/HexText.h"
 #include "testkit/TestFolder.h"
 
 namespace velmora {
@@ -80,11 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                  HexBytes({LinearBaseLine(0x0010), kBootLow, kStartLinear, kEndLine}),
                  Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, LinearBaseLine(0x0030),
                         kConfig, kEndLine})},
-        MergeRow{"AProgramWithoutAnEndRecordGetsOne", HexBytes({LinearBaseLine(0), kAppLow}),
-                 HexBytes({LinearBaseLine(0x0010), kBootLow, kStartLinear, kEndLine}),
-                 Lines({LinearBaseLine(0), kAppLow, LinearBaseLine(0x0010), kBootLow, kEndLine})},
-        MergeRow{"CrLfAndCharactersBehindTheChecksumAreNotCopied",
-                 HexBytes({LinearBaseLine(0), kAppLow + "  ; note", kAppHigh, kEndLine}, "\r\n"),
+        // The first record behind a byte order mark was dropped from the merged file.
+        MergeRow{"ByteOrderMarkBlankLinesAndCrLfAreReadAsEveryReaderReadsThem",
+                 HexBytes({"\xEF\xBB\xBF", " ", LinearBaseLine(0), kAppLow, kAppHigh, kEndLine}, "\r\n"),
                  HexBytes({LinearBaseLine(0x0010), kBootLow, kEndLine}, "\r\n"),
                  Lines({LinearBaseLine(0), kAppLow, kAppHigh, LinearBaseLine(0x0010), kBootLow, kEndLine})}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -97,6 +95,11 @@ TEST_F(LoaderTest, BadRecordsAndUnwritableOutputFailTheMerge) {
                                 kBootMergeLimit),
             0);
   EXPECT_EQ(loader.MergeHexText(program, HexBytes({":0100000906F6"}), output.c_str(), kBootMergeLimit), 0);
+  // Texts the one reading refuses: a cut text, a record with more behind it on its line.
+  EXPECT_EQ(loader.MergeHexText(HexBytes({LinearBaseLine(0), kAppLow}), kBoot, output.c_str(), kBootMergeLimit),
+            0);
+  EXPECT_EQ(loader.MergeHexText(HexBytes({kAppLow + kAppHigh, kEndLine}), kBoot, output.c_str(), kBootMergeLimit),
+            0);
   EXPECT_EQ(loader.MergeHexText({}, kBoot, output.c_str(), kBootMergeLimit), 0);
   EXPECT_FALSE(fs::exists(output));
   EXPECT_EQ(

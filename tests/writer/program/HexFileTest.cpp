@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HexText.h"
+#include "testkit/HexText.h"
 #include "testkit/TestFolder.h"
 
 namespace velmora {
@@ -70,7 +70,9 @@ TEST_F(HexFileTest, BaseRecordsPlaceTheDataThatFollows) {
   };
   for (const Row& row : {Row{"segment 0x1000", SegmentBaseLine(0x1000), 0x10010},
                          Row{"linear 0x0801", LinearBaseLine(0x0801), 0x08010010},
-                         Row{"segment without data digits", HexRecordLine(0x02, 0, {}), 0x10}}) {
+                         // Both kinds add up, as objcopy takes them.
+                         Row{"linear 0x0001 and segment 0x0100",
+                             LinearBaseLine(0x0001) + "\n" + SegmentBaseLine(0x0100), 0x11010}}) {
     HexFile hex;
     ASSERT_TRUE(hex.Load(Write(HexText({row.baseLine, DataLine(0x0010, {1, 2, 3}), kEndLine})).c_str()))
         << row.name;
@@ -79,26 +81,30 @@ TEST_F(HexFileTest, BaseRecordsPlaceTheDataThatFollows) {
   }
 }
 
-TEST_F(HexFileTest, ReadingStopsAtTheEndRecordAndSkipsLinesThatAreNotRecords) {
+TEST_F(HexFileTest, ReadingStopsAtTheEndRecordAndSkipsBlankLines) {
   HexFile hex;
-  ASSERT_TRUE(hex.Load(
-      Write(HexText({"; made by a tool", "", DataLine(0, {1, 2}), kEndLine, DataLine(0x100, {3, 4})}))
-          .c_str()));
+  ASSERT_TRUE(hex.Load(Write(HexText({"", " \t\r", DataLine(0, {1, 2}), "", kEndLine, "; a tool's note",
+                                      DataLine(0x100, {3, 4})}))
+                           .c_str()));
   ASSERT_EQ(hex.blocks().size(), 1u);
   EXPECT_EQ(hex.blocks()[0].bytes, (Bytes{1, 2}));
 }
 
-TEST_F(HexFileTest, OutOfOrderAndOverlappingRecordsStaySeparateBlocksInStableAddressOrder) {
+TEST_F(HexFileTest, OutOfOrderRecordsAreSortedAndOverlappingOnesOverwriteInTextOrder) {
   HexFile hex;
   ASSERT_TRUE(hex.Load(Write(HexText({DataLine(0x0010, {0xA1, 0xA2}), DataLine(0x0000, {0xB1}),
-                                      DataLine(0x0010, {0xC1}), kEndLine}))
+                                      DataLine(0x0010, {0xC1}), DataLine(0x0020, {0xD1}), kEndLine}))
                            .c_str()));
   ASSERT_EQ(hex.blocks().size(), 3u);
   EXPECT_EQ(hex.blocks()[0].address, 0x00u);
-  EXPECT_EQ(hex.blocks()[1].bytes, (Bytes{0xA1, 0xA2}));
-  EXPECT_EQ(hex.blocks()[2].bytes, (Bytes{0xC1}));
-  // The image ends with the last block in sorted order, not with the longest one.
-  EXPECT_EQ(hex.GetImageSize(), 0x11u);
+  EXPECT_EQ(hex.blocks()[1].address, 0x10u);
+  EXPECT_EQ(hex.blocks()[1].bytes, (Bytes{0xC1, 0xA2}));
+  EXPECT_EQ(hex.overlap(), 0x10u);
+  EXPECT_EQ(hex.GetImageSize(), 0x21u);
+
+  ASSERT_TRUE(
+      hex.Load(Write(HexText({DataLine(0x0010, {0xA1}), DataLine(0x0000, {0xB1}), kEndLine})).c_str()));
+  EXPECT_FALSE(hex.overlap());
 }
 
 TEST_F(HexFileTest, EmptyFileLoadsWithoutBlocksAndMissingFileFails) {
@@ -191,31 +197,41 @@ TEST_F(HexFileTest, BinaryCutShortKeepsThePlacementOfTheWholeImage) {
   EXPECT_EQ(cut, Bytes(whole.begin(), whole.begin() + 0xF001));
 }
 
-TEST_F(HexFileTest, ImageStopsAtRamOverlapOrTheSizeLimitAndFillsGaps) {
+TEST_F(HexFileTest, ImageStopsAtRamOrTheSizeLimitAndFillsGapsAndTellsWhatItLeavesOut) {
   struct Row {
     const char* name;
     std::vector<std::string> lines;
     Bytes image;
+    std::vector<uint32_t> leftOut;  // where the spans left out begin
   };
   Bytes gapped{1, 2};
   gapped.resize(0x10, 0xFF);
   gapped.push_back(3);
   const Row rows[] = {
-      {"gap filled with FF", {DataLine(0, {1, 2}), DataLine(0x10, {3})}, gapped},
-      {"RAM block ends the image", {DataLine(0, {1, 2}), LinearBaseLine(0x2000), DataLine(0, {9})}, {1, 2}},
-      {"overlapping block ends the image",
+      {"gap filled with FF", {DataLine(0, {1, 2}), DataLine(0x10, {3})}, gapped, {}},
+      {"RAM block ends the image",
+       {DataLine(0, {1, 2}), LinearBaseLine(0x2000), DataLine(0, {9}), LinearBaseLine(0x3000),
+        DataLine(0, {8})},
+       {1, 2},
+       {0x20000000, 0x30000000}},
+      {"overlapping record overwrites",
        {DataLine(0, {1, 2, 3}), DataLine(2, {9}), DataLine(8, {9})},
-       {1, 2, 3}},
+       {1, 2, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 9},
+       {}},
       {"block past the size limit ends the image",
        {DataLine(0, {1, 2}), LinearBaseLine(kMaxProgramImageSize >> 16), DataLine(0, {9})},
-       {1, 2}},
-      {"program in RAM gives nothing", {LinearBaseLine(0x2FFF), DataLine(0, {9})}, {}},
+       {1, 2},
+       {kMaxProgramImageSize}},
+      {"program in RAM gives nothing", {LinearBaseLine(0x2FFF), DataLine(0, {9})}, {}, {0x2FFF0000}},
   };
   for (const Row& row : rows) {
     std::vector<std::string> lines = row.lines;
     lines.push_back(kEndLine);
     HexFile hex;
     ASSERT_TRUE(hex.Load(Write(HexText(lines)).c_str())) << row.name;
+    std::vector<uint32_t> leftOut;
+    for (const HEX_SPAN& span : hex.LeftOutOfImage()) leftOut.push_back(span.address);
+    EXPECT_EQ(leftOut, row.leftOut) << row.name;
     Bytes image{0xEE};
     EXPECT_EQ(hex.ToImage(image), row.image.size()) << row.name;
     EXPECT_EQ(image, row.image) << row.name;
@@ -251,8 +267,8 @@ TEST_F(HexFileTest, ValidationChecksEveryRecordLine) {
   const Row rows[] = {
       {"clean file", HexText({LinearBaseLine(0x0800), good, kEndLine}), true},
       {"CR LF lines", LinearBaseLine(0x0800) + "\r\n" + good + "\r\n" + kEndLine + "\r\n", true},
-      {"end record with a count is summed over its header", HexText({good, ":02000001FD"}), true},
-      {"bad checksum after the end record", HexText({good, kEndLine, bad}), false},
+      {"end record whose count runs past its line", HexText({good, ":02000001FD"}), false},
+      {"bad checksum after the end record, which is not read", HexText({good, kEndLine, bad}), true},
       {"bad data record", HexText({good, bad, kEndLine}), false},
       {"record cut short", HexText({good.substr(0, 20), kEndLine}), false},
       {"overlong line", HexText({good, ":" + std::string(kHexMaxLineLength + 1, '0')}), false},
@@ -267,8 +283,8 @@ TEST_F(HexFileTest, ValidationChecksEveryRecordLine) {
 
 // The one-pass load refuses what Load refuses and fails the check where ValidateHexFile
 // fails, on texts made to part the two: damage before and behind the end record, NULs inside
-// lines (which end a line for the readers), record lines whose end is not right behind their
-// checksum, and texts that end inside a record.
+// lines, record lines whose end is not right behind their checksum, and texts that end inside
+// a record.
 TEST_F(HexFileTest, CheckedLoadRefusesWhatLoadRefusesAndFailsWhatValidationFails) {
   const std::string good = DataLine(0, Counting(16));
   std::string bad = DataLine(0x10, Counting(16));
@@ -289,31 +305,38 @@ TEST_F(HexFileTest, CheckedLoadRefusesWhatLoadRefusesAndFailsWhatValidationFails
     size_t blocks;
   };
   const Row rows[] = {
-      {"clean file", HexText({LinearBaseLine(0x0800), good, DataLine(0x10, Counting(4)), kEndLine}), kLoaded, 1},
+      {"clean file", HexText({LinearBaseLine(0x0800), good, DataLine(0x10, Counting(4)), kEndLine}), kLoaded,
+       1},
       {"CR LF lines", good + "\r\n" + kEndLine + "\r\n", kLoaded, 1},
       {"no final line feed", good + "\n" + kEndLine, kLoaded, 1},
+      {"end record padded by a transfer", good + "\n" + kEndLine + std::string(300, '\xFF'), kLoaded, 1},
       {"text ends inside a record", good + "\n" + good.substr(0, 20), kUnreadable, 0},
       {"bad checksum before the end record", HexText({good, bad, kEndLine}), kChecksumFailed, 1},
-      {"bad checksum behind the end record", HexText({good, kEndLine, bad}), kChecksumFailed, 1},
-      {"broken header behind the end record", HexText({good, kEndLine, ":0X00"}), kChecksumFailed, 1},
+      {"bad checksum behind the end record", HexText({good, kEndLine, bad}), kLoaded, 1},
+      {"broken header behind the end record", HexText({good, kEndLine, ":0X00"}), kLoaded, 1},
       {"overlong line behind the end record",
-       HexText({good, kEndLine, std::string(kHexMaxLineLength + 1, ':')}), kChecksumFailed, 1},
+       HexText({good, kEndLine, std::string(kHexMaxLineLength + 1, ':')}), kLoaded, 1},
+      {"no end record", HexText({good}), kUnreadable, 0},
       {"overlong line before it", HexText({good, ":" + std::string(kHexMaxLineLength, '0'), kEndLine}),
        kUnreadable, 0},
-      {"record followed by more text", HexText({good + "  ; note", kEndLine}), kLoaded, 1},
+      {"record followed by more text", HexText({good + "  ; note", kEndLine}), kUnreadable, 0},
+      {"record followed by blanks", HexText({good + " \t\r", kEndLine}), kLoaded, 1},
       {"record followed by an overlong tail", HexText({good + std::string(kHexMaxLineLength, ' '), kEndLine}),
        kUnreadable, 0},
       {"checksum digit that is a line feed", good.substr(0, good.size() - 1) + "\n" + kEndLine + "\n",
-       kChecksumFailed, 1},
+       kUnreadable, 0},
       {"data digit that is not hexadecimal", HexText({good.substr(0, 11) + "G" + good.substr(12), kEndLine}),
        kUnreadable, 0},
       {"NUL among the data digits", HexText({nulInData, kEndLine}), kUnreadable, 0},
       {"NUL in a base record's data", HexText({nulInBase, good, kEndLine}), kUnreadable, 0},
-      {"NUL in the checksum", HexText({nulInSum, kEndLine}), kChecksumFailed, 1},
-      {"end record with a count", HexText({good, ":02000001FD"}), kLoaded, 1},
-      {"base record without data", HexText({HexRecordLine(0x04, 0, {}), good, kEndLine}), kLoaded, 1},
-      {"lines that are no records", HexText({"; tool", "", good, "x" + good, kEndLine}), kLoaded, 1},
-      {"line of the longest length", HexText({good, std::string(kHexMaxLineLength, 'x'), kEndLine}), kLoaded, 1},
+      {"NUL in the checksum", HexText({nulInSum, kEndLine}), kUnreadable, 0},
+      {"end record with data", HexText({good, HexRecordLine(0x01, 0, {7, 7})}), kLoaded, 1},
+      {"base record without data", HexText({HexRecordLine(0x04, 0, {}), good, kEndLine}), kUnreadable, 0},
+      {"line that is no record", HexText({good, "x" + good, kEndLine}), kUnreadable, 0},
+      {"blank line of the longest length", HexText({good, std::string(kHexMaxLineLength, ' '), kEndLine}),
+       kLoaded, 1},
+      {"blank line longer", HexText({good, std::string(kHexMaxLineLength + 1, ' '), kEndLine}), kUnreadable,
+       0},
       {"empty text", "", kLoaded, 0},
   };
   for (const Row& row : rows) {
@@ -352,7 +375,8 @@ TEST_F(HexFileTest, ProgramImageIsLoadedOnceWithItsChecksumsTested) {
   expected.push_back(7);
   EXPECT_EQ(image, expected);
   // A failed checksum still gives the image; a text the reader refuses gives none.
-  EXPECT_EQ(LoadHexImage(Write(HexText({good, bad, kEndLine})).c_str(), image), HexLoadResult::kChecksumFailed);
+  EXPECT_EQ(LoadHexImage(Write(HexText({good, bad, kEndLine})).c_str(), image),
+            HexLoadResult::kChecksumFailed);
   EXPECT_EQ(image, Counting(32));
   EXPECT_EQ(LoadHexImage(Write(HexText({good, ":0400"})).c_str(), image), HexLoadResult::kUnreadable);
   EXPECT_TRUE(image.empty());

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "HexText.h"
 #include "program/HexFile.h"
+#include "testkit/HexText.h"
 
 namespace velmora {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "HexText.h"
+#include "testkit/HexText.h"
 #include "testkit/TestFolder.h"
 
 namespace velmora {
@@ -53,8 +53,9 @@ TEST_F(HexTextReaderTest, SegmentsFollowTheLinearBasesAndKeepTheirLines) {
 // A server's program comes as bytes without a file: the segments start where their first
 // record lies, whatever name they carry.
 TEST_F(HexTextReaderTest, TextWithoutAFileNameStartsEachSegmentAtItsFirstRecord) {
-  const std::string text = HexText({LinearBaseLine(0x0001), DataLine(0x0010, Counting(4)),
-                                    DataLine(0x0014, Counting(4)), LinearBaseLine(0x0002), DataLine(0, {1})});
+  const std::string text =
+      HexText({LinearBaseLine(0x0001), DataLine(0x0010, Counting(4)), DataLine(0x0014, Counting(4)),
+               LinearBaseLine(0x0002), DataLine(0, {1}), kEndLine});
   for (const char* name : {static_cast<const char*>(nullptr), "", "server"}) {
     HexTextReader reader;
     ASSERT_TRUE(reader.Load(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), name));
@@ -66,10 +67,10 @@ TEST_F(HexTextReaderTest, TextWithoutAFileNameStartsEachSegmentAtItsFirstRecord)
   }
 }
 
-TEST_F(HexTextReaderTest, DataBeforeAnyBaseOpensASegmentAndType10CountsAsData) {
+TEST_F(HexTextReaderTest, DataBeforeAnyBaseOpensASegment) {
   HexTextReader reader;
-  ASSERT_TRUE(reader.Load(Write(HexText({DataLine(0x0200, Counting(2)), HexRecordLine(0x10, 0x0202, {7}),
-                                         HexRecordLine(0x00, 0x0300, {})}))
+  ASSERT_TRUE(reader.Load(Write(HexText({DataLine(0x0200, Counting(2)), DataLine(0x0202, {7}),
+                                         HexRecordLine(0x00, 0x0300, {}), kEndLine}))
                               .c_str()));
   ASSERT_EQ(reader.segments().size(), 1u);
   EXPECT_EQ(reader.segments()[0].startAddress, 0x200u);
@@ -77,17 +78,46 @@ TEST_F(HexTextReaderTest, DataBeforeAnyBaseOpensASegmentAndType10CountsAsData) {
   EXPECT_EQ(reader.segments()[0].lines.size(), 3u);
 }
 
-TEST_F(HexTextReaderTest, ReadingStopsAtTheFirstEmptyLine) {
+TEST_F(HexTextReaderTest, BlankLinesAreSkippedAndReadingStopsAtTheEndRecord) {
   HexTextReader reader;
-  ASSERT_TRUE(reader.Load(Write(HexText({DataLine(0, {1}), "", DataLine(0x100, {2})})).c_str()));
+  ASSERT_TRUE(reader.Load(Write("\xEF\xBB\xBF\r\n" + HexText({DataLine(0, {1}), "", DataLine(1, {2}),
+                                                              kEndLine, "x", DataLine(9, {3})}))
+                              .c_str()));
   ASSERT_EQ(reader.segments().size(), 1u);
-  EXPECT_EQ(reader.segments()[0].lines.size(), 1u);
+  EXPECT_EQ(reader.segments()[0].lines, (std::vector<std::string>{DataLine(0, {1}), DataLine(1, {2})}));
 }
 
-TEST_F(HexTextReaderTest, FileThatDoesNotStartWithARecordGivesNothing) {
+// Every CR LF file with 04 records, as most tools write them, once gave the start 0.
+TEST_F(HexTextReaderTest, CrLfLinearBaseLinesGiveTheirStart) {
+  HexTextReader reader;
+  ASSERT_TRUE(reader.Load(
+      Write(LinearBaseLine(0x0800) + "\r\n" + DataLine(0x0100, {1}) + "\r\n" + kEndLine + "\r\n").c_str()));
+  EXPECT_EQ(reader.SortByAddress(), 0x08000100u);
+  EXPECT_EQ(reader.segments()[0].lines[0], LinearBaseLine(0x0800));
+}
+
+// 02 records were passed over: the data behind them started at its bare offset.
+TEST_F(HexTextReaderTest, SegmentBaseRecordsPlaceTheDataAsTheOtherReadersDo) {
+  HexTextReader reader;
+  ASSERT_TRUE(
+      reader.Load(Write(HexText({SegmentBaseLine(0x1000), DataLine(0x0010, {1}), kEndLine})).c_str()));
+  EXPECT_EQ(reader.SortByAddress(), 0x10010u);
+}
+
+// An address record without data behind it opened a segment whose start 0 won the sort.
+TEST_F(HexTextReaderTest, EmptySegmentDoesNotWinTheSortWithItsStartZero) {
+  HexTextReader reader;
+  ASSERT_TRUE(reader.Load(Write(HexText({LinearBaseLine(0x0000), LinearBaseLine(0x0800), DataLine(0, {1}),
+                                         LinearBaseLine(0x0000), kEndLine}))
+                              .c_str()));
+  ASSERT_EQ(reader.segments().size(), 1u);
+  EXPECT_EQ(reader.SortByAddress(), 0x08000000u);
+}
+
+TEST_F(HexTextReaderTest, DataThatIsNoHexTextGivesNothing) {
   HexTextReader reader;
   EXPECT_TRUE(reader.Load(Write("binary data\n" + DataLine(0, {1}) + "\n").c_str()));
-  EXPECT_TRUE(reader.Load(Write(":00000001\n" + DataLine(0, {1}) + "\n").c_str()));
+  EXPECT_TRUE(reader.Load(Write("").c_str()));
   EXPECT_FALSE(reader.hasSegments());
   EXPECT_EQ(reader.SortByAddress(), 0u);
   EXPECT_FALSE(reader.Load(nullptr));
@@ -101,10 +131,12 @@ TEST_F(HexTextReaderTest, RefusedFilesLeaveTheReaderUnchanged) {
   };
   const std::string data = DataLine(0, Counting(8));
   const Row rows[] = {
-      {"linear base line ending in CR", HexText({data, LinearBaseLine(1) + "\r", data})},
-      {"linear base line too long", HexText({data, LinearBaseLine(1) + "00"})},
-      {"data record shorter than its count", HexText({data, data.substr(0, 20)})},
-      {"line longer than the limit", HexText({data, ":" + std::string(5000, '0')})},
+      {"linear base line too long", HexText({data, LinearBaseLine(1) + "00", kEndLine})},
+      {"data record shorter than its count", HexText({data, data.substr(0, 20), kEndLine})},
+      {"line longer than the limit", HexText({data, ":" + std::string(5000, '0'), kEndLine})},
+      {"record cut short", HexText({":00000001", data, kEndLine})},
+      {"type 10", HexText({data, HexRecordLine(0x10, 0x0202, {7}), kEndLine})},
+      {"no end record", HexText({data})},
   };
   for (const Row& row : rows) {
     HexTextReader reader;

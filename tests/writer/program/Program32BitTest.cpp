@@ -6,9 +6,9 @@
 
 #include "BodyJson.h"
 #include "Checks.h"
-#include "HexText.h"
 #include "LoaderTest.h"
 #include "program/ProgramFileLoader.h"
+#include "testkit/HexText.h"
 #include "testkit/TestFolder.h"
 
 namespace velmora {

@@ -9,6 +9,7 @@
 #include "LoaderTest.h"
 #include "platform/errors.h"
 #include "program/HexFile.h"
+#include "testkit/HexText.h"
 
 namespace velmora {
 namespace {
@@ -97,11 +98,12 @@ TEST_F(ProgramFileLoaderTest, FileWithoutHeaderAsksForTheBodyAndStart) {
 TEST_F(ProgramFileLoaderTest, HeaderlessProgramIntoARecordNamingABaseBodyKeepsThatBaseBody) {
   AnswerPackage("SOP16");
   body = BodyWith("VLX8B16", {{"BodySeries", "VLX8B"}, {"BaseBodyName", "VLX32M128"}});
-  ASSERT_TRUE(Load(HeaderlessFile(), "VLX8B16")) << loader.errorText;
+  testkit::WriteTextFile(home / "plain.hex", HexText({DataLine(0, Counting(16)), kEndLine}));
+  ASSERT_TRUE(Load(home / "plain.hex", "VLX8B16")) << loader.errorText;
   EXPECT_EQ(body.source, BODY_XML::kFromChipIdList);
   // The entry's base body is a 32-bit part, so the program is described by its parts.
   const Json::Value& header = program.programData["HexData"];
-  EXPECT_EQ(header["apromprogram"].asInt(), 0);
+  EXPECT_EQ(header["apromprogram"].asInt(), 1);
   EXPECT_EQ(header["bootprogramsize"].asInt(), 512);
 }
 
@@ -152,6 +154,29 @@ TEST_F(ProgramFileLoaderTest, ThirtyTwoBitHexIsReadAsItsImageWithItsParts) {
   EXPECT_FALSE(program.optionWords.empty());
   // The text itself is the "program" buffer.
   EXPECT_EQ(program.FindBuffer("program")->data, ReadBytes(path));
+}
+
+// Option words far beyond what a program's image holds (an nRF chip's at 0x10001000) were
+// dropped without a word. They are refused with their address, unless the body reads its option
+// words there, apart from the image.
+TEST_F(ProgramFileLoaderTest, DataTheImageLeavesOutIsRefusedUnlessTheBodyReadsItsOptionWordsThere) {
+  const fs::path path = home / "far.hex";
+  testkit::WriteTextFile(path, HexText({DataLine(0, Counting(16)), LinearBaseLine(0x1000),
+                                        DataLine(0x1000, {0x78, 0x56, 0x34, 0x12}), kEndLine}));
+  AnswerPackage("QFN32");
+  EXPECT_FALSE(Load(path, "VLX32M128"));
+  EXPECT_EQ(loader.errorText, "不支持的Hex文件! 地址0x10001000处的数据超出了程序映像的范围, 无法烧录");
+
+  const fs::path bodyFile = home / "MCU8/body/VLX32M/VLX32M128/VLX32M128.xml";
+  std::string xml = testkit::ReadTextFile(bodyFile);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"0x300000", "0x10001000"},
+                                 std::pair<std::string, std::string>{"0x3001FF", "0x100011FF"}})
+    xml.replace(xml.find(from), from.size(), to);
+  testkit::WriteTextFile(bodyFile, xml);
+  AnswerPackage("QFN32");
+  ASSERT_TRUE(Load(path, "VLX32M128")) << loader.errorText;
+  EXPECT_EQ(program.optionWords, (std::map<uint32_t, uint32_t>{{0, 0x12345678}}));
+  EXPECT_EQ(program.FindBuffer("32bit_program")->data, Counting(16));
 }
 
 TEST_F(ProgramFileLoaderTest, HeaderNamingAnUnknownBodyFails) {

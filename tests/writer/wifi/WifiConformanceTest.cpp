@@ -29,6 +29,8 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
     return station.PlugHid("w0", testkit::kWifiVendor, testkit::kWifiProduct);
   }
   bool Supports(Operation operation, Fault fault) const override {
+    // Its messages are no MCU8 frames: no late frame, no status frame.
+    if (fault == Fault::kLateFailure || fault == Fault::kRefusal) return false;
     switch (operation) {
       case Operation::kOpen:
       case Operation::kProgram:
@@ -40,20 +42,24 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
     }
   }
   bool Prepare(Operation operation, CONFORMANCE_WRITER& writer) override {
-    const std::filesystem::path path = testkit::MakeTestFolder() / "module.bin";
-    std::ofstream(path, std::ios::binary)
+    path_ = testkit::MakeTestFolder() / "module.bin";
+    std::ofstream(path_, std::ios::binary)
         .write(reinterpret_cast<const char*>(program_.data()), static_cast<std::streamsize>(program_.size()));
-    Json::Value load = Command("program.load");
-    load["program_id"] = path.string();
-    if (writer.request(load).code < 1 || writer.request(Command("writer.download")).code < 1) return false;
+    if (!Load(writer, path_.string()) || writer.request(Command("writer.download")).code < 1) return false;
     if (operation != Operation::kReadBack) return true;
     return writer.request(Request(Operation::kProgram)).code >= 1;
   }
   Json::Value Request(Operation operation) const override {
+    if (operation == Operation::kDownload) return Command("writer.download");
     Json::Value request = Command(operation == Operation::kReadBack ? "buffer.read" : "chip.write");
     request["channel"] = "dev1";
     return request;
   }
+  bool LoadAnotherProgram(CONFORMANCE_WRITER& writer) override {
+    const std::string path = conformance::WriteChangedCopy(path_.string(), another_);
+    return !path.empty() && Load(writer, path);
+  }
+  std::vector<uint8_t> AnotherProgram() const override { return another_; }
   void InjectFault(Operation operation, Fault fault, CONFORMANCE_WRITER& writer) override {
     SIM_WIFI_FAULT injected;
     injected.value = 9;
@@ -84,6 +90,10 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
         break;
       case Fault::kNone:
       case Fault::kStopMidTransfer:
+      case Fault::kAnotherProgramLoaded:
+      case Fault::kAnotherDownloadStopped:
+      case Fault::kLateFailure:
+      case Fault::kRefusal:
         return;
     }
     writer.station.WifiWriter(writer.index).InjectFault(injected);
@@ -95,7 +105,15 @@ class CWifiAdapter final : public conformance::IExecutorAdapter {
   int ReadBackBuffer() const override { return BUFFER_FIRST_CHIP; }
 
  private:
+  static bool Load(CONFORMANCE_WRITER& writer, const std::string& path) {
+    Json::Value load = Command("program.load");
+    load["program_id"] = path;
+    return writer.request(load).code >= 1;
+  }
+
   const Bytes program_;
+  std::filesystem::path path_;
+  Bytes another_;
 };
 
 INSTANTIATE_TEST_SUITE_P(

@@ -248,6 +248,8 @@ TEST_F(WifiCommandTest, DevAttrGetsAndSetsItemsOfTheWriterAndItsModules) {
 
 TEST_F(WifiCommandTest, ChipWriteBurnsTheChosenModulesAndAnswersTheirResults) {
   Configure([](SIM_WIFI_SETTINGS& s) { s.results = {"0", "3", "0", "0"}; });
+  LoadLocal(500);
+  ASSERT_EQ(Run(Command("writer.download")), 1);
   Json::Value reply;
   ASSERT_EQ(Run(Channel("chip.write", "dev2,dev4"), reply), 1);
   EXPECT_EQ(Sim().Messages().back()["devlist"].asString(), "0101");
@@ -279,10 +281,15 @@ TEST_F(WifiCommandTest, ModuleWithoutAResultIsAFailedWrite) {
     const char* reslist;
     const char* written;
   };
+  LoadLocal(500);
+  ASSERT_EQ(Run(Command("writer.download")), 1);
   for (const Row& row : {
            Row{"fewer results", {"0", "0"}, "0,0,4294967295,4294967295", "000C"},
            Row{"empty places", {"0", "", " ", "0"}, "0,4294967295,4294967295,0", "0009"},
            Row{"no number", {"0", "ok", "0", "0"}, "0,4294967295,0,0", "000B"},
+           // Regression: a number's beginning read as the number, 0 (written).
+           Row{"no hexadecimal digits", {"0x", "0", "0", "0"}, "4294967295,0,0,0", "0007"},
+           Row{"more than a number", {"0", "0junk", "0x1g", " 0x0A "}, "0,4294967295,4294967295,10", "0008"},
            Row{"none at all", {""}, "4294967295,4294967295,4294967295,4294967295", "0000"},
        }) {
     SCOPED_TRACE(row.name);

@@ -81,6 +81,9 @@ class WifiMessagesTest : public WifiDeviceTest {
 };
 
 TEST_F(WifiMessagesTest, BurnNamesTheModulesByTheirBitsAndReadsEveryResultSeparator) {
+  const Bytes program = Pattern(100);
+  CRecordingSocket sink;
+  ASSERT_EQ(protocol_->DownloadToDevice(&sink, program.data(), 100, nullptr), 100);
   const struct {
     uint32_t bits;
     const char* devlist;
@@ -119,6 +122,15 @@ TEST_F(WifiMessagesTest, UploadsGoFrameByFrameWithAContinueBetween) {
   EXPECT_EQ(protocol_->UploadFromDevice(3, &none, nullptr), 1) << "datalen 0";
   EXPECT_TRUE(none.counts.empty());
   EXPECT_EQ(MessagesFrom(empty).size(), 1u);
+}
+
+// Regression: a reply that did not say how much data follows was taken as an upload of nothing.
+TEST_F(WifiMessagesTest, UploadReplyWithoutItsLengthIsBadData) {
+  Configure([](SIM_WIFI_SETTINGS& s) { s.sendsDataLength = false; });
+  CRecordingSocket sink;
+  EXPECT_EQ(protocol_->UploadFromDevice(0, &sink, nullptr), WRITER_E_BAD_DATA);
+  EXPECT_EQ(protocol_->GetErrorCode(), WRITER_E_BAD_DATA);
+  EXPECT_TRUE(sink.counts.empty());
 }
 
 TEST_F(WifiMessagesTest, ARefusingSinkCancelsAndStopsTheWriterOnlyWhileDataIsExpected) {
@@ -175,6 +187,22 @@ TEST_F(WifiMessagesTest, DownloadsSendTheBlockFrameByFrameEachAnswered) {
   EXPECT_EQ(protocol_->DownloadToWriter(&cancelling, firmware.data(), 300, nullptr), WRITER_E_CANCELLED);
   EXPECT_EQ(Sim().Frames().size() - frames, 2u) << "the request and one data frame; nothing more";
   EXPECT_TRUE(Sim().Firmware().empty());
+}
+
+// Regression: a download cut short left the writer with the program before it, and a burn after
+// it programmed the modules with the old program.
+TEST_F(WifiMessagesTest, ADownloadCutShortLeavesNoProgramToBurn) {
+  const Bytes first = Pattern(600, 3);
+  CRecordingSocket sink;
+  ASSERT_EQ(protocol_->DownloadToDevice(&sink, first.data(), 600, nullptr), 600);
+  CRecordingSocket cancelling;
+  cancelling.answers = {1, -1};
+  const Bytes second = Pattern(600, 4);
+  EXPECT_EQ(protocol_->DownloadToDevice(&cancelling, second.data(), 600, nullptr), WRITER_E_CANCELLED);
+  EXPECT_TRUE(Sim().Program().empty()) << "the store is overwritten from the first frame";
+  uint32_t results[4] = {9, 9, 9, 9};
+  EXPECT_EQ(protocol_->Burn(8, results), WRITER_E_FAILED);
+  EXPECT_EQ(Sim().Module(1), Bytes(Sim().Settings().romsize, 0xFF)) << "no module was programmed";
 }
 
 TEST_F(WifiMessagesTest, GetAndSetCarryTheirItemsToTheTarget) {

@@ -215,6 +215,23 @@ TEST_F(WifiServerProgramTest, AServerProgramIsShownByItsSizeAndChecksumAndReport
   EXPECT_TRUE(server_.Catalogue().Tickets()[1].finished);
 }
 
+// Regression: a grant whose program could not be analysed was never finished, and the server
+// kept its writes as taken.
+TEST_F(WifiServerProgramTest, AGrantWhoseProgramCannotBeAnalysedIsFinishedWithTheFailure) {
+  testkit::PmProgram bare;
+  bare.guid = "WG2";
+  bare.bodyName = "WL-MOD";
+  bare.buffers = {{"program", "wg2.bin", 300, std::string(100, 'v')}};
+  server_.Catalogue().AddProgram(bare);
+  LogIn();
+  Json::Value reply;
+  EXPECT_EQ(Run(Load("WG2", "net"), reply), WRITER_E_BAD_DATA);
+  const std::vector<testkit::PmTicket> tickets = server_.Catalogue().Tickets();
+  ASSERT_EQ(tickets.size(), 1u);
+  EXPECT_TRUE(tickets[0].finished);
+  EXPECT_EQ(tickets[0].result, WRITER_E_BAD_DATA);
+}
+
 TEST_F(WifiServerProgramTest, AProgramTheServerRefusesIsNotLoaded) {
   LogIn();
   Json::Value reply;

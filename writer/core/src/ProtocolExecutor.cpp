@@ -23,6 +23,8 @@ namespace velmora {
 
 namespace {
 
+constexpr char kFirmwareRunsOnText[] = "正在更新固件程序，不能停止!";
+
 // A chip family whose option words sit at fixed addresses that comparisons pass over.
 struct CHIP_FAMILY {
   std::array<const char*, 3> models;
@@ -44,6 +46,9 @@ constexpr size_t kMaxScriptLength = 1 << 20;
 constexpr int kMaxExpansions = 4096;
 
 constexpr char kHooksSkippedText[] = "网络程序的脚本\"%s\"未运行: 服务器连接未经验证(不是https)";
+
+constexpr char kNoProgramText[] = "请先加载程序并下载到烧录器!";
+constexpr char kDownloadAgainText[] = "烧录器中没有当前加载的程序，请重新下载程序!";
 
 constexpr char kFirmwareOpenFailedText[] = "打开固件程序'%s'失败!";
 constexpr char kSaveFailedText[] = "保存文件'%s'失败! %s";
@@ -271,6 +276,28 @@ const PROGRAM_BUFFER* CProtocolExecutor::LoadedProgram() const {
   return context_->program.FindBuffer("program");
 }
 
+int CProtocolExecutor::RequireHeldProgram() {
+  const bool loaded = context_ != nullptr && context_->IsValid();
+  if (loaded) {
+    WRITER_PROGRAM& held = context_->writerProgram;
+    if (held == WRITER_PROGRAM::kAsk)
+      held = WriterHoldsLoadedProgram() ? WRITER_PROGRAM::kHeld : WRITER_PROGRAM::kOther;
+    if (held == WRITER_PROGRAM::kHeld) return 1;
+  }
+  const char* refusal = loaded ? kDownloadAgainText : kNoProgramText;
+  SetErrorText(WRITER_E_CANNOT_WRITE, refusal);
+  ReportText(WCOM_EVENT_ERROR, refusal);
+  return WRITER_E_CANNOT_WRITE;
+}
+
+void CProtocolExecutor::DownloadStarted() {
+  if (context_ != nullptr) context_->writerProgram = WRITER_PROGRAM::kLacking;
+}
+
+void CProtocolExecutor::DownloadCompleted() {
+  if (context_ != nullptr) context_->writerProgram = WRITER_PROGRAM::kHeld;
+}
+
 const std::vector<uint8_t>* CProtocolExecutor::GetBuffer(int bufferId, uint32_t& size) {
   size = 0;
   const std::vector<uint8_t>* buffer = nullptr;
@@ -398,16 +425,36 @@ int CProtocolExecutor::OnDataSent(const uint8_t*, uint32_t count, TRANSFER_CONTE
   transfer->done += count;
   const int goOn = ReportProgress(transfer->statusText.c_str(), static_cast<int>(transfer->done),
                                   static_cast<int>(transfer->total));
-  return goOn == 0 && sendCancel_ != 0 ? -1 : 1;
+  if (goOn != 0 || sendCancel_ == 0) return 1;
+  if (!firmwareRunning_) return -1;
+  RefuseStop();
+  return 1;
 }
 
 int CProtocolExecutor::RunTransfer(const TRANSFER_CONTEXT& transfer, TRANSFER_DIRECTION direction,
                                    const std::function<int()>& transferBody) {
-  const int cancels = direction == TRANSFER_DIRECTION::kToWriter ? sendCancel_ : receiveCancel_;
+  const bool firmware = direction == TRANSFER_DIRECTION::kFirmware;
+  const int cancels = direction == TRANSFER_DIRECTION::kToWriter     ? sendCancel_
+                      : direction == TRANSFER_DIRECTION::kFromWriter ? receiveCancel_
+                                                                     : 0;
   const int goOn = ReportProgress(transfer.statusText.c_str(), 0, static_cast<int>(transfer.total));
-  const int result = goOn == 0 && cancels != 0 ? WRITER_E_CANCELLED : transferBody();
+  int result = 0;
+  if (goOn == 0 && cancels != 0) {
+    // A removed writer refuses every report: that is its failure, no cancel of the operator's.
+    result = IsCancelled() != 0 ? WRITER_E_IO_FAILED : WRITER_E_CANCELLED;
+  } else {
+    if (goOn == 0 && firmware) RefuseStop();
+    firmwareRunning_ = firmware;
+    result = transferBody();
+    firmwareRunning_ = false;
+  }
   ReportProgress(nullptr, 0, 0);
   return result;
+}
+
+void CProtocolExecutor::RefuseStop() {
+  // A removed writer refuses every report; only the host's refusal asked to stop.
+  if (IsCancelled() == 0) ReportText(WCOM_EVENT_MESSAGE, kFirmwareRunsOnText);
 }
 
 // ---- reporters

@@ -46,11 +46,16 @@ void CMCU8ExecutorBase::ClearProgram() {
 }
 
 void CMCU8ExecutorBase::Message(const std::string& text) {
-  if (ReportText(WCOM_EVENT_MESSAGE, text.c_str()) == 0) ReportText(WCOM_EVENT_MESSAGE, kCancelledText);
+  // A removed writer's host refuses every report: no cancel of the operator's.
+  if (ReportText(WCOM_EVENT_MESSAGE, text.c_str()) == 0 && IsCancelled() == 0)
+    ReportText(WCOM_EVENT_MESSAGE, kCancelledText);
 }
 
 int CMCU8ExecutorBase::Failed(int result, const std::string& text) {
   CWriterProtocol* protocol = GetProtocol();
+  // The frame layer keeps a writer's refusal with its status's text.
+  if (protocol != nullptr && result == WRITER_E_BAD_PARAM && protocol->GetErrorCode() == result)
+    return ReasonFailed(text, protocol->GetErrorText());
   if (protocol != nullptr && result != 0 && protocol->GetErrorCode() == result) {
     CopyError(*protocol);
   } else if (result < 0) {
@@ -79,7 +84,10 @@ int CMCU8ExecutorBase::ReportFailure(int result, const std::string& text) {
 }
 
 int CMCU8ExecutorBase::StatusFailed(int status, const std::string& text) {
-  const char* reason = WriterStatusText(status);
+  return ReasonFailed(text, WriterStatusText(status));
+}
+
+int CMCU8ExecutorBase::ReasonFailed(const std::string& text, const char* reason) {
   const std::string shown = *reason == '\0' ? text : FormatText("%s 原因:%s。", text.c_str(), reason);
   SetErrorText(WRITER_E_BAD_PARAM, shown);
   ReportText(WCOM_EVENT_ERROR, shown.c_str());

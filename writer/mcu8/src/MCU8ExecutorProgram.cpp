@@ -10,6 +10,7 @@
 #include "program/BootMerge.h"
 #include "program/HexImage.h"
 #include "program/ProgramFileLoader.h"
+#include "writer/WriterDataAccess.h"
 
 namespace velmora::mcu8v0 {
 
@@ -25,11 +26,26 @@ int CMCU8ExecutorBase::Warn(const char* text) {
   return 0;
 }
 
+int CMCU8ExecutorBase::EndGrant(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket,
+                                int32_t result) {
+  if (!ticket) return result;
+  WRITE_FINISH_MACS macs;
+  // The data access reports a notice that fails; the load's result stands.
+  static_cast<void>(
+      CWriterDataAccess::Instance().NotifyWriteFinished(writer, std::move(ticket), result, macs));
+  return result;
+}
+
+void CMCU8ExecutorBase::TellLoadWarning(const CProgramFileLoader& loader) {
+  if (!loader.warningText.empty()) Message(loader.warningText);
+}
+
 int CMCU8ExecutorBase::TakeProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
                                    std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
                                    const BODY_XML& body) {
   MCU8_DOWNLOAD_CTX& context = *context_;
-  if (writeCount < 0 || context.pendingFinishToken) return InvalidArgument(0);
+  if (writeCount < 0 || context.pendingFinishToken)
+    return EndGrant(writer, std::move(ticket), InvalidArgument(0));
   std::vector<uint8_t> image = HexProgramImage(program);
   {
     auto lock = BufferLock();
@@ -50,7 +66,12 @@ int CMCU8ExecutorBase::TakeProgram(const EXECUTOR_INFO& writer, int32_t writeCou
                ReadBodyProOption(context.body, context.proOption) != 0 &&
                ParseProgramContainer(context.program, context.hexData) != 0;
   }
-  if (!analysed) return Refused(WRITER_E_BAD_DATA, "无法分析程序和芯片数据! 原因:无法识读的数据格式。");
+  if (!analysed) {
+    const int32_t refused = Refused(WRITER_E_BAD_DATA, "无法分析程序和芯片数据! 原因:无法识读的数据格式。");
+    WRITE_FINISH_MACS macs;
+    BASE_DOWNLOAD_CTX::NotifyWriteFinished notice(context, refused, macs, CWriterDataAccess::Instance());
+    return refused;
+  }
   Message("分析程序数据成功！");
   return 1;
 }

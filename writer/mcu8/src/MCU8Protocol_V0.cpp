@@ -10,7 +10,6 @@
 #include "mcu8/WriterStatus.h"
 #include "platform/byteorder.h"
 #include "platform/errors.h"
-#include "platform/ticks.h"
 #include "writer/WriterGenerations.h"
 #include "writer/WriterIdentify.h"
 
@@ -30,26 +29,77 @@ const char* CMCU8Protocol_V0::GetFirmwareVersionText() {
 
 const char* CMCU8Protocol_V0::GetWriterModelName() { return WriterModelName(model_); }
 
+void CMCU8Protocol_V0::ResetError() {
+  carried_.clear();
+  CWriterProtocol::ResetError();
+}
+
 int CMCU8Protocol_V0::Fail(int code) {
   if (code == WRITER_E_IO_TIMEOUT || code == WRITER_E_IO_FAILED) NoteUnanswered();
   SetErrorCode(code);
   return code;
 }
 
-void CMCU8Protocol_V0::NoteUnanswered() {
-  lateReplyPossible_ = true;
-  lateSinceTick_ = GetTickCount();
-}
+void CMCU8Protocol_V0::NoteUnanswered() { lateReplyPossible_ = true; }
 
 int CMCU8Protocol_V0::WriteRequest(const REQUEST_FRAME& request) {
-  IDeviceObj* device = GetDevice();
   if (lateReplyPossible_) {
-    lateReplyPossible_ = false;
-    const uint32_t waited = GetTickCount() - lateSinceTick_;
-    DiscardArrivals(device, waited < timeouts_.settleMs ? timeouts_.settleMs - waited : 0);
+    const int resynchronised = Resynchronise();
+    if (resynchronised != 1) return resynchronised;
   }
-  const int written = device->Write(request.data(), request.size, timeouts_.writeMs);
+  const int written = GetDevice()->Write(request.data(), request.size, timeouts_.writeMs);
   return written <= 0 ? Fail(written) : written;
+}
+
+int CMCU8Protocol_V0::Resynchronise() {
+  lateReplyPossible_ = false;
+  const REQUEST_FRAME request = ResyncRequest();
+  const int written = GetDevice()->Write(request.data(), request.size, timeouts_.writeMs);
+  if (written <= 0) return Fail(written);
+  // The late reply may take as long again as the wait it missed.
+  const uint32_t waitMs = std::max(timeouts_.replyMs, lastWaitMs_);
+  ReplyBuffer reply;
+  const int read =
+      ReadFrame(reply, waitMs, [this](const ReplyBuffer& frame) { return IsResyncAnswer(frame); });
+  return read <= 0 ? Fail(read) : 1;
+}
+
+REQUEST_FRAME CMCU8Protocol_V0::ResyncRequest() const { return DeviceStateRequest(0); }
+
+bool CMCU8Protocol_V0::IsResyncAnswer(const ReplyBuffer& reply) const {
+  constexpr uint16_t kDeviceStateReply = kFrameOverhead + 2;
+  if (reply.length != kDeviceStateReply || reply.command == MCU8_REPLY_MONITOR_REPORT ||
+      FrameCheckByte(reply.frame, kDeviceStateReply - 1) != reply.frame[kDeviceStateReply - 1])
+    return false;
+  const uint16_t version = static_cast<uint16_t>(reply.frame[4] << 8 | reply.frame[5]);
+  return firmwareVersion_ == 0 || version == firmwareVersion_;
+}
+
+bool CMCU8Protocol_V0::IsStatusFrame(uint8_t code) const {
+  return code == MCU8_REPLY_STATUS || code == MCU8_REPLY_READ_STATUS;
+}
+
+bool CMCU8Protocol_V0::FrameStatus(const ReplyBuffer& reply, int& status) const {
+  if (reply.length <= kFrameOverhead) return false;
+  status = NormalizeWriterStatus(reply.frame[4]);
+  return true;
+}
+
+int CMCU8Protocol_V0::Refusal(ReplyBuffer& reply, uint8_t code) {
+  if (reply.command == code || !IsStatusFrame(reply.command)) return 0;
+  int status = 0;
+  if (!FrameStatus(reply, status)) return Fail(WRITER_E_BAD_DATA);
+  // A status that says all went well answers a request that takes any answer.
+  if (status == 0) return code == 0 ? 0 : Fail(WRITER_E_BAD_DATA);
+  if (CheckReplyXor(reply, reply.length, 0) == 0) return Fail(WRITER_E_BAD_DATA);
+  SetError(WRITER_E_BAD_PARAM, "%s", WriterStatusText(status));
+  return WRITER_E_BAD_PARAM;
+}
+
+int CMCU8Protocol_V0::ReadFrame(ReplyBuffer& reply, uint32_t timeoutMs, const ANSWER_TEST& answers) {
+  lastWaitMs_ = timeoutMs;
+  return ReadAnswerFrom(
+      GetDevice(), [this] { return Stopped(); }, reply, timeoutMs, answers, &carried_);
 }
 
 int CMCU8Protocol_V0::PassGate() {
@@ -62,19 +112,31 @@ bool CMCU8Protocol_V0::Stopped() {
   return IsCancelled() != 0 || (GetOwner() != nullptr && GetOwner()->WaitStop(0) != 0);
 }
 
+int CMCU8Protocol_V0::Interrupted(bool keep) {
+  // A removed writer failed whoever else asked to stop: it is no cancel of the operator's.
+  if (IsCancelled() != 0) return Fail(WRITER_E_IO_FAILED);
+  if (keep) SetErrorCode(WRITER_E_CANCELLED);
+  return WRITER_E_CANCELLED;
+}
+
+int CMCU8Protocol_V0::Pause(uint32_t pauseMs) {
+  const bool stopping = IsCancelled() != 0 || (GetOwner() != nullptr && GetOwner()->WaitStop(pauseMs) != 0);
+  return stopping ? Interrupted(true) : 0;
+}
+
 int CMCU8Protocol_V0::ReadReply(ReplyBuffer& reply, uint32_t timeoutMs,
                                 std::initializer_list<uint8_t> codes) {
-  const auto answers = [this, codes](uint8_t code) {
-    const bool listed = std::find(codes.begin(), codes.end(), code) != codes.end();
-    // Only a wait for a report takes one; any other wait notes the writer's monitor mode.
-    if (code == MCU8_REPLY_MONITOR_REPORT && !listed) {
+  const auto answers = [this, codes](const ReplyBuffer& frame) {
+    const uint8_t code = frame.command;
+    // Only the wait for a report takes one; any other wait notes the writer's monitor mode.
+    if (code == MCU8_REPLY_MONITOR_REPORT) {
       monitorReportsSeen_ = true;
       return false;
     }
-    return listed || codes.size() == 0;
+    return codes.size() == 0 || IsStatusFrame(code) ||
+           std::find(codes.begin(), codes.end(), code) != codes.end();
   };
-  return ReadAnswerFrom(
-      GetDevice(), [this] { return Stopped(); }, reply, timeoutMs, answers);
+  return ReadFrame(reply, timeoutMs, answers);
 }
 
 int CMCU8Protocol_V0::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs,
@@ -91,6 +153,7 @@ int CMCU8Protocol_V0::Ask(const REQUEST_FRAME& request, uint32_t n, uint8_t code
   const int exchanged = code != 0 ? Exchange(request, reply, timeouts_.replyMs, {code})
                                   : Exchange(request, reply, timeouts_.replyMs);
   if (exchanged != 1) return exchanged;
+  if (const int refused = Refusal(reply, code); refused != 0) return refused;
   return CheckReplyXor(reply, n != 0 ? n : reply.length, code) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
 }
 
@@ -114,10 +177,17 @@ int CMCU8Protocol_V0::SendHostParameter(uint16_t number) {
   return result;
 }
 
+int CMCU8Protocol_V0::Identify(ReplyBuffer& reply) {
+  // Any correct answer is one: its code tells the writer's kind, never a refusal.
+  const int exchanged =
+      Exchange(BuildRequest(MCU8_IDENTIFY, {kIdentifyRequest + 4, 2}), reply, timeouts_.replyMs);
+  if (exchanged != 1) return exchanged;
+  return CheckReplyXor(reply, reply.length, 0) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
+}
+
 int CMCU8Protocol_V0::IdentifyWriter() {
   ReplyBuffer reply;
-  const REQUEST_FRAME request = BuildRequest(MCU8_IDENTIFY, {kIdentifyRequest + 4, 2});
-  const int result = Ask(request, 0, 0, reply);
+  const int result = Identify(reply);
   if (result != 1 || reply.payloadLength < 2) return result;
   const int type = IdentifiedWriterType(reply.frame, reply.length + 1u);
   if (type >= 0) model_ = type;
@@ -222,6 +292,11 @@ int CMCU8Protocol_V0::ChipOperation(uint8_t command, uint32_t replyMs, int* stat
   ReplyBuffer reply;
   const int exchanged = Exchange(BuildRequest(command), reply, replyMs, {MCU8_REPLY_DONE, MCU8_REPLY_STATUS});
   if (exchanged != 1) return exchanged;
+  if (reply.command != MCU8_REPLY_STATUS && IsStatusFrame(reply.command)) {
+    // Refused in place of its answer: the refusal's status is the operation's.
+    const bool refused = FrameStatus(reply, *status) && *status != 0;
+    return refused && CheckReplyXor(reply, reply.length, 0) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
+  }
   if (CheckReplyXor(reply, kChipOperationReplySize, 0) == 0) return Fail(WRITER_E_BAD_DATA);
   if (reply.command == MCU8_REPLY_DONE) return 1;
   if (reply.command != MCU8_REPLY_STATUS) return Fail(WRITER_E_BAD_DATA);
@@ -275,11 +350,12 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
     }
     if (read <= 0) return Fail(read);
     if (CheckReplyXor(reply, reply.length, 0) == 0) return Fail(WRITER_E_BAD_DATA);
-    // A status frame must carry its status byte.
+    // A status frame must carry its status byte; one of another code than the end refuses.
     const bool hasStatus = reply.payloadLength > 0;
-    if (reply.command == endCode || reply.command == MCU8_REPLY_READ_STATUS) readLeftOpen_ = false;
+    const bool refused = reply.command != endCode && IsStatusFrame(reply.command);
+    if (reply.command == endCode || refused) readLeftOpen_ = false;
     if (reply.command == endCode && !chipRead) return 1;
-    if (reply.command == endCode || reply.command == MCU8_REPLY_READ_STATUS) {
+    if (reply.command == endCode || refused) {
       if (!hasStatus) return Fail(WRITER_E_BAD_DATA);
       *status = reply.command == endCode ? (reply.payload[0] != 0 ? 1 : 0)
                                          : NormalizeWriterStatus(reply.payload[0]);
@@ -290,11 +366,11 @@ int CMCU8Protocol_V0::ReadLoop(uint8_t command, uint8_t dataCode, uint8_t endCod
     // From its first packet until it shows its end, the writer is in the middle of the read.
     readLeftOpen_ = true;
     const int taken = sink->OnDataReceived(reply.payload, reply.payloadLength, context);
-    if (taken < 0) return Fail(WRITER_E_CANCELLED);
+    if (taken < 0) return Interrupted(true);
     received += reply.payloadLength;
     if (taken == 0) return 1;
     if (reply.payloadLength < kChunkSize) return dataEnd();
-    if (Stopped()) return Fail(WRITER_E_CANCELLED);
+    if (Stopped()) return Interrupted(true);
   }
 }
 
@@ -302,7 +378,8 @@ void CMCU8Protocol_V0::EndUnfinishedRead() {
   if (!readLeftOpen_) return;
   readLeftOpen_ = false;
   // Any other request ends the writer's read; the identify request changes nothing else.
-  static_cast<void>(Ask(BuildRequest(MCU8_IDENTIFY, {kIdentifyRequest + 4, 2}), 0, 0));
+  ReplyBuffer reply;
+  static_cast<void>(Identify(reply));
   ResetError();
 }
 
@@ -325,21 +402,19 @@ int CMCU8Protocol_V0::ChunkTransfer(uint8_t command, const uint8_t* data, int co
     const REQUEST_FRAME chunk = ChunkRequest(command, data + sent, piece);
     const int written = WriteRequest(chunk);
     if (written <= 0) return written;
-    // Any reply frame acknowledges the chunk.
+    // Any reply frame acknowledges the chunk, but a refusal.
     const int read = ReadReply(reply, timeouts_.replyMs);
     if (read <= 0) return Fail(read);
+    if (const int refused = Refusal(reply, 0); refused != 0) return refused;
     if (sink != nullptr) {
       const int going = sink->OnDataSent(chunk.data() + kFrameHeader, kChunkSize, context);
-      if (going < 0) return WRITER_E_CANCELLED;
+      if (going < 0) return Interrupted(false);
       if (going == 0) return 1;
     }
     sent += piece;
-    if (sent < static_cast<size_t>(count)) {
-      if (IsCancelled() != 0 || (GetOwner() != nullptr && GetOwner()->WaitStop(timeouts_.chunkPauseMs) != 0))
-        return Fail(WRITER_E_CANCELLED);
-    } else if (Stopped()) {
-      return Fail(WRITER_E_CANCELLED);
-    }
+    // The closing frame is still to come after the last chunk.
+    const int paused = Pause(sent < static_cast<size_t>(count) ? timeouts_.chunkPauseMs : 0);
+    if (paused != 0) return paused;
   }
   return 1;
 }
@@ -394,7 +469,9 @@ int CMCU8Protocol_V0::WaitMonitorReport(MONITOR_REPORT* report) {
   // The reports come unasked, so what waits must not be flushed.
   CErrorSupport::ResetError();
   ReplyBuffer reply;
-  const int read = ReadReply(reply, timeouts_.monitorReportMs, {MCU8_REPLY_MONITOR_REPORT});
+  const int read = ReadFrame(reply, timeouts_.monitorReportMs, [](const ReplyBuffer& frame) {
+    return frame.command == MCU8_REPLY_MONITOR_REPORT;
+  });
   if (read == WRITER_E_IO_TIMEOUT) {
     // No report waiting is no reply owed: nothing can come late.
     SetErrorCode(read);

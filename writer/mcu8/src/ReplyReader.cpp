@@ -47,12 +47,23 @@ int ReadPacketsUntil(IDeviceObj* device, std::span<uint8_t> buffer, int minimum,
 // is padding; a serial writer's bytes behind a frame are the next frame's beginning.
 class CFrameReader {
  public:
-  CFrameReader(IDeviceObj* device, const STOP_CHECK& stopped, uint32_t timeoutMs)
+  // Starts from what the last read carried (none on a HID writer).
+  CFrameReader(IDeviceObj* device, const STOP_CHECK& stopped, uint32_t timeoutMs, CARRIED_BYTES* carried)
       : device_(device),
         stopped_(stopped),
         deadline_(timeoutMs),
         hid_(device->GetKind() == DEVICE_KIND_HID),
-        frameSize_(device->GetFrameSize()) {}
+        frameSize_(device->GetFrameSize()) {
+    if (carried != nullptr && !hid_) pending_ = std::move(*carried);
+  }
+
+  // Hands the bytes behind a whole frame to the next read; a read that failed or was cut short
+  // leaves nothing it could start from.
+  void Carry(CARRIED_BYTES* carried, bool whole) {
+    if (carried == nullptr) return;
+    carried->clear();
+    if (whole && !hid_) *carried = std::move(pending_);
+  }
 
   // The next frame into the reply: the bytes placed, or the failure (see ReadReplyFrom).
   int Next(ReplyBuffer& reply) {
@@ -140,28 +151,22 @@ int ReadPackets(IDeviceObj* device, std::span<uint8_t> buffer, int minimum, uint
 }
 
 int ReadReplyFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply, uint32_t timeoutMs) {
-  return ReadAnswerFrom(device, stopped, reply, timeoutMs, [](uint8_t) { return true; });
+  return ReadAnswerFrom(device, stopped, reply, timeoutMs, [](const ReplyBuffer&) { return true; });
 }
 
 int ReadAnswerFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply, uint32_t timeoutMs,
-                   const ANSWER_TEST& answers) {
+                   const ANSWER_TEST& answers, CARRIED_BYTES* carried) {
   if (!CanRead(device)) return InvalidArgument(0);
-  CFrameReader reader(device, stopped, timeoutMs);
+  CFrameReader reader(device, stopped, timeoutMs, carried);
   for (;;) {
     const int placed = reader.Next(reply);
+    const bool whole = placed > 0 && placed >= reply.length;
     // A frame cut short by a stop is handed on as it is; the reply check refuses it.
-    if (placed <= 0 || placed < reply.length || answers(reply.command)) return placed;
+    if (!whole || answers(reply)) {
+      reader.Carry(carried, whole);
+      return placed;
+    }
   }
-}
-
-void DiscardArrivals(IDeviceObj* device, uint32_t milliseconds) {
-  if (!CanRead(device)) return;
-  const CDeadline deadline(milliseconds);
-  uint8_t packet[kMaxRequestFrame];
-  // A read that brings nothing has waited out the time, or the device has nothing more to bring.
-  while (deadline.Remaining() != 0 && device->Read(packet, deadline.Remaining()) > 0) {
-  }
-  device->FlushInput();
 }
 
 }  // namespace velmora::mcu8v0

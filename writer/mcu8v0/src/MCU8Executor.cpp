@@ -204,7 +204,7 @@ int CMCU8Executor::UpdateFirmware(const std::string& version, const Json::Value&
   Message("开始更新固件程序数据...");
   package.PadTo2K();
   TRANSFER_CONTEXT transfer(&request, "正在更新固件程序数据...", static_cast<uint32_t>(package.data.size()));
-  const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
+  const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kFirmware, [&] {
     return protocol_.DownloadFirmware(package.data.data(), static_cast<int>(package.data.size()), this,
                                       &transfer);
   });

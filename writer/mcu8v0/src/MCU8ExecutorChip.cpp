@@ -20,6 +20,7 @@ constexpr int kNotBlank = 4;
 int CMCU8Executor::ChipWrite(int checkOnly, const Json::Value&, Json::Value&) {
   if (checkOnly != 0) return 1;
   if (IsHookRunning() == 0 && RunScriptHook("Write") != 0) return 1;
+  if (const int held = RequireHeldProgram(); held < 1) return held;
   RunHook("WriteBefore");
   Message("发送烧录程序命令...");
   int status = 0;
@@ -51,6 +52,7 @@ int CMCU8Executor::ChipCheckEmpty(int checkOnly, const Json::Value&, Json::Value
 
 int CMCU8Executor::ChipVerify(int checkOnly, const Json::Value&, Json::Value&) {
   if (checkOnly != 0) return 1;
+  if (const int held = RequireHeldProgram(); held < 1) return held;
   Message("发送验证芯片命令...");
   int status = 0;
   const int verified = protocol_.VerifyChip(&status);

@@ -5,6 +5,8 @@
 // a boot merge instead.
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <span>
 
 #include "common/FileHelpers.h"
 #include "common/JsonHelpers.h"
@@ -112,6 +114,7 @@ int CMCU8Executor::CheckSeparateBoot() {
 
 int CMCU8Executor::DownloadSteps(const Json::Value& request) {
   RunHook("DownloadBefore");
+  DownloadStarted();
   const std::string& bodyName = ctx_.body.bodyName;
   Message("设置芯片信息...");
   int done = protocol_.SendChipInfo(bodyName.c_str(), ctx_.hexData.package.c_str());
@@ -128,6 +131,7 @@ int CMCU8Executor::DownloadSteps(const Json::Value& request) {
   if (done < 1) return done;
   done = SendProgram(request);
   if (done < 1) return done;
+  DownloadCompleted();
   RunHook("DownloadAfter");
   return 1;
 }
@@ -178,9 +182,32 @@ int CMCU8Executor::SendOptions() {
   return 1;
 }
 
-int CMCU8Executor::SendProgram(const Json::Value& request) {
+std::span<const uint8_t> CMCU8Executor::ProgramBytes() const {
   const PROGRAM_BUFFER* program = ctx_.program.FindBuffer("program");
-  const uint32_t size = program != nullptr ? std::min<uint32_t>(program->size, program->data.size()) : 0;
+  if (program == nullptr) return {};
+  return std::span(program->data).first(std::min<size_t>(program->size, program->data.size()));
+}
+
+uint32_t CMCU8Executor::ProgramCrc() const {
+  const std::span<const uint8_t> bytes = ProgramBytes();
+  return CrcMsbFirst(bytes.data(), bytes.size(), ctx_.hexData.checksum);
+}
+
+bool CMCU8Executor::WriterHoldsLoadedProgram() {
+  // The record of the last finished download tells, where the firmware reports it. A CRC of 0
+  // (no program data, no polynomial) is what a writer that never took a program reports too.
+  const uint32_t crc = ProgramCrc();
+  if (protocol_.FirmwareVersion() < kGatedFirmwareVersion || crc == 0) return false;
+  Message("查询烧录器中的程序...");
+  MONITOR_STATE held{};
+  if (protocol_.QueryMonitorState(&held) < 1) return false;
+  const DOWNLOAD_RECORD loaded = MakeDownloadRecord(ctx_.isLocalProgram == 0, crc);
+  return std::equal(std::begin(held.bytes), std::end(held.bytes), std::begin(loaded.bytes));
+}
+
+int CMCU8Executor::SendProgram(const Json::Value& request) {
+  const std::span<const uint8_t> bytes = ProgramBytes();
+  const auto size = static_cast<uint32_t>(bytes.size());
   {
     auto lock = BufferLock();
     ctx_.bodyInfo.ProFileSize = size;
@@ -195,12 +222,11 @@ int CMCU8Executor::SendProgram(const Json::Value& request) {
   Message("开始下载程序...");
   TRANSFER_CONTEXT transfer(&request, "正在下载程序...", size);
   done = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
-    return protocol_.DownloadProgram(program->data.data(), static_cast<int>(size), this, &transfer);
+    return protocol_.DownloadProgram(bytes.data(), static_cast<int>(size), this, &transfer);
   });
   if (done < 1) return Failed(done, "下载程序发生错误!");
   Message("下载程序成功!");
-  const uint32_t crc = CrcMsbFirst(program->data.data(), size, ctx_.hexData.checksum);
-  done = protocol_.FinishDownload(MakeDownloadRecord(ctx_.isLocalProgram == 0, crc));
+  done = protocol_.FinishDownload(MakeDownloadRecord(ctx_.isLocalProgram == 0, ProgramCrc()));
   if (done < 1) return Failed(done, "下载程序发生错误!");
   return 1;
 }

@@ -75,6 +75,7 @@ int CMCU8Executor::ProgramLoad(int checkOnly, const Json::Value& request, Json::
   CProgramFileLoader loader(protocol_.Model());
   const std::string bodyName = JsonToString(request["body_name"]);
   if (loader.Load(programId.c_str(), body, program, bodyName.empty() ? nullptr : bodyName.c_str())) {
+    TellLoadWarning(loader);
     return AnalyseProgram(writer, writeCount, nullptr, program, body, result);
   }
   if (loader.cancelled != 0) return 0;

@@ -92,7 +92,10 @@ CHECKSUM_VIEW FileView(const MCU8_DOWNLOAD_CTX& context) {
     rows.Add("ConfigCheckSum", FormatText("0x%04X", mcu8v0::UserConfigChecksum(context)));
   CHECKSUM_VIEW view;
   view.document = rows.Document(0);
-  view.hideBuffers = (isProtected && context.isLocalProgram == 0) || context.hexData.encryptfile != 0;
+  // Only a protected server program is hidden. A serial-number program is the operator's own
+  // file: hidden behind zeros, the memory viewer showed a program, writer and chip of zeros
+  // that nothing held.
+  view.hideBuffers = isProtected && context.isLocalProgram == 0;
   return view;
 }
 

@@ -8,6 +8,7 @@
 #include "program/BodyFiles.h"
 #include "program/Checksums.h"
 #include "program/ChipGroups.h"
+#include "program/HexImage.h"
 
 namespace velmora::mcu8v1 {
 
@@ -170,10 +171,11 @@ void WriteCount(const SOURCES& s, BYTES& out) {
 
 void Mode(const SOURCES& s, BYTES& out) { Item(out, PACKAGE_MODE, {s.context.packageFlags[1]}); }
 
-void ProgramAndBoot(const SOURCES& s, BYTES& out) {
+// False for HEX text that should go as its image but has none.
+bool ProgramAndBoot(const SOURCES& s, BYTES& out) {
   const MCU8_DOWNLOAD_CTX& context = s.context;
   const PROGRAM_BUFFER* program = context.program.FindBuffer("program");
-  if (program == nullptr) return;
+  if (program == nullptr) return true;
   const BODY_INFO& body = context.bodyInfo;
   const std::span<const uint8_t> all(program->data);
   if (!all.empty()) {
@@ -191,9 +193,11 @@ void ProgramAndBoot(const SOURCES& s, BYTES& out) {
       std::copy_n(context.programImage.begin(), std::min<size_t>(context.programImage.size(), image.size()),
                   image.begin());
       Item(out, PACKAGE_PROGRAM_DATA, ImageData(image, kSizedImage, context.hexData.checksum));
+    } else if (IsHexText(all)) {
+      return false;
     } else if (all.size() < context.dataSize) {
       // A program shorter than its chip's data gives no image at all, not even its boot.
-      return;
+      return true;
     } else {
       Item(out, PACKAGE_PROGRAM_DATA,
            ImageData(all.first(context.dataSize), kSizedImage, context.hexData.checksum));
@@ -202,6 +206,7 @@ void ProgramAndBoot(const SOURCES& s, BYTES& out) {
   const std::vector<uint8_t>& boot = program->bootBytes;
   if (!boot.empty())
     Item(out, PACKAGE_PROGRAM_DATA, ImageData(boot, kWholeImage, Crc32(boot.data(), boot.size())));
+  return true;
 }
 
 void EraseAndReset(const SOURCES& s, BYTES& out) {
@@ -244,7 +249,7 @@ int BuildDownloadPackage(const MCU8_DOWNLOAD_CTX& context, const ROLL_CODE_TEXT&
   CheckMode(sources, items);
   WriteCount(sources, items);
   Mode(sources, items);
-  ProgramAndBoot(sources, items);
+  if (!ProgramAndBoot(sources, items)) return kPackageWithoutImage;
   EraseAndReset(sources, items);
   SerialNumber(sources, items);
   StartAddress(sources, items);

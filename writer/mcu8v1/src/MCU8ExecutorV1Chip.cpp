@@ -6,7 +6,9 @@
 #include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
+#include "mcu8v1/DownloadPackage.h"
 #include "mcu8v1/MCU8Executor_V1.h"
+#include "mcu8v1/Mcu8V1Messages.h"
 #include "program/ChipGroups.h"
 
 namespace velmora::mcu8v1 {
@@ -44,8 +46,9 @@ int CMCU8Executor_V1::RunChipCommand(const CHIP_COMMAND& command, const Json::Va
     Message(command.successNote);
     return 1;
   }
-  // Stopped before the command went out: nothing was done.
-  if (sent == WRITER_E_CANCELLED) return Failed(sent, command.errorText);
+  // Stopped before the command went out, or the exchange failed (the writer gone among them):
+  // reported as the first generation reports it.
+  if (sent < 0) return Failed(sent, command.errorText);
   // A chip that holds data was checked all the same. A failed exchange is no blank chip.
   if (command.operation == MCU8V1_OP_BLANK_CHECK && status == kNotBlank) {
     Message("芯片查空成功：芯片非空!");
@@ -57,6 +60,7 @@ int CMCU8Executor_V1::RunChipCommand(const CHIP_COMMAND& command, const Json::Va
 int CMCU8Executor_V1::ChipWrite(int checkOnly, const Json::Value& request, Json::Value&) {
   if (checkOnly != 0) return 1;
   if (IsHookRunning() == 0 && RunScriptHook("Write") != 0) return 1;
+  if (const int held = RequireHeldProgram(); held < 1) return held;
   RunHook("WriteBefore");
   return RunChipCommand(kWrite, request);
 }
@@ -70,7 +74,9 @@ int CMCU8Executor_V1::ChipErase(int checkOnly, const Json::Value& request, Json:
 }
 
 int CMCU8Executor_V1::ChipVerify(int checkOnly, const Json::Value& request, Json::Value&) {
-  return checkOnly != 0 ? 1 : RunChipCommand(kVerify, request);
+  if (checkOnly != 0) return 1;
+  if (const int held = RequireHeldProgram(); held < 1) return held;
+  return RunChipCommand(kVerify, request);
 }
 
 int CMCU8Executor_V1::BufferRead(int checkOnly, const Json::Value& request, Json::Value& result) {
@@ -96,9 +102,25 @@ void CMCU8Executor_V1::PutReadData(int bufferId, const Json::Value& request, Jso
   result["data"] = buffer != nullptr ? BytesToHexString(buffer->data(), buffer->size()) : std::string();
 }
 
+bool CMCU8Executor_V1::WriterBufferReadable() const {
+  return ctx_.bodyInfo.AllowReadWriter != 0 && !InChipGroup(ChipGroup::SERIES_V1_32BIT, ctx_.bodyInfo);
+}
+
+bool CMCU8Executor_V1::WriterHoldsLoadedProgram() {
+  std::vector<uint8_t> package;
+  if (!WriterBufferReadable() || BuildDownloadPackage(package) == 0) return false;
+  const std::vector<uint8_t> loaded = ParseTaggedMessage(package, PACKAGE_PROGRAM_DATA);
+  if (loaded.empty()) return false;
+  Message("查询烧录器中的程序...");
+  Json::Value read(Json::objectValue);
+  Json::Value ignored;
+  if (ReadWriterBuffer(read, ignored) != 1) return false;
+  auto lock = BufferLock();
+  return ParseTaggedMessage(writerBuffer_, PACKAGE_PROGRAM_DATA) == loaded;
+}
+
 int CMCU8Executor_V1::ReadWriterBuffer(const Json::Value& request, Json::Value& result) {
-  if (ctx_.bodyInfo.AllowReadWriter == 0 || InChipGroup(ChipGroup::SERIES_V1_32BIT, ctx_.bodyInfo))
-    return Refused(0, "该型号不支持读取烧录器!");
+  if (!WriterBufferReadable()) return Refused(0, "该型号不支持读取烧录器!");
   Message("开始读取烧录器...");
   const uint32_t timeout =
       ctx_.bodyInfo.MemoryType == kMtpMemory ? protocol_.Timeouts().mtpReadMs : protocol_.Timeouts().readMs;

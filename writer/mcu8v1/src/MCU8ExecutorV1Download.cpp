@@ -126,13 +126,8 @@ int CMCU8Executor_V1::RenewGrant(const Json::Value& request, Json::Value& result
   if (!again.isMember("body_name")) again["body_name"] = ctx_.body.bodyName;
   const std::string guid = ctx_.program.guid;
   const std::string designId = ctx_.program.designId;
-  int32_t renewed = LoadProgramData(guid, designId, ctx_.writeLimit, again, result);
-  if (renewed < 1) {
-    // The server hears of a grant whose program could not be used, with the reason's code.
-    WRITE_FINISH_MACS macs;
-    BASE_DOWNLOAD_CTX::NotifyWriteFinished notice(ctx_, renewed, macs, CWriterDataAccess::Instance());
-  }
-  return renewed;
+  // A grant whose program cannot be used was told so by the load.
+  return LoadProgramData(guid, designId, ctx_.writeLimit, again, result);
 }
 
 void CMCU8Executor_V1::ForgetDownloadChoices() {
@@ -252,7 +247,7 @@ int CMCU8Executor_V1::DownloadSteps(const Json::Value& request, int32_t& downloa
   mcu8v0::ROLL_CODE rollCode;
   static_cast<void>(ReadRollCodeToSend(rollCode));
   downloadPackage_.clear();
-  if (BuildDownloadPackage(downloadPackage_) == 0) {
+  if (BuildDownloadPackage(downloadPackage_) < 1) {
     ReportText(WCOM_EVENT_ERROR, GetErrorText());
     return 0;
   }
@@ -260,6 +255,7 @@ int CMCU8Executor_V1::DownloadSteps(const Json::Value& request, int32_t& downloa
     Message("无程序数据下载!");
   } else {
     Message("开始下载程序...");
+    DownloadStarted();
     const int sent = SendBlock(downloadPackage_, "正在下载程序...", request);
     downloaded = sent;
     BackupProject(downloadPackage_);
@@ -270,6 +266,7 @@ int CMCU8Executor_V1::DownloadSteps(const Json::Value& request, int32_t& downloa
     BuildCommandMessage(configuration, std::span<const uint8_t>(&download, 1));
     const int configured = SendBlock(configuration, "正在下载烧录器配置文件...", request);
     if (configured < 1) return Failed(configured, "下载烧录器配置文件失败!");
+    DownloadCompleted();
     Message("下载烧录器配置文件成功!");
   }
   RunHook("DownloadAfter");

@@ -186,7 +186,7 @@ int CMCU8Executor_V1::UpdateFirmware(const std::string& version, const Json::Val
   Message("开始更新固件程序数据...");
   TRANSFER_CONTEXT transfer(&request, "正在更新固件程序数据...", static_cast<uint32_t>(firmware.data.size()));
   int status = 0;
-  const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kToWriter, [&] {
+  const int sent = RunTransfer(transfer, TRANSFER_DIRECTION::kFirmware, [&] {
     return firmware.data.empty()
                ? 0
                : protocol_.WriteData(&status, this, firmware.data.data(),

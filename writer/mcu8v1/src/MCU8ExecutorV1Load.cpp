@@ -126,6 +126,7 @@ int CMCU8Executor_V1::ProgramLoad(int checkOnly, const Json::Value& request, Jso
     if (loader.cancelled != 0) return 0;
     return Refused(0, FormatText("读取程序数据失败! %s", loader.errorText.c_str()));
   }
+  TellLoadWarning(loader);
   ctx_.packageFlags[1] = static_cast<uint8_t>(JsonToInt64(request["mode"]) & 0xFF);
   return AnalyseProgram(writer, writeCount, nullptr, program, body, result);
 }
@@ -150,17 +151,22 @@ int CMCU8Executor_V1::LoadProgramData(const std::string& programId, const std::s
                                             ? std::span<const uint8_t>()
                                             : std::span<const uint8_t>(program.buffers.front()->data);
   const PrivateHexFile file(data);
-  if (file.path().empty()) return Refused(0, "读取程序数据失败! 无法写入临时文件");
+  if (file.path().empty())
+    return EndGrant(writer, std::move(ticket), Refused(0, "读取程序数据失败! 无法写入临时文件"));
   CProgramFileLoader loader;
   const std::string bodyName = JsonToString(request["body_name"]);
   if (!loader.Load(file.path().c_str(), body, program, bodyName.empty() ? nullptr : bodyName.c_str())) {
-    if (loader.cancelled != 0) return 0;
-    return Refused(0, FormatText("读取程序数据失败! %s", loader.errorText.c_str()));
+    if (loader.cancelled != 0) return EndGrant(writer, std::move(ticket), 0);
+    return EndGrant(writer, std::move(ticket),
+                    Refused(0, FormatText("读取程序数据失败! %s", loader.errorText.c_str())));
   }
+  TellLoadWarning(loader);
   const int32_t granted = ticket->writeNum;
   if (server) {
     HexTextReader reader;
-    const uint32_t first = reader.Load(file.path().c_str()) ? reader.SortByAddress() : 0;
+    // Without its start the program would be placed at 0.
+    if (!reader.Load(file.path().c_str())) return Refused(0, "读取程序数据失败! 无法读取程序的起始地址");
+    const uint32_t first = reader.SortByAddress();
     body.startAddress = first;
     result["start_addr"] = first;
   }

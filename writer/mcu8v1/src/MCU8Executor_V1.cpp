@@ -313,6 +313,7 @@ int CMCU8Executor_V1::BuildDownloadPackage(std::vector<uint8_t>& out) {
   const int built = mcu8v1::BuildDownloadPackage(
       ctx_, [this](const char* key, int column) { return GetRollCodeText(key, column); }, out);
   if (built == 0) SetErrorText(0, mcu8v0::kUserConfigFileBad);
+  if (built == kPackageWithoutImage) SetErrorText(0, "下载程序失败! HEX程序数据无法转换为芯片映像");
   return built;
 }
 

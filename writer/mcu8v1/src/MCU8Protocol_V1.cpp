@@ -49,8 +49,26 @@ void CMCU8Protocol_V1::SetTimeouts(const MCU8V1_TIMEOUTS& timeouts) {
   mcu8v0::MCU8_TIMEOUTS frames;
   frames.writeMs = timeouts.writeMs;
   frames.replyMs = timeouts.replyMs;
-  frames.settleMs = timeouts.settleMs;
   CMCU8Protocol_V0::SetTimeouts(frames);
+}
+
+REQUEST_FRAME CMCU8Protocol_V1::ResyncRequest() const {
+  return BuildRequest(kIdentifyCommand, {kIdentifyRequest + 4, 2});
+}
+
+bool CMCU8Protocol_V1::IsResyncAnswer(const ReplyBuffer& reply) const {
+  return IdentifiedWriterType(reply.frame, reply.length) == 0 &&
+         FrameCheckByte(reply.frame, reply.length - 1u) == reply.frame[reply.length - 1u];
+}
+
+bool CMCU8Protocol_V1::IsStatusFrame(uint8_t code) const {
+  return code == MCU8V1_REPLY_WRITE_START || code == MCU8V1_REPLY_WRITE_CHUNK;
+}
+
+bool CMCU8Protocol_V1::FrameStatus(const ReplyBuffer& reply, int& status) const {
+  if (reply.length < kTransferFrameSize) return false;
+  status = ReplyStatus(reply.frame);
+  return true;
 }
 
 int CMCU8Protocol_V1::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply, uint32_t replyMs,
@@ -61,12 +79,6 @@ int CMCU8Protocol_V1::Exchange(const REQUEST_FRAME& request, ReplyBuffer& reply,
   const int read = ReadReply(reply, replyMs, codes);
   if (read <= 0) return Fail(read);
   return CheckReplyXor(reply, reply.length, 0) != 0 ? 1 : Fail(WRITER_E_BAD_DATA);
-}
-
-int CMCU8Protocol_V1::Pause(uint32_t pauseMs) {
-  if (IsCancelled() != 0) return Fail(WRITER_E_CANCELLED);
-  if (GetOwner() != nullptr && GetOwner()->WaitStop(pauseMs) != 0) return Fail(WRITER_E_CANCELLED);
-  return 0;
 }
 
 int CMCU8Protocol_V1::Handshake() {
@@ -87,6 +99,8 @@ int CMCU8Protocol_V1::WriteData(int* status, IWDataSocket* sink, const uint8_t* 
   if (GetDevice() == nullptr || sink == nullptr || status == nullptr || data == nullptr || length == 0)
     return InvalidArgument(0);
   ResetError();
+  // Nothing goes out to a writer that is gone or a library that stops.
+  if (const int stopped = Pause(0); stopped != 0) return stopped;
   const int started = StartDataTransfer(status, data[0], length);
   if (started != 1) return started;
   return SendDataChunks(status, sink, data, length, context);
@@ -98,12 +112,12 @@ int CMCU8Protocol_V1::StartDataTransfer(int* status, uint8_t kind, uint32_t leng
   const int exchanged =
       Exchange(BuildRequest(MCU8V1_WRITE_START, KindAndNumber(kind, length)), reply, timeouts_.startReplyMs);
   if (exchanged != 1) return exchanged;
-  // A writer that does not name the kind has not taken this block.
-  if (reply.payloadLength < 1 || reply.frame[4] != kind) return 0;
-  if (reply.command != MCU8V1_REPLY_WRITE_START) return 0;
+  // A writer that does not name the kind has not taken this block; a status frame of the
+  // chunks in place of the answer refuses it with its status.
+  if (reply.payloadLength < 1 || reply.frame[4] != kind || !IsStatusFrame(reply.command)) return 0;
   if (reply.payloadLength < kStatusPayload) return Fail(WRITER_E_BAD_DATA);
   *status = ReplyStatus(reply.frame);
-  return *status == 0 ? 1 : 0;
+  return *status == 0 && reply.command == MCU8V1_REPLY_WRITE_START ? 1 : 0;
 }
 
 int CMCU8Protocol_V1::SendDataChunks(int* status, IWDataSocket* sink, const uint8_t* data, uint32_t length,
@@ -123,7 +137,7 @@ int CMCU8Protocol_V1::SendDataChunks(int* status, IWDataSocket* sink, const uint
     const REQUEST_FRAME request = BuildRequest(MCU8V1_WRITE_CHUNK, payload);
     const int exchanged = Exchange(request, reply, timeouts_.chunkReplyMs);
     if (exchanged != 1) return exchanged;
-    if (reply.command == MCU8V1_REPLY_WRITE_CHUNK) {
+    if (IsStatusFrame(reply.command)) {
       if (reply.payloadLength < kStatusPayload) return Fail(WRITER_E_BAD_DATA);
       *status = ReplyStatus(reply.frame);
       if (*status != 0) return 0;
@@ -131,14 +145,13 @@ int CMCU8Protocol_V1::SendDataChunks(int* status, IWDataSocket* sink, const uint
     const int going =
         sink->OnDataSent(request.data() + mcu8v0::kFrameHeader + head.size(), kChunkData, context);
     sent += piece;
-    // A chip command is carried out with its one chunk: saying it was cancelled would be false.
-    if (going < 0 && sent < length) return WRITER_E_CANCELLED;
+    // The writer acts on a block once its last chunk is in: a chip command is carried out with
+    // its one chunk, whatever stops after it. Saying it was cancelled would be false.
+    if (going < 0 && sent < length) return Interrupted(false);
     if (going == 0) return 1;
     if (sent < length) {
       const int paused = Pause(timeouts_.pauseMs);
       if (paused != 0) return paused;
-    } else if (Pause(0) != 0) {
-      return WRITER_E_CANCELLED;
     }
   }
   return 1;
@@ -152,25 +165,28 @@ int CMCU8Protocol_V1::ReadData(int* status, IWDataSocket* sink, const uint8_t* r
     return InvalidArgument(0);
   ResetError();
   uint32_t length = 0;
-  const int announced = QueryDataLength(request[0], &length, timeoutMs);
+  const int announced = QueryDataLength(status, request[0], &length, timeoutMs);
   if (announced != 1) return announced;
-  return ReceiveData(sink, request, length, context);
+  return ReceiveData(status, sink, request, length, context);
 }
 
-int CMCU8Protocol_V1::QueryDataLength(uint8_t kind, uint32_t* length, uint32_t timeoutMs) {
-  if (GetDevice() == nullptr || length == nullptr) return InvalidArgument(0);
+int CMCU8Protocol_V1::QueryDataLength(int* status, uint8_t kind, uint32_t* length, uint32_t timeoutMs) {
+  if (GetDevice() == nullptr || status == nullptr || length == nullptr) return InvalidArgument(0);
   *length = 0;
   ReplyBuffer reply;
   const int exchanged = Exchange(BuildRequest(MCU8V1_READ_LENGTH, KindAndNumber(kind, 0)), reply, timeoutMs);
   if (exchanged != 1) return exchanged;
+  if (IsStatusFrame(reply.command) && reply.payloadLength >= kStatusPayload)
+    *status = ReplyStatus(reply.frame);
   if (reply.command != MCU8V1_REPLY_READ_LENGTH || reply.payloadLength < kStatusPayload) return 0;
   *length = BigEndian32(reply.frame + 5);
   return *length != 0 ? 1 : 0;
 }
 
-int CMCU8Protocol_V1::ReceiveData(IWDataSocket* sink, const uint8_t* request, uint32_t length,
+int CMCU8Protocol_V1::ReceiveData(int* status, IWDataSocket* sink, const uint8_t* request, uint32_t length,
                                   TRANSFER_CONTEXT* context) {
-  if (GetDevice() == nullptr || sink == nullptr || request == nullptr) return InvalidArgument(0);
+  if (GetDevice() == nullptr || status == nullptr || sink == nullptr || request == nullptr)
+    return InvalidArgument(0);
   const REQUEST_FRAME packetRequest = BuildRequest(MCU8V1_READ_PACKET, KindAndNumber(request[0], 0));
   ReplyBuffer reply;
   uint32_t received = 0;
@@ -187,12 +203,17 @@ int CMCU8Protocol_V1::ReceiveData(IWDataSocket* sink, const uint8_t* request, ui
     if (CheckReplyXor(reply, reply.length, 0) == 0 || reply.payloadLength < kStatusPayload) {
       return Fail(WRITER_E_BAD_DATA);
     }
+    // A status frame in place of the packet: the writer refused to go on.
+    if (reply.command != MCU8V1_REPLY_READ_PACKET) {
+      *status = ReplyStatus(reply.frame);
+      return *status != 0 ? 0 : Fail(WRITER_E_BAD_DATA);
+    }
     const uint32_t count = reply.payloadLength - kStatusPayload;
     // An empty packet moves nothing: the writer has stopped sending (asking again would never
     // end, and the sink takes no bytes as emptying its buffer).
     if (count == 0) return 0;
     const int going = sink->OnDataReceived(reply.frame + kPacketDataOffset, count, context);
-    if (going < 0) return Fail(WRITER_E_CANCELLED);
+    if (going < 0) return Interrupted(true);
     if (going == 0) return 1;
     received += count;
     if (received >= length) return 1;

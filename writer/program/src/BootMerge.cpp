@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "HexRecord.h"
+#include "HexRecordReader.h"
 #include "common/FileHelpers.h"
 #include "common/LibraryBox.h"
 #include "platform/files.h"
@@ -17,10 +17,7 @@ namespace velmora {
 
 namespace {
 
-using hexrecord::HexRecord;
-
 constexpr uint32_t kConfigRegion = 0x300000;
-constexpr char kEndOfFileRecord[] = ":00000001FF\r\n";
 constexpr size_t kBootBlock = 2048;
 constexpr size_t kCheckBlock = 16384;
 constexpr size_t kBootCheckAt = 2046;
@@ -28,44 +25,10 @@ constexpr size_t kImageCheckAt = 16404;
 
 bool InConfigRegion(uint32_t extended) { return (extended & kConfigRegion) == kConfigRegion; }
 
-// A record line as the merge reads it: its type (0 for a line shorter than the header), and
-// its count where the type has one.
-struct MERGE_RECORD {
-  uint32_t type = 0;
-  uint32_t count = 0;
-  uint32_t value = 0;  // of 02 and 04 records
-};
+using hexrecord::HEX_LINE;
 
-// False for a line whose header or value is not hexadecimal.
-bool ReadMergeRecord(std::string_view line, MERGE_RECORD& record) {
-  record = {};
-  if (line.size() < hexrecord::kHeaderLength) return true;
-  HexRecord header;
-  if (!hexrecord::ParseHeader(line, header)) return false;
-  record.type = header.type;
-  record.count = header.count;
-  if (header.type == kHexRecordSegmentBase || header.type == kHexRecordLinearBase) {
-    const int32_t value = line.size() >= hexrecord::kDataStart + 4
-                              ? hexrecord::WordAt(line.data() + hexrecord::kDataStart)
-                              : -1;
-    if (value < 0) return false;
-    record.value = static_cast<uint32_t>(value);
-  }
-  return true;
-}
-
-uint32_t ExtendedAddress(const MERGE_RECORD& record) {
-  return record.type == kHexRecordSegmentBase ? record.value << 4 : record.value << 16;
-}
-
-// The record as it is copied: its declared characters and CR LF; false when the line is
-// shorter than its count declares.
-bool CopyRecord(std::string_view line, uint32_t count, std::string& to) {
-  const size_t length = hexrecord::kDataStart + 2 * size_t{count} + 2;
-  if (line.size() < length) return false;
-  to.append(line.substr(0, length)).append("\r\n");
-  return true;
-}
+// The record as it is copied: its characters and CR LF.
+void CopyRecord(const HEX_LINE& record, std::string& to) { to.append(record.text).append("\r\n"); }
 
 void Tell(const char* text) { ShowLibraryBox(text); }
 
@@ -101,14 +64,8 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
     mergedText_ += highPart_;
     highEmitted = true;
   };
-  hexrecord::LineCursor lines(programText);
-  std::string_view line;
-  bool ended = false;
-  bool endCopied = false;
-  while (!ended && lines.Next(line)) {
-    if (line.empty() || line[0] != ':') continue;
-    MERGE_RECORD record;
-    if (!ReadMergeRecord(line, record)) return 0;
+  hexrecord::CHexRecordReader reader;
+  hexrecord::ReadRecords(programText, reader, [&](const HEX_LINE& record) {
     switch (record.type) {
       case kHexRecordData:
         if (InConfigRegion(extended)) configBytes += record.count;
@@ -116,31 +73,25 @@ int CProgramFileLoader::MergeHexText(const std::vector<uint8_t>& programText,
       case kHexRecordEndOfFile:
         insert();
         emitHigh();
-        ended = true;
         break;
       case kHexRecordSegmentBase:
       case kHexRecordLinearBase:
-        extended = ExtendedAddress(record);
-        break;
-      case kHexRecordStartSegment:
+        extended = record.base;
         break;
       case kHexRecordStartLinear:
         emitHigh();
         break;
       default:
-        return 0;
+        break;
     }
     if (extended > limit) insert();
     // The program's own configuration data replaces the boot's, and is kept when the boot has
     // none: a merge never loses the program's option bytes.
     if (InConfigRegion(extended) && configBytes != 0) highEmitted = true;
-    if (!CopyRecord(line, record.count, mergedText_)) return 0;
-    endCopied = endCopied || record.type == kHexRecordEndOfFile;
-  }
-  insert();
-  emitHigh();
-  // A program text without an end record still gets one.
-  if (!endCopied) mergedText_ += kEndOfFileRecord;
+    CopyRecord(record, mergedText_);
+    return true;
+  });
+  if (reader.refused()) return 0;
   return WriteMergedFile(outputPath) ? 1 : 0;
 }
 
@@ -148,19 +99,14 @@ bool CProgramFileLoader::SplitBootRecords(const std::vector<uint8_t>& bootText, 
                                           std::string& low) {
   highPart_.clear();
   uint32_t extended = 0;
-  hexrecord::LineCursor lines(bootText);
-  std::string_view line;
-  while (lines.Next(line)) {
-    if (line.empty() || line[0] != ':') continue;
-    MERGE_RECORD record;
-    if (!ReadMergeRecord(line, record) || record.type > kHexRecordStartLinear) return false;
-    if (record.type == kHexRecordStartLinear) break;
-    if (record.type == kHexRecordEndOfFile) continue;
-    if (record.type == kHexRecordSegmentBase || record.type == kHexRecordLinearBase)
-      extended = ExtendedAddress(record);
-    if (!CopyRecord(line, record.count, extended > limit ? highPart_ : low)) return false;
-  }
-  return true;
+  hexrecord::CHexRecordReader reader;
+  hexrecord::ReadRecords(bootText, reader, [&](const HEX_LINE& record) {
+    if (record.type == kHexRecordStartLinear || record.type == kHexRecordEndOfFile) return false;
+    if (record.type == kHexRecordSegmentBase || record.type == kHexRecordLinearBase) extended = record.base;
+    CopyRecord(record, extended > limit ? highPart_ : low);
+    return true;
+  });
+  return !reader.refused();
 }
 
 bool CProgramFileLoader::WriteMergedFile(const char* outputPath) {

@@ -196,8 +196,9 @@ constexpr std::string_view kThreePart[] = {"VL17W4Y74"};
 constexpr std::string_view kFileWideSum[] = {"VLK10PY24", "VLK10PY29", "VL17P41Y", "VLT37PY15"};
 constexpr std::string_view kChipNoProtect[] = {"VLK10PY24", "VLK10PY29", "VL17W4Y74", "VL17P41Y",
                                                "VLT37PY15"};
+// Chips read back without a checksum to show: a 32-bit chip keeps no 16-bit one.
 constexpr std::string_view kChipNoTrim[] = {"VLO99YY",  "VLK10PY24", "VLK10PY29", "VL17W4Y74",
-                                            "VL17P41Y", "VLT37PY15", "VLO97YY"};
+                                            "VL17P41Y", "VLT37PY15", "VLO97YY",   "VLX32M"};
 constexpr std::string_view kChipNoSum[] = {"VLO5EF9958", "VLO5EF9449"};
 constexpr std::string_view kInfoShift2[] = {"VLO17Q94", "VLO17Q91", "VLO17Q99", "VLZ17F79"};
 constexpr std::string_view kInfoShift256[] = {"VLO9144"};
@@ -210,9 +211,10 @@ constexpr std::string_view kFileNoProtectV1[] = {"VLK10PY24", "VLK10PY29", "VL17
 constexpr std::string_view kChipNoProtectV1[] = {"VLK10PY24", "VLK10PY29", "VL17W4Y74", "VL17P41Y",
                                                  "VLT37PY08", "VLT37PY15", "VL17P941",  "VL17H49Y",
                                                  "VL17H498",  "VLK10P0Y"};
-constexpr std::string_view kChipNoSumV1[] = {"VLO99YY",  "VLK10PY24", "VLK10PY29", "VL17W4Y74",
-                                             "VL17P41Y", "VLT37PY08", "VLT37PY15", "VLO97YY",
-                                             "VLK10P0Y", "VL17H49Y",  "VL17H498",  "VL17P941"};
+// As for the first generation: a 32-bit chip keeps no 16-bit checksum.
+constexpr std::string_view kChipNoSumV1[] = {"VLO99YY",   "VLK10PY24", "VLK10PY29", "VL17W4Y74", "VL17P41Y",
+                                             "VLT37PY08", "VLT37PY15", "VLO97YY",   "VLK10P0Y",  "VL17H49Y",
+                                             "VL17H498",  "VL17P941",  "VLX32M"};
 constexpr std::string_view kWideWord[] = {"VL17H494", "VL17H498"};
 constexpr std::string_view kTrimHigh[] = {"VLO13P94", "VLO1KP94", "VLO1KP92",
                                           "HNJ1149",  "HNJ1147",  "HNJ2694"};

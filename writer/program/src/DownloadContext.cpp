@@ -8,6 +8,7 @@ void BASE_DOWNLOAD_CTX::Reset() {
   writeLimit = 0;
   dataSize = 0;
   pendingFinishToken.reset();
+  if (writerProgram != WRITER_PROGRAM::kLacking) writerProgram = WRITER_PROGRAM::kAsk;
 }
 
 bool BASE_DOWNLOAD_CTX::IsValid() const {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "HexRecord.h"
+#include "HexRecordReader.h"
 #include "platform/memory.h"
 
 namespace velmora::hexrecord {
@@ -56,28 +57,6 @@ inline uint32_t DecodePairs(const PairTable& pairs, const uint8_t* digits, uint3
   return (sum & 0xFF) | (bad & kBadPair);
 }
 
-// Whether the first recordLength characters of the line are digit pairs whose bytes sum to 0.
-bool SumHolds(const PairTable& pairs, std::string_view line, size_t recordLength) {
-  if (line.size() < recordLength) return false;
-  uint32_t sum = 0;
-  uint32_t bad = 0;
-  for (size_t i = 1; i + 2 <= recordLength; i += 2) {
-    const uint32_t value = PairValue(pairs, line.data() + i);
-    bad |= value;
-    sum += value;
-  }
-  return (bad & kBadPair) == 0 && (sum & 0xFF) == 0;
-}
-
-// The base address a 02 or 04 record sets: its first four data digits times the factor, 0
-// when it has fewer; -1 when they are cut short or not hexadecimal.
-int64_t BaseOf(std::string_view line, const HexRecord& record, uint32_t factor) {
-  if (record.count < 2) return 0;
-  if (!HasData(line, record)) return -1;
-  const int32_t value = WordAt(line.data() + kDataStart);
-  return value < 0 ? -1 : int64_t{value} * factor;
-}
-
 }  // namespace
 
 // Collects data bytes into blocks of contiguous addresses.
@@ -122,7 +101,9 @@ class CHexDecoder::CBlockSink {
   HexBlock block_;
 };
 
-// Decodes runs of whole lines: each run ends behind a line feed, or where the text ends.
+// Decodes runs of whole lines: each run ends behind a line feed, or where the text ends. Lines
+// go through the one reading; a well-formed data record, by far the most common line, is
+// decoded straight into its block first, and any line that is not one goes to the reading.
 class CHexDecoder::CLines {
  public:
   CLines(std::vector<HexBlock>& blocks, uint64_t textSize) : textSize_(textSize), sink_(blocks, textSize) {}
@@ -131,19 +112,24 @@ class CHexDecoder::CLines {
     runBegin_ = begin;
     end_ = end;
     runOffset_ = offset;
-    for (const uint8_t* at = begin; at < end_ && !Stopped();) {
-      const uint8_t* next = ended_ ? nullptr : DataRecordLine(at);
+    for (const uint8_t* at = begin; at < end_ && !reader_.Done();) {
+      const uint8_t* next = DataRecordLine(at);
       at = next != nullptr ? next : AnyLine(at);
     }
   }
 
-  // Nothing read further can change the result: the text is refused, or its end record is
-  // behind and a check failed.
-  bool Stopped() const { return !result_.readable || (ended_ && !result_.checksumsHold); }
+  // Nothing read further can change the result: the text is refused, or its end record read.
+  bool Stopped() const { return reader_.Done(); }
 
   DECODE_RESULT Finish() {
-    if (result_.readable) sink_.Finish();
-    return result_;
+    reader_.Finish();
+    DECODE_RESULT result;
+    result.readable = !reader_.refused();
+    result.fault = reader_.fault();
+    result.badChecksumLine = reader_.badChecksumLine();
+    result.checksumsHold = result.badChecksumLine == 0;
+    if (result.readable) sink_.Finish();
+    return result;
   }
 
  private:
@@ -152,9 +138,9 @@ class CHexDecoder::CLines {
     return offset < textSize_ ? textSize_ - offset : 0;
   }
 
-  // A data record line before the end record, decoded before its end is looked for (which a
-  // record followed by its line end needs no search for); where the next line begins, or null
-  // when the line is no whole data record.
+  // A data record line that ends right behind its checksum, decoded before its end is looked
+  // for (which such a line needs no search for); where the next line begins, or null when the
+  // line is not such a record.
   const uint8_t* DataRecordLine(const uint8_t* line) {
     const auto left = static_cast<size_t>(end_ - line);
     if (left < 11 || line[0] != ':') return nullptr;
@@ -164,91 +150,43 @@ class CHexDecoder::CLines {
     const uint32_t type = PairValue(pairs_, line + 7);
     if (((count | high | low | type) & kBadPair) != 0 || type != kHexRecordData || left < 11 + 2 * count)
       return nullptr;
-    uint8_t* out = sink_.Room(base_ + (high << 8 | low), count, TextLeft(line));
+    const uint8_t* after = line + 11 + 2 * count;
+    const uint8_t* next = NextLineAt(after);
+    if (next == nullptr) return nullptr;
+    uint8_t* out = sink_.Room(reader_.base() + (high << 8 | low), count, TextLeft(line));
     const uint32_t data = DecodePairs(pairs_, line + kDataStart, count, out);
-    if ((data & kBadPair) != 0) {
-      result_.readable = false;
-      return end_;
-    }
-    const uint8_t* check = line + kDataStart + 2 * count;
-    const uint32_t stored = PairValue(pairs_, check);
-    if ((stored & kBadPair) != 0 || ((count + high + low + data + stored) & 0xFF) != 0)
-      result_.checksumsHold = false;
-    const uint8_t* after = check + 2;
-    if ((stored & kBadPair) == 0) {
-      if (after == end_) return end_;
-      if (*after == '\n') return after + 1;
-      if (*after == '\r' && after + 1 < end_ && after[1] == '\n') return after + 2;
-    }
-    const uint8_t* next = LineEnd(line);
-    if (next == nullptr) result_.readable = false;
-    return next == nullptr ? end_ : next;
-  }
-
-  // Where the line that starts at line ends, past its feed; null for an overlong line.
-  const uint8_t* LineEnd(const uint8_t* line) const {
-    const auto* feed = static_cast<const uint8_t*>(std::memchr(line, '\n', static_cast<size_t>(end_ - line)));
-    const uint8_t* stop = feed != nullptr ? feed : end_;
-    if (static_cast<size_t>(stop - line) > kHexMaxLineLength) return nullptr;
-    return feed != nullptr ? feed + 1 : end_;
-  }
-
-  // Any line as the line readers see it (up to its first NUL); where the next begins.
-  const uint8_t* AnyLine(const uint8_t* at) {
-    const uint8_t* next = LineEnd(at);
-    if (next == nullptr) {
-      Refuse();
-      return end_;
-    }
-    const size_t raw = static_cast<size_t>(next - at) - (next[-1] == '\n' ? 1 : 0);
-    const std::string_view line(reinterpret_cast<const char*>(at),
-                                strnlen(reinterpret_cast<const char*>(at), raw));
-    if (line.empty() || line[0] != ':') return next;
-    HexRecord record;
-    if (!ParseHeader(line, record)) {
-      Refuse();
-      return next;
-    }
-    const uint32_t summed = record.type == kHexRecordEndOfFile ? 0 : record.count;
-    if (!SumHolds(pairs_, line, 11 + 2 * size_t{summed})) result_.checksumsHold = false;
-    if (ended_) return next;
-    if (record.type == kHexRecordEndOfFile) {
-      ended_ = true;
-    } else if (record.type == kHexRecordData) {
-      TakeData(line, record, at);
-    } else if (record.type == kHexRecordSegmentBase || record.type == kHexRecordLinearBase) {
-      const int64_t value = BaseOf(line, record, record.type == kHexRecordSegmentBase ? 16 : 65536);
-      if (value < 0) result_.readable = false;
-      base_ = static_cast<uint32_t>(value);
-    }
+    const uint32_t stored = PairValue(pairs_, after - 2);
+    // A digit that is not hexadecimal refuses the text, as the reading says why.
+    if (((data | stored) & kBadPair) != 0) return nullptr;
+    reader_.TookData(((count + high + low + data + stored) & 0xFF) == 0);
     return next;
   }
 
-  void TakeData(std::string_view line, const HexRecord& record, const uint8_t* at) {
-    if (!HasData(line, record)) {
-      result_.readable = false;
-      return;
-    }
-    uint8_t* out = sink_.Room(base_ + record.offset, record.count, TextLeft(at));
-    if ((DecodePairs(pairs_, at + kDataStart, record.count, out) & kBadPair) != 0) result_.readable = false;
+  // Where the next line begins when a line ends at `at`; null when more follows on it.
+  const uint8_t* NextLineAt(const uint8_t* at) const {
+    if (at == end_) return end_;
+    if (*at == '\n') return at + 1;
+    if (*at == '\r' && at + 1 < end_ && at[1] == '\n') return at + 2;
+    return nullptr;
   }
 
-  // Before the end record a line that cannot be read refuses the text; behind it, it only
-  // fails the check, which ends the reading.
-  void Refuse() {
-    if (ended_) {
-      result_.checksumsHold = false;
-    } else {
-      result_.readable = false;
+  // Any line, through the reading; where the next begins.
+  const uint8_t* AnyLine(const uint8_t* at) {
+    const auto* feed = static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(end_ - at)));
+    const uint8_t* stop = feed != nullptr ? feed : end_;
+    const HEX_LINE* record =
+        reader_.Take(std::string_view(reinterpret_cast<const char*>(at), static_cast<size_t>(stop - at)));
+    if (record != nullptr && record->type == kHexRecordData) {
+      uint8_t* out = sink_.Room(record->Address(), record->count, TextLeft(at));
+      std::copy_n(record->data, record->count, out);
     }
+    return feed != nullptr ? feed + 1 : end_;
   }
 
   const PairTable& pairs_ = PairValues();
   const uint64_t textSize_;
   CBlockSink sink_;
-  DECODE_RESULT result_;
-  uint32_t base_ = 0;
-  bool ended_ = false;
+  CHexRecordReader reader_;
   const uint8_t* runBegin_ = nullptr;
   const uint8_t* end_ = nullptr;
   uint64_t runOffset_ = 0;

@@ -1,25 +1,18 @@
 #include "program/HexImage.h"
 
-#include <algorithm>
+#include <string_view>
 
 #include "program/HexFile.h"
 
 namespace velmora {
 
-bool IsHexText(std::span<const uint8_t> data) { return !data.empty() && data.front() == ':'; }
+bool IsHexText(std::span<const uint8_t> data) { return HexTextStart(data) != std::string_view::npos; }
 
 bool HexTextImage(std::span<const uint8_t> text, std::vector<uint8_t>& image) {
   image.clear();
   HexFile hex;
-  if (!IsHexText(text) || !ValidateHexFile(text) || !hex.Load(text) || hex.blocks().empty()) return false;
-  uint64_t end = 0;
-  for (const HexBlock& block : hex.blocks()) end = std::max<uint64_t>(end, block.address + block.bytes.size());
-  if (end > kMaxProgramImageSize) return false;
-  image.assign(static_cast<size_t>(end), 0xFF);
-  // A block that overlaps another keeps the bytes of the one at the higher address.
-  for (const HexBlock& block : hex.blocks())
-    std::copy(block.bytes.begin(), block.bytes.end(), image.begin() + block.address);
-  return true;
+  return IsHexText(text) && hex.LoadAndCheck(text) == HexLoadResult::kLoaded && !hex.blocks().empty() &&
+         hex.ImageFromZero(image, kMaxProgramImageSize);
 }
 
 }  // namespace velmora

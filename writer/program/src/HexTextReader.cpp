@@ -3,28 +3,16 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
-#include <string_view>
 
-#include "HexRecord.h"
+#include "HexRecordReader.h"
 #include "common/FileHelpers.h"
+#include "program/HexImage.h"
 
 namespace velmora {
 
-using hexrecord::HexRecord;
-using hexrecord::LineCursor;
+using hexrecord::HEX_LINE;
 
 namespace {
-
-// Data records of this reader: the standard type and the extended 0x10.
-constexpr uint32_t kExtendedDataType = 0x10;
-constexpr size_t kMinimumRecordLine = 11;
-constexpr size_t kLinearBaseLineLength = 15;
-constexpr size_t kMinimumFirstLine = 10;
-
-bool IsKeptLineType(uint32_t type) {
-  return type == kHexRecordEndOfFile || type == kHexRecordSegmentBase || type == kHexRecordStartSegment ||
-         type == kHexRecordStartLinear;
-}
 
 // What one load collects before it is added to the reader.
 struct LoadResult {
@@ -37,74 +25,71 @@ class SegmentBuilder {
   SegmentBuilder(const char* fileName, bool keepOtherLines)
       : fileName_(fileName != nullptr ? fileName : ""), keepOtherLines_(keepOtherLines) {}
 
-  // False for a line that refuses the whole read.
-  bool Take(std::string_view line) {
-    if (line.size() < kMinimumRecordLine || line[0] != ':') return true;
-    HexRecord record;
-    if (!hexrecord::ParseHeader(line, record)) return false;
-    if (record.type == kHexRecordData || record.type == kExtendedDataType) return TakeData(line, record);
-    if (record.type == kHexRecordLinearBase) return TakeLinearBase(line);
-    if (keepOtherLines_ && IsKeptLineType(record.type)) result_.otherLines.emplace_back(line);
-    return true;
+  void Take(const HEX_LINE& record) {
+    if (record.type == kHexRecordData) {
+      TakeData(record);
+    } else if (record.type == kHexRecordSegmentBase || record.type == kHexRecordLinearBase) {
+      // An address record opens a segment, since the data behind it lies elsewhere.
+      Open().lines.emplace_back(record.text);
+    } else if (keepOtherLines_) {
+      result_.otherLines.emplace_back(record.text);
+    }
   }
 
-  LoadResult& result() { return result_; }
+  // The segments that took data: one without any has no start to give.
+  LoadResult& Finish() {
+    std::vector<HexSegment> segments;
+    for (size_t i = 0; i < result_.segments.size(); ++i) {
+      if (withData_[i]) segments.push_back(std::move(result_.segments[i]));
+    }
+    result_.segments = std::move(segments);
+    return result_;
+  }
 
  private:
-  bool TakeData(std::string_view line, const HexRecord& record) {
-    if (!hexrecord::HasData(line, record)) return false;
-    if (result_.segments.empty()) result_.segments.emplace_back();
+  HexSegment& Open() {
+    withData_.push_back(false);
+    return result_.segments.emplace_back();
+  }
+
+  void TakeData(const HEX_LINE& record) {
+    if (result_.segments.empty()) Open();
     HexSegment& segment = result_.segments.back();
-    const uint32_t address = base_ + record.offset;
-    if (!lastHasData_) {
-      segment.startAddress = address;
-      segment.endAddress = address;
-      segment.fileName = fileName_;
-      lastHasData_ = true;
+    segment.lines.emplace_back(record.text);
+    const uint32_t address = record.Address();
+    // A record without bytes holds no data to start at.
+    if (record.count == 0) {
+      if (withData_.back()) segment.endAddress = address;
+      return;
     }
-    segment.lines.emplace_back(line);
-    segment.endAddress = record.count == 0 ? address : address + record.count - 1;
-    return true;
+    if (!withData_.back()) {
+      segment.startAddress = address;
+      segment.fileName = fileName_;
+      withData_.back() = true;
+    }
+    segment.endAddress = address + record.count - 1;
   }
 
-  bool TakeLinearBase(std::string_view line) {
-    if (line.size() != kLinearBaseLineLength) return false;
-    const int32_t value = hexrecord::WordAt(line.data() + hexrecord::kDataStart);
-    if (value < 0) return false;
-    base_ = static_cast<uint32_t>(value) << 16;
-    lastHasData_ = false;
-    HexSegment& segment = result_.segments.emplace_back();
-    segment.lines.emplace_back(line);
-    return true;
-  }
-
-  const char* fileName_;
+  std::string fileName_;
   bool keepOtherLines_;
-  uint32_t base_ = 0;
-  // Whether the last segment took a data record yet.
-  bool lastHasData_ = false;
   LoadResult result_;
+  // Whether each segment took a data record.
+  std::vector<bool> withData_;
 };
-
-bool StartsWithRecordLine(std::span<const uint8_t> text) {
-  LineCursor lines(text);
-  std::string_view line;
-  return lines.Next(line) && line.size() >= kMinimumFirstLine && line[0] == ':';
-}
 
 }  // namespace
 
 bool HexTextReader::Load(std::span<const uint8_t> text, const char* fileName) {
   try {
-    if (!StartsWithRecordLine(text)) return true;
+    if (!IsHexText(text)) return true;
     SegmentBuilder builder(fileName, !hasSegments_);
-    LineCursor lines(text);
-    std::string_view line;
-    while (lines.Next(line) && !line.empty()) {
-      if (!builder.Take(line)) return false;
-    }
-    if (lines.Overlong()) return false;
-    LoadResult& result = builder.result();
+    hexrecord::CHexRecordReader reader;
+    hexrecord::ReadRecords(text, reader, [&builder](const HEX_LINE& record) {
+      builder.Take(record);
+      return true;
+    });
+    if (reader.refused()) return false;
+    LoadResult& result = builder.Finish();
     std::move(result.otherLines.begin(), result.otherLines.end(), std::back_inserter(otherLines_));
     std::move(result.segments.begin(), result.segments.end(), std::back_inserter(segments_));
   } catch (const std::bad_alloc&) {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <string_view>
 
-#include "HexRecord.h"
+#include "HexRecordReader.h"
 #include "LoaderSupport.h"
 #include "common/FileHelpers.h"
 #include "common/LibraryBox.h"
@@ -14,13 +13,12 @@
 #include "program/Checksums.h"
 #include "program/ChipGroups.h"
 #include "program/HexFile.h"
+#include "program/HexImage.h"
 #include "program/ProgramFileLoader.h"
 
 namespace velmora {
 
 namespace {
-
-using hexrecord::HexRecord;
 
 enum class Family { A, B };
 
@@ -91,44 +89,26 @@ bool PlaceData(Family family, uint32_t extended, uint32_t offset, const std::vec
   return true;
 }
 
-// The record's data bytes; false when a digit is not hexadecimal.
-bool RecordData(std::string_view line, const HexRecord& record, std::vector<uint8_t>& data) {
-  data.resize(record.count);
-  for (uint32_t i = 0; i < record.count; ++i) {
-    const int byte = hexrecord::PairAt(line.data() + hexrecord::kDataStart + 2 * i);
-    if (byte < 0) return false;
-    data[i] = static_cast<uint8_t>(byte);
-  }
-  return true;
-}
-
 int ReadHexRegions(const char* path, BOOT_MERGE_PARTS& parts, Family family) {
   std::vector<uint8_t> text;
   if (path == nullptr || *path == '\0' || LoadFileBytes(path, text) == 0) return 0;
   BOOT_MERGE_PARTS read;
   if (family == Family::B) read.flashDataBlock.assign(kFlashDataSize, 0xFF);
-  hexrecord::LineCursor lines(text);
   APPLICATION_CURSOR cursor;
-  uint32_t extended = 0;
-  std::vector<uint8_t> data;
-  std::string_view line;
-  while (lines.Next(line)) {
-    if (line.empty() || line[0] != ':') continue;
-    HexRecord record;
-    if (!hexrecord::ParseHeader(line, record) || !hexrecord::HasData(line, record) ||
-        !RecordData(line, record, data))
-      return 0;
-    if (record.type == kHexRecordSegmentBase || record.type == kHexRecordLinearBase) {
-      if (record.count < 2) return 0;
-      const auto value = static_cast<uint32_t>(hexrecord::WordAt(line.data() + hexrecord::kDataStart));
-      extended = record.type == kHexRecordSegmentBase ? value << 4 : value << 16;
-      cursor.afterLinear = cursor.afterLinear || record.type == kHexRecordLinearBase;
-    } else if (record.type == kHexRecordData &&
-               !PlaceData(family, extended, record.offset, data, read, cursor)) {
-      ShowLibraryBox(kAddressFaultText, MB_ICONWARNING);
-      return 0;
-    }
+  bool placed = true;
+  hexrecord::CHexRecordReader reader;
+  hexrecord::ReadRecords(text, reader, [&](const hexrecord::HEX_LINE& record) {
+    if (record.type == kHexRecordLinearBase) cursor.afterLinear = true;
+    if (record.type != kHexRecordData) return true;
+    const std::vector<uint8_t> data(record.data, record.data + record.count);
+    placed = PlaceData(family, record.base, record.offset, data, read, cursor);
+    return placed;
+  });
+  if (!placed) {
+    ShowLibraryBox(kAddressFaultText, MB_ICONWARNING);
+    return 0;
   }
+  if (reader.refused()) return 0;
   parts = std::move(read);
   return 1;
 }
@@ -275,15 +255,17 @@ int CProgramFileLoader::Load32BitProgram(const char* path, const std::vector<uin
   // A body without properties is described by the defaults.
   static_cast<void>(FillBodyInfo(body, info));
   program.optionWords.clear();
-  const bool hexText = body.source != BODY_XML::kFromHeader && GetFileExtension(path) == ".hex" &&
-                       !bytes.empty() && bytes[0] == ':';
+  const bool hexText =
+      body.source != BODY_XML::kFromHeader && GetFileExtension(path) == ".hex" && IsHexText(bytes);
   if (!hexText && !InChipGroup(ChipGroup::SERIES_32BIT, info)) return 1;
   const OPTION_AREA area{loader::PropertyNumber(body, "OptionMaxSize"),
                          loader::PropertyNumber(body, "OptionMinAddress"),
                          loader::PropertyNumber(body, "OptionMaxAddress")};
   if (loader::PropertyNumber(body, "OptionReadHexFile") != 0 && area.size != 0 && area.first != 0 &&
-      area.last != 0)
+      area.last != 0) {
     ReadOptionWords(path, area, program.optionWords);
+    if (area.first <= area.last) optionWordArea_ = HEX_SPAN{area.first, uint64_t{area.last} - area.first + 1};
+  }
   std::vector<uint8_t> image;
   bool checksumsHold = true;
   const bool checked = body.source == BODY_XML::kFromChipIdList;

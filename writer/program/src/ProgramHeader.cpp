@@ -13,6 +13,7 @@
 #include "program/BodyInfo.h"
 #include "program/Checksums.h"
 #include "program/ChipGroups.h"
+#include "program/HexImage.h"
 #include "program/ProgramFileLoader.h"
 #include "program/SerialNumberFile.h"
 #include "velmora/CodeOption.h"
@@ -161,7 +162,7 @@ int CProgramFileLoader::ReadProgramSummary(const std::vector<uint8_t>& data, Jso
   loader::AsObject(header);
   for (const char* key : {"bodyname", "binver", "checksum", "codeoption"}) header[key] = "";
   header["filesize"] = Json::UInt64(data.size());
-  if (data.size() < kShortHeader || data[0] == ':') return 0;
+  if (data.size() < kShortHeader || IsHexText(data)) return 0;
   const size_t position = data.size() / kProgramHeaderBlock * kProgramHeaderBlock;
   return ReadProgramHeader(data, position, header) ||
                  ReadProgramHeader(data, position + kSecondHeaderOffset, header)

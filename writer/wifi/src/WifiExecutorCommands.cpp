@@ -134,6 +134,8 @@ int CWifiExecutor::WriterDownload(int checkOnly, const Json::Value& request, Jso
   RunHook("DownloadBefore");
   const PROGRAM_BUFFER* program = context_.program.FindBuffer("program");
   int downloaded = 0;
+  // Without program data the writer is sent nothing, and holds no program of this one.
+  DownloadStarted();
   if (program != nullptr && !program->data.empty()) {
     Message("开始下载程序...");
     const int total = static_cast<int>(program->data.size());
@@ -146,6 +148,7 @@ int CWifiExecutor::WriterDownload(int checkOnly, const Json::Value& request, Jso
       SetMacRange(downloaded);
       return code;
     }
+    DownloadCompleted();
     Message("下载程序成功!");
   } else {
     Message("无程序数据下载!");
@@ -242,6 +245,7 @@ int CWifiExecutor::ChipWrite(int checkOnly, const Json::Value& request, Json::Va
     }
   }
   if (modules == 0) return Failed(WRITER_E_BAD_PARAM, "请指定烧录模块!");
+  if (const int held = RequireHeldProgram(); held < 1) return held;
   RunHook("WriteBefore");
   Message("发送烧录程序命令...");
   // A module the writer gives no result for was not written.

@@ -139,9 +139,13 @@ int CWifiExecutor::AnalyseProgram(const EXECUTOR_INFO& writer, int32_t writeCoun
   }
   Message("开始分析程序数据...");
   if (!ReadHexData(program)) {
-    SetErrorCode(WRITER_E_BAD_DATA);
+    const int32_t failed = WRITER_E_BAD_DATA;
+    SetErrorCode(failed);
     ReportFormat(WCOM_EVENT_ERROR, "%s, %s", "无法分析程序和芯片数据!", "无法识读的数据格式");
-    return WRITER_E_BAD_DATA;
+    // The server hears how the program it granted ended, as of every grant it gave.
+    WRITE_FINISH_MACS macs;
+    BASE_DOWNLOAD_CTX::NotifyWriteFinished notice(context_, failed, macs, CWriterDataAccess::Instance());
+    return failed;
   }
   Message("分析程序数据成功！");
   {

@@ -1,15 +1,15 @@
 // The JSON messages of the wireless-module writer and the data phases between a request and
 // its end.
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/JsonHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
-#include "qzx/utilstr.h"
 #include "wifi/WifiProtocol.h"
 
 namespace velmora::wifi {
@@ -26,19 +26,44 @@ Json::Value Request(const char* command) {
 
 std::string TargetName(int channel) { return channel == 1 ? "writer" : FormatText("dev%d", channel - 1); }
 
+// A text that is one unsigned number and nothing else: decimal digits, or "0x" and hexadecimal
+// digits, blanks and tabs around them. False for any other text ("0x", "0junk", "").
+template <typename NUMBER>
+bool ParseWholeNumber(std::string_view text, NUMBER& value) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
 // The numbers of a "reslist" text, modules 1 to 4 in order; a missing or empty place, or one
-// that holds no number, is no result.
+// that holds anything but a number, is no result.
 void ReadModuleResults(const std::string& list, uint32_t (&results)[kModuleCount]) {
   size_t start = 0;
   for (uint32_t& result : results) {
     result = kNoModuleResult;
     if (start > list.size()) continue;
     const size_t end = std::min(list.find_first_of(kResultSeparators, start), list.size());
-    const size_t first = list.find_first_not_of(" \t", start);
-    if (first < end && std::isdigit(static_cast<unsigned char>(list[first])) != 0)
-      result = static_cast<uint32_t>(ParseBool(list.substr(first, end - first).c_str()));
+    uint32_t value = 0;
+    if (ParseWholeNumber(std::string_view(list).substr(start, end - start), value)) result = value;
     start = end + 1;
   }
+}
+
+// An upload reply's "datalen": a whole number, or a text of one. False when it has none.
+bool ReadDataLength(const Json::Value& reply, int64_t& total) {
+  const Json::Value& value = JsonMember(reply, "datalen");
+  if (value.isString()) return ParseWholeNumber(value.asString(), total);
+  const bool integer = value.type() == Json::intValue || value.type() == Json::uintValue;
+  if (!integer || !value.isInt64()) return false;
+  total = value.asInt64();
+  return true;
 }
 
 // The items of a ';'-separated text for channel 1 to 5; empty when there are none.
@@ -108,7 +133,9 @@ int CWifiProtocol::Upload(const Json::Value& request, IWDataSocket* sink, TRANSF
   Json::Value reply;
   const int answered = ReadJsonReply(reply);
   if (answered != 1) return answered;
-  const int64_t total = JsonToInt64(reply["datalen"]);
+  int64_t total = 0;
+  // A reply that does not say how much follows says nothing of the data.
+  if (!ReadDataLength(reply, total)) return Fail(WRITER_E_BAD_DATA);
   if (total == 0) return 1;
   if (total < 0) return 0;
   int64_t received = 0;

@@ -100,8 +100,8 @@ class CCommandView : public QWidget, public IVLSSite {
   // Runs a script command (the closing console frees it unrun and answers 1) and writes the
   // reply into the request when there is one and it is not empty.
   int OnScriptCall(std::unique_ptr<SCRIPTCALL> call, VLSREQUEST* request);
-  // A script ended: the rest of its output, and for a console command a prompt and a history
-  // entry.
+  // A script ended: the rest of its output, a prompt (for a script started elsewhere only when
+  // its output took the last line) and for a console command a history entry.
   int OnScriptFinished();
   // A script started: the main dialog checks its toolbar again.
   void OnScriptStarted();
@@ -133,6 +133,8 @@ class CCommandView : public QWidget, public IVLSSite {
   static LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   bool OnKey(int key, Qt::KeyboardModifiers modifiers);
   int InputStart() const;
+  // Whether the last line begins with the prompt, so the operator's input goes after it.
+  bool LastLineIsInput() const;
   bool EditorHasFocus() const;
   void SubmitLine(bool send);
   void RunCommand(const std::string& text);

@@ -71,6 +71,9 @@ class CMemoryFrameDlg : public CVStyleDlg {
   uint32_t WriterId() const { return m_nWriterId; }
   // After a buffer changed or was read: shows it and reads the data again.
   void ShowSource(int bufferId);
+  // After a read of the buffer that did not end: its rows go, so that no earlier read's data
+  // is taken for it.
+  void HideSource(int bufferId);
   // From the grid's timer: 4 or 8 digits of a writer's data, 0 without (the tools go off).
   void SetAddressWidth(int width);
   int AddressWidth() const { return m_nAddressWidth; }
@@ -102,6 +105,7 @@ class CMemoryFrameDlg : public CVStyleDlg {
   void BuildControls();
   void LoadSourceMenu(int count);
   void UpdateDisplayChecks();
+  void ChangeSource(int bufferId, bool show);
   void UpdateSourceChecks();
   void SyncAddressButtons();
   // The go-to box shows the top row's address, as its label does.

@@ -55,12 +55,16 @@ QIcon IconOf(UINT type, const QStyle* style) {
 
 }  // namespace
 
+bool StaysOnTop(const QWidget* widget) {
+  return widget != nullptr && widget->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
 CKitMessageBox::CKitMessageBox(const QString& text, const QString& caption, UINT type, QWidget* parent)
     : CKitDialog((type & MB_SYSTEMMODAL) != 0 ? nullptr : parent), m_nType(type), m_text(text) {
   setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
   Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
   if (CanDismiss(type)) flags |= Qt::WindowCloseButtonHint;
-  if ((type & MB_SYSTEMMODAL) != 0) flags |= Qt::WindowStaysOnTopHint;
+  if ((type & MB_SYSTEMMODAL) != 0 || StaysOnTop(parent)) flags |= Qt::WindowStaysOnTopHint;
   setWindowFlags(flags);
   setWindowModality(Qt::ApplicationModal);
   EnableVisualManagerStyle(true, true);

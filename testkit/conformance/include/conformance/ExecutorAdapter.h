@@ -23,7 +23,7 @@ namespace velmora {
 
 namespace conformance {
 
-enum class Operation { kOpen, kDownload, kBlankCheck, kProgram, kVerify, kReadBack, kErase };
+enum class Operation { kOpen, kDownload, kBlankCheck, kProgram, kVerify, kReadBack, kErase, kFirmwareUpdate };
 
 enum class Fault {
   kNone,
@@ -34,6 +34,12 @@ enum class Fault {
   kReleaseMidTransfer,  // the host releases the library during the transfer
   kStopMidTransfer,     // the host refuses a progress report in the middle of the transfer, as
                         // it does once the operator pressed "停止"
+  kAnotherProgramLoaded,    // another program was loaded after the download the operation needs
+  kAnotherDownloadStopped,  // and its download was stopped in its middle
+  kLateFailure,         // its answer, a failure, comes after the exchange timed out and after
+                        // the second that late answers were once given to settle
+  kRefusal,             // it refuses the exchange with its status frame, status 23, in place of
+                        // an answer the exchange would otherwise wait for
 };
 
 const char* OperationName(Operation operation);
@@ -73,13 +79,24 @@ class IExecutorAdapter {
   // host's own faults need nothing of it.
   virtual void InjectFault(Operation operation, Fault fault, CONFORMANCE_WRITER& writer) = 0;
 
+  // Loads a program other than the one Prepare loads, whose chip image is AnotherProgram():
+  // false when it could not.
+  [[nodiscard]] virtual bool LoadAnotherProgram(CONFORMANCE_WRITER&) { return false; }
+  virtual std::vector<uint8_t> AnotherProgram() const { return {}; }
+
   // What the simulated writer's chip holds now (a blank chip reads all 0xFF).
   virtual std::vector<uint8_t> ChipMemory(CONFORMANCE_WRITER& writer) = 0;
   // The bytes a written chip starts with.
   virtual std::vector<uint8_t> Program() const = 0;
   // The buffer a read back lands in, as the host's memory viewer reads it.
   virtual int ReadBackBuffer() const = 0;
+  // Whether the simulated writer holds the whole firmware image the update sends.
+  virtual bool HoldsNewFirmware(CONFORMANCE_WRITER& /*writer*/) { return false; }
 };
+
+// A copy of the program file whose first 64 bytes differ, in a fresh test folder: its path,
+// empty when it could not be made; bytes receives what the copy holds.
+std::string WriteChangedCopy(const std::string& path, std::vector<uint8_t>& bytes);
 
 using ADAPTER_FACTORY = std::function<std::unique_ptr<IExecutorAdapter>()>;
 

@@ -70,6 +70,11 @@ class CSimStation {
   // the same COM<port>. False when it cannot be opened.
   [[nodiscard]] bool ReplugSerial(size_t index);
 
+  // Puts a blank chip of the body, with the areas that the program folder's body describes,
+  // into a channel of the MCU8 writer at that index (version 1: its one channel). False when
+  // the body is not found.
+  [[nodiscard]] bool InsertBodyChip(size_t index, const std::string& bodyName, size_t channel = 1);
+
   size_t Count() const { return writers_.size(); }
   writersim::ISimDevice& Device(size_t index) { return *writers_.at(index).device; }
   // The version 0 writer at that index.

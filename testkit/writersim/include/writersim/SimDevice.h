@@ -23,7 +23,24 @@ struct REPLY_PIECE {
   bool shortReport = false;
   // The writer goes away instead: unplugged (HID) or hung up (serial).
   bool disconnect = false;
+  // No bytes: the writer goes on serving, and once the pause has passed it goes away and comes
+  // back at once as a new writer, as one that the operator unplugs and plugs in again: its
+  // socket goes and a new one appears (HID), or its terminal hangs up and a new one is mapped
+  // as its port (serial).
+  bool replug = false;
 };
+
+// The piece that replugs the writer after that many milliseconds.
+inline REPLY_PIECE ReplugPiece(uint32_t pauseMs) {
+  REPLY_PIECE piece;
+  piece.pauseMs = pauseMs;
+  piece.replug = true;
+  return piece;
+}
+
+// How long after a firmware update the operator unplugs the writer and plugs it in again, by
+// default (the power cycle that makes it run the new firmware).
+constexpr uint32_t kReplugAfterUpdateMs = 3000;
 
 class ISimDevice {
  public:

@@ -1,6 +1,7 @@
 // A simulated HID writer as the host's virtual devices see it: a seqpacket socket in the
 // simulator folder that carries 65-byte reports. Plugging creates the socket (an arrival),
-// unplugging removes it (a removal), hanging up breaks the host's open connection.
+// unplugging removes it (a removal), hanging up breaks the host's open connection; a writer
+// that asks to be replugged gets a new socket in place of the old (a removal, then an arrival).
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 namespace velmora::writersim {
 class CLinkPace;
+class CReplugDue;
 }
 
 namespace velmora {
@@ -48,14 +50,18 @@ class CSimHidTransport {
   uint64_t Reports() const;
 
  private:
-  void Serve(int listener, const devices::CStopSignal& stop);
+  void Serve(const devices::CStopSignal& stop);
   void Accept(int listener);
   void ServeSession(const devices::CStopSignal& stop);
   void Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
   void SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop,
                   std::chrono::steady_clock::time_point ready);
+  // Renames the listening socket from its hidden name to the one the host finds.
+  [[nodiscard]] bool Show() const;
   // Unplugged from the serving thread: the socket goes and the connection breaks.
   void Vanish();
+  // Unplugged and plugged in again from the serving thread.
+  void Replug();
   void DropSession();
 
   ISimDevice& writer_;
@@ -63,6 +69,7 @@ class CSimHidTransport {
   const uint16_t vendor_;
   const uint16_t product_;
   const std::string name_;
+  // Changed only while no serving thread runs, or by that thread.
   int listener_ = -1;
   devices::CDeviceThread server_;
   // The host's connection, broken by HangUp from any thread.
@@ -71,6 +78,8 @@ class CSimHidTransport {
   // Set when the writer unplugged itself while serving.
   std::atomic<bool> vanished_{false};
   const std::unique_ptr<CLinkPace> pace_;
+  // Used only by the serving thread.
+  const std::unique_ptr<CReplugDue> replug_;
 };
 
 }  // namespace writersim

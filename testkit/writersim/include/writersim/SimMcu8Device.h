@@ -41,7 +41,8 @@ enum class SimFault {
   kStatus,       // the chip operation, the read or the block fails with status `value`
   kDisconnect,   // the writer goes away instead of answering
   kWrongKind,    // byte 4 of the reply (a version 1 transfer's kind) is `value`, the check to match
-  kLate,         // the answer comes `pauseMs` late
+  kLate,         // the answer comes `pauseMs` late, with status `value` as kStatus when not 0
+  kRefuse,       // the writer's status frame with status `value` comes in place of the answer
 };
 
 struct SIM_FAULT {
@@ -87,11 +88,16 @@ class CSimMcu8Device : public ISimDevice {
                                                     std::optional<int> status) = 0;
   // The frame a kStrayFrame fault sends before the answer.
   virtual std::vector<uint8_t> StrayFrame() const = 0;
+  // The status frame with which the writer refuses the request (a kRefuse fault).
+  virtual std::vector<uint8_t> RefusalFrame(const std::vector<uint8_t>& request, int status) const = 0;
   // With the lock held, once a request was answered: frames the writer sends unasked before
   // that answer.
   virtual std::vector<std::vector<uint8_t>> UnaskedBeforeAnswer() const { return {}; }
   // With the lock held.
   void PostUnsolicited(std::vector<uint8_t> frame);
+  // With the lock held: the writer is unplugged and plugged in again once that many
+  // milliseconds have passed after what it sends now.
+  void PostReplug(uint32_t pauseMs);
 
   mutable std::mutex mutex_;
 
@@ -100,6 +106,7 @@ class CSimMcu8Device : public ISimDevice {
   std::vector<REPLY_PIECE> Reply(const std::vector<uint8_t>& frame, const std::optional<SIM_FAULT>& fault);
   std::optional<SIM_FAULT> TakeFault(uint8_t command);
   std::vector<REPLY_PIECE> IdentifyReply() const;
+  void Post(REPLY_PIECE piece);
 
   const uint8_t typeCode_[2];
   const int wake_;

@@ -1,13 +1,16 @@
-// Program data as a writer takes it: data whose first byte is ':' is Intel HEX text, which the
-// writer decodes into the image it programs, verifies and reads back; any other data is that
-// image already. Text the writer cannot decode gives no image, so it is never programmed and
-// no verify passes on it.
+// Program data as a writer takes it: Intel HEX text (as the writer library tells it, with the
+// library's one reading of it) is decoded into the image the writer programs, verifies and
+// reads back; any other data is that image already. Text the writer cannot decode gives no
+// image, so it is never programmed and no verify passes on it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+// Whether data is Intel HEX text: the library's IsHexText.
+#include "program/HexImage.h"
 
 namespace velmora {
 
@@ -17,14 +20,10 @@ namespace writersim {
 // hold gigabytes.
 constexpr size_t kMaxDecodedImage = 16 * 1024 * 1024;
 
-bool IsHexText(std::span<const uint8_t> data);
-
-// The image of an Intel HEX text at its absolute addresses from 0, gaps 0xFF (a later record
-// overwrites an earlier one). The text is records (':', count, 16-bit offset, type, data,
-// checksum, in hexadecimal digits) of types 00 to 05, each ended by CR LF or LF, up to the
-// end-of-file record; what follows that record (a transfer's 0xFF padding) is not read.
-// False for anything else: a line that is not such a record, a wrong checksum, a count that
-// does not fit its type, no end-of-file record, data beyond kMaxDecodedImage.
+// The image of an Intel HEX text at its absolute addresses from 0, gaps 0xFF, as
+// HexFile::Load reads it (a later record overwrites an earlier one; nothing behind the
+// end-of-file record, such as a transfer's 0xFF padding, is read). False for a text that
+// reading refuses, a wrong checksum, or data beyond kMaxDecodedImage.
 [[nodiscard]] bool DecodeHexText(std::span<const uint8_t> text, std::vector<uint8_t>& image);
 
 // What the writer programs for the data: its HEX text's image, or the data itself. False when

@@ -2,9 +2,11 @@
 // as its serial port, through the real termios code.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/devices/DeviceThread.h"
@@ -12,6 +14,7 @@
 
 namespace velmora::writersim {
 class CLinkPace;
+class CReplugDue;
 }
 
 namespace velmora {
@@ -32,7 +35,9 @@ class CSimSerialTransport {
   void HangUp();
 
   // The device the host opens ("/dev/pts/<n>"); empty before Open.
-  const std::string& DevicePath() const { return devicePath_; }
+  std::string DevicePath() const;
+  // Maps "COM<port>" to the terminal (MapSerialPort), and to each new terminal of a replug.
+  [[nodiscard]] bool MapPort(uint32_t port);
 
   // Each byte, either way, takes the next slot of this period (0: as fast as the terminal
   // goes); BytePeriod gives a line speed's.
@@ -41,19 +46,26 @@ class CSimSerialTransport {
   uint64_t Bytes() const;
 
  private:
-  void Serve(int master, const devices::CStopSignal& stop);
+  [[nodiscard]] bool OpenTerminal();
+  void Serve(const devices::CStopSignal& stop);
   // False when the writer hung up.
-  [[nodiscard]] bool Deliver(int master, const std::vector<REPLY_PIECE>& pieces,
-                             const devices::CStopSignal& stop);
+  [[nodiscard]] bool Deliver(const std::vector<REPLY_PIECE>& pieces, const devices::CStopSignal& stop);
+  // A new terminal in place of the old one, from the serving thread; false when none opens.
+  [[nodiscard]] bool Replug();
   void CloseEnds();
 
   ISimDevice& writer_;
+  // Both ends change only while no serving thread runs, or by that thread.
   int master_ = -1;
   // Kept open so the terminal stays alive and raw while the host has it closed.
   int keeper_ = -1;
+  mutable std::mutex pathMutex_;
   std::string devicePath_;
+  std::atomic<uint32_t> port_{0};
   devices::CDeviceThread server_;
   const std::unique_ptr<CLinkPace> pace_;
+  // Used only by the serving thread.
+  const std::unique_ptr<CReplugDue> replug_;
 };
 
 // The time a byte takes on a serial line of that speed with 8N1 framing (ten bits a byte).

@@ -2,8 +2,8 @@
 // are gathered across reports by their length and checked, every writer frame (0xAA) starts a
 // report of its own, and long texts go out in frames with the more flag. It answers the
 // handshake, takes firmware and programs in data frames, uploads its own and its modules'
-// memory frame by frame, copies the program into the modules it is told to burn, and keeps
-// the items the host sets. What the protocol leaves to the writer is a setting, and faults are
+// memory frame by frame, copies the program into the modules it is told to burn (a burn without
+// a whole program fails), and keeps the items the host sets. What the protocol leaves to the writer is a setting, and faults are
 // injected on request.
 #pragma once
 
@@ -66,12 +66,17 @@ struct SIM_WIFI_SETTINGS {
   Json::Value getResult;
   // Data bytes per upload frame, 1 to 255.
   size_t uploadFrameSize = 255;
+  // An upload's reply says how many bytes follow ("datalen"); a writer that leaves it out.
+  bool sendsDataLength = true;
   // A message frame with this text goes before the upload's data frame of that index (none
   // when negative).
   int uploadMessageAt = -1;
   std::string uploadMessage = "{\"errcode\":0}";
   // Every report, either way, takes the next slot of this period (0: unpaced).
   std::chrono::microseconds reportPeriod{0};
+  // A firmware download ends with the writer unplugged and plugged in again this long after it
+  // (its image names no version: the writer keeps reporting "fwver").
+  uint32_t replugAfterUpdateMs = kReplugAfterUpdateMs;
 };
 
 // One frame the host sent.
@@ -98,7 +103,8 @@ class CSimWifiWriter final : public ISimDevice {
   void SendUnsolicited(uint8_t type, const std::vector<uint8_t>& payload);
 
   std::vector<uint8_t> Firmware() const;
-  // The program of the last device download, as the writer holds it for its modules.
+  // The program of the last device download, as the writer holds it for its modules; empty
+  // once a download that did not end began.
   std::vector<uint8_t> Program() const;
   // Module 1 to 4.
   std::vector<uint8_t> Module(size_t module) const;

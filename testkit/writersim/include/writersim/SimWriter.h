@@ -57,6 +57,8 @@ struct SIM_V0_SETTINGS {
   // In monitor mode an empty report comes before every answer, as from a writer that keeps
   // reporting (one that a session which died while watching left in monitor mode).
   bool reportsBeforeAnswers = false;
+  // A firmware update ends with the writer unplugged and plugged in again this long after it.
+  uint32_t replugAfterUpdateMs = kReplugAfterUpdateMs;
 };
 
 // The information block behind the program in a writer-buffer read: the last code-option word
@@ -87,10 +89,13 @@ class CSimWriter final : public CSimMcu8Device {
   void RemoveChip(size_t channel);
   std::optional<CSimChip> Chip(size_t channel) const;
 
-  // The program as the writer holds it after the last download (chunks padded with 0xFF).
-  // The write configuration counts the program ("ProFileSize") and what a chip read brings
-  // ("ReadRomSpace") in 16-bit words: a chip gets the buffer up to the first (the image of
-  // its HEX text when it is one), a chip read gives the chip up to the second.
+  // The program as the writer holds it after the last download (chunks padded with 0xFF);
+  // empty once a program transfer that did not close began.
+  // The write configuration counts the program ("ProFileSize"), what a chip read brings
+  // ("ReadRomSpace") and the chip's program space ("ProRomSpace") in 16-bit words: a chip gets
+  // the buffer up to the first (the image of its HEX text when it is one) at its addresses,
+  // but for the program file's header in the 64 bytes behind the program space; a chip read
+  // gives the chip up to the second.
   std::vector<uint8_t> WriterBuffer() const;
   void SetWriterBuffer(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> FirmwareImage() const;
@@ -113,6 +118,8 @@ class CSimWriter final : public CSimMcu8Device {
                                             std::optional<int> status) override;
   // An empty monitor report.
   std::vector<uint8_t> StrayFrame() const override;
+  // The status frame of a chip operation (0x81).
+  std::vector<uint8_t> RefusalFrame(const std::vector<uint8_t>& request, int status) const override;
   std::vector<std::vector<uint8_t>> UnaskedBeforeAnswer() const override;
   std::vector<uint8_t> Ack() const;
   std::vector<uint8_t> Unread(size_t count) const;

@@ -1,7 +1,8 @@
 // The device side of a simulated MCU8 version 1 writer: the identify handshake, blocks the host
 // writes (0x27 announces, 0x28 chunks of 246 bytes, each acknowledged, the last with the status
 // of processing the block) and blocks it reads (0x29 length, 0x2A packets). It takes firmware
-// images (kind 2: their version record becomes the writer's once reopened), download packages
+// images (kind 2: the writer is unplugged and plugged in again after one, and its version
+// record becomes the writer's once the host opens it again), download packages
 // (kind 3, checked by its own parser and kept item by item) and command messages (kind 6:
 // configuration, blank check, erase, verify, write); it gives its device information (kind 1),
 // its buffer (3), its chip's image (4) and its log (5). What the protocol leaves to a writer is
@@ -62,6 +63,8 @@ struct SIM_V1_SETTINGS {
   uint8_t badProgramStatus = 23;
   // A chunk out of turn (another kind, a number not next, no block announced).
   uint8_t chunkOrderStatus = 1;
+  // A firmware update ends with the writer unplugged and plugged in again this long after it.
+  uint32_t replugAfterUpdateMs = kReplugAfterUpdateMs;
 };
 
 class CSimWriterV1 final : public CSimMcu8Device {
@@ -78,7 +81,8 @@ class CSimWriterV1 final : public CSimMcu8Device {
 
   // The last whole block of the kind the host wrote; empty when none came.
   std::vector<uint8_t> LastBlock(uint8_t kind) const;
-  // The items of the last package that passed the parser.
+  // The items of the last package that passed the parser; none once a package that did not
+  // arrive whole began.
   std::vector<SIM_PACKAGE_ITEM> Package() const;
   // The program the last package brought, as its first program-data item carried it (HEX
   // text or an image); a chip is written with its image and the boot loader's of the second.
@@ -98,6 +102,8 @@ class CSimWriterV1 final : public CSimMcu8Device {
                                             std::optional<int> status) override;
   // The reply to a read's length request.
   std::vector<uint8_t> StrayFrame() const override;
+  // A chunk's answer with the status, of the kind the request names.
+  std::vector<uint8_t> RefusalFrame(const std::vector<uint8_t>& request, int status) const override;
 
   std::vector<uint8_t> StartBlock(const std::vector<uint8_t>& payload, std::optional<int> status);
   std::vector<uint8_t> TakeChunk(const std::vector<uint8_t>& payload, std::optional<int> status);

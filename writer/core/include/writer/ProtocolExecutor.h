@@ -84,6 +84,11 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   [[nodiscard]] int LoadFirmwareFile(const char* path, const char* name, PROGRAM_BUFFER& file);
   // The host's "rollcode" view cell, at most 128 bytes; empty when the host has none.
   std::string GetRollCodeText(const char* key, int column);
+  // Whether a chip may be written with, or compared with, the loaded program: 1 when the writer
+  // holds it; else -52, reported with the operator told to download it again. What this
+  // session does not know is asked of the writer (WriterHoldsLoadedProgram) once.
+  [[nodiscard]] int RequireHeldProgram();
+
   // 1 for an option word that the program's chip family reserves.
   int IsReservedAddress(uint32_t address);
   void GetFamilyAddressRange(uint32_t* first, uint32_t* last);
@@ -111,11 +116,22 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   const PROGRAM_BUFFER* LoadedProgram() const;
   IWComUser* Host() const;
 
-  // Which cancel switch a transfer answers to.
-  enum class TRANSFER_DIRECTION { kToWriter, kFromWriter };
+  // A download's first frame that changes the writer's program, and the end of its last:
+  // between the two the writer holds neither the old program nor the new one.
+  void DownloadStarted();
+  void DownloadCompleted();
+  // Whether what the writer reports of the program it holds matches the loaded program. A
+  // generation whose writer reports nothing of it answers false: only a download tells.
+  virtual bool WriterHoldsLoadedProgram() { return false; }
+
+  // Which cancel switch a transfer answers to. A firmware update answers to none: stopped in
+  // its middle it would leave the writer without a whole firmware, so a stop asked meanwhile is
+  // refused with a message and the update goes on.
+  enum class TRANSFER_DIRECTION { kToWriter, kFromWriter, kFirmware };
   // Runs a transfer between its progress at 0 and the progress hidden again, answering the
   // transfer's result. A host that refuses the opening report has asked to stop before anything
-  // went out: with the direction's cancel switch on, the transfer does not run (-35).
+  // went out: with the direction's cancel switch on, the transfer does not run (-35; -2 for a
+  // removed writer, which refuses every report).
   [[nodiscard]] int RunTransfer(const TRANSFER_CONTEXT& transfer, TRANSFER_DIRECTION direction,
                                 const std::function<int()>& transferBody);
 
@@ -131,6 +147,8 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
 
  private:
   int Report(int kind, const char* text, intptr_t value);
+  // Tells the host that the firmware update it asked to stop goes on.
+  void RefuseStop();
   // The display state of buffers 0 to 17 while it masks the data; else null.
   const DISPLAY_STATE* MaskOf(int bufferId) const;
   std::vector<uint8_t>* ReceivingBuffer();
@@ -146,6 +164,8 @@ class CProtocolExecutor : public CErrorSupport, public IMemoryAccess, public IWD
   CWriterProtocol* const protocol_;
   BASE_DOWNLOAD_CTX* const context_;
   std::atomic<int> cancel_{0};
+  // A firmware update is running: the host's refusals are no stop.
+  bool firmwareRunning_ = false;
   std::atomic<int> hookRunning_{0};
   std::recursive_mutex bufferMutex_;
 };

@@ -17,6 +17,10 @@
 #include "program/ChipGroups.h"
 #include "writer/ProtocolExecutor.h"
 
+namespace velmora {
+class CProgramFileLoader;
+}  // namespace velmora
+
 namespace velmora::mcu8v0 {
 
 class CMCU8ExecutorBase : public CProtocolExecutor {
@@ -71,13 +75,17 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
   [[nodiscard]] int LoadUserConfigCsv();
 
  protected:
-  // A progress text; when the host refuses it, "操作已取消" follows and the operation goes on.
+  // A progress text; when the host refuses it, "操作已取消" follows (unless the writer was removed)
+  // and the operation goes on.
   void Message(const std::string& text);
+  // The loader's warning about the program it read, as a line of the output.
+  void TellLoadWarning(const CProgramFileLoader& loader);
   // A hook that runs alongside a step ("...Before", "...After", "LoadAfter"): its answer
   // changes nothing.
   void RunHook(const char* name);
   // A step the frame layer failed: its result is kept as the error (with the frame layer's
-  // text for it) and reported as the error text, or, for -35, only by "操作已取消". The result.
+  // text for it) and reported as the error text, or, for -35, only by "操作已取消"; a refusal
+  // of the writer's (-36) as a writer status. The result.
   [[nodiscard]] int Failed(int result, const std::string& text);
   // A step that failed here: the same, with the text kept as the error's.
   [[nodiscard]] int Refused(int result, const std::string& text);
@@ -95,10 +103,15 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
 
   MCU8_DOWNLOAD_CTX& Context() const { return *context_; }
 
+  // A server grant whose program cannot be used: the server hears the result with it, as of
+  // every grant it gave. The result.
+  [[nodiscard]] static int EndGrant(const EXECUTOR_INFO& writer, std::unique_ptr<WRITE_TICKET> ticket,
+                                    int32_t result);
   // What both generations' analyses of a program start with: the program with its body, the
   // ticket and the writer's identity into the context, then the chip's description, its Pro
   // options and the program's data block read. 1; -34 when they cannot be read (reported); 0
-  // (E_INVALIDARG) for a negative write count or a ticket still pending.
+  // (E_INVALIDARG) for a negative write count or a ticket still pending. A ticket given to a
+  // refused program ends with that result (EndGrant).
   [[nodiscard]] int TakeProgram(const EXECUTOR_INFO& writer, int32_t writeCount,
                                 std::unique_ptr<WRITE_TICKET> ticket, const PROGRAM_INFO& program,
                                 const BODY_XML& body);
@@ -142,6 +155,8 @@ class CMCU8ExecutorBase : public CProtocolExecutor {
 
   // The error event, or only "操作已取消" for -35.
   [[nodiscard]] int ReportFailure(int result, const std::string& text);
+  // -36 kept and reported as "<text> 原因:<reason>。" (the text alone for an empty reason).
+  [[nodiscard]] int ReasonFailed(const std::string& text, const char* reason);
   // -33 with the text, unless a local program is loaded: then 1.
   [[nodiscard]] int CheckLocalProgram(const char* refusal);
   // Code-option editing. The editors' steps answer the command's result when they end it,

@@ -96,9 +96,6 @@ struct MCU8_TIMEOUTS {
   uint32_t monitorReportMs = 20;
   // Between the chunks of a transfer, waited on the manager's stop event.
   uint32_t chunkPauseMs = 10;
-  // After a reply did not come in time, what arrives this long after is dropped before the next
-  // request: the late reply, which would otherwise answer it.
-  uint32_t settleMs = 1000;
 };
 
 struct REQUEST_FRAME {

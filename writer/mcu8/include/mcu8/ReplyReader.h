@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "mcu8/Mcu8Frame.h"
 #include "writer/Devices.h"
@@ -17,8 +18,12 @@ namespace velmora::mcu8v0 {
 // stops.
 using STOP_CHECK = std::function<bool()>;
 
-// True when a frame with that reply code answers the request waited for.
-using ANSWER_TEST = std::function<bool(uint8_t code)>;
+// True when the frame in the reply (placed whole) answers the request waited for.
+using ANSWER_TEST = std::function<bool(const ReplyBuffer& reply)>;
+
+// What a serial read brought behind the last frame taken: the beginning of the next one, which
+// the next read starts from. A HID writer starts every frame in a report of its own.
+using CARRIED_BYTES = std::vector<uint8_t>;
 
 // Reads until at least `minimum` bytes are in the buffer (one read for a minimum of 0 or
 // less) or the time has passed since the first read, each read waiting only for what is left
@@ -36,12 +41,10 @@ using ANSWER_TEST = std::function<bool(uint8_t code)>;
 
 // As ReadReplyFrom, for the first frame that answers: the frames before it are dropped and the
 // wait goes on, all of them within the one time-out. A serial writer's bytes behind a dropped
-// frame start the next one.
+// frame start the next one; those behind the answer are carried to the next read when a carry
+// is given (it also holds what the last read left), else dropped.
 [[nodiscard]] int ReadAnswerFrom(IDeviceObj* device, const STOP_CHECK& stopped, ReplyBuffer& reply,
-                                 uint32_t timeoutMs, const ANSWER_TEST& answers);
-
-// Drops whatever arrives for that long, then everything still queued: a reply that comes after
-// its request timed out must not be taken for the answer to the next one.
-void DiscardArrivals(IDeviceObj* device, uint32_t milliseconds);
+                                 uint32_t timeoutMs, const ANSWER_TEST& answers,
+                                 CARRIED_BYTES* carried = nullptr);
 
 }  // namespace velmora::mcu8v0

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "mcu8/MCU8ExecutorBase.h"
@@ -123,6 +124,11 @@ class CMCU8Executor final : public CMCU8ExecutorBase, public IMonitoredWriter {
   [[nodiscard]] int CheckSeparateBoot();
   [[nodiscard]] int SendTiming(const Json::Value& request);
   [[nodiscard]] int SendProgram(const Json::Value& request);
+  // The program data a download sends, and the CRC its closing record carries (0 for none).
+  std::span<const uint8_t> ProgramBytes() const;
+  uint32_t ProgramCrc() const;
+  // Whether the record of the writer's last finished download is the loaded program's.
+  bool WriterHoldsLoadedProgram() override;
   [[nodiscard]] int SendOptions();
   std::string RollCodeText(const char* key, int column);
 

@@ -36,9 +36,15 @@ enum PACKAGE_TAG : uint8_t {
 // chip holds it, which for HEX text is its image (MCU8_DOWNLOAD_CTX::programImage).
 [[nodiscard]] bool CarriesWholeProgram(const BODY_INFO& body);
 
+// What BuildDownloadPackage answers for a chip that takes an image whose program is HEX text
+// without one: the text itself is never sent in its place.
+constexpr int kPackageWithoutImage = -1;
+
 // Appends the package to out: 1. The serial-number item carries the local clock's date; a
 // local program's rolling code comes from the host's view (rollCodeText). 0 with out
-// untouched when the imported user configuration does not fit the block (kUserConfigFileBad).
+// untouched when the imported user configuration does not fit the block (kUserConfigFileBad);
+// kPackageWithoutImage, out untouched, when the chip takes an image and the program is HEX
+// text whose image could not be made.
 [[nodiscard]] int BuildDownloadPackage(const mcu8v0::MCU8_DOWNLOAD_CTX& context,
                                        const mcu8v0::ROLL_CODE_TEXT& rollCodeText, std::vector<uint8_t>& out);
 

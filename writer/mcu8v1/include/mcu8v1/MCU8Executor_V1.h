@@ -80,8 +80,9 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // is asked for.
   void SetWriterRefresh(bool refreshing) { writerRefresh_.store(refreshing ? 1 : 0); }
 
-  // The package for "writer.download" (see BuildDownloadPackage): 1; 0 with the reason kept
-  // when the imported user configuration does not fit.
+  // The package for "writer.download" (see BuildDownloadPackage): 1; 0 or
+  // kPackageWithoutImage with the reason kept when the imported user configuration does not
+  // fit or HEX text has no image.
   [[nodiscard]] int BuildDownloadPackage(std::vector<uint8_t>& out);
 
   // The file of the first entry whose chips name the loaded body (both sides upper case):
@@ -202,6 +203,11 @@ class CMCU8Executor_V1 final : public mcu8v0::CMCU8ExecutorBase {
   // Reads: the writer buffer (its program data parsed and its checksums shown), or a chip's data.
   [[nodiscard]] int ReadWriterBuffer(const Json::Value& request, Json::Value& result);
   [[nodiscard]] int ReadChipData(const Json::Value& request, Json::Value& result);
+  // Whether the loaded chip's writer gives its buffer.
+  bool WriterBufferReadable() const;
+  // Whether the program item of the writer's buffer is the one the loaded program's package
+  // carries; false when the chip's writer buffer cannot be read.
+  bool WriterHoldsLoadedProgram() override;
   // Twice the body's read space with a loaded program; without one, 8196.
   uint32_t ReadSize();
   // "bufferid", and with "retdata" the bytes read as hexadecimal text.

@@ -52,9 +52,6 @@ struct MCU8V1_TIMEOUTS {
   uint32_t readMs = 3000;
   uint32_t mtpReadMs = 8000;
   uint32_t chipReadMs = 50000;
-  // After a reply did not come in time, what arrives this long after is dropped before the next
-  // request.
-  uint32_t settleMs = 1000;
 };
 
 class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
@@ -81,9 +78,9 @@ class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
   // Sends the block, whose first byte is its kind: 1 once every chunk was acknowledged, or at
   // once when the sink answers 0 (it has no context to go on with); 0 when the writer refused
   // it (the status out nonzero, or the kind not echoed, the status out then left as it was);
-  // -35 when the sink cancelled with a chunk before the last, or the writer's removal or the
-  // manager's stop came between chunks or after the last. A cancel with the last chunk's report
-  // comes too late: the writer holds the whole block and has acted on it.
+  // -35 when the sink cancelled with a chunk before the last, or the manager's stop came before
+  // the block or between chunks; -2 when the writer was removed then. Nothing after the last
+  // chunk undoes it: the writer holds the whole block and has acted on it.
   [[nodiscard]] int WriteData(int* status, IWDataSocket* sink, const uint8_t* data, uint32_t length,
                               TRANSFER_CONTEXT* context);
   // The announcement: 1 when the writer takes the block.
@@ -92,27 +89,32 @@ class CMCU8Protocol_V1 : public mcu8v0::CMCU8Protocol_V0 {
   [[nodiscard]] int SendDataChunks(int* status, IWDataSocket* sink, const uint8_t* data, uint32_t length,
                                    TRANSFER_CONTEXT* context);
 
-  // Receives the block of the kind the request's first byte names (the status out set to 0
-  // and left so): 1 once its length arrived (or the sink stopped it); 0 when the writer
-  // announced no block or stopped sending; -34 for a packet that is no packet; -35 when the
-  // sink cancelled, or the writer's removal or the manager's stop came before the last packet:
-  // a cut block is never handed on as whole.
+  // Receives the block of the kind the request's first byte names (the status out set to 0,
+  // or to the status of a refusal): 1 once its length arrived (or the sink stopped it); 0 when
+  // the writer announced no block, stopped sending or refused; -34 for a packet that is no
+  // packet; -35 when the sink cancelled or the manager's stop came before the last packet, -2
+  // when the writer's removal did: a cut block is never handed on as whole.
   [[nodiscard]] int ReadData(int* status, IWDataSocket* sink, const uint8_t* request, size_t requestLength,
                              TRANSFER_CONTEXT* context, uint32_t timeoutMs);
-  // 1 and the announced length when the writer has a block of the kind; 0 when it has none.
-  [[nodiscard]] int QueryDataLength(uint8_t kind, uint32_t* length, uint32_t timeoutMs);
-  [[nodiscard]] int ReceiveData(IWDataSocket* sink, const uint8_t* request, uint32_t length,
+  // 1 and the announced length when the writer has a block of the kind; 0 when it has none,
+  // or refused with the status.
+  [[nodiscard]] int QueryDataLength(int* status, uint8_t kind, uint32_t* length, uint32_t timeoutMs);
+  [[nodiscard]] int ReceiveData(int* status, IWDataSocket* sink, const uint8_t* request, uint32_t length,
                                 TRANSFER_CONTEXT* context);
+
+ protected:
+  // The identify request, answered with 5A 80 and the type code 22 33.
+  mcu8v0::REQUEST_FRAME ResyncRequest() const override;
+  bool IsResyncAnswer(const mcu8v0::ReplyBuffer& reply) const override;
+  // The transfer replies, 0x89 and 0x8A, with the status in bytes 5 to 8.
+  bool IsStatusFrame(uint8_t code) const override;
+  bool FrameStatus(const mcu8v0::ReplyBuffer& reply, int& status) const override;
 
  private:
   // Writes the request and reads one reply whose check byte is right, of the code when one is
   // given: 1, or the failure kept.
   [[nodiscard]] int Exchange(const mcu8v0::REQUEST_FRAME& request, mcu8v0::ReplyBuffer& reply,
                              uint32_t replyMs, std::initializer_list<uint8_t> codes = {});
-  // 0 to go on; -35 (kept) when the writer was removed or the manager stops, waiting up to
-  // pauseMs for the stop.
-  [[nodiscard]] int Pause(uint32_t pauseMs);
-
   MCU8V1_TIMEOUTS timeouts_;
 };
 

@@ -29,6 +29,16 @@ class IWriteFinishNotifier {
   ~IWriteFinishNotifier() = default;
 };
 
+// What the writer is known to hold of the loaded program. A writer programs chips with the
+// program it holds, whatever the host shows: only a download of the loaded program that
+// completed, or the writer's own report of it, lets a chip be written or verified.
+enum class WRITER_PROGRAM {
+  kAsk,      // nothing in this session tells: what the writer reports decides
+  kHeld,     // the writer holds the loaded program
+  kOther,    // the writer holds another program, or tells nothing of what it holds
+  kLacking,  // a download began and did not complete: nothing the writer reports counts
+};
+
 class BASE_DOWNLOAD_CTX {
  public:
   BASE_DOWNLOAD_CTX() = default;
@@ -38,7 +48,8 @@ class BASE_DOWNLOAD_CTX {
   virtual ~BASE_DOWNLOAD_CTX() = default;
 
   // Back to the state without a program: numbers 0, a pending ticket released unsent; body,
-  // program and writer stay as they are.
+  // program and writer stay as they are. What the writer holds is asked of it again for the
+  // next program, unless a download was left unfinished.
   virtual void Reset();
   // A program was analysed, the write limit is not negative and the program has a body name
   // or a file path.
@@ -70,6 +81,8 @@ class BASE_DOWNLOAD_CTX {
   EXECUTOR_INFO writer;
   int32_t writeLimit = 0;  // chips that may be written ("write_num"); negative is invalid
   std::unique_ptr<WRITE_TICKET> pendingFinishToken;  // a server program's grant until noticed
+  // Kept for the writer's life, across programs; the download and the chip operations use it.
+  WRITER_PROGRAM writerProgram = WRITER_PROGRAM::kAsk;
 };
 
 }  // namespace velmora

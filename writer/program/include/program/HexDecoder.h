@@ -1,6 +1,7 @@
-// One pass over a HEX text: its data records decoded into blocks and, in the same pass, every
-// record line's checksum tested. The text may come in pieces (a file read piece by piece into
-// one small buffer), so a program file is read once and never held whole.
+// One pass over a HEX text, read the one way every reader reads it: its data records decoded
+// into blocks in text order and, in the same pass, every record line's checksum tested. The
+// text may come in pieces (a file read piece by piece into one small buffer), so a program
+// file is read once and never held whole.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,16 @@ struct DECODE_RESULT {
   bool readable = true;
   // False where ValidateHexFile refuses it.
   bool checksumsHold = true;
+  // Why and where the text is refused; kNone while it is readable.
+  HEX_FAULT fault;
+  // The first line whose record checksum fails; 0 while they hold.
+  uint64_t badChecksumLine = 0;
 };
 
 class CHexDecoder {
  public:
-  // Appends the blocks in text order (up to the end-of-file record) to blocks; textSize, the
+  // Appends the blocks in text order (up to the end-of-file record) to blocks, a new one
+  // wherever a record does not continue the one before; textSize, the
   // whole text's size, bounds the room a block is given at once.
   CHexDecoder(std::vector<HexBlock>& blocks, uint64_t textSize);
   CHexDecoder(const CHexDecoder&) = delete;

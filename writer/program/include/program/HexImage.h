@@ -9,12 +9,14 @@
 
 namespace velmora {
 
-// Program data whose first byte is ':' is Intel HEX text.
+// Program data is Intel HEX text when its first ':' comes behind no more than an optional
+// UTF-8 byte order mark and blank lines (HexTextStart); such data is never taken as an image.
 bool IsHexText(std::span<const uint8_t> data);
 
-// The image of a HEX text from address 0 up to its last data byte, gaps 0xFF. False, with the
-// image empty, for data that is not HEX text, a record that fails its checksum or cannot be
-// read, no data at all, or an image beyond kMaxProgramImageSize.
+// The image of a HEX text from address 0 up to its last data byte, gaps 0xFF, overlapping
+// records as HexFile::Load takes them. False, with the image empty, for data that is not HEX
+// text, a text the one reading refuses, a record that fails its checksum, no data at all, or
+// an image beyond kMaxProgramImageSize.
 [[nodiscard]] bool HexTextImage(std::span<const uint8_t> text, std::vector<uint8_t>& image);
 
 }  // namespace velmora

@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-// One run of data records with the extended-linear-address line that opened it.
+// One run of data records with the address record line that opened it.
 struct HexSegment {
   uint32_t startAddress = 0;  // of the first data byte
   uint32_t endAddress = 0;    // of the last data byte
@@ -19,12 +19,12 @@ struct HexSegment {
 
 class HexTextReader {
  public:
-  // Reads a HEX text's record lines up to its end or its first empty line; its segments name
-  // fileName (null: none) as their file. A text whose first line is not a record line longer
-  // than 9 characters is taken as holding nothing (true). False for an
-  // extended-linear-address line that is not exactly 15 characters long, a data record line
-  // cut short, a record field that is not hexadecimal, or a line longer than the line limit;
-  // nothing is taken then.
+  // Reads a HEX text's record lines (without line ends) up to its end-of-file record: every
+  // address record (02, 04) opens a segment and sets the base as HexFile::Load sets it, and
+  // segments that take no data are dropped; its segments name fileName (null: none) as their
+  // file. Data that is not HEX text (IsHexText) is taken as holding nothing (true). False,
+  // with nothing taken, for a text the one reading refuses (HexFault); checksums are not
+  // tested here.
   [[nodiscard]] bool Load(std::span<const uint8_t> text, const char* fileName);
   // The same for the file, named by its path; also false without a path or for a file that
   // cannot be read.
@@ -35,7 +35,7 @@ class HexTextReader {
 
   const std::vector<HexSegment>& segments() const { return segments_; }
   bool hasSegments() const { return hasSegments_; }
-  // Lines of types 01, 02, 03 and 05, kept only while no load has produced a segment.
+  // Lines of types 01, 03 and 05, kept only while no load has produced a segment.
   const std::vector<std::string>& otherLines() const { return otherLines_; }
 
  private:

@@ -28,8 +28,8 @@ inline constexpr char kBootFileA[] = "Bootloader.hex";
 inline constexpr char kBootFileB[] = "BootloaderW484.hex";
 
 // 1 when the file was read into parts; 0 for a missing path, a file that cannot be read, a
-// record cut short or not hexadecimal, or (family B, after telling the operator "HEX地址异常")
-// application addresses that run backwards.
+// text the one reading of HEX text refuses, or (family B, after telling the operator
+// "HEX地址异常") application addresses that run backwards.
 [[nodiscard]] int ReadHexRegionsA(const char* path, BOOT_MERGE_PARTS& parts);
 [[nodiscard]] int ReadHexRegionsB(const char* path, BOOT_MERGE_PARTS& parts);
 

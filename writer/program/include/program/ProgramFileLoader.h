@@ -10,10 +10,13 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "program/HexFile.h"
 #include "program/ProgramRecords.h"
 
 namespace velmora {
@@ -45,14 +48,20 @@ class CProgramFileLoader {
 
   // Reads the program at path for the body named by its header, by bodyName (when the chip-id
   // list names it) or by the operator. True when the body was found and body and program are
-  // filled (program.filePath set); false with errorText, or with cancelled when the operator
-  // stopped (nothing more to show then). An empty path sets E_INVALIDARG.
+  // filled (program.filePath set), with warningText for the operator when the HEX text's
+  // records overlap; false with errorText, or with cancelled when the operator stopped
+  // (nothing more to show then). An empty path sets E_INVALIDARG. HEX text is refused, with
+  // the line that refuses it, where the one reading refuses it (HexFault) or a record checksum
+  // fails; so is a text without data, one whose data the program's flat image would leave out
+  // (but for the body's option area, whose words are read apart), and a ".hex" file that is
+  // neither HEX text nor carries a program header.
   [[nodiscard]] bool Load(const char* path, BODY_XML& body, PROGRAM_INFO& program,
                           const char* bodyName = nullptr);
 
   // The file's bytes as the program: for a body of the 32-bit series (as body describes it on
-  // entry) the BIN image of the HEX file, converted in memory, else the file as it is (at
-  // most 10 MiB either way).
+  // entry) the BIN image of the HEX file, converted in memory (at most 10 MiB), else the file
+  // as it is (at most 10 MiB unless it is HEX text, which is read whole). HEX text is checked
+  // as Load tells.
   [[nodiscard]] bool ReadProgramFile(const char* path, std::vector<uint8_t>& bytes, const BODY_XML& body);
   // The flat image of a ".hex" file, or any other file as it is (at most 10 MiB). Where
   // checksumsHold is given it tells whether the file passes ValidateHexFile, which a ".hex"
@@ -89,7 +98,7 @@ class CProgramFileLoader {
 
   // Merges the boot file's records into the program's HEX text and writes the result to the
   // output path. 1 when written; 0 for an empty program text, a boot file that cannot be read,
-  // records that are cut short or of unknown type, or an output that cannot be written.
+  // a text the one reading of HEX text refuses, or an output that cannot be written.
   [[nodiscard]] int MergeBootFile(const std::vector<uint8_t>& programText, const char* bootPath,
                                   const char* outputPath, uint32_t limit);
   [[nodiscard]] int MergeHexText(const std::vector<uint8_t>& programText,
@@ -98,6 +107,7 @@ class CProgramFileLoader {
 
   int32_t cancelled = 0;
   std::string errorText;
+  std::string warningText;
   int32_t callerValue;
   std::string baseBodySeries;
   std::string baseBodyName;
@@ -107,10 +117,22 @@ class CProgramFileLoader {
   [[nodiscard]] bool SplitBootRecords(const std::vector<uint8_t>& bootText, uint32_t limit, std::string& low);
   [[nodiscard]] bool WriteMergedFile(const char* outputPath);
   void ReadBaseNames(const BODY_XML& body);
-  [[nodiscard]] bool Fail(const char* text);
+  [[nodiscard]] bool Fail(const std::string& text);
+  // A program file's bytes that are HEX text (not a serial-number file's) read the one way.
+  [[nodiscard]] bool CheckProgramText(const char* path, std::span<const uint8_t> bytes);
+  // Reads HEX text into hex, refusing what Load refuses before the body is known.
+  [[nodiscard]] bool TakeHexText(HexFile& hex, std::span<const uint8_t> text);
+  // Refuses data of the HEX text that the flat image leaves out, but for the option area whose
+  // words were read apart.
+  [[nodiscard]] bool CheckLeftOut();
 
   std::string mergedText_;
   std::string highPart_;
+  // What the last load found of its HEX text: that it is one, what its image leaves out, and
+  // the option area whose words were read from it.
+  bool readHexText_ = false;
+  std::vector<HEX_SPAN> leftOut_;
+  std::optional<HEX_SPAN> optionWordArea_;
 };
 
 }  // namespace velmora

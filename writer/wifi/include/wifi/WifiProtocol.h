@@ -109,12 +109,13 @@ class CWifiProtocol final : public CWriterProtocol {
   [[nodiscard]] int DownloadToDevice(IWDataSocket* sink, const uint8_t* data, int length,
                                      TRANSFER_CONTEXT* context);
   // The writer's or a module's (0 to 3) memory, which reaches the caller only through the
-  // sink; an upload of nothing answers 1.
+  // sink; an upload of nothing answers 1, a reply without a whole "datalen" -34.
   [[nodiscard]] int UploadFromWriter(IWDataSocket* sink, TRANSFER_CONTEXT* context);
   [[nodiscard]] int UploadFromDevice(int module, IWDataSocket* sink, TRANSFER_CONTEXT* context);
   // Programs the modules of the bits (bit 3 module 1 ... bit 0 module 4). The writer's
   // "reslist" fills results (modules 1 to 4), also when it reported an error; a place of the
-  // list without a number gives kNoModuleResult. Without "reslist" results stay as they are.
+  // list that is not one whole number ("0x", "0junk", empty) gives kNoModuleResult. Without "reslist" results
+  // stay as they are.
   [[nodiscard]] int Burn(uint32_t moduleBits, uint32_t (&results)[kModuleCount]);
   // Channel 1 to 5; names separated by ';' (an empty one between two separators stays). The
   // writer's "result" (null when it has none) in result.

@@ -49,6 +49,11 @@ int ExecBridgedModal(QDialog& dialog, int cancelResult);
 // after shutdown.
 [[nodiscard]] bool ShowBridgedWindow(QDialog& window);
 
+// True on the UI thread while it runs a call queued or posted from another thread: an event
+// loop running then (a dialog's) is nested inside that call, which must return before what
+// waits for it can end.
+bool IsServingUiCall();
+
 // Calls waiting in the queue, not yet served (diagnostics).
 size_t QueuedUiCalls();
 

@@ -12,12 +12,16 @@ class QAbstractButton;
 
 namespace velmora {
 
+// Whether the window that holds the widget stays above other windows: a question asked over it
+// must too, or it opens behind it.
+bool StaysOnTop(const QWidget* widget);
+
 class CKitMessageBox : public CKitDialog {
   Q_OBJECT
 
  public:
   // An empty caption shows the application's title. A system-modal box has no owner and
-  // stays above every window.
+  // stays above every window; a box over a window that stays on top stays on top too.
   CKitMessageBox(const QString& text, const QString& caption, UINT type, QWidget* parent = nullptr);
 
   // Shows the box modally (UI thread) and returns the chosen ID*.
