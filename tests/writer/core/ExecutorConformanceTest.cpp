@@ -172,7 +172,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
         // After the write's time-out and a second more, before the next request's answer.
         injected.kind = writersim::SimFault::kLate;
         injected.value = FailingStatusOf(operation);
-        injected.pauseMs = 3500;
+        injected.pauseMs = testkit::Scaled(3500);
         break;
       case Fault::kRefusal:
         injected.kind = writersim::SimFault::kRefuse;

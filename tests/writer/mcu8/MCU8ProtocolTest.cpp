@@ -493,7 +493,7 @@ TEST_P(CommandTest, RefusalGivesTheChipOperationsAndReadsTheirStatus) {
   EXPECT_TRUE(socket.counts.empty());
   ReplyBuffer reply;
   Writer().InjectFault({SimFault::kRefuse, 9});
-  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, 1500), 1) << "a free command takes any answer";
+  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, kTestTimeouts.replyMs), 1) << "a free command takes any answer";
   EXPECT_EQ(reply.command, MCU8_REPLY_STATUS);
 }
 
@@ -502,7 +502,7 @@ TEST_P(CommandTest, MonitorReportsComeWithTheWritersIdentity) {
   MONITOR_REPORT report{};
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(protocol_->WaitMonitorReport(&report), velmora::WRITER_E_IO_TIMEOUT);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testkit::Scaled(1000)));
   EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_IO_TIMEOUT);
 
   ASSERT_EQ(protocol_->StartMonitor(), 1);
@@ -812,7 +812,7 @@ TEST_P(ReadLoopTest, SinkDecidesWhetherTheReadGoesOn) {
 TEST_P(ReadLoopTest, ReplyTimeOutCountsForTheWholeReplyNotEachPiece) {
   ShortenReplies();
   Writer().SetWriterBuffer(Counting(300));
-  Writer().InjectFault({SimFault::kSplit, 64, MCU8_READ_WRITER_BUFFER, 0, 150});
+  Writer().InjectFault({SimFault::kSplit, 64, MCU8_READ_WRITER_BUFFER, 0, testkit::Scaled(150)});
   EXPECT_EQ(protocol_->ReadWriterBuffer(&socket_, &status_, &transfer_), velmora::WRITER_E_IO_FAILED);
   EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_IO_FAILED);
   EXPECT_TRUE(socket_.counts.empty());
