@@ -26,12 +26,17 @@ if(VELMORA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   endif()
 endif()
 
+# How much longer the tests' short reply time-outs are than their values (testkit/TimeScale.h):
+# twice, for a loaded machine, and more under the sanitizers, ThreadSanitizer most.
+set(VELMORA_TEST_TIME_SCALE 2)
 if(VELMORA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  set(VELMORA_TEST_TIME_SCALE 5)
 elseif(VELMORA_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  set(VELMORA_TEST_TIME_SCALE 10)
 elseif(NOT VELMORA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VELMORA_SANITIZE must be empty, address or thread")
 endif()

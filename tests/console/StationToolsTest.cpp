@@ -18,6 +18,7 @@
 #include "platform/ui/kit/KitProp.h"
 #include "testhost/InProcessCommander.h"
 #include "testkit/SimStation.h"
+#include "testkit/TimeScale.h"
 #include "views/MyPropList.h"
 #include "views/WriterCalls.h"
 
@@ -31,9 +32,9 @@ namespace fs = std::filesystem;
 
 CProtocolExecutor* CreateQuickV0(CCmdQueue* writer, IDeviceObj* device) {
   mcu8v0::MCU8_TIMEOUTS timeouts;
-  timeouts.writeMs = 1000;
-  timeouts.replyMs = 300;
-  timeouts.writeChipMs = 1000;
+  timeouts.writeMs = testkit::Scaled(1000);
+  timeouts.replyMs = testkit::Scaled(300);
+  timeouts.writeChipMs = testkit::Scaled(1000);
   timeouts.chunkPauseMs = 0;
   return mcu8v0::CMCU8Executor::Create(writer, device, timeouts);
 }

@@ -211,6 +211,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ChipCase{"OtherChipModel", 0x11, {}, true, {0x12, 0x35, 0xFF}, 2, 2, 2}),
     [](const testing::TestParamInfo<ChipCase>& info) { return info.param.name; });
 
+TEST(SimChipTest, AChipIsBlankUntilAnyOfItsBytesIsProgrammed) {
+  EXPECT_TRUE(CSimChip(0).IsBlank());
+  EXPECT_TRUE(CSimChip(1).IsBlank());
+  for (const size_t at : {size_t{0}, size_t{1}, size_t{2047}, size_t{4095}}) {
+    SCOPED_TRACE(at);
+    CSimChip chip(4096);
+    EXPECT_TRUE(chip.IsBlank());
+    Bytes bytes(at + 1, 0xFF);
+    bytes[at] = 0xFE;
+    ASSERT_TRUE(chip.Program(bytes));
+    EXPECT_FALSE(chip.IsBlank());
+    chip.Erase();
+    EXPECT_TRUE(chip.IsBlank());
+  }
+}
+
 // The write configuration counts the program in words: two words are four bytes.
 TEST(SimWriterTest, WriteReportsTheChecksumAndCountsTheChips) {
   CSimWriter writer;

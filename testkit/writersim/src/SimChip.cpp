@@ -1,6 +1,7 @@
 #include "writersim/SimChip.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <span>
 
@@ -9,6 +10,17 @@
 namespace velmora {
 
 namespace writersim {
+
+namespace {
+
+// Each byte equals the one after it and the first is blank: one pass of the C library's compare,
+// where a byte loop of a debug or sanitizer build takes longer on a chip of megabytes than a
+// test's reply time-out.
+bool AllBlank(std::span<const uint8_t> bytes) {
+  return bytes.empty() || (bytes[0] == 0xFF && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
+}  // namespace
 
 CSimChip::CSimChip(size_t size, std::optional<CHIP_ID> id) : CSimChip(SIM_CHIP_LAYOUT{{0, size}, {}, {}}, id) {}
 
@@ -27,8 +39,7 @@ bool CSimChip::BlankOutsideAreas(const std::vector<uint8_t>& image) const {
   std::array<const AREA*, 3> sorted = {&areas_[0], &areas_[1], &areas_[2]};
   std::sort(sorted.begin(), sorted.end(), [](const AREA* a, const AREA* b) { return a->address < b->address; });
   const auto blank = [&image](size_t from, size_t to) {
-    return std::all_of(image.begin() + static_cast<long>(from), image.begin() + static_cast<long>(to),
-                       [](uint8_t b) { return b == 0xFF; });
+    return AllBlank(std::span<const uint8_t>(image).subspan(from, to - from));
   };
   size_t at = 0;
   for (const AREA* area : sorted) {
@@ -58,9 +69,7 @@ bool CSimChip::Program(const std::vector<uint8_t>& image) {
 }
 
 bool CSimChip::IsBlank() const {
-  return std::all_of(areas_.begin(), areas_.end(), [](const AREA& area) {
-    return std::all_of(area.bytes.begin(), area.bytes.end(), [](uint8_t b) { return b == 0xFF; });
-  });
+  return std::all_of(areas_.begin(), areas_.end(), [](const AREA& area) { return AllBlank(area.bytes); });
 }
 
 bool CSimChip::Holds(const std::vector<uint8_t>& image) const {

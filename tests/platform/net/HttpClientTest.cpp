@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testkit/PmServer.h"
+#include "testkit/TimeScale.h"
 
 namespace velmora {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(HttpClientTest, UnreachableServerFailsWithTheTransportMessage) {
 
 TEST_F(HttpClientTest, StalledReplyTimesOut) {
   server_.InjectFault(PmFault::kStall);
-  client_.SetTimeouts(kHttpConnectTimeoutMs, 200);
+  client_.SetTimeouts(kHttpConnectTimeoutMs, testkit::Scaled(200));
 
   EXPECT_EQ(HTTP_RESULT_TIMEOUT, client_.Request(Url("reply.bin").c_str(), "{}", reply_, nullptr, nullptr));
 

@@ -9,6 +9,7 @@
 
 #include "testkit/PmServer.h"
 #include "testkit/TestFolder.h"
+#include "testkit/TimeScale.h"
 
 namespace velmora {
 namespace {
@@ -49,9 +50,9 @@ TEST_F(HttpGetFileTest, ReportsBlocksOfTheChosenSizeAndTheShorterLastOne) {
 TEST_F(HttpGetFileTest, AReplyThatStopsMovingTimesOutAndKeepsWhatCame) {
   server_.InjectFault(testkit::PmFault::kStall);
   HTTP_GET_OPTIONS options;
-  options.stallMs = 200;
+  options.stallMs = testkit::Scaled(200);
   EXPECT_EQ(Get(options), HTTP_RESULT_TIMEOUT);
-  EXPECT_EQ(get_.LastError().text, "No data moved for 200 milliseconds");
+  EXPECT_EQ(get_.LastError().text, "No data moved for " + std::to_string(options.stallMs) + " milliseconds");
   EXPECT_EQ(fs::file_size(file_), 1250u);
 }
 

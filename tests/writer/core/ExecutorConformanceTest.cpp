@@ -10,6 +10,7 @@
 #include "platform/prompt.h"
 #include "testexec/TestExecutor.h"
 #include "testkit/ScriptedPrompt.h"
+#include "testkit/TimeScale.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -63,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(TestExecutor, ExecutorConformanceTest,
 // The version 0 executor with its real creator, its exchanges' time-outs made short.
 CProtocolExecutor* CreateMcu8V0(CCmdQueue* writer, IDeviceObj* device) {
   mcu8v0::MCU8_TIMEOUTS timeouts;
-  timeouts.writeMs = 1000;
-  timeouts.replyMs = 500;
-  timeouts.writeChipMs = 2000;
+  timeouts.writeMs = testkit::Scaled(1000);
+  timeouts.replyMs = testkit::Scaled(500);
+  timeouts.writeChipMs = testkit::Scaled(2000);
   return mcu8v0::CMCU8Executor::Create(writer, device, timeouts);
 }
 
@@ -171,7 +172,7 @@ class CMcu8V0Adapter final : public conformance::IExecutorAdapter {
         // After the write's time-out and a second more, before the next request's answer.
         injected.kind = writersim::SimFault::kLate;
         injected.value = FailingStatusOf(operation);
-        injected.pauseMs = 3500;
+        injected.pauseMs = testkit::Scaled(3500);
         break;
       case Fault::kRefusal:
         injected.kind = writersim::SimFault::kRefuse;

@@ -15,6 +15,7 @@
 #include "testhost/TestHost.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/SimStation.h"
+#include "testkit/TimeScale.h"
 
 namespace velmora {
 
@@ -26,14 +27,14 @@ using testkit::SimTransport;
 using writersim::SIM_FAULT;
 using writersim::SimFault;
 
-constexpr uint32_t kReplyMs = 500;
+const uint32_t kReplyMs = testkit::Scaled(500);
 constexpr uint8_t kStopMonitor = 0x0E;
 
 CProtocolExecutor* CreateQuickMcu8V0(CCmdQueue* writer, IDeviceObj* device) {
   mcu8v0::MCU8_TIMEOUTS timeouts;
-  timeouts.writeMs = 1000;
+  timeouts.writeMs = testkit::Scaled(1000);
   timeouts.replyMs = kReplyMs;
-  timeouts.writeChipMs = 2000;
+  timeouts.writeChipMs = testkit::Scaled(2000);
   return mcu8v0::CMCU8Executor::Create(writer, device, timeouts);
 }
 
@@ -152,7 +153,7 @@ TEST_P(WriterRecoveryTest, LateReplyIsNotTheAnswerOfTheNextRequest) {
   SIM_FAULT late;
   late.kind = SimFault::kLate;
   late.command = 0x13;
-  late.pauseMs = kReplyMs + 300;
+  late.pauseMs = kReplyMs + testkit::Scaled(300);
   Writer().InjectFault(late);
   const HOST_REPLY verify = Run(host, id, "chip.verify");
   EXPECT_EQ(verify.code, WRITER_E_IO_TIMEOUT);

@@ -9,6 +9,7 @@
 #include "common/WriterErrors.h"
 #include "platform/errors.h"
 #include "testkit/SimStation.h"
+#include "testkit/TimeScale.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -20,7 +21,7 @@ using devicetest::DEVICE_EVENT;
 using writersim::IdentifyAnswer;
 
 // Long enough for a split answer, short enough for a silent port.
-constexpr uint32_t kProbeTimeoutMs = 500;
+const uint32_t kProbeTimeoutMs = testkit::Scaled(500);
 
 class ComDeviceObjTest : public testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "testkit/FakeWriterManager.h"
 #include "testkit/SimStation.h"
+#include "testkit/TimeScale.h"
 #include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
 
@@ -32,7 +33,9 @@ using writersim::SimFault;
 using Bytes = std::vector<uint8_t>;
 using mcu8test::Sent;
 
-constexpr MCU8_TIMEOUTS kTestTimeouts = {1500, 1500, 1500, 20, 10};
+const MCU8_TIMEOUTS kTestTimeouts = {testkit::Scaled(1500), testkit::Scaled(1500), testkit::Scaled(1500), 20, 10};
+// For the cases that wait a reply's time-out out.
+const uint32_t kShortReplyMs = testkit::Scaled(300);
 
 // Records what a transfer reports and answers as told, call by call (then 1).
 class CRecordingSocket final : public velmora::IWDataSocket {
@@ -85,7 +88,7 @@ class ProtocolTest : public testing::TestWithParam<SimTransport> {
 
   void ShortenReplies() {
     MCU8_TIMEOUTS quick = kTestTimeouts;
-    quick.replyMs = 300;
+    quick.replyMs = kShortReplyMs;
     protocol_->SetTimeouts(quick);
   }
 
@@ -321,15 +324,15 @@ TEST_P(CommandTest, ChipOperationRepliesOfAnotherShapeAreBadData) {
 TEST_P(CommandTest, FreeCommandTakesAnyReplyCodeAndAtMost255PayloadBytes) {
   ReplyBuffer reply;
   const Bytes payload(0x105, 0x42);
-  EXPECT_EQ(protocol_->SendCommand(0x77, payload.data(), 0x105, reply, 1500), 1);
+  EXPECT_EQ(protocol_->SendCommand(0x77, payload.data(), 0x105, reply, kTestTimeouts.replyMs), 1);
   EXPECT_EQ(LastRequest(), Sent(BuildRequest(0x77, Bytes(5, 0x42))));
   EXPECT_EQ(reply.command, 0x80);
   EXPECT_EQ(reply.length, 4);
   Writer().InjectFault({SimFault::kWrongCode, 0x33});
-  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, 1500), 1);
+  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, kTestTimeouts.replyMs), 1);
   EXPECT_EQ(reply.command, 0x33);
   Writer().InjectFault({SimFault::kBadCheck});
-  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, 1500), velmora::WRITER_E_BAD_DATA);
+  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, kTestTimeouts.replyMs), velmora::WRITER_E_BAD_DATA);
 }
 
 TEST_P(CommandTest, UnaskedFramesAreNoReply) {
@@ -349,21 +352,22 @@ TEST_P(CommandTest, UnaskedFramesAreNoReply) {
 // A reply that comes after its request timed out, while the next request waits.
 class LateReplyTest : public CommandTest {
  protected:
-  static constexpr uint32_t kReplyMs = 300;
+  static inline const uint32_t kReplyMs = kShortReplyMs;
 
-  // The command's answer comes that late; only the next exchange waits long enough for it.
+  // The command's answer comes that late (scaled as the reply time-out is); only the next
+  // exchange waits long enough for it.
   void AnswerLate(uint8_t command, uint32_t lateMs) {
     MCU8_TIMEOUTS quick = kTestTimeouts;
     quick.replyMs = kReplyMs;
     protocol_->SetTimeouts(quick);
     SIM_FAULT late{SimFault::kLate};
     late.command = command;
-    late.pauseMs = lateMs;
+    late.pauseMs = testkit::Scaled(lateMs);
     Writer().InjectFault(late);
   }
   void WaitLonger() {
     MCU8_TIMEOUTS patient = kTestTimeouts;
-    patient.replyMs = 5000;
+    patient.replyMs = testkit::Scaled(5000);
     protocol_->SetTimeouts(patient);
   }
   std::vector<uint8_t> CommandsSince(size_t mark) const {
@@ -489,7 +493,7 @@ TEST_P(CommandTest, RefusalGivesTheChipOperationsAndReadsTheirStatus) {
   EXPECT_TRUE(socket.counts.empty());
   ReplyBuffer reply;
   Writer().InjectFault({SimFault::kRefuse, 9});
-  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, 1500), 1) << "a free command takes any answer";
+  EXPECT_EQ(protocol_->SendCommand(0x0D, nullptr, 0, reply, kTestTimeouts.replyMs), 1) << "a free command takes any answer";
   EXPECT_EQ(reply.command, MCU8_REPLY_STATUS);
 }
 
@@ -498,7 +502,7 @@ TEST_P(CommandTest, MonitorReportsComeWithTheWritersIdentity) {
   MONITOR_REPORT report{};
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(protocol_->WaitMonitorReport(&report), velmora::WRITER_E_IO_TIMEOUT);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testkit::Scaled(1000)));
   EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_IO_TIMEOUT);
 
   ASSERT_EQ(protocol_->StartMonitor(), 1);
@@ -562,7 +566,7 @@ TEST_P(FaultResultTest, FaultGivesTheResultAndKeepsItAsTheError) {
   ASSERT_NE(device, nullptr);
   CMCU8Protocol_V0 protocol(nullptr, device);
   MCU8_TIMEOUTS quick = kTestTimeouts;
-  quick.replyMs = 300;
+  quick.replyMs = kShortReplyMs;
   protocol.SetTimeouts(quick);
   ASSERT_EQ(protocol.ReadDeviceState(0), 1);
   station.Writer(0).InjectFault(c.fault);
@@ -808,7 +812,7 @@ TEST_P(ReadLoopTest, SinkDecidesWhetherTheReadGoesOn) {
 TEST_P(ReadLoopTest, ReplyTimeOutCountsForTheWholeReplyNotEachPiece) {
   ShortenReplies();
   Writer().SetWriterBuffer(Counting(300));
-  Writer().InjectFault({SimFault::kSplit, 64, MCU8_READ_WRITER_BUFFER, 0, 150});
+  Writer().InjectFault({SimFault::kSplit, 64, MCU8_READ_WRITER_BUFFER, 0, testkit::Scaled(150)});
   EXPECT_EQ(protocol_->ReadWriterBuffer(&socket_, &status_, &transfer_), velmora::WRITER_E_IO_FAILED);
   EXPECT_EQ(protocol_->GetErrorCode(), velmora::WRITER_E_IO_FAILED);
   EXPECT_TRUE(socket_.counts.empty());
@@ -835,7 +839,7 @@ TEST_P(ChipReadEndTest, ProgramReadThatStopsShortIsBadDataAndKeepsWhatCame) {
     CFakeWriterManager manager;
     CMCU8Protocol_V0 protocol(&manager, device);
     MCU8_TIMEOUTS quick = kTestTimeouts;
-    quick.replyMs = 300;
+    quick.replyMs = kShortReplyMs;
     protocol.SetTimeouts(quick);
     ASSERT_EQ(protocol.ReadDeviceState(0), 1);
     CSimChip chip(4096);

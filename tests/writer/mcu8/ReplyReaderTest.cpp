@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "testkit/FakeDevice.h"
 #include "testkit/SimStation.h"
+#include "testkit/TimeScale.h"
 
 namespace velmora {
 
@@ -21,9 +22,9 @@ using writersim::SIM_FAULT;
 using writersim::SimFault;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kReplyMs = 1500;
+const uint32_t kReplyMs = testkit::Scaled(1500);
 // Long enough for a reply on a loaded machine, short for one that never comes.
-constexpr uint32_t kSilenceMs = 300;
+const uint32_t kSilenceMs = testkit::Scaled(300);
 
 class ReplyReaderTest : public testing::TestWithParam<SimTransport> {
  protected:
@@ -89,7 +90,7 @@ TEST_P(ReplyReaderTest, ReplyInPiecesIsAssembled) {
 // 150 ms (a serial writer sent a byte every 40 ms) held a 300 ms read for as long as it sent.
 TEST_P(ReplyReaderTest, TimeOutCountsForTheWholeReplyNotEachPiece) {
   station_.Writer(0).SetWriterBuffer(Bytes(300, 0xE1));
-  station_.Writer(0).InjectFault({SimFault::kSplit, 64, 0, 0, 150});
+  station_.Writer(0).InjectFault({SimFault::kSplit, 64, 0, 0, testkit::Scaled(150)});
   Ask(MCU8_READ_WRITER_BUFFER);
   EXPECT_EQ(Read(kSilenceMs), velmora::WRITER_E_IO_FAILED);
 }

@@ -16,6 +16,7 @@
 #include "testkit/FakeWriterManager.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/SimStation.h"
+#include "testkit/TimeScale.h"
 #include "testkit/WaitUntil.h"
 #include "writer/WriteLogStore.h"
 
@@ -27,7 +28,7 @@ using namespace velmora::mcu8v0;
 using writersim::SIM_MONITOR_REPORT;
 using Bytes = std::vector<uint8_t>;
 
-constexpr MCU8_TIMEOUTS kTestTimeouts = {1500, 1500, 1500, 20, 10};
+const MCU8_TIMEOUTS kTestTimeouts = {testkit::Scaled(1500), testkit::Scaled(1500), testkit::Scaled(1500), 20, 10};
 constexpr uint32_t kShortTick = 5;
 constexpr SYSTEMTIME kNow = {2024, 5, 5, 17, 8, 9, 10, 123};
 

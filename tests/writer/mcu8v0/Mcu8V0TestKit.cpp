@@ -8,6 +8,7 @@
 #include "platform/programconfig.h"
 #include "program/BodyFiles.h"
 #include "testhost/InProcessCommander.h"
+#include "testkit/TimeScale.h"
 #include "writer/WriterDataAccess.h"
 
 namespace velmora {
@@ -22,9 +23,9 @@ std::atomic<CMCU8Executor*> g_lastCreated{nullptr};
 
 mcu8v0::MCU8_TIMEOUTS ShortTimeouts() {
   mcu8v0::MCU8_TIMEOUTS timeouts;
-  timeouts.writeMs = 1000;
-  timeouts.replyMs = 300;
-  timeouts.writeChipMs = 1000;
+  timeouts.writeMs = testkit::Scaled(1000);
+  timeouts.replyMs = testkit::Scaled(300);
+  timeouts.writeChipMs = testkit::Scaled(1000);
   timeouts.chunkPauseMs = 0;
   return timeouts;
 }

@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/prompt.h"
 #include "testkit/ScriptedPrompt.h"
+#include "testkit/TimeScale.h"
 #include "writer/WriterIdentify.h"
 #include "writersim/SimWriterV1.h"
 
@@ -38,7 +39,7 @@ constexpr char kFirmwareVersion[] = "010300";
 // writer in step again.
 CProtocolExecutor* CreateConformanceExecutor(CCmdQueue* writer, IDeviceObj* device) {
   mcu8v1::MCU8V1_TIMEOUTS timeouts = QuickTimeouts();
-  timeouts.chunkReplyMs = 2500;
+  timeouts.chunkReplyMs = testkit::Scaled(2500);
   return mcu8v1::CMCU8Executor_V1::Create(writer, device, timeouts);
 }
 
@@ -140,7 +141,7 @@ class CMcu8V1Adapter final : public conformance::IExecutorAdapter {
         injected.kind = SimFault::kLate;
         injected.command = 0x28;
         injected.value = FailingStatusOf(operation);
-        injected.pauseMs = 4200;
+        injected.pauseMs = testkit::Scaled(4200);
         break;
       case Fault::kRefusal:
         injected.kind = SimFault::kRefuse;

@@ -20,6 +20,7 @@
 #include "program/BodyFiles.h"
 #include "program/ChipGroups.h"
 #include "testkit/PmServer.h"
+#include "testkit/TimeScale.h"
 #include "writer/WriterDataAccess.h"
 #include "writer/WriterWebAPI.h"
 #include "writersim/SimWriterV1.h"
@@ -531,9 +532,9 @@ class Mcu8V1MtpReadTest : public Mcu8V1LoadedTest, public testing::WithParamInte
  protected:
   mcu8v1::MCU8V1_TIMEOUTS Timeouts() const override {
     mcu8v1::MCU8V1_TIMEOUTS timeouts = QuickTimeouts();
-    timeouts.readMs = 250;
-    timeouts.chipReadMs = 250;
-    timeouts.mtpReadMs = 10000;
+    timeouts.readMs = testkit::Scaled(250);
+    timeouts.chipReadMs = testkit::Scaled(250);
+    timeouts.mtpReadMs = testkit::Scaled(10000);
     return timeouts;
   }
 };
@@ -547,7 +548,7 @@ TEST_P(Mcu8V1MtpReadTest, SlowFirstAnswerIsWaitedForOnlyForAnMtpChip) {
   SIM_FAULT slow;
   slow.command = 0x29;
   slow.kind = SimFault::kLate;
-  slow.pauseMs = 800;
+  slow.pauseMs = testkit::Scaled(800);
   Sim().InjectFault(slow);
   Json::Value read = Command("buffer.read");
   read["channel"] = row.channel;

@@ -8,6 +8,7 @@
 #include "common/WriterErrors.h"
 #include "mcu8v1/Mcu8V1Messages.h"
 #include "platform/errors.h"
+#include "testkit/TimeScale.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora::mcu8v1test {
@@ -307,17 +308,17 @@ TEST_F(Mcu8V1ProtocolTest, RefusalEndsATransferWithTheWritersStatus) {
 // answered the next block's start, which was then refused.
 TEST_F(Mcu8V1ProtocolTest, LateAnswerIsNotTheNextBlocksAnswer) {
   mcu8v1::MCU8V1_TIMEOUTS timeouts = QuickTimeouts();
-  timeouts.chunkReplyMs = 300;
+  timeouts.chunkReplyMs = testkit::Scaled(300);
   protocol_->SetTimeouts(timeouts);
   SIM_FAULT late;
   late.kind = SimFault::kLate;
   late.command = 0x28;
   late.value = 8;
-  late.pauseMs = 1500;
+  late.pauseMs = testkit::Scaled(1500);
   Sim().InjectFault(late);
   int status = 0;
   EXPECT_EQ(Write(FirmwareBlock(100), status), WRITER_E_IO_TIMEOUT);
-  timeouts.replyMs = 5000;
+  timeouts.replyMs = testkit::Scaled(5000);
   protocol_->SetTimeouts(timeouts);
   const size_t identified = RequestsOf(kIdentifyCommand).size();
   EXPECT_EQ(Write(FirmwareBlock(100), status), 1);

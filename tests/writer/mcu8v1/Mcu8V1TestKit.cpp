@@ -8,20 +8,21 @@
 #include "common/FileHelpers.h"
 #include "platform/folders.h"
 #include "platform/prompt.h"
+#include "testkit/TimeScale.h"
 
 #include "platform/ticks.h"
 
 namespace velmora::mcu8v1test {
 
 mcu8v1::MCU8V1_TIMEOUTS QuickTimeouts() {
-  return {.writeMs = 1000,
-          .replyMs = 400,
-          .startReplyMs = 1500,
-          .chunkReplyMs = 1500,
+  return {.writeMs = testkit::Scaled(1000),
+          .replyMs = testkit::Scaled(400),
+          .startReplyMs = testkit::Scaled(1500),
+          .chunkReplyMs = testkit::Scaled(1500),
           .pauseMs = 0,
-          .readMs = 400,
-          .mtpReadMs = 500,
-          .chipReadMs = 600};
+          .readMs = testkit::Scaled(400),
+          .mtpReadMs = testkit::Scaled(500),
+          .chipReadMs = testkit::Scaled(600)};
 }
 
 CProtocolExecutor* CreateQuickExecutor(CCmdQueue* writer, IDeviceObj* device) {

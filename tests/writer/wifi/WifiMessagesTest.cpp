@@ -235,12 +235,12 @@ TEST_F(WifiMessagesTest, GetAndSetCarryTheirItemsToTheTarget) {
 
 TEST_F(WifiMessagesTest, ALateReplyIsTakenByTheNextExchange) {
   wifi::WIFI_TIMEOUTS timeouts = kQuickTimeouts;
-  timeouts.frameWaitMs = 1000;
+  timeouts.frameWaitMs = testkit::Scaled(1000);
   protocol_ = MakeProtocol(timeouts);
   ASSERT_EQ(protocol_->StartReader(), 1);
   // Later than the first exchange waits, and in time for the second.
   SIM_WIFI_FAULT late = FaultOn(WifiFault::kLate, "get");
-  late.pauseMs = 1500;
+  late.pauseMs = testkit::Scaled(1500);
   Sim().InjectFault(late);
   Json::Value result;
   EXPECT_EQ(protocol_->GetItems(1, "first", result), WRITER_E_IO_TIMEOUT);

@@ -15,6 +15,7 @@
 #include "testhost/TestHost.h"
 #include "testkit/FakeWriterManager.h"
 #include "testkit/SimStation.h"
+#include "testkit/TimeScale.h"
 #include "wifi/WifiExecutor.h"
 #include "wifi/WifiProtocol.h"
 #include "writer/CmdQueue.h"
@@ -25,11 +26,17 @@ namespace velmora::wifitest {
 using Bytes = std::vector<uint8_t>;
 
 // Long enough for a loaded machine to answer, short enough for a test that waits them out.
-inline constexpr wifi::WIFI_TIMEOUTS kQuickTimeouts{
-    .frameWaitMs = 1500, .readerReportMs = 20, .writeMs = 1000, .stopWaitMs = 2, .readerPauseMs = 5};
+inline const wifi::WIFI_TIMEOUTS kQuickTimeouts{.frameWaitMs = testkit::Scaled(1500),
+                                                .readerReportMs = 20,
+                                                .writeMs = testkit::Scaled(1000),
+                                                .stopWaitMs = 2,
+                                                .readerPauseMs = 5};
 // For the cases that show a time-out.
-inline constexpr wifi::WIFI_TIMEOUTS kShortWaitTimeouts{
-    .frameWaitMs = 500, .readerReportMs = 20, .writeMs = 1000, .stopWaitMs = 2, .readerPauseMs = 5};
+inline const wifi::WIFI_TIMEOUTS kShortWaitTimeouts{.frameWaitMs = testkit::Scaled(500),
+                                                    .readerReportMs = 20,
+                                                    .writeMs = testkit::Scaled(1000),
+                                                    .stopWaitMs = 2,
+                                                    .readerPauseMs = 5};
 
 CProtocolExecutor* CreateQuickWifiExecutor(CCmdQueue* writer, IDeviceObj* device);
 // The table that serves wireless writers with the quick executor.
