@@ -29,14 +29,21 @@ endif()
 # How much longer the tests' short reply time-outs are than their values (testkit/TimeScale.h):
 # twice, for a loaded machine, and more under the sanitizers, ThreadSanitizer most.
 set(VELMORA_TEST_TIME_SCALE 2)
+# The sanitizer's options that every test runs with, however CTest is started (a preset or a
+# build folder), as one ENVIRONMENT_MODIFICATION entry: ThreadSanitizer's suppressions for Qt,
+# which is not built with it, among them. LeakSanitizer is on by default with ASan.
+set(VELMORA_TEST_SANITIZER_OPTIONS "")
 if(VELMORA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   set(VELMORA_TEST_TIME_SCALE 5)
+  set(VELMORA_TEST_SANITIZER_OPTIONS "UBSAN_OPTIONS=set:print_stacktrace=1")
 elseif(VELMORA_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
   set(VELMORA_TEST_TIME_SCALE 10)
+  set(VELMORA_TEST_SANITIZER_OPTIONS
+      "TSAN_OPTIONS=set:halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan-qt.supp")
 elseif(NOT VELMORA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VELMORA_SANITIZE must be empty, address or thread")
 endif()

@@ -36,6 +36,10 @@ function(velmora_test target)
   velmora_warnings(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testbin)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmora_testmain GTest::gmock)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "TAVISTO_LIBDIR=${VELMORA_BIN_DIR}")
+  # Each property holds one entry: the discovery splits a value at every semicolon.
+  set(properties ENVIRONMENT "TAVISTO_LIBDIR=${VELMORA_BIN_DIR}")
+  if(VELMORA_TEST_SANITIZER_OPTIONS)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "${VELMORA_TEST_SANITIZER_OPTIONS}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${properties})
 endfunction()

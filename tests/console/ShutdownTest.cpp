@@ -202,6 +202,7 @@ TEST_F(ShutdownTest, ALibraryCallThatDoesNotEndInTimeMakesTheCloseTellTheOperato
 // (its loop ignores the end of the dialogs) ends the program as a stuck call does.
 TEST_F(ShutdownTest, ACloseInsideALibraryCallThatNeverReturnsStillEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const testkit::CScopedEnv sanitizer("TSAN_OPTIONS", WithoutThreadLeakReports().c_str());
   EXPECT_EXIT(
       {
         CStderrPrompt boxes;

@@ -126,6 +126,11 @@ writersim::CSimWifiWriter& CSimStation::WifiWriter(size_t index) {
   return dynamic_cast<writersim::CSimWifiWriter&>(Device(index));
 }
 
+uint64_t CSimStation::Deliveries(size_t index) const {
+  const SIM_WRITER& writer = writers_.at(index);
+  return writer.hid != nullptr ? writer.hid->Deliveries() : writer.serial->Deliveries();
+}
+
 std::string CSimStation::ListedPath(size_t index) const {
   const SIM_WRITER& writer = writers_.at(index);
   if (writer.hid == nullptr) return "\\\\.\\COM" + std::to_string(writer.port);

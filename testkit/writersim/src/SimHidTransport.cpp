@@ -175,6 +175,7 @@ void CSimHidTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const dev
     if (piece.shortReport) flush(false);
   }
   flush(true);
+  if (!pieces.empty()) ++deliveries_;
 }
 
 void CSimHidTransport::SendReport(const uint8_t* report, size_t size, const devices::CStopSignal& stop,

@@ -138,6 +138,7 @@ bool CSimSerialTransport::Deliver(const std::vector<REPLY_PIECE>& pieces, const 
     if (!pace_->Send(stop, ready, piece.bytes.size())) return false;
     WriteAll(master_, piece.bytes);
   }
+  if (!pieces.empty()) ++deliveries_;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "testkit/SimStation.h"
 #include "testkit/TimeScale.h"
+#include "testkit/WaitUntil.h"
 #include "writer/WriterIdentify.h"
 
 namespace velmora {
@@ -92,8 +93,9 @@ TEST_F(ComDeviceObjTest, ReadsWhatArrivedAndTimesOutOtherwise) {
 TEST_F(ComDeviceObjTest, FlushInputDropsAnAnswerNotYetRead) {
   station_.OpenSerial(2);
   ASSERT_EQ(NewDevice().OpenAndProbe(2), 1);
+  const uint64_t delivered = station_.Deliveries(0);
   ASSERT_EQ(device_->Write(velmora::kIdentifyRequest, 7, 1000), 7);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return station_.Deliveries(0) > delivered; }));
   device_->FlushInput();
   uint8_t buffer[65];
   EXPECT_EQ(device_->Read(buffer, 50), velmora::WRITER_E_IO_TIMEOUT);

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <tuple>
 
 #include "FrameBytes.h"
@@ -336,8 +335,9 @@ TEST_P(CommandTest, FreeCommandTakesAnyReplyCodeAndAtMost255PayloadBytes) {
 }
 
 TEST_P(CommandTest, UnaskedFramesAreNoReply) {
+  const uint64_t delivered = station_->Deliveries(0);
   Writer().SendUnsolicited(CSimWriter::ReplyFrame(0x92, Bytes(13, 1)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(testkit::WaitUntil([&] { return station_->Deliveries(0) > delivered; }));
   EXPECT_EQ(protocol_->StartMonitor(), 1);
   EXPECT_FALSE(protocol_->MonitorReportsSeen()) << "one waiting before the request is dropped unseen";
   // Regression: a report that came after the request was taken as its reply.

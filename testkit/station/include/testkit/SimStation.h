@@ -85,6 +85,8 @@ class CSimStation {
   writersim::CSimWifiWriter& WifiWriter(size_t index);
   writersim::CSimHidTransport& Hid(size_t index) { return *writers_.at(index).hid; }
   writersim::CSimSerialTransport& Serial(size_t index) { return *writers_.at(index).serial; }
+  // The answers and unasked frames that the writer at that index wrote whole to the host.
+  uint64_t Deliveries(size_t index) const;
   // The path the writer library lists it under: the upper-cased HID path, or "\\.\COM<port>".
   std::string ListedPath(size_t index) const;
   // The path of a virtual HID device as the host's enumeration gives it.

@@ -48,6 +48,9 @@ class CSimHidTransport {
   void SetPace(std::chrono::nanoseconds perReport);
   // The reports that went either way.
   uint64_t Reports() const;
+  // The answers and unasked frames written whole to the host: a test waits for one before it
+  // acts on its arrival.
+  uint64_t Deliveries() const { return deliveries_.load(); }
 
  private:
   void Serve(const devices::CStopSignal& stop);
@@ -78,6 +81,7 @@ class CSimHidTransport {
   // Set when the writer unplugged itself while serving.
   std::atomic<bool> vanished_{false};
   const std::unique_ptr<CLinkPace> pace_;
+  std::atomic<uint64_t> deliveries_{0};
   // Used only by the serving thread.
   const std::unique_ptr<CReplugDue> replug_;
 };

@@ -44,6 +44,9 @@ class CSimSerialTransport {
   void SetPace(std::chrono::nanoseconds perByte);
   // The bytes that went either way.
   uint64_t Bytes() const;
+  // The answers and unasked frames written whole to the host: a test waits for one before it
+  // acts on its arrival.
+  uint64_t Deliveries() const { return deliveries_.load(); }
 
  private:
   [[nodiscard]] bool OpenTerminal();
@@ -64,6 +67,7 @@ class CSimSerialTransport {
   std::atomic<uint32_t> port_{0};
   devices::CDeviceThread server_;
   const std::unique_ptr<CLinkPace> pace_;
+  std::atomic<uint64_t> deliveries_{0};
   // Used only by the serving thread.
   const std::unique_ptr<CReplugDue> replug_;
 };
