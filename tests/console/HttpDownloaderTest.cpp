@@ -1,5 +1,6 @@
 #include "console/HttpDownloader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -172,7 +173,9 @@ TEST_F(HttpDownloaderTest, AConnectThatTimesOutIsTriedOnceMore) {
   worker.join();
 
   EXPECT_EQ(tries.size(), 2u);
-  EXPECT_NE(downloader_.ErrorText().find("Timeout"), std::string::npos) << downloader_.ErrorText();
+  // libcurl words it by the path that ran out of time: "Timeout was reached", "Connection
+  // timeout after 1000 ms" or "Connection timed out after ...".
+  EXPECT_THAT(downloader_.ErrorText(), testing::ContainsRegex("[Tt]ime(out|d out)"));
 }
 
 TEST_F(HttpDownloaderTest, RedirectsAreFollowedOnlyToHttpAndHttps) {
